@@ -1,0 +1,78 @@
+# Shared build settings and helpers for every module.
+set(CMAKE_CXX_STANDARD 20)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+set(CMAKE_C_STANDARD 11)
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+set(CMAKE_CXX_VISIBILITY_PRESET hidden)
+set(CMAKE_C_VISIBILITY_PRESET hidden)
+set(CMAKE_VISIBILITY_INLINES_HIDDEN ON)
+set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
+if(NOT CMAKE_BUILD_TYPE)
+  set(CMAKE_BUILD_TYPE RelWithDebInfo)
+endif()
+
+# Every deliverable lands in build/bin; tests in build/tests. Everything finds its shared
+# objects in bin through the build rpath.
+set(KQ_BIN_DIR ${CMAKE_BINARY_DIR}/bin)
+set(KQ_TEST_DIR ${CMAKE_BINARY_DIR}/tests)
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${KQ_BIN_DIR})
+set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${KQ_BIN_DIR})
+set(CMAKE_ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
+set(CMAKE_BUILD_RPATH ${KQ_BIN_DIR})
+
+add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+if(KQ_WERROR)
+  add_compile_options(-Werror)
+endif()
+
+if(KQ_SANITIZE STREQUAL "address")
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+elseif(KQ_SANITIZE STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+elseif(NOT KQ_SANITIZE STREQUAL "")
+  message(FATAL_ERROR "KQ_SANITIZE must be empty, 'address' or 'thread'")
+endif()
+
+find_package(Threads REQUIRED)
+if(KQ_BUILD_TESTS)
+  enable_testing()
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+endif()
+
+# Adds a module folder once it exists, so the table of contents above stays whole while the
+# package is being built up.
+function(kq_add_module dir)
+  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+    add_subdirectory(${dir})
+  endif()
+endfunction()
+
+# A shared module as the package names it: <name>.so without the lib prefix, in bin/.
+function(kq_shared_module target)
+  set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME ${target})
+endfunction()
+
+# A module's export list: only the package's C names stay visible.
+function(kq_export_map target mapfile)
+  target_link_options(${target} PRIVATE "LINKER:--version-script=${mapfile}")
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${mapfile})
+endfunction()
+
+# One GoogleTest executable per module: kq_add_test(<name> SOURCES ... LIBS ...).
+function(kq_add_test name)
+  if(NOT KQ_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT T_SOURCES)
+    return()
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} testkit GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KQ_TEST_DIR})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 WORKING_DIRECTORY ${KQ_TEST_DIR})
+endfunction()
