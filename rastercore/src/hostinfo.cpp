@@ -6,13 +6,6 @@
 
 namespace kq::raster {
 
-std::string DriverFolder() {
-  char buffer[260] = {};
-  const UINT n = GetSystemDirectoryA(buffer, sizeof buffer);
-  std::string folder = (n > 0 && n < sizeof buffer) ? std::string(buffer, n) : std::string();
-  return folder + "/spool/drivers/x64/3/";
-}
-
 std::uint32_t SetupMode() { return 0; }
 
 std::string RecordCopyFilePath() { return "C:\\ProgramData\\Veltrin\\prndata.dat"; }

@@ -1,5 +1,6 @@
-// What rastercore needs of the host: the driver folder, the tools registry's SetupMode, the
-// common application-data folder, the system ANSI code page and the wall clock.
+// What the page setup and the writer need of the host: the tools registry's SetupMode, the
+// common application-data folder, the system ANSI code page and the wall clock. (The driver
+// folder is shared with the table readers: colour/table_file.h.)
 #pragma once
 
 #include <cstdint>
@@ -8,8 +9,6 @@
 
 namespace kq::raster {
 
-// The spool driver folder in its narrow form, ending in '/'.
-std::string DriverFolder();
 // The SetupMode value under the model's tools key (0 when absent).
 std::uint32_t SetupMode();
 // The record copy file of the checksum mode, in Windows form.

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "codes.h"
+#include "colour/table_file.h"
 #include "hostinfo.h"
 #include "jobsetup.h"
 #include "pagesetup.h"
