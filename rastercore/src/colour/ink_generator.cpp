@@ -242,9 +242,11 @@ std::int32_t InkGenerator::GenerateInksWhite(const std::uint8_t* rgb, PlaneRow& 
       }
       if (PureWhite(p))
         white[x] = 0;
-      else
+      else if (!whiteOnlyOrUnder)
         // The full white amount goes through the white curve like every other white sample.
-        white[x] = curve6[whiteOnlyOrUnder ? std::min<int>(white[x], kSampleMax) : kSampleMax];
+        white[x] = curve6[kSampleMax];
+      else if (white[x] != 0)
+        white[x] = curve6[std::min<int>(white[x], kSampleMax)];
     }
     ApplyColourCurves(row, first, count);
   } else {
@@ -256,7 +258,9 @@ std::int32_t InkGenerator::GenerateInksWhite(const std::uint8_t* rgb, PlaneRow& 
         white[x] = kSampleMax;
     }
     ApplyColourCurves(row, first, count);
-    for (int x = 0; x < count; ++x) white[x] = curve6[std::min<int>(white[x], kSampleMax)];
+    // No white stays no white: the curve's floor is for white that is printed at all.
+    for (int x = 0; x < count; ++x)
+      if (white[x] != 0) white[x] = curve6[std::min<int>(white[x], kSampleMax)];
     if (inkSetCode_ == 2)
       for (int x = 0; x < count; ++x)
         if (PureWhite(rgb + 3 * x)) white[x] = 0;
