@@ -490,7 +490,7 @@ TEST_F(InkStage, WhitePlaneRules) {
     s.optionFlagA = c.optionA;
     auto g = Open(s);
     ASSERT_NE(g, nullptr);
-    ASSERT_EQ(g->FilterRow(1, rgb), 0);
+    ASSERT_EQ(g->FilterRow(1, rgb, 4), 0);
     Row r(5);
     const std::uint16_t lutWhite[4] = {0, 4080, 4080, 16};
     for (int x = 0; x < 4; ++x) r.data[4][x] = lutWhite[x];
@@ -500,7 +500,8 @@ TEST_F(InkStage, WhitePlaneRules) {
   auto g = Open(White());
   Row r(5);
   EXPECT_EQ(g->GenerateInksWhite(rgb, r.row, 0, 4, nullptr, false, 4), -544);
-  EXPECT_EQ(g->FilterRow(-1, rgb), -543);
+  EXPECT_EQ(g->FilterRow(-1, rgb, 4), -543);
+  EXPECT_EQ(g->FilterRow(0, rgb, 9), -543);  // wider than the page
 }
 
 TEST_F(InkStage, WhiteCapAndWhiteAlpha) {
@@ -508,7 +509,7 @@ TEST_F(InkStage, WhiteCapAndWhiteAlpha) {
   s.whiteAmount = 400;  // ratio 1: 65,280 is capped at 40,000
   auto g = Open(s);
   const std::uint8_t rgb[] = {1, 2, 3, 1, 2, 3, 1, 2, 3};
-  ASSERT_EQ(g->FilterRow(0, rgb), 0);
+  ASSERT_EQ(g->FilterRow(0, rgb, 3), 0);
   Row r(5);
   const std::uint8_t mask[3] = {0, 16, 255};
   ASSERT_EQ(g->GenerateInksWhite(rgb, r.row, 0, 3, mask, false, 0), 0);
@@ -526,7 +527,7 @@ TEST_F(InkStage, WhiteTableScalesAllButTheMarker) {
   auto g = Open(s);
   ASSERT_NE(g, nullptr);
   const std::uint8_t rgb[] = {64, 64, 64, 254, 254, 254, 255, 0, 0};
-  ASSERT_EQ(g->FilterRow(2, rgb), 0);
+  ASSERT_EQ(g->FilterRow(2, rgb, 3), 0);
   Row r(5);
   for (int x = 0; x < 3; ++x) r.data[4][x] = 4080;
   ASSERT_EQ(g->GenerateInksWhite(rgb, r.row, 0, 3, nullptr, false, 2), 0);
@@ -543,7 +544,7 @@ TEST_F(InkStage, TransparentColourFades) {
   auto g = Open(s);
   ASSERT_NE(g, nullptr);
   const std::uint8_t rgb[] = {100, 100, 100, 105, 100, 100, 200, 200, 200, 255, 255, 255};
-  ASSERT_EQ(g->FilterRow(3, rgb), 0);
+  ASSERT_EQ(g->FilterRow(3, rgb, 4), 0);
   Row r(5);
   for (int x = 0; x < 4; ++x) r.data[2][x] = 1000, r.data[4][x] = 4080;
   ASSERT_EQ(g->GenerateInksWhite(rgb, r.row, 0, 4, nullptr, false, 3), 0);
@@ -605,7 +606,7 @@ TEST_F(InkStage, FourWorkersGiveTheSingleThreadResult) {
         row.plane[p] = &out[(std::size_t(y) * 5 + p) * width];
         for (int x = 0; x < width; ++x) row.plane[p][x] = static_cast<std::uint16_t>((rgb[3 * x + p % 3] * 16));
       }
-      ASSERT_EQ(g->FilterRow(worker, rgb), 0);
+      ASSERT_EQ(g->FilterRow(worker, rgb, width), 0);
       ASSERT_EQ(g->GenerateInksWhite(rgb, row, 0, width, nullptr, false, worker), 0);
     }
   };

@@ -55,7 +55,7 @@ TEST(ColourStage, GeneratedFolderSeparatesARecognisableImage) {
     ASSERT_NE(set, nullptr);
     // Paper white, black, cyan, red, mid grey.
     const std::uint8_t rgb[] = {255, 255, 255, 0, 0, 0, 0, 255, 255, 255, 0, 0, 128, 128, 128};
-    ASSERT_TRUE(FilterColourRow(inks.value().get(), 0, rgb).ok());
+    ASSERT_TRUE(FilterColourRow(inks.value().get(), 0, rgb, width).ok());
     const Status s = ConvertColourRow(cc.value().get(), rgb, nullptr, nullptr, width, set->row(0), 0, 0, 0,
                                       inks.value().get(), 0);
     ASSERT_TRUE(s.ok()) << s.code();
@@ -78,7 +78,7 @@ TEST(ColourStage, GeneratedFolderSeparatesARecognisableImage) {
   EXPECT_EQ(CloseColourConverter(nullptr).code(), -901);
   RasterRow row(4, 4, 2, true);
   EXPECT_EQ(ConvertColourRow(nullptr, nullptr, nullptr, nullptr, 1, row, 0, 0, 0, nullptr, 0).code(), -902);
-  EXPECT_EQ(FilterColourRow(nullptr, 0, nullptr).code(), -543);
+  EXPECT_EQ(FilterColourRow(nullptr, 0, nullptr, 0).code(), -543);
 }
 
 TEST(ColourStage, OpenFailuresCarryTheirCodes) {

@@ -93,9 +93,9 @@ Status ConvertColourRow(const ColourConverter* converter, const std::uint8_t* rg
       converter->ConvertRow(rgb, alpha, special, count, planes, first, rowNumber, simple != 0, inks, worker));
 }
 
-Status FilterColourRow(InkGenerator* inks, int worker, const std::uint8_t* rgb) {
+Status FilterColourRow(InkGenerator* inks, int worker, const std::uint8_t* rgb, int count) {
   if (inks == nullptr) return InkCode::FilterInvalidHook;
-  return Status::FromCode(inks->FilterRow(worker, rgb));
+  return Status::FromCode(inks->FilterRow(worker, rgb, count));
 }
 
 }  // namespace kq::raster

@@ -41,6 +41,6 @@ Status ConvertColourRow(const ColourConverter* converter, const std::uint8_t* rg
 
 // The row hook before conversion: the ink generator keeps the worker's RGB row for the
 // transparent-colour rules. -543 for a missing generator or a bad worker number.
-Status FilterColourRow(InkGenerator* inks, int worker, const std::uint8_t* rgb);
+Status FilterColourRow(InkGenerator* inks, int worker, const std::uint8_t* rgb, int count);
 
 }  // namespace kq::raster

@@ -123,10 +123,11 @@ std::unique_ptr<InkGenerator> InkGenerator::Open(const InkSettings& s, int colou
   return g;
 }
 
-std::int32_t InkGenerator::FilterRow(int worker, const std::uint8_t* rgb) {
+std::int32_t InkGenerator::FilterRow(int worker, const std::uint8_t* rgb, int count) {
   if (!white_) return 0;
-  if (worker < 0 || worker >= kColourWorkers || rgb == nullptr) return Code(InkCode::FilterInvalidHook);
-  std::copy(rgb, rgb + workerRow_[worker].size(), workerRow_[worker].begin());
+  if (worker < 0 || worker >= kColourWorkers || rgb == nullptr || count < 0 || count > width_)
+    return Code(InkCode::FilterInvalidHook);
+  std::copy(rgb, rgb + std::size_t(count) * 3, workerRow_[worker].begin());
   return 0;
 }
 
