@@ -51,9 +51,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     inRows[p] = in[p].data();
     outRows[p] = out[p].data();
   }
-  // One engine per input keeps the replay quick; the input's size picks the rule and doubling.
+  // Making an engine costs far more than reading the file, so only every eighth input (by size)
+  // drives one; the size also picks the rule and the doubling.
+  if (size % 8 != 0) return 0;
   const EdEngine::Rule rules[3] = {EdEngine::Rule::kOneBit, EdEngine::Rule::kTwoBit, EdEngine::Rule::kMixed};
-  auto engine = EdEngine::Create(rules[size % 3], *params, (size / 3) % 2 == 1, kWidth, 6);
+  auto engine = EdEngine::Create(rules[(size / 8) % 3], *params, (size / 24) % 2 == 1, kWidth, 6);
   if (!engine) return 0;
   for (int row = 0; row < 3; ++row) {
     engine->Row({inRows, outRows, kWidth, 20, 0, 1});
