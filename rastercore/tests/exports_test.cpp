@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/registry.h"
 #include "platform/win.h"
 #include "rastercore/rastercore.h"
 #include "test_blocks.h"
@@ -194,6 +195,27 @@ TEST_F(PageTest, SetupFailuresEndTheOpenBeforeAnyOutput) {
     EXPECT_EQ(status, c.status);
     EXPECT_TRUE(sink_.calls().empty());
   }
+}
+
+TEST_F(PageTest, TheToolsSetupModeChoosesTheHighQualityGraphicsStart) {
+  auto firstGraphicsStart = [&] {
+    sink_ = StreamSink();
+    std::int32_t status = 0;
+    ImageProcessHandle h = Open(&status);
+    EXPECT_EQ(status, 0);
+    ParsedStream r = kq::testkit::ReadRecords(Bytes(sink_.stream(0).begin() + 2464, sink_.stream(0).end()));
+    CloseQDImgProcessParam(h);
+    return r.Find(0x50).empty() ? 0 : r.Find(0x50)[0]->payload[2];
+  };
+  EXPECT_EQ(firstGraphicsStart(), 0x3C);
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Veltrin\\KQV-6 PT Tools", 0, nullptr, 0,
+                            KEY_WRITE | KEY_WOW64_32KEY, nullptr, &key, nullptr),
+            0);
+  const DWORD mode = 4;
+  ASSERT_EQ(RegSetValueExW(key, u"SetupMode", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&mode), 4), 0);
+  RegCloseKey(key);
+  EXPECT_EQ(firstGraphicsStart(), 0x3B);
 }
 
 TEST_F(PageTest, MissingArgumentsAreRefused) {
