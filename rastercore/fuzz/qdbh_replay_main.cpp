@@ -1,7 +1,7 @@
 // Plain driver of the `.qdbh` reader's fuzz target, for compilers without libFuzzer:
-//   rastercore_qdbh_fuzz_replay FILE...            replays the given inputs
-//   rastercore_qdbh_fuzz_replay --iterations N     runs N deterministic mutations of the seeds
-//   rastercore_qdbh_fuzz_replay --write-seeds DIR  writes the seed corpus for a libFuzzer run
+//   qdbh_fuzz_replay FILE...            replays the given inputs
+//   qdbh_fuzz_replay --iterations N     runs N deterministic mutations of the seeds
+//   qdbh_fuzz_replay --write-seeds DIR  writes the seed corpus for a libFuzzer run
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
