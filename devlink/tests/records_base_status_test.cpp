@@ -429,6 +429,13 @@ TEST(RecordsBaseStatus, StagesAndComposers) {
   KqBidi::LiveStatusRecord live = KqBidi::ParseLiveStatusRecord(SequenceRef(record.data(), 860), ok);
   EXPECT_TRUE(ok);
   EXPECT_EQ(live.current_job.id, 9u);
+  // The conversion hook gives the same document as the serialiser.
+  json via_hook = live;
+  json via_serialiser;
+  KqBidi::LiveStatusToJson(via_serialiser, live);
+  EXPECT_EQ(via_hook, via_serialiser);
+  EXPECT_EQ(via_hook.size(), 64u);
+  EXPECT_EQ(json(static_cast<const KqBidi::RealtimeStatusRecord&>(live)).size(), 55u);
   live = KqBidi::ParseLiveStatusRecord(SequenceRef(record.data(), 855), ok);
   EXPECT_FALSE(ok);
   EXPECT_THROW((void)KqBidi::ParseLiveStatusRecord(SequenceRef(record.data(), 857), ok), std::out_of_range);
