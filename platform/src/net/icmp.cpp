@@ -1,0 +1,207 @@
+// ICMP echo: a datagram ping socket of the machine, or the script kept in the root.
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <set>
+
+#include "platform/host.h"
+#include "platform/net.h"
+#include "posix_io.h"
+#include "rootstate.h"
+
+namespace kq::net {
+namespace {
+
+std::filesystem::path ScriptFile() { return kq::host::Root() / "net" / "icmp.json"; }
+
+struct IcmpHandle {
+  int pingFd = -1;
+};
+
+struct HandleTable {
+  std::mutex mutex;
+  std::set<IcmpHandle*> handles;
+};
+
+HandleTable& Handles() {
+  static HandleTable t;
+  return t;
+}
+
+bool Valid(HANDLE h) {
+  auto& t = Handles();
+  std::lock_guard lock(t.mutex);
+  return t.handles.count(static_cast<IcmpHandle*>(h)) != 0;
+}
+
+std::string Dotted(IPAddr address) {
+  char text[16];
+  inet_ntop(AF_INET, &address, text, sizeof(text));
+  return text;
+}
+
+std::atomic<std::uint16_t> g_sequence{1};
+
+// Fills the reply record; request data are echoed behind it when the buffer has room.
+DWORD WriteReply(IPAddr from, ULONG status, ULONG roundTripMs, const void* requestData, WORD requestSize,
+                 void* replyBuffer, DWORD replySize) {
+  ICMP_ECHO_REPLY reply{};
+  reply.Address = from;
+  reply.Status = status;
+  reply.RoundTripTime = roundTripMs;
+  auto* bytes = static_cast<unsigned char*>(replyBuffer);
+  if (status == IP_SUCCESS && requestData && requestSize > 0 &&
+      replySize >= sizeof(ICMP_ECHO_REPLY) + requestSize) {
+    std::memcpy(bytes + sizeof(ICMP_ECHO_REPLY), requestData, requestSize);
+    reply.DataSize = requestSize;
+    reply.Data = bytes + sizeof(ICMP_ECHO_REPLY);
+  }
+  std::memcpy(replyBuffer, &reply, sizeof(reply));
+  return 1;
+}
+
+DWORD TimedOut() {
+  ::SetLastError(IP_REQ_TIMED_OUT);
+  return 0;
+}
+
+// The scripted answer of one request. Returns false when the root holds no script.
+bool Scripted(IPAddr destination, const void* requestData, WORD requestSize, void* replyBuffer, DWORD replySize,
+              DWORD timeoutMs, DWORD& replies) {
+  std::string target = Dotted(destination);
+  std::string answer = "silent";
+  std::uint64_t delay = 0;
+  bool scripted = false;
+  kq::rootstate::Update(ScriptFile(), [&](nlohmann::json& doc) {
+    if (!doc.value("scripted", false)) return false;
+    scripted = true;
+    if (doc.contains("answers") && doc["answers"].is_object() && doc["answers"].contains(target)) {
+      const auto& a = doc["answers"][target];
+      if (a.is_object()) {
+        answer = a.value("answer", std::string("silent"));
+        delay = a.value("delay_ms", std::uint64_t{0});
+      }
+    }
+    doc["log"].push_back(target);
+    return true;
+  });
+  if (!scripted) return false;
+  std::uint64_t start = kq::clock::NowMs();
+  if (answer == "silent" || delay >= timeoutMs) {
+    kq::clock::SleepUntil(start + timeoutMs);
+    replies = TimedOut();
+    return true;
+  }
+  kq::clock::SleepUntil(start + delay);
+  ULONG status = answer == "reply" ? IP_SUCCESS : IP_DEST_HOST_UNREACHABLE;
+  replies = WriteReply(destination, status, static_cast<ULONG>(delay), requestData, requestSize, replyBuffer,
+                       replySize);
+  return true;
+}
+
+DWORD Real(IcmpHandle* h, IPAddr destination, const void* requestData, WORD requestSize, void* replyBuffer,
+           DWORD replySize, DWORD timeoutMs) {
+  if (h->pingFd < 0) {
+    int fd = posix::PingOpen();
+    if (fd < 0) {
+      ::SetLastError(IP_GENERAL_FAILURE);
+      return 0;
+    }
+    h->pingFd = fd;
+  }
+  std::uint16_t sequence = g_sequence.fetch_add(1);
+  std::uint64_t start = kq::clock::NowMs();
+  if (posix::PingSend(h->pingFd, destination, 0, sequence) < 0) {
+    ::SetLastError(IP_GENERAL_FAILURE);
+    return 0;
+  }
+  std::uint64_t deadline = start + timeoutMs;
+  for (;;) {
+    std::uint32_t from;
+    int type;
+    std::uint16_t got;
+    while (posix::PingReceive(h->pingFd, &from, &type, &got) == 0) {
+      if (type == 0 && from == destination && got == sequence)
+        return WriteReply(destination, IP_SUCCESS, static_cast<ULONG>(kq::clock::NowMs() - start), requestData,
+                          requestSize, replyBuffer, replySize);
+    }
+    std::uint64_t now = kq::clock::NowMs();
+    if (now >= deadline) return TimedOut();
+    int want = posix::kReadable;
+    int ready = 0;
+    posix::Poll(&h->pingFd, &want, &ready, 1, static_cast<int>(std::min<std::uint64_t>(10, deadline - now)));
+  }
+}
+
+}  // namespace
+
+HANDLE IcmpCreateFile() {
+  auto* h = new IcmpHandle;
+  auto& t = Handles();
+  std::lock_guard lock(t.mutex);
+  t.handles.insert(h);
+  return h;
+}
+
+BOOL IcmpCloseHandle(HANDLE icmp) {
+  auto* h = static_cast<IcmpHandle*>(icmp);
+  {
+    auto& t = Handles();
+    std::lock_guard lock(t.mutex);
+    if (!t.handles.erase(h)) {
+      ::SetLastError(ERROR_INVALID_HANDLE);
+      return FALSE;
+    }
+  }
+  if (h->pingFd >= 0) posix::Close(h->pingFd);
+  delete h;
+  return TRUE;
+}
+
+DWORD IcmpSendEcho(HANDLE icmp, IPAddr destination, void* requestData, WORD requestSize,
+                   IP_OPTION_INFORMATION* options, void* replyBuffer, DWORD replySize, DWORD timeoutMs) {
+  if (!Valid(icmp)) {
+    ::SetLastError(ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  if (requestSize > 0 && !requestData) {
+    ::SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  if (!replyBuffer || replySize < sizeof(ICMP_ECHO_REPLY)) {
+    ::SetLastError(IP_BUF_TOO_SMALL);
+    return 0;
+  }
+  DWORD replies = 0;
+  if (Scripted(destination, requestData, requestSize, replyBuffer, replySize, timeoutMs, replies)) return replies;
+  return Real(static_cast<IcmpHandle*>(icmp), destination, requestData, requestSize, replyBuffer, replySize,
+              timeoutMs);
+}
+
+void ScriptEcho(std::string_view dottedAddress, EchoAnswer answer, DWORD delayMs) {
+  const char* text = answer == EchoAnswer::Reply ? "reply" : answer == EchoAnswer::Silent ? "silent" : "unreachable";
+  std::string key(dottedAddress);
+  kq::rootstate::Update(ScriptFile(), [&](nlohmann::json& doc) {
+    doc["scripted"] = true;
+    doc["answers"][key] = {{"answer", text}, {"delay_ms", delayMs}};
+    return true;
+  });
+}
+
+void UseScriptedEcho() {
+  kq::rootstate::Update(ScriptFile(), [&](nlohmann::json& doc) {
+    doc["scripted"] = true;
+    return true;
+  });
+}
+
+std::vector<std::string> ScriptedEchoLog() {
+  std::vector<std::string> log;
+  auto doc = kq::rootstate::Read(ScriptFile());
+  if (doc.contains("log") && doc["log"].is_array())
+    for (const auto& e : doc["log"])
+      if (e.is_string()) log.push_back(e.get<std::string>());
+  return log;
+}
+
+}  // namespace kq::net

@@ -1,0 +1,55 @@
+// The image-processing handle of one page: the block copies, the print mode, the stream
+// writers, the row senders and the band buffers, and the per-page calling order of the exports.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "rastercore/rastercore.h"
+#include "result.h"
+
+namespace kq::raster {
+
+// NULL and the all-ones pointer value are invalid handles everywhere.
+inline bool IsLiveHandle(const void* p) { return p != nullptr && reinterpret_cast<std::intptr_t>(p) != -1; }
+
+enum class BandKind { Rgb24, Rgba32, Rgba32Special };
+
+struct BandInput {
+  const std::uint8_t* bits;
+  const std::uint8_t* specialPlane;
+  const BITMAPINFOHEADER* header;
+  std::int32_t y;
+  std::int32_t diagnosticRowFlag;
+  std::int32_t diagnosticColourValue;
+  BandKind kind;
+};
+
+class Page {
+ public:
+  // Opens the page from the caller's blocks (copied). The page start is written through the
+  // callback before this returns. On failure everything made is released.
+  static Result<Page*> Open(const QDPlatenParam* platen, const QDImgProcessParam* param, std::int32_t width,
+                            void* context, WriteCallback callback);
+  // Writes the end command and the final padding (unless a band failed) and releases the page.
+  static Status Close(Page* page);
+
+  Status Band(const BandInput& band);
+  Status EndPage(std::int32_t diagnosticRowFlag);
+
+  struct State;
+  State& state() { return *state_; }
+
+ private:
+  explicit Page(std::unique_ptr<State> state);
+  ~Page();
+  std::unique_ptr<State> state_;
+};
+
+// The trans-file writer on a page's job stream.
+Result<void*> OpenTransFileWriter(Page& page, std::int32_t width, std::int32_t resolutionCode,
+                                  std::int32_t platenCode);
+Status MakeTransFileRows(void* writer, const std::uint8_t* bits, const BITMAPINFOHEADER* header, std::int32_t y);
+Status CloseTransFileWriter(void* writer);
+
+}  // namespace kq::raster
