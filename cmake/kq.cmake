@@ -81,3 +81,5 @@ function(kq_add_test name)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 WORKING_DIRECTORY ${KQ_TEST_DIR})
   endif()
 endfunction()
+
+include(${CMAKE_CURRENT_LIST_DIR}/kqres.cmake)

@@ -6,7 +6,7 @@
 
 namespace KqBidi {
 
-// {"device": model text of device_code, "driver": model text of driver_code}. Model codes 1-8
+// {"device": ModelTextFromCode(device_code), "driver": ModelTextFromCode(driver_code)}: codes 1-8
 // give "KQV-4xx", "KQV pro", "KQV600", "KQV600 PLVM", "KQV6INKSERVER", "KQV600NBA", "KQV600SBA",
 // "KQV300"; any other code gives "unknown".
 nlohmann::json DeviceInfoToJson(int driver_code, int device_code);

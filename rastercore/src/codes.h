@@ -10,7 +10,7 @@ namespace kq::raster {
 enum class ExportCode : std::int32_t {
   CloseInvalidHandle = -20,
   BandInvalidHandle = -21,
-  BandBadArgument = -22,  // a band header that is missing or whose width is not the page's
+  BadArgument = -22,  // a missing block or band header, or a width the page cannot have
   EndPageInvalidHandle = -23,
   NoMemory = -24,
   NoStreamZeroOrSender = -25,

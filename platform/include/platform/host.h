@@ -72,3 +72,107 @@ KQ_PLATFORM_API UINT GetWindowsDirectoryW(WCHAR* buffer, UINT size);
 KQ_PLATFORM_API UINT GetSystemDirectoryW(WCHAR* buffer, UINT size);
 KQ_PLATFORM_API UINT GetSystemDirectoryA(char* buffer, UINT size);
 KQ_PLATFORM_API DWORD GetTempPathW(DWORD size, WCHAR* buffer);
+
+// ---- The machine: OS version, code pages, processor and memory -------------------------------
+//
+// What the PC is comes from the host root's machine.json ({"os": {...}, "ansi_code_page": n,
+// "cpu": {...}, "memory": {...}}), so that every process of one test sees the same machine; a
+// root without it is a 64-bit Windows 10 workstation (10.0.19045) with ANSI code page 1252 and
+// the real processor and memory of this computer.
+
+struct OSVERSIONINFOW {
+  DWORD dwOSVersionInfoSize;
+  DWORD dwMajorVersion;
+  DWORD dwMinorVersion;
+  DWORD dwBuildNumber;
+  DWORD dwPlatformId;
+  WCHAR szCSDVersion[128];
+};
+static_assert(sizeof(OSVERSIONINFOW) == 276);
+
+struct OSVERSIONINFOEXW {
+  DWORD dwOSVersionInfoSize;
+  DWORD dwMajorVersion;
+  DWORD dwMinorVersion;
+  DWORD dwBuildNumber;
+  DWORD dwPlatformId;
+  WCHAR szCSDVersion[128];
+  WORD wServicePackMajor;
+  WORD wServicePackMinor;
+  WORD wSuiteMask;
+  BYTE wProductType;
+  BYTE wReserved;
+};
+static_assert(sizeof(OSVERSIONINFOEXW) == 284);
+
+constexpr BYTE VER_NT_WORKSTATION = 1;
+constexpr BYTE VER_NT_DOMAIN_CONTROLLER = 2;
+constexpr BYTE VER_NT_SERVER = 3;
+constexpr DWORD VER_PLATFORM_WIN32_NT = 2;
+
+struct MEMORYSTATUSEX {
+  DWORD dwLength;
+  DWORD dwMemoryLoad;
+  ULONGLONG ullTotalPhys;
+  ULONGLONG ullAvailPhys;
+  ULONGLONG ullTotalPageFile;
+  ULONGLONG ullAvailPageFile;
+  ULONGLONG ullTotalVirtual;
+  ULONGLONG ullAvailVirtual;
+  ULONGLONG ullAvailExtendedVirtual;
+};
+static_assert(sizeof(MEMORYSTATUSEX) == 64);
+
+// GetVersionExW fills an OSVERSIONINFOW or an OSVERSIONINFOEXW, chosen by its size member
+// (ERROR_INVALID_PARAMETER for any other size).
+KQ_PLATFORM_API BOOL GetVersionExW(OSVERSIONINFOW* info);
+// dwLength must be sizeof(MEMORYSTATUSEX).
+KQ_PLATFORM_API BOOL GlobalMemoryStatusEx(MEMORYSTATUSEX* status);
+// RtlGetVersion is a C export of the platform, reached as ntdll.dll's through GetProcAddress.
+// Returns 0 (STATUS_SUCCESS) or 0xC000000D (invalid parameter) for a wrong size member.
+extern "C" KQ_PLATFORM_API LONG RtlGetVersion(OSVERSIONINFOEXW* info);
+
+// Code pages. CP_ACP is the machine's ANSI page (configurable); CP_UTF8 is UTF-8; other pages
+// are those the C library's converters know ("CP<n>"). Characters without a form in the target
+// page become the default character ('?' unless one is given) and set *usedDefaultChar.
+// Length -1 means a NUL-terminated source, converted with its terminator; a destination size
+// of 0 asks for the size needed. 0 on failure with ERROR_INSUFFICIENT_BUFFER or
+// ERROR_INVALID_PARAMETER.
+constexpr UINT CP_ACP = 0;
+constexpr UINT CP_OEMCP = 1;
+constexpr UINT CP_UTF8 = 65001;
+KQ_PLATFORM_API UINT GetACP();
+KQ_PLATFORM_API int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int wideLength, LPSTR multi,
+                                        int multiSize, LPCSTR defaultChar, BOOL* usedDefaultChar);
+KQ_PLATFORM_API int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR multi, int multiLength, LPWSTR wide,
+                                        int wideSize);
+
+namespace kq::host {
+
+struct OsVersion {
+  DWORD major = 10;
+  DWORD minor = 0;
+  DWORD build = 19045;
+  BYTE productType = VER_NT_WORKSTATION;
+};
+KQ_PLATFORM_API OsVersion GetOsVersion();
+KQ_PLATFORM_API void SetOsVersion(const OsVersion& version);
+
+KQ_PLATFORM_API void SetAnsiCodePage(UINT codePage);
+
+// The processor as CPUID reports it: leaf in, EAX, EBX, ECX, EDX out. A machine.json "cpu"
+// entry {"vendor": 12 chars, "brand": up to 48 chars or absent} replaces the real processor
+// (without a brand the extended leaves stop below 0x80000002).
+KQ_PLATFORM_API void Cpuid(std::uint32_t leaf, std::uint32_t regs[4]);
+KQ_PLATFORM_API void SetCpu(const std::string& vendor, const std::string* brand);
+
+// Memory in bytes; a machine.json "memory" entry replaces the real figures.
+struct MemoryFigures {
+  std::uint64_t totalPhys = 0;
+  std::uint64_t availPhys = 0;
+  std::uint64_t totalVirtual = 0;
+  std::uint64_t availVirtual = 0;
+};
+KQ_PLATFORM_API void SetMemory(const MemoryFigures& figures);
+
+}  // namespace kq::host

@@ -1,0 +1,16 @@
+# The resource build step: kq_add_resources(<target> <source.rc>) compiles a module's resource
+# source (string tables, custom binary resources, version information) with kqrc and links the
+# result into the target, where the platform's loader finds it (FindResourceExW, LoadStringW,
+# GetFileVersionInfoW). Call it on the module that owns the resources (the shared module or the
+# program), not on a static library, whose unreferenced objects the linker would drop.
+function(kq_add_resources target source)
+  get_filename_component(src ${source} ABSOLUTE)
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}.kqrc.cpp)
+  add_custom_command(OUTPUT ${out}
+    COMMAND kqrc ${src} ${out} ${out}.d
+    DEPENDS kqrc ${src}
+    DEPFILE ${out}.d
+    COMMENT "Compiling the resources of ${target}"
+    VERBATIM)
+  target_sources(${target} PRIVATE ${out})
+endfunction()

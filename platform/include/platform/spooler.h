@@ -1,0 +1,303 @@
+// The print spooler: queues, ports and their monitors, printer data, access rights and RAW jobs.
+//
+// The spooler's state lives in the host root (spooler/spooler.json, with the bytes of each job
+// in spooler/jobs/) and every call reads and writes it back at once under a file lock, so that
+// a second process sees the same queues and jobs. The calls keep the spooler's shapes: BOOL
+// results with the reason in the thread's last error, the two-call buffer protocol (a call with
+// too small a buffer fails with ERROR_INSUFFICIENT_BUFFER and reports the size it needs), and
+// records whose strings are packed behind them in the caller's buffer.
+//
+// A queue belongs to a port, and a job sent to a queue is handed to the port's monitor when the
+// document ends: a file-output port writes a file, a standard TCP/IP port sends the bytes to the
+// printer's address (its RAW port number), a USB port keeps them in the root for its device.
+//
+// Access: any user may open a queue for printing (no defaults, or PRINTER_ACCESS_USE); an open
+// that asks for more (PRINTER_ACCESS_ADMINISTER, PRINTER_ALL_ACCESS) succeeds only for the users
+// the queue grants full access to, and fails with ERROR_ACCESS_DENIED for everyone else. The
+// process runs as CurrentUser() below.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/win.h"
+
+struct DEVMODEW;  // the driver's settings record; defined with the driver host
+
+using ACCESS_MASK = DWORD;
+
+// Spooler error codes beside those of win.h.
+constexpr DWORD ERROR_INVALID_LEVEL = 124;
+constexpr DWORD ERROR_UNKNOWN_PORT = 1796;
+constexpr DWORD ERROR_UNKNOWN_PRINTER_DRIVER = 1797;
+constexpr DWORD ERROR_INVALID_DATATYPE = 1804;
+constexpr DWORD ERROR_PRINTER_ALREADY_EXISTS = 1802;
+constexpr DWORD ERROR_INVALID_PRINTER_STATE = 1906;
+constexpr DWORD ERROR_SPL_NO_STARTDOC = 3003;
+constexpr DWORD ERROR_PRINTER_NOT_FOUND = 3012;
+
+// Access rights.
+constexpr ACCESS_MASK STANDARD_RIGHTS_REQUIRED = 0x000F0000;
+constexpr ACCESS_MASK SERVER_ACCESS_ADMINISTER = 0x00000001;
+constexpr ACCESS_MASK SERVER_ACCESS_ENUMERATE = 0x00000002;
+constexpr ACCESS_MASK PRINTER_ACCESS_ADMINISTER = 0x00000004;
+constexpr ACCESS_MASK PRINTER_ACCESS_USE = 0x00000008;
+constexpr ACCESS_MASK PRINTER_ALL_ACCESS = STANDARD_RIGHTS_REQUIRED | PRINTER_ACCESS_ADMINISTER | PRINTER_ACCESS_USE;
+
+// EnumPrintersW flags.
+constexpr DWORD PRINTER_ENUM_DEFAULT = 0x00000001;
+constexpr DWORD PRINTER_ENUM_LOCAL = 0x00000002;
+constexpr DWORD PRINTER_ENUM_CONNECTIONS = 0x00000004;
+
+// Printer attributes.
+constexpr DWORD PRINTER_ATTRIBUTE_QUEUED = 0x00000001;
+constexpr DWORD PRINTER_ATTRIBUTE_DIRECT = 0x00000002;
+constexpr DWORD PRINTER_ATTRIBUTE_DEFAULT = 0x00000004;
+constexpr DWORD PRINTER_ATTRIBUTE_SHARED = 0x00000008;
+constexpr DWORD PRINTER_ATTRIBUTE_LOCAL = 0x00000040;
+
+// Job status bits.
+constexpr DWORD JOB_STATUS_PAUSED = 0x00000001;
+constexpr DWORD JOB_STATUS_ERROR = 0x00000002;
+constexpr DWORD JOB_STATUS_DELETING = 0x00000004;
+constexpr DWORD JOB_STATUS_SPOOLING = 0x00000008;
+constexpr DWORD JOB_STATUS_PRINTING = 0x00000010;
+constexpr DWORD JOB_STATUS_OFFLINE = 0x00000020;
+constexpr DWORD JOB_STATUS_PAPEROUT = 0x00000040;
+constexpr DWORD JOB_STATUS_PRINTED = 0x00000080;
+constexpr DWORD JOB_STATUS_DELETED = 0x00000100;
+constexpr DWORD JOB_STATUS_BLOCKED_DEVQ = 0x00000200;
+constexpr DWORD JOB_STATUS_USER_INTERVENTION = 0x00000400;
+constexpr DWORD JOB_STATUS_RESTART = 0x00000800;
+constexpr DWORD JOB_STATUS_COMPLETE = 0x00001000;
+
+// Port types (PORT_INFO_2W.fPortType).
+constexpr DWORD PORT_TYPE_WRITE = 0x0001;
+constexpr DWORD PORT_TYPE_READ = 0x0002;
+
+struct PRINTER_DEFAULTSW {
+  WCHAR* pDatatype;
+  DEVMODEW* pDevMode;
+  ACCESS_MASK DesiredAccess;
+};
+
+struct PRINTER_INFO_1W {
+  DWORD Flags;
+  WCHAR* pDescription;
+  WCHAR* pName;
+  WCHAR* pComment;
+};
+
+struct PRINTER_INFO_2W {
+  WCHAR* pServerName;
+  WCHAR* pPrinterName;
+  WCHAR* pShareName;
+  WCHAR* pPortName;
+  WCHAR* pDriverName;
+  WCHAR* pComment;
+  WCHAR* pLocation;
+  DEVMODEW* pDevMode;
+  WCHAR* pSepFile;
+  WCHAR* pPrintProcessor;
+  WCHAR* pDatatype;
+  WCHAR* pParameters;
+  void* pSecurityDescriptor;
+  DWORD Attributes;
+  DWORD Priority;
+  DWORD DefaultPriority;
+  DWORD StartTime;
+  DWORD UntilTime;
+  DWORD Status;
+  DWORD cJobs;
+  DWORD AveragePPM;
+};
+static_assert(sizeof(PRINTER_INFO_2W) == 136);
+
+struct PRINTER_INFO_4W {
+  WCHAR* pPrinterName;
+  WCHAR* pServerName;
+  DWORD Attributes;
+};
+
+struct PRINTER_INFO_5W {
+  WCHAR* pPrinterName;
+  WCHAR* pPortName;
+  DWORD Attributes;
+  DWORD DeviceNotSelectedTimeout;
+  DWORD TransmissionRetryTimeout;
+};
+
+struct DRIVER_INFO_1W {
+  WCHAR* pName;
+};
+
+struct PORT_INFO_1W {
+  WCHAR* pName;
+};
+
+struct PORT_INFO_2W {
+  WCHAR* pPortName;
+  WCHAR* pMonitorName;
+  WCHAR* pDescription;
+  DWORD fPortType;
+  DWORD Reserved;
+};
+
+struct DOC_INFO_1W {
+  WCHAR* pDocName;
+  WCHAR* pOutputFile;
+  WCHAR* pDatatype;
+};
+
+// Standard TCP/IP port configuration, as the port monitor's "GetConfigInfo" transceive call
+// returns it.
+struct CONFIG_INFO_DATA_1 {
+  BYTE Reserved[128];
+  DWORD dwVersion;
+};
+static_assert(sizeof(CONFIG_INFO_DATA_1) == 132);
+
+constexpr DWORD PROTOCOL_RAWTCP_TYPE = 1;
+constexpr DWORD PROTOCOL_LPR_TYPE = 2;
+
+struct PORT_DATA_1 {
+  WCHAR sztPortName[64];
+  DWORD dwVersion;
+  DWORD dwProtocol;
+  DWORD cbSize;
+  DWORD dwReserved;
+  WCHAR sztHostAddress[49];
+  WCHAR sztSNMPCommunity[33];
+  DWORD dwDoubleSpool;
+  WCHAR sztQueue[33];
+  WCHAR sztIPAddress[16];
+  BYTE Reserved[540];
+  DWORD dwPortNumber;
+  DWORD dwSNMPEnabled;
+  DWORD dwSNMPDevIndex;
+};
+static_assert(sizeof(PORT_DATA_1) == 964);
+static_assert(offsetof(PORT_DATA_1, sztHostAddress) == 144);
+static_assert(offsetof(PORT_DATA_1, dwPortNumber) == 952);
+
+// Monitor names as EnumPortsW reports them.
+inline constexpr char16_t kMonitorStandardTcpIp[] = u"TCPMON.DLL";
+inline constexpr char16_t kMonitorUsb[] = u"Dynamic Print Monitor";
+inline constexpr char16_t kMonitorLocal[] = u"Local Port";
+
+// Queues. A name of the form ",XcvPort <port>" or ",XcvMonitor <monitor>" opens the transceive
+// channel of that port or monitor; a null name opens the local server.
+KQ_PLATFORM_API BOOL OpenPrinterW(const WCHAR* name, HANDLE* printer, const PRINTER_DEFAULTSW* defaults);
+KQ_PLATFORM_API BOOL ClosePrinter(HANDLE printer);
+// Levels 1, 2, 4 and 5 of the local queues (Name must be null), in the order they were added.
+KQ_PLATFORM_API BOOL EnumPrintersW(DWORD flags, const WCHAR* name, DWORD level, BYTE* buffer, DWORD size,
+                                   DWORD* needed, DWORD* returned);
+KQ_PLATFORM_API BOOL GetPrinterW(HANDLE printer, DWORD level, BYTE* buffer, DWORD size, DWORD* needed);
+KQ_PLATFORM_API BOOL GetPrinterDriverW(HANDLE printer, const WCHAR* environment, DWORD level, BYTE* buffer,
+                                       DWORD size, DWORD* needed);
+// Levels 1 and 2 of the ports of the local machine (name must be null).
+KQ_PLATFORM_API BOOL EnumPortsW(const WCHAR* name, DWORD level, BYTE* buffer, DWORD size, DWORD* needed,
+                                DWORD* returned);
+
+// Printer data. Results are error codes (not the last error): ERROR_SUCCESS,
+// ERROR_FILE_NOT_FOUND for a value that is not there, ERROR_MORE_DATA when the buffer is smaller
+// than the value (nothing written, *needed set), ERROR_INVALID_HANDLE. GetPrinterDataW reads the
+// key "PrinterDriverData". Setting data needs an administering handle (else ERROR_ACCESS_DENIED).
+KQ_PLATFORM_API DWORD GetPrinterDataW(HANDLE printer, const WCHAR* valueName, DWORD* type, BYTE* data, DWORD size,
+                                      DWORD* needed);
+KQ_PLATFORM_API DWORD GetPrinterDataExW(HANDLE printer, const WCHAR* keyName, const WCHAR* valueName, DWORD* type,
+                                        BYTE* data, DWORD size, DWORD* needed);
+KQ_PLATFORM_API DWORD SetPrinterDataW(HANDLE printer, const WCHAR* valueName, DWORD type, const BYTE* data,
+                                      DWORD size);
+KQ_PLATFORM_API DWORD SetPrinterDataExW(HANDLE printer, const WCHAR* keyName, const WCHAR* valueName, DWORD type,
+                                        const BYTE* data, DWORD size);
+
+// The transceive call of a port ("GetConfigInfo" and "HostAddress" on standard TCP/IP ports).
+// A failing command returns FALSE with its status both in *status and in the last error; too
+// small an output buffer fails with ERROR_INSUFFICIENT_BUFFER and the size in *needed.
+KQ_PLATFORM_API BOOL XcvDataW(HANDLE xcv, const WCHAR* dataName, const BYTE* input, DWORD inputSize, BYTE* output,
+                              DWORD outputSize, DWORD* needed, DWORD* status);
+
+// RAW jobs: StartDocPrinterW (level 1; data type "RAW" or null) returns the job id or 0;
+// StartPagePrinter / WritePrinter / EndPagePrinter need a started document
+// (ERROR_SPL_NO_STARTDOC otherwise). EndDocPrinter hands the job to the port's monitor. Closing a
+// handle with a document still open cancels that job.
+KQ_PLATFORM_API DWORD StartDocPrinterW(HANDLE printer, DWORD level, const BYTE* docInfo);
+KQ_PLATFORM_API BOOL StartPagePrinter(HANDLE printer);
+KQ_PLATFORM_API BOOL WritePrinter(HANDLE printer, const void* data, DWORD size, DWORD* written);
+KQ_PLATFORM_API BOOL EndPagePrinter(HANDLE printer);
+KQ_PLATFORM_API BOOL EndDocPrinter(HANDLE printer);
+
+// ---- Machine set-up and inspection (for installers, emulators and tests) ----
+namespace kq::spooler {
+
+// The user this process runs as: KQ_USER from the environment, else "user".
+KQ_PLATFORM_API std::u16string CurrentUser();
+KQ_PLATFORM_API void SetCurrentUser(std::u16string_view user);
+
+enum class PortKind { StandardTcpIp, Usb, File, Local };
+
+struct PortSpec {
+  std::u16string name = {};
+  PortKind kind = PortKind::Local;
+  std::u16string hostAddress = {};  // standard TCP/IP: the printer's host name or dotted address
+  DWORD portNumber = 9100;     // standard TCP/IP: the RAW port
+  std::u16string outputPath = {};   // file output: the Windows path written (empty: one file per job
+                               // in spooler/output/)
+  std::u16string monitor = {};      // empty: the kind's own monitor name
+};
+
+struct QueueSpec {
+  std::u16string name = {};
+  std::u16string driver = {};
+  std::u16string port = {};
+  std::vector<std::u16string> fullAccess = {u"admin"};  // users who may administer the queue
+  DWORD attributes = PRINTER_ATTRIBUTE_QUEUED | PRINTER_ATTRIBUTE_LOCAL;
+  std::u16string comment = {};
+  std::u16string location = {};
+};
+
+// Adds or replaces a port or queue. A queue's port must exist ("FILE:" always does); returns
+// false otherwise.
+KQ_PLATFORM_API bool AddPort(const PortSpec& port);
+KQ_PLATFORM_API bool AddQueue(const QueueSpec& queue);
+KQ_PLATFORM_API bool RemoveQueue(std::u16string_view name);
+// Sets a printer-data value without an access check (key "PrinterDriverData" by default).
+KQ_PLATFORM_API bool SetQueueData(std::u16string_view queue, std::u16string_view value, DWORD type,
+                                  const std::vector<BYTE>& data, std::u16string_view key = u"PrinterDriverData");
+
+// Faults for tests, kept with the queue until cleared. `error` is the last error the failing
+// call leaves; `after` successful calls of that kind pass first.
+enum class Fault { Open, StartDoc, StartPage, Write, EndPage, EndDoc };
+KQ_PLATFORM_API void InjectFault(std::u16string_view queue, Fault fault, DWORD error, DWORD after = 0);
+// Every WritePrinter on the queue accepts at most `bytes` bytes and reports that many written.
+KQ_PLATFORM_API void LimitWrites(std::u16string_view queue, DWORD bytes);
+KQ_PLATFORM_API void ClearFaults(std::u16string_view queue);
+// EnumPrintersW of the local queues fails with `error` (0 to clear).
+KQ_PLATFORM_API void FailEnumeration(DWORD error);
+
+struct JobRecord {
+  DWORD id = 0;
+  std::u16string queue;
+  std::u16string document;
+  std::u16string datatype;
+  std::u16string user;
+  std::u16string outputFile;
+  DWORD status = 0;
+  DWORD pages = 0;
+  ULONGLONG size = 0;
+  bool inQueue = false;              // still listed by the queue (false once printed or cancelled)
+  std::vector<DWORD> writes;         // sizes of the WritePrinter calls, in order
+  std::string delivery;              // what the monitor did: "file", "tcp", "usb", "" (not yet)
+  std::string deliveryTarget;        // the file written (host path), "host:port", or the USB store
+  DWORD deliveryError = 0;           // Win32 or Winsock error of a failed delivery
+};
+
+// Every job of the queue (or of all queues for an empty name), oldest first, the ones that left
+// the queue included.
+KQ_PLATFORM_API std::vector<JobRecord> Jobs(std::u16string_view queue = u"");
+// The bytes written to a job.
+KQ_PLATFORM_API std::string JobBytes(DWORD jobId);
+
+}  // namespace kq::spooler

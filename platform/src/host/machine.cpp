@@ -1,0 +1,220 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/sysinfo.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
+
+#include "platform/host.h"
+
+// The machine's settings live in <root>/machine.json, read at every query and changed under a
+// file lock, so that every process of a test sees one machine.
+namespace kq::host {
+namespace {
+
+using json = nlohmann::json;
+
+std::filesystem::path MachineFile() { return Root() / "machine.json"; }
+
+json ReadMachine() {
+  std::ifstream in(MachineFile(), std::ios::binary);
+  if (!in) return json::object();
+  std::stringstream ss;
+  ss << in.rdbuf();
+  json doc = json::parse(ss.str(), nullptr, false);
+  return doc.is_object() ? doc : json::object();
+}
+
+template <typename F>
+void ChangeMachine(F change) {
+  std::error_code ec;
+  std::filesystem::create_directories(Root(), ec);
+  auto lockPath = Root() / ".machine.lock";
+  int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd >= 0) ::flock(fd, LOCK_EX);
+  json doc = ReadMachine();
+  change(doc);
+  auto tmp = MachineFile();
+  tmp += ".tmp" + std::to_string(::getpid());
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    out << doc.dump(1);
+  }
+  std::filesystem::rename(tmp, MachineFile(), ec);
+  if (fd >= 0) ::close(fd);
+}
+
+std::uint64_t Get(const json& o, const char* key, std::uint64_t fallback) {
+  return o.is_object() && o.contains(key) && o[key].is_number_unsigned() ? o[key].get<std::uint64_t>() : fallback;
+}
+
+}  // namespace
+
+OsVersion GetOsVersion() {
+  json doc = ReadMachine();
+  OsVersion v;
+  if (doc.contains("os") && doc["os"].is_object()) {
+    const json& os = doc["os"];
+    v.major = static_cast<DWORD>(Get(os, "major", v.major));
+    v.minor = static_cast<DWORD>(Get(os, "minor", v.minor));
+    v.build = static_cast<DWORD>(Get(os, "build", v.build));
+    v.productType = static_cast<BYTE>(Get(os, "product_type", v.productType));
+  }
+  return v;
+}
+
+void SetOsVersion(const OsVersion& v) {
+  ChangeMachine([&](json& doc) {
+    doc["os"] = {{"major", v.major}, {"minor", v.minor}, {"build", v.build}, {"product_type", v.productType}};
+  });
+}
+
+void SetAnsiCodePage(UINT codePage) {
+  ChangeMachine([&](json& doc) { doc["ansi_code_page"] = codePage; });
+}
+
+void SetCpu(const std::string& vendor, const std::string* brand) {
+  ChangeMachine([&](json& doc) {
+    doc["cpu"] = {{"vendor", vendor}};
+    if (brand) doc["cpu"]["brand"] = *brand;
+  });
+}
+
+void SetMemory(const MemoryFigures& f) {
+  ChangeMachine([&](json& doc) {
+    doc["memory"] = {{"total_phys", f.totalPhys},
+                     {"avail_phys", f.availPhys},
+                     {"total_virtual", f.totalVirtual},
+                     {"avail_virtual", f.availVirtual}};
+  });
+}
+
+void Cpuid(std::uint32_t leaf, std::uint32_t regs[4]) {
+  regs[0] = regs[1] = regs[2] = regs[3] = 0;
+  json doc = ReadMachine();
+  if (doc.contains("cpu") && doc["cpu"].is_object()) {
+    const json& cpu = doc["cpu"];
+    std::string vendor = cpu.contains("vendor") && cpu["vendor"].is_string() ? cpu["vendor"].get<std::string>() : "";
+    bool hasBrand = cpu.contains("brand") && cpu["brand"].is_string();
+    std::string brand = hasBrand ? cpu["brand"].get<std::string>() : "";
+    vendor.resize(12, '\0');
+    brand.resize(48, '\0');
+    auto word = [](const std::string& s, std::size_t at) {
+      std::uint32_t v = 0;
+      for (int k = 3; k >= 0; --k) v = (v << 8) | static_cast<unsigned char>(s[at + k]);
+      return v;
+    };
+    if (leaf == 0) {
+      regs[0] = 1;
+      regs[1] = word(vendor, 0);
+      regs[3] = word(vendor, 4);
+      regs[2] = word(vendor, 8);
+    } else if (leaf == 0x80000000u) {
+      regs[0] = hasBrand ? 0x80000004u : 0x80000001u;
+    } else if (hasBrand && leaf >= 0x80000002u && leaf <= 0x80000004u) {
+      std::size_t at = (leaf - 0x80000002u) * 16;
+      for (int r = 0; r < 4; ++r) regs[r] = word(brand, at + 4 * r);
+    }
+    return;
+  }
+#if defined(__x86_64__) || defined(__i386__)
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  __cpuid(leaf, a, b, c, d);
+  regs[0] = a;
+  regs[1] = b;
+  regs[2] = c;
+  regs[3] = d;
+#endif
+}
+
+}  // namespace kq::host
+
+namespace {
+
+void FillVersion(OSVERSIONINFOW* info) {
+  auto v = kq::host::GetOsVersion();
+  info->dwMajorVersion = v.major;
+  info->dwMinorVersion = v.minor;
+  info->dwBuildNumber = v.build;
+  info->dwPlatformId = VER_PLATFORM_WIN32_NT;
+  std::memset(info->szCSDVersion, 0, sizeof(info->szCSDVersion));
+}
+
+}  // namespace
+
+BOOL GetVersionExW(OSVERSIONINFOW* info) {
+  if (!info || (info->dwOSVersionInfoSize != sizeof(OSVERSIONINFOW) && info->dwOSVersionInfoSize != sizeof(OSVERSIONINFOEXW))) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  FillVersion(info);
+  if (info->dwOSVersionInfoSize == sizeof(OSVERSIONINFOEXW)) {
+    auto* ex = reinterpret_cast<OSVERSIONINFOEXW*>(info);
+    ex->wServicePackMajor = ex->wServicePackMinor = 0;
+    ex->wSuiteMask = 0;
+    ex->wProductType = kq::host::GetOsVersion().productType;
+    ex->wReserved = 0;
+  }
+  return TRUE;
+}
+
+extern "C" LONG RtlGetVersion(OSVERSIONINFOEXW* info) {
+  constexpr LONG kInvalidParameter = static_cast<LONG>(0xC000000Du);
+  if (!info || (info->dwOSVersionInfoSize != sizeof(OSVERSIONINFOW) && info->dwOSVersionInfoSize != sizeof(OSVERSIONINFOEXW)))
+    return kInvalidParameter;
+  DWORD size = info->dwOSVersionInfoSize;
+  GetVersionExW(reinterpret_cast<OSVERSIONINFOW*>(info));
+  info->dwOSVersionInfoSize = size;
+  return 0;
+}
+
+BOOL GlobalMemoryStatusEx(MEMORYSTATUSEX* status) {
+  if (!status || status->dwLength != sizeof(MEMORYSTATUSEX)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  kq::host::MemoryFigures f;
+  auto doc = [] {
+    std::ifstream in(kq::host::Root() / "machine.json", std::ios::binary);
+    std::stringstream ss;
+    if (in) ss << in.rdbuf();
+    auto j = nlohmann::json::parse(ss.str(), nullptr, false);
+    return j.is_object() ? j : nlohmann::json::object();
+  }();
+  if (doc.contains("memory") && doc["memory"].is_object()) {
+    const auto& m = doc["memory"];
+    auto get = [&](const char* k) { return m.contains(k) && m[k].is_number_unsigned() ? m[k].get<std::uint64_t>() : 0; };
+    f.totalPhys = get("total_phys");
+    f.availPhys = get("avail_phys");
+    f.totalVirtual = get("total_virtual");
+    f.availVirtual = get("avail_virtual");
+  } else {
+    struct sysinfo si {};
+    if (::sysinfo(&si) == 0) {
+      f.totalPhys = std::uint64_t{si.totalram} * si.mem_unit;
+      f.availPhys = (std::uint64_t{si.freeram} + si.bufferram) * si.mem_unit;
+    }
+    // A 64-bit process's user address space, less what the process has mapped.
+    f.totalVirtual = (std::uint64_t{1} << 47) - 0x10000;
+    std::uint64_t mapped = 0;
+    std::ifstream statm("/proc/self/statm");
+    if (statm >> mapped) mapped *= static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+    f.availVirtual = mapped < f.totalVirtual ? f.totalVirtual - mapped : 0;
+  }
+  status->dwMemoryLoad = f.totalPhys ? static_cast<DWORD>(100 - (f.availPhys * 100) / f.totalPhys) : 0;
+  status->ullTotalPhys = f.totalPhys;
+  status->ullAvailPhys = f.availPhys;
+  status->ullTotalPageFile = f.totalPhys;
+  status->ullAvailPageFile = f.availPhys;
+  status->ullTotalVirtual = f.totalVirtual;
+  status->ullAvailVirtual = f.availVirtual;
+  status->ullAvailExtendedVirtual = 0;
+  return TRUE;
+}

@@ -1,0 +1,183 @@
+#include "resources.h"
+
+#include <elf.h>
+
+#include <cstring>
+#include <fstream>
+
+#include "resformat.h"
+
+namespace kq::loader::detail {
+namespace {
+
+template <typename T>
+bool ReadAt(std::ifstream& in, std::uint64_t offset, T& out) {
+  in.clear();
+  in.seekg(static_cast<std::streamoff>(offset));
+  in.read(reinterpret_cast<char*>(&out), sizeof(T));
+  return static_cast<std::size_t>(in.gcount()) == sizeof(T);
+}
+
+std::uint32_t U32(const std::vector<unsigned char>& b, std::size_t at) {
+  std::uint32_t v = 0;
+  for (int k = 3; k >= 0; --k) v = (v << 8) | b[at + k];
+  return v;
+}
+
+// A NUL-terminated UTF-16 name inside the set, or nothing when it runs past the end.
+std::optional<std::u16string> NameAt(const std::vector<unsigned char>& b, std::size_t blobStart, std::size_t blobEnd,
+                                     std::uint32_t offset) {
+  std::size_t at = blobStart + offset;
+  std::u16string s;
+  while (true) {
+    if (at + 2 > blobEnd) return std::nullopt;
+    char16_t c = static_cast<char16_t>(b[at] | (b[at + 1] << 8));
+    if (!c) return s;
+    s += c;
+    at += 2;
+  }
+}
+
+// Parses the blobs of a section; stops at the first blob that does not parse.
+void ParseBlobs(ResourceSet& set) {
+  namespace fmt = kq::loader::format;
+  const auto& b = set.bytes;
+  std::size_t pos = 0;
+  while (pos + fmt::kHeaderSize <= b.size()) {
+    if (std::memcmp(&b[pos], fmt::kMagic, 4) != 0) {
+      pos += 8;  // padding between blobs
+      continue;
+    }
+    std::uint32_t size = U32(b, pos + 8);
+    std::uint32_t count = U32(b, pos + 12);
+    if (U32(b, pos + 4) != fmt::kVersion || size < fmt::kHeaderSize || size > b.size() - pos ||
+        count > (size - fmt::kHeaderSize) / fmt::kEntrySize)
+      return;
+    std::size_t end = pos + size;
+    for (std::uint32_t k = 0; k < count; ++k) {
+      std::size_t e = pos + fmt::kHeaderSize + k * fmt::kEntrySize;
+      ResourceEntry r;
+      r.typeId = U32(b, e);
+      r.nameId = U32(b, e + 8);
+      r.lang = static_cast<std::uint16_t>(U32(b, e + 16));
+      std::uint32_t off = U32(b, e + 20);
+      std::uint32_t len = U32(b, e + 24);
+      if (off > size || len > size - off) return;
+      r.offset = static_cast<std::uint32_t>(pos + off);
+      r.size = len;
+      if (std::uint32_t t = U32(b, e + 4)) {
+        auto n = NameAt(b, pos, end, t);
+        if (!n) return;
+        r.typeName = *n;
+      }
+      if (std::uint32_t t = U32(b, e + 12)) {
+        auto n = NameAt(b, pos, end, t);
+        if (!n) return;
+        r.name = *n;
+      }
+      set.entries.push_back(std::move(r));
+    }
+    pos = end;
+  }
+}
+
+char16_t Up(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; }
+
+bool Matches(std::uint32_t id, const std::u16string& name, const ResourceKey& key) {
+  if (key.name.empty()) return name.empty() && id == key.id;
+  return name == key.name;
+}
+
+}  // namespace
+
+std::optional<std::shared_ptr<const ResourceSet>> ReadModuleResources(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  auto set = std::make_shared<ResourceSet>();
+  Elf64_Ehdr eh;
+  if (!ReadAt(in, 0, eh) || std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 || eh.e_ident[EI_CLASS] != ELFCLASS64 ||
+      eh.e_ident[EI_DATA] != ELFDATA2LSB || eh.e_shentsize != sizeof(Elf64_Shdr) || eh.e_shstrndx >= eh.e_shnum)
+    return std::shared_ptr<const ResourceSet>(set);
+  Elf64_Shdr names;
+  if (!ReadAt(in, eh.e_shoff + std::uint64_t{eh.e_shstrndx} * sizeof(Elf64_Shdr), names))
+    return std::shared_ptr<const ResourceSet>(set);
+  for (unsigned k = 0; k < eh.e_shnum; ++k) {
+    Elf64_Shdr sh;
+    if (!ReadAt(in, eh.e_shoff + std::uint64_t{k} * sizeof(Elf64_Shdr), sh)) break;
+    if (sh.sh_type == SHT_NOBITS || sh.sh_name >= names.sh_size) continue;
+    char name[sizeof(kq::loader::format::kSectionName)] = {};
+    in.clear();
+    in.seekg(static_cast<std::streamoff>(names.sh_offset + sh.sh_name));
+    in.read(name, sizeof(name));
+    if (static_cast<std::size_t>(in.gcount()) != sizeof(name) ||
+        std::memcmp(name, kq::loader::format::kSectionName, sizeof(name)) != 0)
+      continue;
+    if (sh.sh_size > (std::uint64_t{1} << 31)) break;
+    set->bytes.resize(sh.sh_size);
+    in.clear();
+    in.seekg(static_cast<std::streamoff>(sh.sh_offset));
+    in.read(reinterpret_cast<char*>(set->bytes.data()), static_cast<std::streamsize>(sh.sh_size));
+    if (static_cast<std::uint64_t>(in.gcount()) != sh.sh_size) {
+      set->bytes.clear();
+      break;
+    }
+    ParseBlobs(*set);
+    break;
+  }
+  return std::shared_ptr<const ResourceSet>(set);
+}
+
+ResourceKey KeyOf(LPCWSTR p) {
+  ResourceKey k;
+  if (IS_INTRESOURCE(p)) {
+    k.id = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p));
+    return k;
+  }
+  std::u16string s;
+  for (const WCHAR* c = p; *c; ++c) s += Up(*c);
+  if (s.size() > 1 && s[0] == u'#') {
+    std::uint32_t v = 0;
+    bool digits = true;
+    for (std::size_t i = 1; i < s.size() && digits; ++i) {
+      if (s[i] < u'0' || s[i] > u'9' || v > 6553) digits = false;
+      else v = v * 10 + (s[i] - u'0');
+    }
+    if (digits && v <= 0xFFFF) {
+      k.id = v;
+      return k;
+    }
+  }
+  k.name = std::move(s);
+  return k;
+}
+
+FindResult Find(const ResourceSet& set, const ResourceKey& type, const ResourceKey& name, WORD lang,
+                const ResourceEntry** found) {
+  bool anyType = false, anyName = false;
+  const ResourceEntry* neutral = nullptr;
+  const ResourceEntry* english = nullptr;
+  const ResourceEntry* first = nullptr;
+  for (const auto& r : set.entries) {
+    if (!Matches(r.typeId, r.typeName, type)) continue;
+    anyType = true;
+    if (!Matches(r.nameId, r.name, name)) continue;
+    anyName = true;
+    if (lang != LANG_NEUTRAL) {
+      if (r.lang == lang) {
+        *found = &r;
+        return FindResult::Found;
+      }
+      continue;
+    }
+    if (r.lang == 0 && !neutral) neutral = &r;
+    if (r.lang == 1033 && !english) english = &r;
+    if (!first) first = &r;
+  }
+  if (lang == LANG_NEUTRAL && first) {
+    *found = neutral ? neutral : english ? english : first;
+    return FindResult::Found;
+  }
+  return !anyType ? FindResult::NoType : !anyName ? FindResult::NoName : FindResult::NoLanguage;
+}
+
+}  // namespace kq::loader::detail

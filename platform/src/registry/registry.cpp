@@ -1,0 +1,482 @@
+#include "platform/registry.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+
+// The hive: one JSON document per store below <root>/registry. A node is
+// {"keys": {name: node, ...}, "values": {name: {"type": n, "data": "hex bytes"}, ...}}, keys and
+// values in creation order. Every call reads the store under a shared file lock and every change
+// writes it back (through a temporary file and a rename) under an exclusive one.
+struct HKEY__ {
+  std::uint32_t magic;
+};
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+enum class Hive { ClassesRoot, CurrentUser, LocalMachine, Users };
+
+// An opened key: where it lives and what it may do.
+struct KeyInfo {
+  Hive hive = Hive::LocalMachine;
+  bool wow32 = false;
+  std::vector<std::u16string> path;  // components below the hive, as created
+  REGSAM access = KEY_ALL_ACCESS;
+};
+
+struct OpenKey : HKEY__ {
+  KeyInfo info;
+};
+
+constexpr std::uint32_t kKeyMagic = 0x4B51524Bu;
+
+std::mutex g_handlesMutex;
+std::set<const HKEY__*> g_handles;  // guarded by g_handlesMutex
+
+std::optional<KeyInfo> Lookup(HKEY key) {
+  auto v = reinterpret_cast<std::uintptr_t>(key);
+  if (v >= 0x80000000u && v <= 0x80000003u) {
+    KeyInfo info;
+    info.hive = static_cast<Hive>(v - 0x80000000u);
+    return info;
+  }
+  std::lock_guard lock(g_handlesMutex);
+  if (!g_handles.count(key)) return std::nullopt;
+  return static_cast<const OpenKey*>(key)->info;
+}
+
+HKEY NewHandle(KeyInfo info) {
+  auto* k = new OpenKey;
+  k->magic = kKeyMagic;
+  k->info = std::move(info);
+  std::lock_guard lock(g_handlesMutex);
+  g_handles.insert(k);
+  return k;
+}
+
+char16_t Fold(char16_t c) {
+  if (c >= u'a' && c <= u'z') return static_cast<char16_t>(c - 32);
+  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<char16_t>(c - 32);
+  return c;
+}
+
+bool SameName(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (Fold(a[i]) != Fold(b[i])) return false;
+  return true;
+}
+
+bool LessName(const std::u16string& a, const std::u16string& b) {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                      [](char16_t x, char16_t y) { return Fold(x) < Fold(y); });
+}
+
+std::u16string Wide(LPCWSTR s) { return s ? std::u16string(s, kq::host::WideLength(s)) : std::u16string(); }
+
+// Splits a subkey path on '\'; empty components (doubled or trailing separators) are skipped.
+std::vector<std::u16string> SplitPath(std::u16string_view s) {
+  std::vector<std::u16string> parts;
+  std::size_t i = 0;
+  while (i <= s.size()) {
+    std::size_t j = s.find(u'\\', i);
+    if (j == std::u16string_view::npos) j = s.size();
+    if (j > i) parts.emplace_back(s.substr(i, j - i));
+    i = j + 1;
+  }
+  return parts;
+}
+
+// The store that holds a key: HKLM\SOFTWARE seen through the 32-bit view has its own.
+std::string StoreName(const KeyInfo& k) {
+  switch (k.hive) {
+    case Hive::ClassesRoot: return "HKCR";
+    case Hive::CurrentUser: return "HKCU";
+    case Hive::Users: return "HKU";
+    case Hive::LocalMachine:
+      if (k.wow32 && !k.path.empty() && SameName(k.path[0], u"SOFTWARE")) return "HKLM-32";
+      return "HKLM";
+  }
+  return "HKLM";
+}
+
+json EmptyNode() { return json{{"keys", json::object()}, {"values", json::object()}}; }
+
+json DefaultStore(const std::string& name) {
+  json doc = EmptyNode();
+  if (name == "HKLM" || name == "HKLM-32") doc["keys"]["SOFTWARE"] = EmptyNode();
+  return doc;
+}
+
+// Holds the hive's file lock for one call.
+class HiveLock {
+ public:
+  explicit HiveLock(bool exclusive) {
+    auto dir = kq::host::Root() / "registry";
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    fd_ = ::open((dir / ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ >= 0)
+      while (::flock(fd_, exclusive ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {
+      }
+  }
+  ~HiveLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  HiveLock(const HiveLock&) = delete;
+  HiveLock& operator=(const HiveLock&) = delete;
+  bool ok() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+std::filesystem::path StorePath(const std::string& name) { return kq::host::Root() / "registry" / (name + ".json"); }
+
+// Reads a store; a missing file is the default store, an unreadable or malformed one fails.
+std::optional<json> ReadStore(const std::string& name) {
+  std::ifstream in(StorePath(name), std::ios::binary);
+  if (!in) return DefaultStore(name);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  json doc = json::parse(ss.str(), nullptr, false);
+  if (doc.is_discarded() || !doc.is_object()) return std::nullopt;
+  return doc;
+}
+
+bool WriteStore(const std::string& name, const json& doc) {
+  auto path = StorePath(name);
+  auto tmp = path;
+  tmp += ".tmp" + std::to_string(::getpid());
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out << doc.dump(1);
+    if (!out) return false;
+  }
+  std::error_code ec;
+  std::filesystem::rename(tmp, path, ec);
+  return !ec;
+}
+
+bool IsNode(const json& n) {
+  return n.is_object() && n.contains("keys") && n["keys"].is_object() && n.contains("values") && n["values"].is_object();
+}
+
+// Finds a child entry of an object by name without regard to case.
+json* FindChild(json& object, std::u16string_view name, std::string* storedName = nullptr) {
+  for (auto it = object.begin(); it != object.end(); ++it) {
+    if (SameName(kq::host::Utf8ToWide(it.key()), name)) {
+      if (storedName) *storedName = it.key();
+      return &it.value();
+    }
+  }
+  return nullptr;
+}
+
+json* FindNode(json& doc, const std::vector<std::u16string>& path) {
+  json* node = &doc;
+  if (!IsNode(*node)) return nullptr;
+  for (const auto& part : path) {
+    json* child = FindChild((*node)["keys"], part);
+    if (!child || !IsNode(*child)) return nullptr;
+    node = child;
+  }
+  return node;
+}
+
+std::string Hex(const BYTE* data, DWORD size) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string s;
+  s.reserve(size * 2);
+  for (DWORD i = 0; i < size; ++i) {
+    s += kDigits[data[i] >> 4];
+    s += kDigits[data[i] & 15];
+  }
+  return s;
+}
+
+std::optional<std::vector<BYTE>> Unhex(const json& v) {
+  if (!v.is_string()) return std::nullopt;
+  const std::string& s = v.get_ref<const std::string&>();
+  if (s.size() % 2) return std::nullopt;
+  auto digit = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::vector<BYTE> out(s.size() / 2);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    int hi = digit(s[2 * i]), lo = digit(s[2 * i + 1]);
+    if (hi < 0 || lo < 0) return std::nullopt;
+    out[i] = static_cast<BYTE>(hi * 16 + lo);
+  }
+  return out;
+}
+
+struct Value {
+  DWORD type = REG_NONE;
+  std::vector<BYTE> data;
+};
+
+std::optional<Value> ReadValue(const json& v) {
+  if (!v.is_object() || !v.contains("type") || !v["type"].is_number_unsigned() || !v.contains("data")) return std::nullopt;
+  auto data = Unhex(v["data"]);
+  if (!data) return std::nullopt;
+  return Value{v["type"].get<DWORD>(), std::move(*data)};
+}
+
+// The key a handle and a subkey name, in the handle's view.
+KeyInfo Below(const KeyInfo& base, LPCWSTR subKey, REGSAM sam) {
+  KeyInfo k = base;
+  for (auto& part : SplitPath(Wide(subKey))) k.path.push_back(std::move(part));
+  if (sam & KEY_WOW64_32KEY) k.wow32 = true;
+  if (sam & KEY_WOW64_64KEY) k.wow32 = false;
+  k.access = sam & ~(KEY_WOW64_32KEY | KEY_WOW64_64KEY);
+  return k;
+}
+
+// Replaces the stored components with the names as created (so enumeration and later
+// creations keep the original case).
+void AdoptStoredNames(json& doc, KeyInfo& k) {
+  json* node = &doc;
+  for (auto& part : k.path) {
+    std::string stored;
+    json* child = FindChild((*node)["keys"], part, &stored);
+    if (!child) return;
+    part = kq::host::Utf8ToWide(stored);
+    node = child;
+  }
+}
+
+LSTATUS CopyName(const std::u16string& name, LPWSTR out, DWORD* size) {
+  if (!size) return ERROR_INVALID_PARAMETER;
+  if (!out || *size < name.size() + 1) {
+    return ERROR_MORE_DATA;
+  }
+  std::memcpy(out, name.data(), name.size() * sizeof(WCHAR));
+  out[name.size()] = 0;
+  *size = static_cast<DWORD>(name.size());
+  return ERROR_SUCCESS;
+}
+
+LSTATUS CopyData(const Value& v, DWORD* type, BYTE* data, DWORD* dataSize) {
+  if (data && !dataSize) return ERROR_INVALID_PARAMETER;
+  if (type) *type = v.type;
+  if (!dataSize) return ERROR_SUCCESS;
+  auto size = static_cast<DWORD>(v.data.size());
+  if (!data) {
+    *dataSize = size;
+    return ERROR_SUCCESS;
+  }
+  if (*dataSize < size) {
+    *dataSize = size;
+    return ERROR_MORE_DATA;
+  }
+  if (size) std::memcpy(data, v.data.data(), size);
+  *dataSize = size;
+  return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+LSTATUS RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD options, REGSAM samDesired, PHKEY result) {
+  if (!result) return ERROR_INVALID_PARAMETER;
+  *result = nullptr;
+  auto base = Lookup(key);
+  if (!base) return ERROR_INVALID_HANDLE;
+  KeyInfo k = Below(*base, subKey, samDesired);
+  HiveLock lock(false);
+  if (!lock.ok()) return ERROR_CANTOPEN;
+  auto doc = ReadStore(StoreName(k));
+  if (!doc) return ERROR_REGISTRY_CORRUPT;
+  if (!FindNode(*doc, k.path)) return ERROR_FILE_NOT_FOUND;
+  AdoptStoredNames(*doc, k);
+  *result = NewHandle(std::move(k));
+  return ERROR_SUCCESS;
+}
+
+LSTATUS RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM samDesired, void*, PHKEY result,
+                        DWORD* disposition) {
+  if (!result) return ERROR_INVALID_PARAMETER;
+  *result = nullptr;
+  auto base = Lookup(key);
+  if (!base) return ERROR_INVALID_HANDLE;
+  if (!(base->access & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
+  KeyInfo k = Below(*base, subKey, samDesired);
+  std::string store = StoreName(k);
+  HiveLock lock(true);
+  if (!lock.ok()) return ERROR_CANTOPEN;
+  auto doc = ReadStore(store);
+  if (!doc) return ERROR_REGISTRY_CORRUPT;
+  json* node = FindNode(*doc, base->path);
+  // The handle's own key must still exist (its path may lie in the other store for the root).
+  if (!node && StoreName(*base) == store) return ERROR_KEY_DELETED;
+  node = &*doc;
+  bool created = false;
+  for (const auto& part : k.path) {
+    json* child = FindChild((*node)["keys"], part);
+    if (!child) {
+      (*node)["keys"][kq::host::WideToUtf8(part)] = EmptyNode();
+      child = FindChild((*node)["keys"], part);
+      created = true;
+    }
+    if (!IsNode(*child)) return ERROR_REGISTRY_CORRUPT;
+    node = child;
+  }
+  if (created && !WriteStore(store, *doc)) return ERROR_CANTWRITE;
+  AdoptStoredNames(*doc, k);
+  if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+  *result = NewHandle(std::move(k));
+  return ERROR_SUCCESS;
+}
+
+LSTATUS RegCloseKey(HKEY key) {
+  auto v = reinterpret_cast<std::uintptr_t>(key);
+  if (v >= 0x80000000u && v <= 0x80000003u) return ERROR_SUCCESS;
+  {
+    std::lock_guard lock(g_handlesMutex);
+    if (!g_handles.erase(key)) return ERROR_INVALID_HANDLE;
+  }
+  delete static_cast<OpenKey*>(key);
+  return ERROR_SUCCESS;
+}
+
+LSTATUS RegQueryValueExW(HKEY key, LPCWSTR valueName, DWORD*, DWORD* type, BYTE* data, DWORD* dataSize) {
+  auto k = Lookup(key);
+  if (!k) return ERROR_INVALID_HANDLE;
+  if (!(k->access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
+  if (data && !dataSize) return ERROR_INVALID_PARAMETER;
+  HiveLock lock(false);
+  if (!lock.ok()) return ERROR_CANTOPEN;
+  auto doc = ReadStore(StoreName(*k));
+  if (!doc) return ERROR_REGISTRY_CORRUPT;
+  json* node = FindNode(*doc, k->path);
+  if (!node) return ERROR_KEY_DELETED;
+  json* raw = FindChild((*node)["values"], Wide(valueName));
+  if (!raw) return ERROR_FILE_NOT_FOUND;
+  auto v = ReadValue(*raw);
+  if (!v) return ERROR_REGISTRY_CORRUPT;
+  return CopyData(*v, type, data, dataSize);
+}
+
+LSTATUS RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYTE* data, DWORD dataSize) {
+  auto k = Lookup(key);
+  if (!k) return ERROR_INVALID_HANDLE;
+  if (!(k->access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
+  if (!data && dataSize) return ERROR_INVALID_PARAMETER;
+  std::string store = StoreName(*k);
+  HiveLock lock(true);
+  if (!lock.ok()) return ERROR_CANTOPEN;
+  auto doc = ReadStore(store);
+  if (!doc) return ERROR_REGISTRY_CORRUPT;
+  json* node = FindNode(*doc, k->path);
+  if (!node) return ERROR_KEY_DELETED;
+  std::u16string name = Wide(valueName);
+  std::string stored;
+  json entry{{"type", type}, {"data", Hex(data, dataSize)}};
+  if (json* existing = FindChild((*node)["values"], name, &stored))
+    *existing = std::move(entry);
+  else
+    (*node)["values"][kq::host::WideToUtf8(name)] = std::move(entry);
+  return WriteStore(store, *doc) ? ERROR_SUCCESS : ERROR_CANTWRITE;
+}
+
+LSTATUS RegDeleteValueW(HKEY key, LPCWSTR valueName) {
+  auto k = Lookup(key);
+  if (!k) return ERROR_INVALID_HANDLE;
+  if (!(k->access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
+  std::string store = StoreName(*k);
+  HiveLock lock(true);
+  if (!lock.ok()) return ERROR_CANTOPEN;
+  auto doc = ReadStore(store);
+  if (!doc) return ERROR_REGISTRY_CORRUPT;
+  json* node = FindNode(*doc, k->path);
+  if (!node) return ERROR_KEY_DELETED;
+  std::string stored;
+  if (!FindChild((*node)["values"], Wide(valueName), &stored)) return ERROR_FILE_NOT_FOUND;
+  (*node)["values"].erase(stored);
+  return WriteStore(store, *doc) ? ERROR_SUCCESS : ERROR_CANTWRITE;
+}
+
+LSTATUS RegDeleteKeyExW(HKEY key, LPCWSTR subKey, REGSAM samDesired, DWORD) {
+  auto base = Lookup(key);
+  if (!base) return ERROR_INVALID_HANDLE;
+  KeyInfo k = Below(*base, subKey, samDesired | base->access);
+  if (k.path.size() <= base->path.size()) return ERROR_INVALID_PARAMETER;  // a subkey must be named
+  std::string store = StoreName(k);
+  HiveLock lock(true);
+  if (!lock.ok()) return ERROR_CANTOPEN;
+  auto doc = ReadStore(store);
+  if (!doc) return ERROR_REGISTRY_CORRUPT;
+  std::vector<std::u16string> parentPath(k.path.begin(), k.path.end() - 1);
+  json* parent = FindNode(*doc, parentPath);
+  if (!parent) return ERROR_FILE_NOT_FOUND;
+  std::string stored;
+  json* node = FindChild((*parent)["keys"], k.path.back(), &stored);
+  if (!node) return ERROR_FILE_NOT_FOUND;
+  if (IsNode(*node) && !(*node)["keys"].empty()) return ERROR_ACCESS_DENIED;
+  (*parent)["keys"].erase(stored);
+  return WriteStore(store, *doc) ? ERROR_SUCCESS : ERROR_CANTWRITE;
+}
+
+LSTATUS RegDeleteKeyW(HKEY key, LPCWSTR subKey) { return RegDeleteKeyExW(key, subKey, 0, 0); }
+
+LSTATUS RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, DWORD* nameSize, DWORD*, LPWSTR keyClass, DWORD* classSize,
+                      FILETIME* lastWriteTime) {
+  auto k = Lookup(key);
+  if (!k) return ERROR_INVALID_HANDLE;
+  if (!(k->access & KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
+  HiveLock lock(false);
+  if (!lock.ok()) return ERROR_CANTOPEN;
+  auto doc = ReadStore(StoreName(*k));
+  if (!doc) return ERROR_REGISTRY_CORRUPT;
+  json* node = FindNode(*doc, k->path);
+  if (!node) return ERROR_KEY_DELETED;
+  std::vector<std::u16string> names;
+  for (auto it = (*node)["keys"].begin(); it != (*node)["keys"].end(); ++it) names.push_back(kq::host::Utf8ToWide(it.key()));
+  std::sort(names.begin(), names.end(), LessName);
+  if (index >= names.size()) return ERROR_NO_MORE_ITEMS;
+  if (keyClass && classSize && *classSize) keyClass[0] = 0;
+  if (classSize) *classSize = 0;
+  if (lastWriteTime) *lastWriteTime = FILETIME{0, 0};
+  return CopyName(names[index], name, nameSize);
+}
+
+LSTATUS RegEnumValueW(HKEY key, DWORD index, LPWSTR name, DWORD* nameSize, DWORD*, DWORD* type, BYTE* data,
+                      DWORD* dataSize) {
+  auto k = Lookup(key);
+  if (!k) return ERROR_INVALID_HANDLE;
+  if (!(k->access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
+  HiveLock lock(false);
+  if (!lock.ok()) return ERROR_CANTOPEN;
+  auto doc = ReadStore(StoreName(*k));
+  if (!doc) return ERROR_REGISTRY_CORRUPT;
+  json* node = FindNode(*doc, k->path);
+  if (!node) return ERROR_KEY_DELETED;
+  auto& values = (*node)["values"];
+  if (index >= values.size()) return ERROR_NO_MORE_ITEMS;
+  auto it = values.begin();
+  std::advance(it, index);
+  auto v = ReadValue(it.value());
+  if (!v) return ERROR_REGISTRY_CORRUPT;
+  LSTATUS rc = CopyName(kq::host::Utf8ToWide(it.key()), name, nameSize);
+  if (rc != ERROR_SUCCESS) return rc;
+  return CopyData(*v, type, data, dataSize);
+}

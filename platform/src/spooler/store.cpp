@@ -1,0 +1,95 @@
+#include "store.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "../net/rootstate.h"
+#include "platform/host.h"
+
+namespace kq::spooler::detail {
+
+std::filesystem::path StateFile() { return kq::host::Root() / "spooler" / "spooler.json"; }
+std::filesystem::path JobFile(DWORD id) {
+  return kq::host::Root() / "spooler" / "jobs" / (std::to_string(id) + ".spl");
+}
+
+json Read() { return kq::rootstate::Read(StateFile()); }
+bool Update(const std::function<bool(json&)>& change) { return kq::rootstate::Update(StateFile(), change); }
+
+std::string U8(const WCHAR* text) {
+  if (!text) return {};
+  return kq::host::WideToUtf8(std::u16string_view(text, kq::host::WideLength(text)));
+}
+std::string U8(std::u16string_view text) { return kq::host::WideToUtf8(text); }
+std::u16string U16(const std::string& text) { return kq::host::Utf8ToWide(text); }
+
+bool SameName(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+           return std::tolower(x) == std::tolower(y);
+         });
+}
+
+json* FindQueue(json& doc, const std::string& name) {
+  if (!doc.contains("queues") || !doc["queues"].is_array()) return nullptr;
+  for (auto& e : doc["queues"])
+    if (e.is_object() && SameName(e.value("name", std::string()), name)) return &e;
+  return nullptr;
+}
+
+const json* FindQueue(const json& doc, const std::string& name) {
+  if (!doc.contains("queues") || !doc.at("queues").is_array()) return nullptr;
+  for (const auto& e : doc.at("queues"))
+    if (e.is_object() && SameName(e.value("name", std::string()), name)) return &e;
+  return nullptr;
+}
+
+json Ports(const json& doc) {
+  json ports = json::array();
+  bool file = false;
+  if (doc.contains("ports") && doc.at("ports").is_array()) {
+    for (const auto& p : doc.at("ports")) {
+      if (!p.is_object()) continue;
+      ports.push_back(p);
+      if (SameName(p.value("name", std::string()), "FILE:")) file = true;
+    }
+  }
+  if (!file) ports.push_back({{"name", "FILE:"}, {"kind", "file"}});
+  return ports;
+}
+
+json FindPort(const json& doc, const std::string& name) {
+  for (const auto& p : Ports(doc))
+    if (SameName(p.value("name", std::string()), name)) return p;
+  return nullptr;
+}
+
+json* FindJob(json& doc, DWORD id) {
+  if (!doc.contains("jobs") || !doc["jobs"].is_array()) return nullptr;
+  for (auto& j : doc["jobs"])
+    if (j.is_object() && j.value("id", 0u) == id) return &j;
+  return nullptr;
+}
+
+std::string MonitorOf(const json& port) {
+  std::string monitor = port.value("monitor", std::string());
+  if (!monitor.empty()) return monitor;
+  std::string kind = port.value("kind", std::string("local"));
+  if (kind == "tcp") return U8(std::u16string_view(kMonitorStandardTcpIp));
+  if (kind == "usb") return U8(std::u16string_view(kMonitorUsb));
+  return U8(std::u16string_view(kMonitorLocal));
+}
+
+bool FaultDue(json& queue, const char* kind) {
+  if (!queue.contains("faults") || !queue["faults"].is_object() || !queue["faults"].contains(kind)) return false;
+  auto& f = queue["faults"][kind];
+  if (!f.is_object()) return false;
+  DWORD after = f.value("after", 0u);
+  if (after > 0) {
+    f["after"] = after - 1;
+    return false;
+  }
+  ::SetLastError(f.value("error", static_cast<DWORD>(ERROR_INVALID_FUNCTION)));
+  return true;
+}
+
+}  // namespace kq::spooler::detail

@@ -1,0 +1,61 @@
+// The spooler's state document and the helpers that the spooler's files share.
+//
+// spooler/spooler.json holds {"ports": [...], "queues": [...], "jobs": [...], "next_job": n,
+// "enum_error": e}; strings are UTF-8. The bytes of job n are in spooler/jobs/n.spl.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/spooler.h"
+
+namespace kq::spooler::detail {
+
+using nlohmann::json;
+
+std::filesystem::path StateFile();
+std::filesystem::path JobFile(DWORD id);
+
+json Read();
+bool Update(const std::function<bool(json&)>& change);
+
+std::string U8(const WCHAR* text);
+std::string U8(std::u16string_view text);
+std::u16string U16(const std::string& text);
+
+// Queue and port names compare without regard to ASCII case, as the spooler's do.
+bool SameName(const std::string& a, const std::string& b);
+
+json* FindQueue(json& doc, const std::string& name);
+const json* FindQueue(const json& doc, const std::string& name);
+// The configured ports followed by the built-in "FILE:" port when it is not configured.
+json Ports(const json& doc);
+json FindPort(const json& doc, const std::string& name);  // null when there is none
+json* FindJob(json& doc, DWORD id);
+
+// The monitor name of a port record.
+std::string MonitorOf(const json& port);
+
+// A port's fault hook: true (and the last error set) when the call of `kind` must fail now.
+// Counts the calls that pass first. `kind` is one of "open", "start_doc", "start_page",
+// "write", "end_page", "end_doc".
+bool FaultDue(json& queue, const char* kind);
+
+// Stores a printer-data value of a queue record (names keep the case they were created with).
+void StoreValue(json& queue, const std::string& key, const std::string& value, DWORD type, const BYTE* data,
+                DWORD size);
+
+// What a port's monitor did with a job.
+struct Delivery {
+  std::string kind;    // "file", "tcp", "usb"
+  std::string target;  // host path, "host:port" or the folder the bytes were kept in
+  DWORD error = 0;     // 0, or the Win32 / Winsock error that stopped it
+};
+
+// Hands the bytes of a finished job to the port's monitor (runs outside the state lock).
+Delivery Deliver(const json& port, const json& job);
+
+}  // namespace kq::spooler::detail

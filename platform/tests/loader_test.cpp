@@ -1,0 +1,281 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "platform/host.h"
+#include "platform/loader.h"
+#include "testkit/hostroot.h"
+
+namespace {
+
+// Reads entry 'index' of a string-table block by its layout: 16 counted UTF-16 strings.
+std::u16string BlockEntry(const unsigned char* block, DWORD size, int index) {
+  std::size_t at = 0;
+  for (int k = 0; k < 16; ++k) {
+    EXPECT_LE(at + 2, size);
+    std::uint16_t count = static_cast<std::uint16_t>(block[at] | (block[at + 1] << 8));
+    at += 2;
+    if (k == index) {
+      std::u16string s(count, u'\0');
+      std::memcpy(s.data(), block + at, count * 2u);
+      return s;
+    }
+    at += count * 2u;
+  }
+  return u"<none>";
+}
+
+std::u16string ModuleName(HMODULE m) {
+  WCHAR buf[MAX_PATH] = {};
+  DWORD n = GetModuleFileNameW(m, buf, MAX_PATH);
+  return std::u16string(buf, n);
+}
+
+class Loader : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    module_ = LoadLibraryW(u"kqres_sample.dll");
+    ASSERT_NE(module_, nullptr) << GetLastError();
+  }
+  void TearDown() override {
+    if (module_) {
+      EXPECT_TRUE(FreeLibrary(module_));
+    }
+  }
+  kq::testkit::TempHostRoot root_;
+  HMODULE module_ = nullptr;
+};
+
+TEST_F(Loader, LoadsByPackageFileNameAndFindsExports) {
+  using AnswerFn = int (*)();
+  auto answer = reinterpret_cast<AnswerFn>(GetProcAddress(module_, "KqSampleAnswer"));
+  ASSERT_NE(answer, nullptr);
+  EXPECT_EQ(answer(), 42);
+
+  SetLastError(0);
+  EXPECT_EQ(GetProcAddress(module_, "NoSuchExport"), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_PROC_NOT_FOUND);
+  // An export of another module (the platform) is not this module's.
+  EXPECT_EQ(GetProcAddress(module_, "RtlGetVersion"), nullptr);
+}
+
+TEST_F(Loader, ModuleIsFoundByNameAndFromAnAddressInside) {
+  EXPECT_EQ(GetModuleHandleW(u"KQRES_SAMPLE.DLL"), module_);
+  using SelfFn = HMODULE (*)();
+  auto self = reinterpret_cast<SelfFn>(GetProcAddress(module_, "KqSampleSelf"));
+  ASSERT_NE(self, nullptr);
+  EXPECT_EQ(self(), module_);
+  HMODULE fromAddress = nullptr;
+  ASSERT_TRUE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(self), &fromAddress));
+  EXPECT_EQ(fromAddress, module_);
+}
+
+TEST_F(Loader, ModuleFileNamesAreWindowsNames) {
+  EXPECT_EQ(ModuleName(module_), u"C:\\Program Files\\Veltrin\\kqres_sample.dll");
+  EXPECT_EQ(ModuleName(nullptr), u"C:\\Program Files\\Veltrin\\platform_tests.exe");
+
+  // A too small buffer gets the cut name with its terminator, and says so.
+  WCHAR small[8];
+  SetLastError(0);
+  EXPECT_EQ(GetModuleFileNameW(module_, small, 8), 8u);
+  EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+  EXPECT_EQ(std::u16string(small), u"C:\\Prog");
+}
+
+TEST_F(Loader, ModuleBelowTheRootKeepsItsPath) {
+  std::filesystem::copy_file(KQ_SAMPLE_MODULE, root_.DriverFolder() / "optpanel.so");
+  HMODULE m = LoadLibraryW(u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\optpanel.dll");
+  ASSERT_NE(m, nullptr);
+  EXPECT_NE(m, module_);  // another file is another module
+  EXPECT_EQ(ModuleName(m), u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\optpanel.dll");
+  EXPECT_TRUE(FreeLibrary(m));
+}
+
+TEST_F(Loader, LoadFailuresReportTheirCause) {
+  SetLastError(0);
+  EXPECT_EQ(LoadLibraryW(u"nosuchmodule.dll"), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
+
+  root_.WriteFile("Windows/System32/notamodule.so", "plain text, not a module");
+  SetLastError(0);
+  EXPECT_EQ(LoadLibraryW(u"notamodule.dll"), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_BAD_EXE_FORMAT);
+
+  EXPECT_FALSE(FreeLibrary(reinterpret_cast<HMODULE>(static_cast<std::uintptr_t>(0x1234))));
+  EXPECT_EQ(GetProcAddress(reinterpret_cast<HMODULE>(static_cast<std::uintptr_t>(0x1234)), "KqSampleAnswer"), nullptr);
+}
+
+TEST_F(Loader, PlatformModulesAnswerForTheSystemLibraries) {
+  HMODULE ntdll = LoadLibraryW(u"ntdll.dll");
+  ASSERT_NE(ntdll, nullptr);
+  using RtlGetVersionFn = LONG (*)(OSVERSIONINFOEXW*);
+  auto fn = reinterpret_cast<RtlGetVersionFn>(GetProcAddress(ntdll, "RtlGetVersion"));
+  ASSERT_NE(fn, nullptr);
+  OSVERSIONINFOEXW info{};
+  info.dwOSVersionInfoSize = sizeof(info);
+  EXPECT_EQ(fn(&info), 0);
+  EXPECT_EQ(info.dwMajorVersion, 10u);
+  EXPECT_TRUE(FreeLibrary(ntdll));
+}
+
+TEST_F(Loader, StringIdLiesInItsBlockAtItsPosition) {
+  // String 509: block 509 / 16 + 1 = 32, position 509 mod 16 = 13.
+  HRSRC res = FindResourceExW(module_, RT_STRING, MAKEINTRESOURCEW(32), 1033);
+  ASSERT_NE(res, nullptr);
+  auto* block = static_cast<const unsigned char*>(LockResource(LoadResource(module_, res)));
+  DWORD size = SizeofResource(module_, res);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(BlockEntry(block, size, 13), u"Hello from block 32");
+  EXPECT_EQ(BlockEntry(block, size, 14), u"Tab\there, quote \"q\", \"doubled\", line\nbreak");
+  EXPECT_EQ(BlockEntry(block, size, 0), u"First of block 32");  // 496
+  EXPECT_EQ(BlockEntry(block, size, 1), u"");
+  // 16 counts and the three texts: 2 * 16 + 2 * (19 + 42 + 17).
+  EXPECT_EQ(size, 32u + 2u * (19 + 42 + 17));
+
+  HRSRC ja = FindResourceExW(module_, RT_STRING, MAKEINTRESOURCEW(32), 1041);
+  ASSERT_NE(ja, nullptr);
+  EXPECT_EQ(BlockEntry(static_cast<const unsigned char*>(LoadResource(module_, ja)), SizeofResource(module_, ja), 13),
+            u"\u3053\u3093\u306B\u3061\u306F");
+}
+
+TEST_F(Loader, LookupMatchesTheLanguageExactly) {
+  struct Case {
+    const char* what;
+    LPCWSTR type;
+    LPCWSTR name;
+    WORD lang;
+    DWORD error;  // 0: found
+  } cases[] = {
+      {"block 2 in English", RT_STRING, MAKEINTRESOURCEW(2), 1033, 0},
+      {"block 2 has no Japanese", RT_STRING, MAKEINTRESOURCEW(2), 1041, ERROR_RESOURCE_LANG_NOT_FOUND},
+      {"block 2 has no UK English", RT_STRING, MAKEINTRESOURCEW(2), 2057, ERROR_RESOURCE_LANG_NOT_FOUND},
+      {"no block 3", RT_STRING, MAKEINTRESOURCEW(3), 1033, ERROR_RESOURCE_NAME_NOT_FOUND},
+      {"no dialogs", RT_DIALOG, MAKEINTRESOURCEW(1), 1033, ERROR_RESOURCE_TYPE_NOT_FOUND},
+      {"neutral takes any language", RT_STRING, MAKEINTRESOURCEW(2), LANG_NEUTRAL, 0},
+      {"name by #id", RT_RCDATA, u"#101", 1033, 0},
+      {"custom type by name, any case", u"tabledata", MAKEINTRESOURCEW(7), 1033, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetLastError(0);
+    HRSRC r = FindResourceExW(module_, c.type, c.name, c.lang);
+    if (c.error == 0) {
+      EXPECT_NE(r, nullptr);
+    } else {
+      EXPECT_EQ(r, nullptr);
+      EXPECT_EQ(GetLastError(), c.error);
+    }
+  }
+}
+
+TEST_F(Loader, BinaryResourcesKeepTheirBytes) {
+  HRSRC blob = FindResourceW(module_, MAKEINTRESOURCEW(101), RT_RCDATA);
+  ASSERT_NE(blob, nullptr);
+  const std::string expected("KQ\x00\x01" "binary\xff", 11);
+  ASSERT_EQ(SizeofResource(module_, blob), expected.size());
+  EXPECT_EQ(std::memcmp(LockResource(LoadResource(module_, blob)), expected.data(), expected.size()), 0);
+
+  // Inline data: bytes of the string, a WORD, then a DWORD (the L suffix), little-endian.
+  HRSRC table = FindResourceW(module_, MAKEINTRESOURCEW(7), u"TABLEDATA");
+  ASSERT_NE(table, nullptr);
+  const unsigned char inline_bytes[] = {'A', 'B', 0x02, 0x01, 0x06, 0x05, 0x04, 0x03};
+  ASSERT_EQ(SizeofResource(module_, table), sizeof(inline_bytes));
+  EXPECT_EQ(std::memcmp(LockResource(LoadResource(module_, table)), inline_bytes, sizeof(inline_bytes)), 0);
+
+  // A handle that is not one of this module's resources is refused.
+  EXPECT_EQ(SizeofResource(module_, reinterpret_cast<HRSRC>(const_cast<std::string*>(&expected))), 0u);
+  EXPECT_EQ(LoadResource(module_, nullptr), nullptr);
+}
+
+TEST_F(Loader, LoadStringCopiesAndCuts) {
+  WCHAR buf[64];
+  EXPECT_EQ(LoadStringW(module_, 17, buf, 64), 15);
+  EXPECT_EQ(std::u16string(buf), u"Only in English");
+  EXPECT_EQ(LoadStringW(module_, 17, buf, 5), 4);
+  EXPECT_EQ(std::u16string(buf), u"Only");
+  EXPECT_EQ(LoadStringW(module_, 18, buf, 64), 0);  // an empty entry of an existing block
+  const WCHAR* direct = nullptr;
+  EXPECT_EQ(LoadStringW(module_, 17, reinterpret_cast<LPWSTR>(&direct), 0), 15);
+  EXPECT_EQ(std::u16string(direct, 15), u"Only in English");
+  // The program's own table (null module).
+  EXPECT_EQ(LoadStringW(nullptr, 1, buf, 64), 18);
+  EXPECT_EQ(std::u16string(buf), u"Program string one");
+}
+
+TEST_F(Loader, VersionInformationOfAModuleFile) {
+  DWORD handle = 1;
+  DWORD size = GetFileVersionInfoSizeW(u"kqres_sample.dll", &handle);
+  ASSERT_GT(size, 0u);
+  EXPECT_EQ(handle, 0u);
+  std::vector<unsigned char> block(size);
+  ASSERT_TRUE(GetFileVersionInfoW(u"kqres_sample.dll", 0, size, block.data()));
+
+  void* p = nullptr;
+  UINT len = 0;
+  ASSERT_TRUE(VerQueryValueW(block.data(), u"\\", &p, &len));
+  ASSERT_EQ(len, sizeof(VS_FIXEDFILEINFO));
+  VS_FIXEDFILEINFO fixed;
+  std::memcpy(&fixed, p, sizeof(fixed));
+  EXPECT_EQ(fixed.dwSignature, 0xFEEF04BDu);
+  EXPECT_EQ(fixed.dwFileVersionMS, 0x00040000u);
+  EXPECT_EQ(fixed.dwFileVersionLS, 0x00000012u);
+  EXPECT_EQ(fixed.dwFileType, 2u);  // VFT_DLL
+
+  ASSERT_TRUE(VerQueryValueW(block.data(), u"\\StringFileInfo\\040904B0\\CompanyName", &p, &len));
+  EXPECT_EQ(len, 8u);  // "Veltrin" and its terminator, in characters
+  EXPECT_EQ(std::u16string(static_cast<const WCHAR*>(p)), u"Veltrin");
+
+  ASSERT_TRUE(VerQueryValueW(block.data(), u"\\VarFileInfo\\Translation", &p, &len));
+  ASSERT_EQ(len, 4u);
+  const auto* t = static_cast<const unsigned char*>(p);
+  EXPECT_EQ(t[0] | (t[1] << 8), 0x409);
+  EXPECT_EQ(t[2] | (t[3] << 8), 1200);
+
+  EXPECT_FALSE(VerQueryValueW(block.data(), u"\\StringFileInfo\\040904b0\\NoSuchValue", &p, &len));
+}
+
+TEST_F(Loader, VersionInformationFailures) {
+  DWORD handle = 0;
+  SetLastError(0);
+  EXPECT_EQ(GetFileVersionInfoSizeW(u"C:\\Windows\\System32\\missing.dll", &handle), 0u);
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+
+  root_.WriteFile("Windows/System32/plain.dll", "not a module at all");
+  SetLastError(0);
+  EXPECT_EQ(GetFileVersionInfoSizeW(u"C:\\Windows\\System32\\plain.dll", &handle), 0u);
+  EXPECT_EQ(GetLastError(), ERROR_RESOURCE_TYPE_NOT_FOUND);
+
+  // A truncated module file: its section table lies past the end.
+  std::string head;
+  {
+    std::ifstream in(KQ_SAMPLE_MODULE, std::ios::binary);
+    head.resize(200);
+    in.read(head.data(), 200);
+  }
+  root_.WriteFile("Windows/System32/cut.dll", head);
+  EXPECT_EQ(GetFileVersionInfoSizeW(u"C:\\Windows\\System32\\cut.dll", &handle), 0u);
+}
+
+TEST(VersionQuery, MalformedBlocksAreRefused) {
+  void* p = nullptr;
+  UINT len = 0;
+  struct Case {
+    const char* what;
+    std::vector<unsigned char> bytes;
+  } cases[] = {
+      {"length below the header", {4, 0, 0, 0, 0, 0, 0, 0}},
+      {"key without terminator", {12, 0, 0, 0, 0, 0, 'V', 0, 'S', 0, '_', 0}},
+      {"value longer than the node", {16, 0, 52, 0, 0, 0, 'V', 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<unsigned char> b = c.bytes;
+    b.resize(64, 0xEE);  // bytes past the block's own length must not be read as part of it
+    EXPECT_FALSE(VerQueryValueW(b.data(), u"\\", &p, &len));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/registry.h"
+#include "testkit/hostroot.h"
+
+namespace {
+
+DWORD Dword(DWORD v) { return v; }
+
+class Registry : public ::testing::Test {
+ protected:
+  HKEY Create(HKEY parent, const char16_t* path, REGSAM sam = KEY_ALL_ACCESS) {
+    HKEY k = nullptr;
+    DWORD disposition = 0;
+    EXPECT_EQ(RegCreateKeyExW(parent, path, 0, nullptr, 0, sam, nullptr, &k, &disposition), ERROR_SUCCESS);
+    return k;
+  }
+  kq::testkit::TempHostRoot root_;
+};
+
+TEST_F(Registry, ValuesRoundTripWithTheTwoCallProtocol) {
+  HKEY k = Create(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Veltrin\\Test");
+  ASSERT_NE(k, nullptr);
+  DWORD v = Dword(2052);
+  ASSERT_EQ(RegSetValueExW(k, u"SetupLangID", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), 4), ERROR_SUCCESS);
+  const char16_t text[] = u"hello";
+  ASSERT_EQ(RegSetValueExW(k, u"Name", 0, REG_SZ, reinterpret_cast<const BYTE*>(text), sizeof(text)), ERROR_SUCCESS);
+
+  DWORD type = 0, size = 0;
+  ASSERT_EQ(RegQueryValueExW(k, u"Name", nullptr, &type, nullptr, &size), ERROR_SUCCESS);
+  EXPECT_EQ(type, REG_SZ);
+  EXPECT_EQ(size, 12u);  // five characters and the terminator
+  BYTE small[4];
+  DWORD smallSize = sizeof(small);
+  EXPECT_EQ(RegQueryValueExW(k, u"Name", nullptr, &type, small, &smallSize), ERROR_MORE_DATA);
+  EXPECT_EQ(smallSize, 12u);
+  std::vector<BYTE> buf(size);
+  ASSERT_EQ(RegQueryValueExW(k, u"name", nullptr, &type, buf.data(), &size), ERROR_SUCCESS);  // any case
+  EXPECT_EQ(std::memcmp(buf.data(), text, sizeof(text)), 0);
+
+  DWORD got = 0;
+  size = sizeof(got);
+  ASSERT_EQ(RegQueryValueExW(k, u"SetupLangID", nullptr, &type, reinterpret_cast<BYTE*>(&got), &size), ERROR_SUCCESS);
+  EXPECT_EQ(type, REG_DWORD);
+  EXPECT_EQ(got, 2052u);
+
+  EXPECT_EQ(RegQueryValueExW(k, u"Missing", nullptr, &type, nullptr, &size), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(RegQueryValueExW(k, u"Name", nullptr, &type, buf.data(), nullptr), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(RegCloseKey(k), ERROR_SUCCESS);
+}
+
+TEST_F(Registry, ThirtyTwoBitViewIsKeptApart) {
+  HKEY k64 = Create(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Veltrin\\KQV-6 PT Tools", KEY_ALL_ACCESS | KEY_WOW64_64KEY);
+  DWORD v = 4;
+  ASSERT_EQ(RegSetValueExW(k64, u"SetupLangID", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), 4), ERROR_SUCCESS);
+  RegCloseKey(k64);
+
+  HKEY k32 = nullptr;
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Veltrin\\KQV-6 PT Tools", 0, KEY_READ | KEY_WOW64_32KEY, &k32),
+            ERROR_FILE_NOT_FOUND);
+
+  k32 = Create(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Veltrin\\KQV-6 PT Tools", KEY_ALL_ACCESS | KEY_WOW64_32KEY);
+  DWORD size = 4, got = 0;
+  EXPECT_EQ(RegQueryValueExW(k32, u"SetupLangID", nullptr, nullptr, reinterpret_cast<BYTE*>(&got), &size), ERROR_FILE_NOT_FOUND);
+  v = 17;
+  ASSERT_EQ(RegSetValueExW(k32, u"SetupLangID", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), 4), ERROR_SUCCESS);
+  RegCloseKey(k32);
+
+  // Each view keeps its own value.
+  HKEY again = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Veltrin\\KQV-6 PT Tools", 0, KEY_READ, &again), ERROR_SUCCESS);
+  size = 4;
+  ASSERT_EQ(RegQueryValueExW(again, u"SetupLangID", nullptr, nullptr, reinterpret_cast<BYTE*>(&got), &size), ERROR_SUCCESS);
+  EXPECT_EQ(got, 4u);
+  RegCloseKey(again);
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Veltrin\\KQV-6 PT Tools", 0, KEY_READ | KEY_WOW64_32KEY, &again),
+            ERROR_SUCCESS);
+  size = 4;
+  ASSERT_EQ(RegQueryValueExW(again, u"SetupLangID", nullptr, nullptr, reinterpret_cast<BYTE*>(&got), &size), ERROR_SUCCESS);
+  EXPECT_EQ(got, 17u);
+  RegCloseKey(again);
+}
+
+TEST_F(Registry, EnumerationKeepsNamesAsCreated) {
+  HKEY k = Create(HKEY_CURRENT_USER, u"Software\\Enum");
+  for (const char16_t* sub : {u"beta", u"Alpha", u"gamma"}) RegCloseKey(Create(k, sub));
+  DWORD one = 1;
+  for (const char16_t* name : {u"Zeta", u"eta", u"Theta"})
+    ASSERT_EQ(RegSetValueExW(k, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4), ERROR_SUCCESS);
+
+  std::vector<std::u16string> keys, values;
+  for (DWORD i = 0;; ++i) {
+    WCHAR name[32];
+    DWORD n = 32;
+    LSTATUS rc = RegEnumKeyExW(k, i, name, &n, nullptr, nullptr, nullptr, nullptr);
+    if (rc == ERROR_NO_MORE_ITEMS) break;
+    ASSERT_EQ(rc, ERROR_SUCCESS);
+    keys.emplace_back(name, n);
+  }
+  for (DWORD i = 0;; ++i) {
+    WCHAR name[32];
+    DWORD n = 32, type = 0, data = 0, size = 4;
+    LSTATUS rc = RegEnumValueW(k, i, name, &n, nullptr, &type, reinterpret_cast<BYTE*>(&data), &size);
+    if (rc == ERROR_NO_MORE_ITEMS) break;
+    ASSERT_EQ(rc, ERROR_SUCCESS);
+    values.emplace_back(name, n);
+  }
+  EXPECT_EQ(keys, (std::vector<std::u16string>{u"Alpha", u"beta", u"gamma"}));
+  EXPECT_EQ(values, (std::vector<std::u16string>{u"Zeta", u"eta", u"Theta"}));
+
+  WCHAR tiny[3];
+  DWORD n = 3;
+  EXPECT_EQ(RegEnumKeyExW(k, 0, tiny, &n, nullptr, nullptr, nullptr, nullptr), ERROR_MORE_DATA);
+  RegCloseKey(k);
+}
+
+TEST_F(Registry, DeletionAndStaleHandles) {
+  HKEY parent = Create(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Del");
+  HKEY child = Create(parent, u"Child");
+  DWORD one = 1;
+  ASSERT_EQ(RegSetValueExW(child, u"V", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4), ERROR_SUCCESS);
+  EXPECT_EQ(RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Del"), ERROR_ACCESS_DENIED);  // it has a subkey
+  EXPECT_EQ(RegDeleteValueW(child, u"V"), ERROR_SUCCESS);
+  EXPECT_EQ(RegDeleteValueW(child, u"V"), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(RegDeleteKeyW(parent, u"child"), ERROR_SUCCESS);
+  DWORD size = 4;
+  EXPECT_EQ(RegQueryValueExW(child, u"V", nullptr, nullptr, nullptr, &size), ERROR_KEY_DELETED);
+  EXPECT_EQ(RegSetValueExW(child, u"V", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4), ERROR_KEY_DELETED);
+  RegCloseKey(child);
+  EXPECT_EQ(RegCloseKey(child), ERROR_INVALID_HANDLE);
+  RegCloseKey(parent);
+}
+
+TEST_F(Registry, AccessRightsAndBadArguments) {
+  RegCloseKey(Create(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Ro"));
+  HKEY ro = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Ro", 0, KEY_READ, &ro), ERROR_SUCCESS);
+  DWORD one = 1;
+  EXPECT_EQ(RegSetValueExW(ro, u"V", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4), ERROR_ACCESS_DENIED);
+  HKEY sub = nullptr;
+  EXPECT_EQ(RegCreateKeyExW(ro, u"Sub", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &sub, nullptr), ERROR_ACCESS_DENIED);
+  RegCloseKey(ro);
+
+  auto bogus = reinterpret_cast<HKEY>(static_cast<std::uintptr_t>(0x4242));
+  DWORD size = 4;
+  EXPECT_EQ(RegQueryValueExW(bogus, u"V", nullptr, nullptr, nullptr, &size), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Ro", 0, KEY_READ, nullptr), ERROR_INVALID_PARAMETER);
+}
+
+TEST_F(Registry, CorruptStoreIsReportedNotTrusted) {
+  root_.WriteFile("registry/HKLM.json", "{\"keys\": {\"SOFTWARE\": trunc");
+  HKEY k = nullptr;
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE", 0, KEY_READ, &k), ERROR_REGISTRY_CORRUPT);
+  root_.WriteFile("registry/HKLM.json",
+                  "{\"keys\": {\"SOFTWARE\": {\"keys\": {}, \"values\": {\"V\": {\"type\": 4, \"data\": \"zz\"}}}}, \"values\": {}}");
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE", 0, KEY_READ, &k), ERROR_SUCCESS);
+  DWORD size = 4;
+  EXPECT_EQ(RegQueryValueExW(k, u"V", nullptr, nullptr, nullptr, &size), ERROR_REGISTRY_CORRUPT);
+  RegCloseKey(k);
+}
+
+}  // namespace

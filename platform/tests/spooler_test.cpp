@@ -1,0 +1,363 @@
+// The spooler area: queues, access, enumeration, printer data, transceive calls and RAW jobs.
+// The TCP/IP delivery test listens on 127.0.0.34.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <future>
+#include <sstream>
+
+#include "platform/host.h"
+#include "platform/net.h"
+#include "platform/spooler.h"
+#include "testkit/hostroot.h"
+
+namespace sp = kq::spooler;
+namespace net = kq::net;
+
+namespace {
+
+std::u16string Text(const WCHAR* s) { return s ? std::u16string(s) : std::u16string(u"(null)"); }
+
+class Spooler : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sp::SetCurrentUser(u"user");
+    ASSERT_TRUE(sp::AddPort({.name = u"IP_127.0.0.34", .kind = sp::PortKind::StandardTcpIp, .hostAddress = u"127.0.0.34"}));
+    ASSERT_TRUE(sp::AddPort({.name = u"USB001", .kind = sp::PortKind::Usb}));
+    ASSERT_TRUE(sp::AddQueue({.name = u"Net Printer", .driver = u"Veltrin KQV-6 Polytint PLVM", .port = u"IP_127.0.0.34"}));
+    ASSERT_TRUE(sp::AddQueue({.name = u"Usb Printer",
+                              .driver = u"Veltrin KQV-6 Polytint PLVM",
+                              .port = u"USB001",
+                              .fullAccess = {u"admin", u"user"}}));
+    ASSERT_TRUE(sp::AddQueue({.name = u"File Printer", .driver = u"Veltrin KQV-6", .port = u"FILE:"}));
+  }
+
+  HANDLE Open(const char16_t* name, ACCESS_MASK access = 0) {
+    HANDLE h = nullptr;
+    PRINTER_DEFAULTSW d{nullptr, nullptr, access};
+    EXPECT_TRUE(OpenPrinterW(name, &h, access ? &d : nullptr)) << GetLastError();
+    return h;
+  }
+
+  // Prints one RAW job of `bytes` in writes of `chunk` bytes; returns the job id.
+  DWORD Print(const char16_t* queue, const std::string& bytes, std::size_t chunk, const char16_t* output = nullptr) {
+    HANDLE h = Open(queue);
+    std::u16string doc = u"doc", raw = u"RAW";
+    std::u16string out = output ? output : u"";
+    DOC_INFO_1W info{doc.data(), output ? out.data() : nullptr, raw.data()};
+    DWORD id = StartDocPrinterW(h, 1, reinterpret_cast<BYTE*>(&info));
+    EXPECT_NE(id, 0u);
+    EXPECT_TRUE(StartPagePrinter(h));
+    for (std::size_t at = 0; at < bytes.size(); at += chunk) {
+      DWORD n = static_cast<DWORD>(std::min(chunk, bytes.size() - at)), written = 0;
+      EXPECT_TRUE(WritePrinter(h, bytes.data() + at, n, &written));
+      EXPECT_EQ(written, n);
+    }
+    EXPECT_TRUE(EndPagePrinter(h));
+    EXPECT_TRUE(EndDocPrinter(h));
+    EXPECT_TRUE(ClosePrinter(h));
+    return id;
+  }
+
+  kq::testkit::TempHostRoot root_;
+};
+
+TEST_F(Spooler, FullAccessIsGrantedOnlyToTheQueuesAdministrators) {
+  struct Case {
+    const char16_t* queue;
+    const char16_t* user;
+    ACCESS_MASK access;
+    bool opens;
+    DWORD error;
+  } cases[] = {
+      {u"Net Printer", u"user", 0, true, 0},
+      {u"Net Printer", u"user", PRINTER_ACCESS_USE, true, 0},
+      {u"Net Printer", u"user", PRINTER_ALL_ACCESS, false, ERROR_ACCESS_DENIED},
+      {u"Net Printer", u"user", PRINTER_ACCESS_ADMINISTER, false, ERROR_ACCESS_DENIED},
+      {u"Net Printer", u"admin", PRINTER_ALL_ACCESS, true, 0},
+      {u"Usb Printer", u"user", PRINTER_ALL_ACCESS, true, 0},
+      {u"usb printer", u"user", 0, true, 0},  // queue names ignore case
+      {u"No Such Printer", u"admin", 0, false, ERROR_INVALID_PRINTER_NAME},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(kq::host::WideToUtf8(std::u16string(c.queue) + u" as " + c.user));
+    sp::SetCurrentUser(c.user);
+    HANDLE h = nullptr;
+    PRINTER_DEFAULTSW d{nullptr, nullptr, c.access};
+    SetLastError(0);
+    BOOL ok = OpenPrinterW(c.queue, &h, c.access ? &d : nullptr);
+    EXPECT_EQ(ok != FALSE, c.opens);
+    if (ok) EXPECT_TRUE(ClosePrinter(h));
+    else EXPECT_EQ(GetLastError(), c.error);
+  }
+  EXPECT_FALSE(ClosePrinter(nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+TEST_F(Spooler, EnumerationUsesTheTwoCallProtocol) {
+  DWORD needed = 0, returned = 0;
+  EXPECT_FALSE(EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, &returned));
+  EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+  ASSERT_GT(needed, 3 * sizeof(PRINTER_INFO_2W));
+  std::vector<std::uint64_t> storage(needed / 8 + 1);
+  auto* buffer = reinterpret_cast<BYTE*>(storage.data());
+  EXPECT_FALSE(EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, buffer, needed - 1, &needed, &returned));
+  ASSERT_TRUE(EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, buffer, needed, &needed, &returned));
+  ASSERT_EQ(returned, 3u);
+  auto* info = reinterpret_cast<PRINTER_INFO_2W*>(buffer);
+  EXPECT_EQ(Text(info[0].pPrinterName), u"Net Printer");
+  EXPECT_EQ(Text(info[0].pPortName), u"IP_127.0.0.34");
+  EXPECT_EQ(Text(info[0].pDriverName), u"Veltrin KQV-6 Polytint PLVM");
+  EXPECT_EQ(Text(info[1].pPrinterName), u"Usb Printer");
+  EXPECT_EQ(Text(info[2].pPrinterName), u"File Printer");
+  EXPECT_EQ(Text(info[2].pPortName), u"FILE:");
+  EXPECT_EQ(Text(info[2].pDriverName), u"Veltrin KQV-6");
+  for (DWORD i = 0; i < returned; ++i) {  // every string lies inside the caller's buffer
+    auto* p = reinterpret_cast<BYTE*>(info[i].pPrinterName);
+    EXPECT_TRUE(p >= buffer + 3 * sizeof(PRINTER_INFO_2W) && p < buffer + needed);
+  }
+
+  sp::FailEnumeration(ERROR_NOT_ENOUGH_MEMORY);
+  EXPECT_FALSE(EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, buffer, needed, &needed, &returned));
+  EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_MEMORY);
+  sp::FailEnumeration(0);
+
+  for (auto name : {u"Net Printer", u"Usb Printer", u"File Printer"}) ASSERT_TRUE(sp::RemoveQueue(name));
+  needed = 99;
+  EXPECT_TRUE(EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, &returned));
+  EXPECT_EQ(needed, 0u);
+  EXPECT_EQ(returned, 0u);
+}
+
+TEST_F(Spooler, QueueDriverAndPortRecordsOfOneQueue) {
+  HANDLE h = Open(u"Usb Printer");
+  DWORD needed = 0;
+  EXPECT_FALSE(GetPrinterW(h, 5, nullptr, 0, &needed));
+  std::vector<std::uint64_t> b(needed / 8 + 1);
+  ASSERT_TRUE(GetPrinterW(h, 5, reinterpret_cast<BYTE*>(b.data()), needed, &needed));
+  EXPECT_EQ(Text(reinterpret_cast<PRINTER_INFO_5W*>(b.data())->pPortName), u"USB001");
+  EXPECT_FALSE(GetPrinterDriverW(h, nullptr, 1, nullptr, 0, &needed));
+  b.assign(needed / 8 + 1, 0);
+  ASSERT_TRUE(GetPrinterDriverW(h, nullptr, 1, reinterpret_cast<BYTE*>(b.data()), needed, &needed));
+  EXPECT_EQ(Text(reinterpret_cast<DRIVER_INFO_1W*>(b.data())->pName), u"Veltrin KQV-6 Polytint PLVM");
+  EXPECT_FALSE(GetPrinterW(h, 3, nullptr, 0, &needed));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_LEVEL);
+  ClosePrinter(h);
+
+  DWORD returned = 0;
+  EXPECT_FALSE(EnumPortsW(nullptr, 2, nullptr, 0, &needed, &returned));
+  b.assign(needed / 8 + 1, 0);
+  ASSERT_TRUE(EnumPortsW(nullptr, 2, reinterpret_cast<BYTE*>(b.data()), needed, &needed, &returned));
+  ASSERT_EQ(returned, 3u);
+  auto* ports = reinterpret_cast<PORT_INFO_2W*>(b.data());
+  EXPECT_EQ(Text(ports[0].pPortName), u"IP_127.0.0.34");
+  EXPECT_EQ(Text(ports[0].pMonitorName), u"TCPMON.DLL");
+  EXPECT_EQ(Text(ports[1].pMonitorName), u"Dynamic Print Monitor");
+  EXPECT_EQ(Text(ports[2].pPortName), u"FILE:");
+  EXPECT_EQ(Text(ports[2].pMonitorName), u"Local Port");
+}
+
+TEST_F(Spooler, PrinterDataKeepsTypesAndRefusesShortBuffers) {
+  ASSERT_TRUE(sp::SetQueueData(u"Usb Printer", u"VlNuvCheck", 4, {0x00, 0x01, 0x00, 0x00}));
+  HANDLE h = Open(u"Usb Printer");
+  DWORD type = 0, needed = 0;
+  BYTE data[8] = {0xEE, 0xEE, 0xEE, 0xEE};
+  EXPECT_EQ(GetPrinterDataW(h, u"VlNuvCheck", &type, data, 4, &needed), ERROR_SUCCESS);
+  EXPECT_EQ(type, 4u);
+  EXPECT_EQ(needed, 4u);
+  EXPECT_EQ(data[0], 0x00);
+  EXPECT_EQ(data[1], 0x01);
+  EXPECT_EQ(GetPrinterDataW(h, u"vlnuvcheck", &type, data, 3, &needed), ERROR_MORE_DATA);
+  EXPECT_EQ(needed, 4u);
+  EXPECT_EQ(GetPrinterDataExW(h, u"PrinterDriverData", u"VlNuvCheck", &type, data, 4, &needed), ERROR_SUCCESS);
+  EXPECT_EQ(GetPrinterDataW(h, u"Missing", &type, data, 4, &needed), ERROR_FILE_NOT_FOUND);
+  // A handle opened for printing may read but not change the data.
+  BYTE one = 1;
+  EXPECT_EQ(SetPrinterDataW(h, u"VlNuvCheck", 4, &one, 1), ERROR_ACCESS_DENIED);
+  ClosePrinter(h);
+  h = Open(u"Usb Printer", PRINTER_ALL_ACCESS);
+  EXPECT_EQ(SetPrinterDataW(h, u"Other", 1, reinterpret_cast<const BYTE*>(u"x"), 4), ERROR_SUCCESS);
+  EXPECT_EQ(GetPrinterDataW(h, u"Other", &type, data, 8, &needed), ERROR_SUCCESS);
+  EXPECT_EQ(type, 1u);
+  EXPECT_EQ(needed, 4u);
+  ClosePrinter(h);
+  EXPECT_EQ(GetPrinterDataW(reinterpret_cast<HANDLE>(0x10), u"VlNuvCheck", &type, data, 4, &needed),
+            ERROR_INVALID_HANDLE);
+}
+
+TEST_F(Spooler, TransceiveCallsGiveTheHostOfTcpIpPortsOnly) {
+  HANDLE x = Open(u",XcvPort IP_127.0.0.34");
+  CONFIG_INFO_DATA_1 in{};
+  in.dwVersion = 1;
+  PORT_DATA_1 out{};
+  out.dwVersion = 1;
+  DWORD needed = 0, status = 99;
+  ASSERT_TRUE(XcvDataW(x, u"GetConfigInfo", reinterpret_cast<BYTE*>(&in), sizeof(in), reinterpret_cast<BYTE*>(&out),
+                       sizeof(out), &needed, &status));
+  EXPECT_EQ(status, 0u);
+  EXPECT_EQ(Text(out.sztHostAddress), u"127.0.0.34");
+  EXPECT_EQ(out.dwPortNumber, 9100u);
+  EXPECT_EQ(out.dwProtocol, PROTOCOL_RAWTCP_TYPE);
+
+  EXPECT_FALSE(XcvDataW(x, u"HostAddress", nullptr, 0, nullptr, 0, &needed, &status));
+  EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+  EXPECT_EQ(needed, 22u);  // "127.0.0.34" and the NUL
+  std::u16string host(needed / 2, u'\0');
+  ASSERT_TRUE(XcvDataW(x, u"HostAddress", nullptr, 0, reinterpret_cast<BYTE*>(host.data()), needed, &needed, &status));
+  EXPECT_EQ(Text(host.c_str()), u"127.0.0.34");
+  ClosePrinter(x);
+
+  HANDLE usb = Open(u",XcvPort USB001");
+  EXPECT_FALSE(XcvDataW(usb, u"GetConfigInfo", reinterpret_cast<BYTE*>(&in), sizeof(in),
+                        reinterpret_cast<BYTE*>(&out), sizeof(out), &needed, &status));
+  EXPECT_NE(status, 0u);
+  ClosePrinter(usb);
+  HANDLE none = nullptr;
+  EXPECT_FALSE(OpenPrinterW(u",XcvPort NOPORT", &none, nullptr));
+}
+
+TEST_F(Spooler, AJobOnTheFilePortWritesItsFileAndLeavesTheQueue) {
+  std::string bytes(5000, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i % 251);
+  DWORD id = Print(u"File Printer", bytes, 2048, u"C:\\out\\job.prn");
+  auto jobs = sp::Jobs(u"File Printer");
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].id, id);
+  EXPECT_EQ(jobs[0].document, u"doc");
+  EXPECT_EQ(jobs[0].datatype, u"RAW");
+  EXPECT_EQ(jobs[0].user, u"user");
+  EXPECT_EQ(jobs[0].writes, (std::vector<DWORD>{2048, 2048, 904}));
+  EXPECT_EQ(jobs[0].size, 5000u);
+  EXPECT_EQ(jobs[0].pages, 1u);
+  EXPECT_EQ(jobs[0].status, JOB_STATUS_PRINTED);
+  EXPECT_FALSE(jobs[0].inQueue);
+  EXPECT_EQ(jobs[0].delivery, "file");
+  std::ifstream in(root_.path() / "out" / "job.prn", std::ios::binary);
+  std::stringstream got;
+  got << in.rdbuf();
+  EXPECT_TRUE(got.str() == bytes);
+  EXPECT_TRUE(sp::JobBytes(id) == bytes);
+}
+
+TEST_F(Spooler, AJobOnATcpIpPortReachesThePrintersAddress) {
+  net::WSADATA wsa;
+  ASSERT_EQ(net::WSAStartup(net::MAKEWORD(2, 0), &wsa), 0);
+  net::SOCKET listener = net::socket(net::AF_INET, net::SOCK_STREAM, net::IPPROTO_TCP);
+  DWORD on = 1;
+  net::setsockopt(listener, net::SOL_SOCKET, net::SO_REUSEADDR, reinterpret_cast<const char*>(&on), sizeof(on));
+  net::sockaddr_in a{};
+  a.sin_family = net::AF_INET;
+  net::inet_pton(net::AF_INET, "127.0.0.34", &a.sin_addr);
+  ASSERT_EQ(net::bind(listener, reinterpret_cast<net::sockaddr*>(&a), sizeof(a)), 0);
+  ASSERT_EQ(net::listen(listener, 1), 0);
+  int length = sizeof(a);
+  net::getsockname(listener, reinterpret_cast<net::sockaddr*>(&a), &length);
+  ASSERT_TRUE(sp::AddPort({.name = u"IP_127.0.0.34",
+                           .kind = sp::PortKind::StandardTcpIp,
+                           .hostAddress = u"127.0.0.34",
+                           .portNumber = net::ntohs(a.sin_port)}));
+
+  auto received = std::async(std::launch::async, [&] {
+    net::SOCKET c = net::accept(listener, nullptr, nullptr);
+    std::string got;
+    char buf[4096];
+    for (int n; (n = net::recv(c, buf, sizeof(buf), 0)) > 0;) got.append(buf, static_cast<std::size_t>(n));
+    net::closesocket(c);
+    return got;
+  });
+  std::string bytes = "RAW job to the network printer";
+  DWORD id = Print(u"Net Printer", bytes, 7);
+  EXPECT_EQ(received.get(), bytes);
+  auto jobs = sp::Jobs(u"Net Printer");
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].id, id);
+  EXPECT_EQ(jobs[0].delivery, "tcp");
+  EXPECT_EQ(jobs[0].deliveryError, 0u);
+  EXPECT_FALSE(jobs[0].inQueue);
+
+  // Nobody listens any more: the job stays in the queue with an error.
+  net::closesocket(listener);
+  Print(u"Net Printer", bytes, 100);
+  jobs = sp::Jobs(u"Net Printer");
+  ASSERT_EQ(jobs.size(), 2u);
+  EXPECT_EQ(jobs[1].deliveryError, static_cast<DWORD>(net::WSAECONNREFUSED));
+  EXPECT_EQ(jobs[1].status, JOB_STATUS_ERROR);
+  EXPECT_TRUE(jobs[1].inQueue);
+  net::WSACleanup();
+}
+
+TEST_F(Spooler, AJobOnAUsbPortIsKeptForTheDevice) {
+  DWORD id = Print(u"Usb Printer", "usb bytes", 4);
+  auto jobs = sp::Jobs(u"Usb Printer");
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].delivery, "usb");
+  std::ifstream in(jobs[0].deliveryTarget, std::ios::binary);
+  std::stringstream got;
+  got << in.rdbuf();
+  EXPECT_EQ(got.str(), "usb bytes");
+  EXPECT_EQ(sp::JobBytes(id), "usb bytes");
+}
+
+TEST_F(Spooler, InjectedFaultsFailTheirCallsWithTheirErrors) {
+  std::u16string doc = u"doc";
+  DOC_INFO_1W info{doc.data(), nullptr, nullptr};
+
+  sp::InjectFault(u"Usb Printer", sp::Fault::Open, ERROR_ACCESS_DENIED, 1);
+  HANDLE h = Open(u"Usb Printer");  // the first open passes
+  HANDLE second = nullptr;
+  EXPECT_FALSE(OpenPrinterW(u"Usb Printer", &second, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  sp::ClearFaults(u"Usb Printer");
+
+  sp::InjectFault(u"Usb Printer", sp::Fault::StartDoc, ERROR_NOT_ENOUGH_MEMORY);
+  EXPECT_EQ(StartDocPrinterW(h, 1, reinterpret_cast<BYTE*>(&info)), 0u);
+  EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_MEMORY);
+  sp::ClearFaults(u"Usb Printer");
+
+  DWORD written = 0;
+  EXPECT_FALSE(WritePrinter(h, "x", 1, &written));
+  EXPECT_EQ(GetLastError(), ERROR_SPL_NO_STARTDOC);
+  EXPECT_FALSE(StartPagePrinter(h));
+  EXPECT_EQ(GetLastError(), ERROR_SPL_NO_STARTDOC);
+
+  ASSERT_NE(StartDocPrinterW(h, 1, reinterpret_cast<BYTE*>(&info)), 0u);
+  sp::InjectFault(u"Usb Printer", sp::Fault::Write, ERROR_WRITE_FAULT, 1);
+  EXPECT_TRUE(WritePrinter(h, "abcd", 4, &written));
+  EXPECT_FALSE(WritePrinter(h, "efgh", 4, &written));
+  EXPECT_EQ(GetLastError(), ERROR_WRITE_FAULT);
+  EXPECT_EQ(written, 0u);
+  sp::ClearFaults(u"Usb Printer");
+  sp::LimitWrites(u"Usb Printer", 3);
+  EXPECT_TRUE(WritePrinter(h, "ijkl", 4, &written));
+  EXPECT_EQ(written, 3u);
+  sp::ClearFaults(u"Usb Printer");
+  sp::InjectFault(u"Usb Printer", sp::Fault::StartPage, ERROR_INVALID_FUNCTION);
+  EXPECT_FALSE(StartPagePrinter(h));
+  sp::InjectFault(u"Usb Printer", sp::Fault::EndPage, ERROR_INVALID_FUNCTION);
+  EXPECT_FALSE(EndPagePrinter(h));
+  sp::InjectFault(u"Usb Printer", sp::Fault::EndDoc, ERROR_INVALID_FUNCTION);
+  EXPECT_FALSE(EndDocPrinter(h));
+  EXPECT_TRUE(ClosePrinter(h));  // cancels the document still open
+
+  auto jobs = sp::Jobs(u"Usb Printer");
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(sp::JobBytes(jobs[0].id), "abcdijk");
+  EXPECT_EQ(jobs[0].status, JOB_STATUS_DELETED);
+  EXPECT_FALSE(jobs[0].inQueue);
+}
+
+TEST_F(Spooler, StateLivesInTheRootNotInTheProcess) {
+  Print(u"Usb Printer", "one", 3);
+  {
+    kq::testkit::TempHostRoot other;  // another machine: none of the queues or jobs
+    HANDLE h = nullptr;
+    EXPECT_FALSE(OpenPrinterW(u"Usb Printer", &h, nullptr));
+    EXPECT_TRUE(sp::Jobs().empty());
+  }
+  EXPECT_EQ(sp::Jobs().size(), 1u);
+  HANDLE h = Open(u"Usb Printer");
+  ClosePrinter(h);
+}
+
+}  // namespace

@@ -1,0 +1,140 @@
+#include "colour/colour_converter.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "colour/improve.h"
+
+namespace kq::raster {
+
+std::unique_ptr<ColourConverter> ColourConverter::Open(const ColourSettings& s, int n, std::int32_t* status) {
+  std::unique_ptr<ColourConverter> cc(new (std::nothrow) ColourConverter);
+  if (!cc) {
+    *status = Code(ColourCode::NoMemoryConverter);
+    return nullptr;
+  }
+  cc->white_ = s.whiteInkUsed;
+  cc->grey_ = s.inkSet == 3;
+  const bool off = s.whiteInkUsed && (s.inkSetCode == 3 || s.cmyOffTables);
+  std::int32_t rc = 0;
+  cc->lut_ = ColourLut::Open(s.lutPath, n, off, &rc);
+  if (!cc->lut_) {
+    *status = rc;
+    return nullptr;
+  }
+  if (s.contrast != 0) {
+    std::unique_ptr<const ImproveCurve> improve = OpenImproveCurve(s.improvePath, s.contrast, &rc);
+    if (!improve) {
+      *status = rc;
+      return nullptr;
+    }
+    std::uint16_t curve[256];
+    std::copy(improve->curve.begin(), improve->curve.end(), curve);
+    if ((rc = cc->lut_->ApplyImprove(curve)) != 0) {
+      *status = rc;
+      return nullptr;
+    }
+  }
+  if (s.saturation != 0 && (rc = cc->lut_->ApplyChroma(s.saturation, s.chromaPath)) != 0) {
+    *status = rc;
+    return nullptr;
+  }
+  if (s.brightness != 0 && (rc = cc->lut_->ApplyTone(s.brightness)) != 0) {
+    *status = rc;
+    return nullptr;
+  }
+  *status = 0;
+  return cc;
+}
+
+std::unique_ptr<ColourConverter> ColourConverter::FromLut(std::unique_ptr<ColourLut> lut, bool white, bool grey) {
+  std::unique_ptr<ColourConverter> cc(new (std::nothrow) ColourConverter);
+  if (!cc) return nullptr;
+  cc->lut_ = std::move(lut);
+  cc->white_ = white;
+  cc->grey_ = grey;
+  return cc;
+}
+
+void ColourConverter::TableRow(const std::uint8_t* rgb, int count, PlaneRow& row, int first) const {
+  const int n = lut_->channels();
+  std::uint16_t v[kMaxChannels] = {};
+  int last = -1;  // the previous pixel's colour, -1 before the first
+  for (int x = 0; x < count; ++x) {
+    const std::uint8_t* p = rgb + 3 * x;
+    const int colour = p[0] << 16 | p[1] << 8 | p[2];
+    if (colour != last) {
+      last = colour;
+      if (white_ && colour == 0xFEFEFE) {
+        // The white-ink marker colour: white only, at full amount.
+        std::fill(v, v + n - 1, 0);
+        v[n - 1] = 4080;
+      } else {
+        lut_->LookUp(p[0], p[1], p[2], v);
+      }
+    }
+    for (int c = 0; c < n; ++c) row.plane[c][first + x] = v[c];
+  }
+}
+
+void ColourConverter::GreyRow(const std::uint8_t* rgb, int count, PlaneRow& row, int first) const {
+  const bool improve = lut_->hasImprove(), tone = lut_->hasTone();
+  const std::uint16_t* ic = lut_->improveCurve();
+  const std::uint16_t* tc = lut_->toneCurve();
+  for (int x = 0; x < count; ++x) {
+    int b[3];
+    for (int c = 0; c < 3; ++c) {
+      int v = rgb[3 * x + c];
+      if (improve && v != 255) v = ic[v] >> 2;
+      if (tone && v != 255) v = tc[v] >> 2;
+      b[c] = v;
+    }
+    const int grey = (3 * b[0] + 6 * b[1] + b[2]) / 10;
+    row.plane[0][first + x] = static_cast<std::uint16_t>((255 - grey) * 16);
+  }
+}
+
+void ColourConverter::SimpleRow(const std::uint8_t* rgb, int count, PlaneRow& row, int first) const {
+  const int n = lut_ ? lut_->channels() : row.planes;
+  for (int x = 0; x < count; ++x) {
+    const std::uint8_t* p = rgb + 3 * x;
+    int c = 255 - p[0], m = 255 - p[1], y = 255 - p[2];
+    const int k = std::min({c, m, y});
+    c -= k, m -= k, y -= k;
+    auto level = [](int v) { return static_cast<std::uint16_t>(v < 128 ? 0 : 4080); };
+    row.plane[0][first + x] = level(k);
+    row.plane[1][first + x] = level(y);
+    row.plane[2][first + x] = level(c);
+    row.plane[3][first + x] = level(m);
+    if (white_) row.plane[n - 1][first + x] = k < 128 ? 4080 : 0;
+  }
+}
+
+std::int32_t ColourConverter::ConvertRow(const std::uint8_t* rgb, const std::uint8_t* alpha,
+                                         const std::uint8_t* special, int count, PlaneRow& row, int first,
+                                         int rowNumber, bool simple, const InkGenerator* inks, int worker) const {
+  const int n = lut_ ? lut_->channels() : 0;
+  if (rgb == nullptr || count < 0 || first < 0 || first + count > row.samples || row.planes < std::max(n, 4))
+    return Code(ColourCode::ConvertInvalid);
+  for (int p = 0; p < row.planes; ++p) std::memset(row.plane[p], 0, sizeof(std::uint16_t) * row.samples);
+  if (simple) {
+    SimpleRow(rgb, count, row, first);
+  } else {
+    if (!lut_ || !lut_->grid()) return Code(ColourCode::RowInvalidLut);
+    if (!white_ && grey_)
+      GreyRow(rgb, count, row, first);
+    else
+      TableRow(rgb, count, row, first);
+  }
+  if (special != nullptr && row.planes > 5)
+    for (int x = 0; x < count; ++x) {
+      row.plane[4][first + x] = static_cast<std::uint16_t>(special[2 * x] * 16);
+      row.plane[5][first + x] = static_cast<std::uint16_t>(special[2 * x + 1] * 16);
+    }
+  if (inks == nullptr) return 0;
+  return white_ ? inks->GenerateInksWhite(rgb, row, first, count, alpha, simple, worker)
+                : inks->GenerateInks(row, first, count, alpha, simple);
+}
+
+}  // namespace kq::raster

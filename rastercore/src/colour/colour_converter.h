@@ -1,0 +1,60 @@
+// The colour stage of one page: RGB rows to the 16-bit ink planes (0..4,080) through the colour
+// table, the grey path or the simple path, then on to the ink stage.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "colour/colour_lut.h"
+#include "colour/ink_generator.h"
+
+namespace kq::raster {
+
+// The parameter-block values the colour stage reads at open.
+struct ColourSettings {
+  bool whiteInkUsed = false;
+  int inkSet = 0;         // 3: black only (grey path)
+  int specialInkSet = 0;  // 1 or 2: two special-ink planes
+  int inkSetCode = 0;
+  bool cmyOffTables = false;
+  std::string lutPath;
+  std::string improvePath;
+  std::string chromaPath;  // the driver folder's "KQV6PT.qdcp"
+  int contrast = 0;        // improve level
+  int saturation = 0;      // chroma level
+  int brightness = 0;      // tone level
+};
+
+class ColourConverter {
+ public:
+  // Opens the stage for n channels (4 + 2 x special + white). Returns null with *status the
+  // first failing code (-700..-716, -500..-506, -900).
+  static std::unique_ptr<ColourConverter> Open(const ColourSettings& settings, int channels, std::int32_t* status);
+  // A converter over a table already in memory (tests, benchmarks, the replay tools).
+  static std::unique_ptr<ColourConverter> FromLut(std::unique_ptr<ColourLut> lut, bool white, bool grey);
+
+  // Converts count pixels of rgb (3 bytes each) into the planes of row at sample first, then
+  // hands the row to the ink stage (when inks is not null). alpha: 1 byte a pixel or null;
+  // special: 2 bytes a pixel or null. simple selects the threshold path without table.
+  // Thread-safe: the converter is only read; each call writes only its own row.
+  std::int32_t ConvertRow(const std::uint8_t* rgb, const std::uint8_t* alpha, const std::uint8_t* special, int count,
+                          PlaneRow& row, int first, int rowNumber, bool simple, const InkGenerator* inks,
+                          int worker) const;
+
+  const ColourLut* lut() const { return lut_.get(); }
+  bool white() const { return white_; }
+  bool grey() const { return grey_; }
+
+ private:
+  ColourConverter() = default;
+  void TableRow(const std::uint8_t* rgb, int count, PlaneRow& row, int first) const;
+  void GreyRow(const std::uint8_t* rgb, int count, PlaneRow& row, int first) const;
+  void SimpleRow(const std::uint8_t* rgb, int count, PlaneRow& row, int first) const;
+
+  std::unique_ptr<ColourLut> lut_;
+  bool white_ = false;
+  bool grey_ = false;
+};
+
+}  // namespace kq::raster

@@ -1,0 +1,188 @@
+#include "colour/colour_lut.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "colour/table_file.h"
+
+namespace kq::raster {
+namespace {
+
+// Corner offsets in nodes, in the weight table's corner order.
+constexpr int kCornerNodes[8] = {0, 17, 1, 18, 289, 306, 290, 307};
+
+template <int N>
+void LookUpN(const std::uint16_t* grid, int r, int g, int b, std::uint16_t* out) {
+  // A component of 255 lands on node 16 as node 15 with a full step.
+  const int i = r >> 4, j = g >> 4, k = b >> 4;
+  const int fR = r == 255 ? 16 : r & 15, fG = g == 255 ? 16 : g & 15, fB = b == 255 ? 16 : b & 15;
+  const int ii = r == 255 ? 15 : i, jj = g == 255 ? 15 : j, kk = b == 255 ? 15 : k;
+  const TetraWeights& t = kTetraWeights[TetraIndex(fR, fG, fB)];
+  const std::uint16_t* base = grid + ((ii * 17 + jj) * 17 + kk) * N;
+  std::uint32_t sum[N] = {};
+  for (int c = 0; c < 8; ++c) {
+    const std::uint32_t w = t.w[c];
+    if (w == 0) continue;
+    const std::uint16_t* node = base + kCornerNodes[c] * N;
+    for (int ch = 0; ch < N; ++ch) sum[ch] += w * node[ch];
+  }
+  for (int ch = 0; ch < N; ++ch) out[ch] = static_cast<std::uint16_t>(sum[ch] / t.divisor);
+}
+
+ColourLut::LookUpFn LookUpFor(int n) {
+  switch (n) {
+    case 4: return LookUpN<4>;
+    case 5: return LookUpN<5>;
+    case 6: return LookUpN<6>;
+    case 7: return LookUpN<7>;
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<ColourLut> ColourLut::Open(std::string_view path, int n, bool whiteAndOff, std::int32_t* status) {
+  std::unique_ptr<ColourLut> lut(new (std::nothrow) ColourLut);
+  if (!lut) {
+    *status = Code(ColourCode::NoMemoryLut);
+    return nullptr;
+  }
+  lut->whiteAndOff_ = whiteAndOff;
+  lut->channels_ = n;
+  lut->lookUp_ = LookUpFor(n);
+  TableFile file;
+  if (!file.Open(path)) {
+    *status = Code(ColourCode::LutCannotOpen);
+    return nullptr;
+  }
+  std::uint8_t header[kTableHeaderSize] = {};
+  if (lut->lookUp_ == nullptr || file.Read(header, sizeof header) != sizeof header ||
+      !HeaderNameIs(header, "Quodrini LUT File") || ReadLe32(header + 32) != n - 2) {
+    *status = Code(ColourCode::LutBadHeader);
+    return nullptr;
+  }
+  lut->headerValue_ = ReadLe32(header + 36);
+  const std::size_t values = std::size_t(n) * kGridNodes;
+  lut->grid_.reset(new (std::nothrow) std::uint16_t[values]);
+  std::unique_ptr<std::uint8_t[]> bytes(new (std::nothrow) std::uint8_t[values * 2]);
+  if (!lut->grid_ || !bytes) {
+    *status = Code(ColourCode::NoMemoryGrid);
+    return nullptr;
+  }
+  if (file.Read(bytes.get(), values * 2) != values * 2) {
+    *status = Code(ColourCode::GridShort);
+    return nullptr;
+  }
+  for (std::size_t v = 0; v < values; ++v) {
+    lut->grid_[v] = ReadLe16(&bytes[v * 2]);
+    // Every later stage indexes its curves by these amounts.
+    if (lut->grid_[v] > 4080) {
+      *status = Code(ColourCode::LutBadHeader);
+      return nullptr;
+    }
+  }
+  *status = 0;
+  return lut;
+}
+
+std::unique_ptr<ColourLut> ColourLut::FromGrid(const std::uint16_t* grid, int n, bool whiteAndOff) {
+  std::unique_ptr<ColourLut> lut(new (std::nothrow) ColourLut);
+  if (!lut || LookUpFor(n) == nullptr) return nullptr;
+  lut->whiteAndOff_ = whiteAndOff;
+  lut->channels_ = n;
+  lut->lookUp_ = LookUpFor(n);
+  const std::size_t values = std::size_t(n) * kGridNodes;
+  lut->grid_.reset(new (std::nothrow) std::uint16_t[values]);
+  if (!lut->grid_) return nullptr;
+  for (std::size_t v = 0; v < values; ++v) lut->grid_[v] = std::min<std::uint16_t>(grid[v], 4080);
+  return lut;
+}
+
+template <class Map>
+bool ColourLut::Resample(Map map) {
+  const int n = channels_;
+  std::unique_ptr<std::uint16_t[]> next(new (std::nothrow) std::uint16_t[std::size_t(n) * kGridNodes]);
+  if (!next) return false;
+  for (int i = 0; i <= 16; ++i)
+    for (int j = 0; j <= 16; ++j)
+      for (int k = 0; k <= 16; ++k) {
+        int rgb[3];
+        map(i, j, k, rgb);
+        LookUp(rgb[0], rgb[1], rgb[2], &next[std::size_t((i * 17 + j) * 17 + k) * n]);
+      }
+  grid_ = std::move(next);
+  return true;
+}
+
+std::int32_t ColourLut::ApplyImprove(const std::uint16_t (&curve)[256]) {
+  if (!grid_) return Code(ColourCode::ImproveInvalidLut);
+  for (int x = 0; x < 256; ++x)
+    if (curve[x] > 1023) return Code(ColourCode::ImproveInvalidLut);
+  const bool ok = Resample([&](int i, int j, int k, int rgb[3]) {
+    rgb[0] = curve[NodeCoordinate(i)] >> 2;
+    rgb[1] = curve[NodeCoordinate(j)] >> 2;
+    rgb[2] = curve[NodeCoordinate(k)] >> 2;
+  });
+  if (!ok) return Code(ColourCode::ImproveInvalidLut);
+  std::memcpy(improve_, curve, sizeof improve_);
+  return 0;
+}
+
+std::int32_t ColourLut::ApplyChroma(int level, std::string_view chromaPath) {
+  if (level < 0 || level > 40 || !grid_) return Code(ColourCode::ChromaLevel);
+  if (level == 0) return 0;
+  auto file = std::make_unique<ChromaFile>();
+  const std::int32_t rc = ReadChromaFile(chromaPath, file.get());
+  if (rc != 0) return rc;
+  const ChromaCurve curve = BuildChromaCurve(*file, level);
+  const ChromaCurve first = BuildChromaCurve(*file, 15);
+  // A node coordinate of 255 stays at full scale; the rest come back on the 0..1,020 scale.
+  auto finish = [](const int x[3], const int v[3], int out[3]) {
+    for (int c = 0; c < 3; ++c) out[c] = (x[c] == 255 ? 1020 : v[c]) / 4;
+  };
+  const bool ok = Resample([&](int i, int j, int k, int rgb[3]) {
+    const int x[3] = {NodeCoordinate(i), NodeCoordinate(j), NodeCoordinate(k)};
+    int v[3], in[3] = {x[0], x[1], x[2]};
+    if (whiteAndOff_) {
+      AdjustChroma(in[0], in[1], in[2], first, v);
+      finish(x, v, in);
+    }
+    AdjustChroma(in[0], in[1], in[2], curve, v);
+    finish(x, v, rgb);
+  });
+  return ok ? 0 : Code(ColourCode::ChromaLevel);
+}
+
+void ToneNodes(int level, int out[17]) {
+  const int e = (level - 1) / 10, w = (level - 1) % 10 + 1;
+  for (int t = 0; t <= 16; ++t)
+    out[t] = static_cast<int>(((10 - w) * kToneTable[e][t] + w * kToneTable[e + 1][t]) / 10 + 0.5);
+}
+
+void ToneCurve(int level, std::uint16_t out[256]) {
+  const int e = (level - 1) / 10, w = (level - 1) % 10 + 1;
+  double B[17];
+  for (int t = 0; t <= 16; ++t) B[t] = w * kToneTable[e + 1][t] + (10 - w) * kToneTable[e][t];
+  for (int x = 0; x < 256; ++x) {
+    const int j = x / 16, r = x % 16;
+    out[x] = static_cast<std::uint16_t>((((16 - r) * B[j] + r * B[j + 1] + 8) * 0.0625 + 5) / 10 * 4);
+  }
+}
+
+std::int32_t ColourLut::ApplyTone(int level) {
+  if (level < 1 || level > 40 || !grid_) return Code(ColourCode::ToneLevel);
+  int nodes[17];
+  ToneNodes(level, nodes);
+  std::uint16_t curve[256];
+  ToneCurve(level, curve);
+  const bool ok = Resample([&](int i, int j, int k, int rgb[3]) {
+    rgb[0] = nodes[i], rgb[1] = nodes[j], rgb[2] = nodes[k];
+  });
+  if (!ok) return Code(ColourCode::ToneLevel);
+  std::memcpy(tone_, curve, sizeof tone_);
+  return 0;
+}
+
+}  // namespace kq::raster

@@ -1,0 +1,318 @@
+#include "colour/ink_generator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "colour/colour_tables.h"
+#include "colour/table_file.h"
+
+namespace kq::raster {
+namespace {
+
+bool PureWhite(const std::uint8_t* p) { return p[0] == 255 && p[1] == 255 && p[2] == 255; }
+
+std::int64_t Distance2(const std::uint8_t* p, const int (&c)[3]) {
+  const std::int64_t d0 = p[0] - c[0], d1 = p[1] - c[1], d2 = p[2] - c[2];
+  return d0 * d0 + d1 * d1 + d2 * d2;
+}
+
+}  // namespace
+
+std::unique_ptr<InkGenerator> InkGenerator::Open(const InkSettings& s, int colourPlanes, int width,
+                                                 std::int32_t* status) {
+  std::unique_ptr<InkGenerator> g(new (std::nothrow) InkGenerator);
+  if (!g || width < 0 || (colourPlanes != 4 && colourPlanes != 6)) {
+    *status = Code(g ? InkCode::InvalidCurves : InkCode::NoMemoryGenerator);
+    return nullptr;
+  }
+  g->colourPlanes_ = colourPlanes;
+  g->white_ = s.whiteInkUsed;
+  g->totalPlanes_ = colourPlanes + (s.whiteInkUsed ? 1 : 0);
+  g->width_ = width;
+  g->inkSetCode_ = s.inkSetCode;
+  g->curveOption_ = s.curveOption;
+  g->improveSet_ = s.improveSet;
+  g->curves_.colourPlanes = colourPlanes;
+
+  // 1. Calibration curves.
+  auto file = std::make_unique<CalibrationFile>();
+  std::int32_t rc = ReadCalibrationFile(s.calibrationPath, s.whiteInkUsed, file.get());
+  if (rc != 0) {
+    *status = rc;
+    return nullptr;
+  }
+  // 2. Density adjustments through the gamma file.
+  GammaFile gamma;
+  rc = ReadGammaFile(s.driverFolder + "KQV6PT.qdcb", &gamma);
+  if (rc != 0) {
+    *status = rc;
+    return nullptr;
+  }
+  for (int slot = 0; slot < 6; ++slot) {
+    // An adjustment outside -5..+5 has no line of its own; the nearest one applies.
+    const int a = std::clamp(s.adjust[slot], -5, 5);
+    ApplyGamma(file->colour[slot], gamma.gamma[a + 5]);
+  }
+  // 3. Expand the colour curves.
+  for (int slot = 0; slot < 6; ++slot) ExpandCurve(file->colour[slot], g->curves_.slot[slot]);
+  // 4. White curves.
+  if (s.whiteInkUsed) {
+    Curve256 blended;
+    BlendLevelCurves(file->white, s.maskCurveLevel, blended);
+    if (s.inkSetCode == 1) {
+      ExpandCurve(blended, g->curves_.slot[kSlotWhite]);
+      ExpandCurve(blended, g->curves_.slot[kSlotWhite2]);
+      NormaliseCurve(g->curves_.slot[kSlotWhite]);
+    } else {
+      const std::uint16_t f =
+          s.plainWhiteCurve ? 0 : static_cast<std::uint16_t>(std::clamp(s.whiteStepScale, 0, 65535));
+      ExpandCurve(blended, g->curves_.slot[kSlotWhite], f);
+      ExpandCurve(blended, g->curves_.slot[kSlotWhite2]);
+      NormaliseCurve(g->curves_.slot[kSlotWhite]);
+      NormaliseCurve(g->curves_.slot[kSlotWhite2]);
+    }
+  }
+  // 5. Ink limit.
+  if (s.inkLimitResult < 0 || s.inkLimitResult > 400 || !(s.inkLevelResult >= 1.0f && s.inkLevelResult <= 1000.0f)) {
+    *status = Code(InkCode::LimitOutOfRange);
+    return nullptr;
+  }
+  g->limit_ = s.inkLimitResult * 65280 / 100;
+  g->gamma_ = s.inkLevelResult;
+  if (!s.whiteInkUsed) {
+    *status = 0;
+    return g;
+  }
+  // 6. Transparent colour.
+  g->transparency_ = s.transparentColourOn;
+  for (int c = 0; c < 3; ++c) g->transparentRgb_[c] = s.transparentRgb[c];
+  const std::int64_t tol = s.colourTolerance;
+  g->tolerance2_ = tol * tol;
+  g->fadeT2_ = (3 * tol) * (3 * tol);
+  try {
+    for (auto& r : g->workerRow_) r.assign(static_cast<std::size_t>(width) * 3, 0);
+  } catch (const std::bad_alloc&) {
+    *status = Code(InkCode::FilterNoMemoryRow);
+    return nullptr;
+  }
+  // 7. White table.
+  if (s.whiteUnits > 0) {
+    const std::string name = WhiteTable::FileName(s.highlight, s.resolutionXCode, s.optionFlagB);
+    if (name.empty()) {
+      *status = Code(InkCode::WhiteTableCannotOpen);
+      return nullptr;
+    }
+    g->whiteTable_ = WhiteTable::Open(s.driverFolder + name, &rc);
+    if (!g->whiteTable_) {
+      *status = rc;
+      return nullptr;
+    }
+  }
+  // 8. White ratio, cap and floor.
+  g->ratio_ = s.whiteRowAmount != 0 ? static_cast<double>(s.whiteAmount) / s.whiteRowAmount : 0.0;
+  int cap = s.whiteScale, floor = s.whiteStepScale;
+  if (s.optionFlagA) {
+    g->ratio_ *= 0.95;
+    cap = static_cast<std::uint16_t>(static_cast<int>(cap * 0.95));
+    floor = static_cast<std::uint16_t>(static_cast<int>(floor * 0.95));
+  }
+  g->cap_ = static_cast<std::uint16_t>(std::clamp(cap, 0, 65535));
+  g->floor_ = static_cast<std::uint16_t>(std::clamp(floor, 0, 65535));
+  *status = 0;
+  return g;
+}
+
+std::int32_t InkGenerator::FilterRow(int worker, const std::uint8_t* rgb, int count) {
+  if (!white_) return 0;
+  if (worker < 0 || worker >= kColourWorkers || rgb == nullptr || count < 0 || count > width_)
+    return Code(InkCode::FilterInvalidHook);
+  std::copy(rgb, rgb + std::size_t(count) * 3, workerRow_[worker].begin());
+  return 0;
+}
+
+void InkGenerator::ApplyColourCurves(PlaneRow& row, int first, int count) const {
+  for (int p = 0; p < colourPlanes_; ++p) {
+    const std::uint16_t* curve = curves_.slot[p].data();
+    std::uint16_t* s = row.plane[p] + first;
+    for (int x = 0; x < count; ++x) s[x] = curve[std::min<int>(s[x], kSampleMax)];
+  }
+}
+
+void InkGenerator::ApplyMask(PlaneRow& row, int first, int count, const std::uint8_t* mask, bool white) const {
+  for (int p = 0; p < colourPlanes_; ++p) {
+    std::uint16_t* s = row.plane[p] + first;
+    for (int x = 0; x < count; ++x) {
+      const unsigned m = mask[x];
+      if (m == 0)
+        s[x] = 0;
+      else if (m != 255)
+        s[x] = static_cast<std::uint16_t>(s[x] * m / 255);
+    }
+  }
+  if (!white) return;
+  for (int p = colourPlanes_; p < totalPlanes_; ++p) {
+    std::uint16_t* s = row.plane[p] + first;
+    for (int x = 0; x < count; ++x) {
+      const unsigned m = mask[x];
+      if (m == 0)
+        s[x] = 0;
+      else if (m != 255)
+        s[x] = static_cast<std::uint16_t>(std::uint32_t{kWhiteAlphaCurve[m]} * s[x] / 65535);
+    }
+  }
+}
+
+void InkGenerator::LimitInk(PlaneRow& row, int first, int count) const {
+  if (limit_ > 261120) return;
+  const int n = colourPlanes_;
+  std::uint16_t* k = row.plane[0] + first;
+  if (gamma_ == 1.0f) {
+    for (int x = 0; x < count; ++x) {
+      if (k[x] > limit_) {
+        k[x] = static_cast<std::uint16_t>(limit_);
+        for (int p = 1; p < n; ++p) row.plane[p][first + x] = 0;
+        continue;
+      }
+      std::int32_t sum = 0;
+      for (int p = 1; p < n; ++p) sum += row.plane[p][first + x];
+      if (sum > limit_) {
+        const float factor = static_cast<float>(limit_ - k[x]) / static_cast<float>(sum);
+        for (int p = 1; p < n; ++p) {
+          std::uint16_t& s = row.plane[p][first + x];
+          s = static_cast<std::uint16_t>(s * factor);
+        }
+      }
+    }
+    return;
+  }
+  for (int x = 0; x < count; ++x) {
+    if (static_cast<float>(limit_) < static_cast<float>(k[x]) / gamma_) {
+      k[x] = static_cast<std::uint16_t>(limit_);
+      for (int p = 1; p < n; ++p) row.plane[p][first + x] = 0;
+      continue;
+    }
+    std::int32_t sum = 0;
+    for (int p = 0; p < n; ++p) sum += row.plane[p][first + x];
+    if (sum > limit_) {
+      // With a gamma above 1, K alone may exceed the limit here; the share then is 0, never a
+      // negative factor that would wrap the 16-bit amounts.
+      const float factor = static_cast<float>(std::max(limit_ - k[x], 0)) / static_cast<float>(sum);
+      for (int p = 0; p < n; ++p) {
+        std::uint16_t& s = row.plane[p][first + x];
+        s = static_cast<std::uint16_t>(s * factor);
+      }
+    }
+  }
+}
+
+std::int32_t InkGenerator::GenerateInks(PlaneRow& row, int first, int count, const std::uint8_t* mask,
+                                        bool skipLimit) const {
+  if (first < 0 || count < 0 || first + count > row.samples || row.planes < colourPlanes_)
+    return Code(InkCode::InvalidGeneratorRow);
+  ApplyColourCurves(row, first, count);
+  if (mask != nullptr) ApplyMask(row, first, count, mask, false);
+  if (!skipLimit) LimitInk(row, first, count);
+  return 0;
+}
+
+std::int32_t InkGenerator::GenerateInksWhite(const std::uint8_t* rgb, PlaneRow& row, int first, int count,
+                                             const std::uint8_t* mask, bool skipLimit, int worker) const {
+  if (!white_) return Code(InkCode::InvalidGeneratorWhite);
+  if (first < 0 || count < 0 || first + count > row.samples || row.planes < totalPlanes_ || rgb == nullptr)
+    return Code(InkCode::InvalidGeneratorWhite);
+  if (worker < 0 || worker >= kColourWorkers) return Code(InkCode::FilterInvalidRowRule);
+  if (count > width_) return Code(InkCode::FilterInvalidRowRule);
+  const std::uint8_t* kept = workerRow_[worker].data();
+  const int w = colourPlanes_;  // the white plane
+  std::uint16_t* white = row.plane[w] + first;
+  const std::uint16_t* curve6 = curves_.slot[kSlotWhite].data();
+  const bool whiteOnlyOrUnder = inkSetCode_ == 1 || inkSetCode_ == 2;
+
+  // 1. The filter's row rule, then the curves.
+  if (transparency_) {
+    for (int x = 0; x < count; ++x) {
+      const std::uint8_t* p = kept + 3 * x;
+      const std::int64_t d2 = Distance2(p, transparentRgb_);
+      if (d2 < tolerance2_) {
+        const std::int32_t f = kFadeCurve[d2 * 255 / tolerance2_];
+        for (int c = 0; c < w; ++c) {
+          std::uint16_t& s = row.plane[c][first + x];
+          s = static_cast<std::uint16_t>(f * s / 255);
+        }
+      }
+      if (PureWhite(p))
+        white[x] = 0;
+      else if (!whiteOnlyOrUnder)
+        // The full white amount goes through the white curve like every other white sample.
+        white[x] = curve6[kSampleMax];
+      else if (white[x] != 0)
+        white[x] = curve6[std::min<int>(white[x], kSampleMax)];
+    }
+    ApplyColourCurves(row, first, count);
+  } else {
+    for (int x = 0; x < count; ++x) {
+      const std::uint8_t* p = kept + 3 * x;
+      if (PureWhite(p))
+        white[x] = 0;
+      else if (!whiteOnlyOrUnder)
+        white[x] = kSampleMax;
+    }
+    ApplyColourCurves(row, first, count);
+    // No white stays no white: the curve's floor is for white that is printed at all.
+    for (int x = 0; x < count; ++x)
+      if (white[x] != 0) white[x] = curve6[std::min<int>(white[x], kSampleMax)];
+    if (inkSetCode_ == 2)
+      for (int x = 0; x < count; ++x)
+        if (PureWhite(rgb + 3 * x)) white[x] = 0;
+  }
+  // 2. White table, ratio, cap and floor.
+  for (int p = w; p < totalPlanes_; ++p) {
+    std::uint16_t* s = row.plane[p] + first;
+    if (whiteTable_)
+      for (int x = 0; x < count; ++x) {
+        const std::uint8_t* c = rgb + 3 * x;
+        if (c[0] == 254 && c[1] == 254 && c[2] == 254) continue;
+        s[x] = WhiteTable::Scale(s[x], whiteTable_->CachedPercentage(c[0], c[1], c[2]));
+      }
+    for (int x = 0; x < count; ++x) {
+      const double a = s[x] * ratio_;
+      if (!(a <= cap_)) {
+        s[x] = cap_;
+        continue;
+      }
+      std::uint16_t v = a > 0 ? static_cast<std::uint16_t>(a) : 0;
+      if (inkSetCode_ != 1 && v > 0 && v < floor_) v = floor_;
+      s[x] = v;
+    }
+  }
+  // 3. Fade the white near the transparent colour.
+  if (transparency_)
+    for (int x = 0; x < count; ++x) {
+      const std::int64_t d2 = Distance2(kept + 3 * x, transparentRgb_);
+      if (d2 < fadeT2_) white[x] = static_cast<std::uint16_t>(white[x] * kFadeCurve[d2 * 255 / fadeT2_] / 255);
+    }
+  // 4. Mask, 5. ink limit.
+  if (mask != nullptr) ApplyMask(row, first, count, mask, true);
+  if (!skipLimit) LimitInk(row, first, count);
+  return 0;
+}
+
+std::int32_t InkGenerator::FillFromPlaneFile(const std::uint8_t* fileRow, int count, PlaneRow& row, int offset,
+                                             bool* blank) const {
+  if (row.planes < colourPlanes_ || count < 0 || offset < 0 || offset + count > row.samples)
+    return Code(InkCode::InvalidGeneratorPlaneFile);
+  for (int p = 0; p < row.planes; ++p) std::fill(row.plane[p], row.plane[p] + row.samples, 0);
+  *blank = fileRow == nullptr;
+  if (fileRow == nullptr) return 0;
+  constexpr int kOrder[4] = {kSlotC, kSlotM, kSlotY, kSlotK};
+  for (int x = 0; x < count; ++x)
+    for (int b = 0; b < 4; ++b) {
+      const int amount = 255 - fileRow[4 * x + b];
+      row.plane[kOrder[b]][offset + x] =
+          curveOption_ != 0 ? curves_.slot[kOrder[b]][amount * 16] : static_cast<std::uint16_t>(amount * 256);
+    }
+  return 0;
+}
+
+}  // namespace kq::raster

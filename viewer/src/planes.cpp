@@ -1,0 +1,501 @@
+#include "planes.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <new>
+
+#include "qdpcodes.h"
+
+namespace kq::viewer {
+
+namespace {
+
+// Where a raster opcode's row goes, and how its errors are named.
+struct PlaneInfo {
+  bool valid = false;
+  bool white = false;
+  int channel = -1;     // colour channel
+  int whiteIndex = -1;  // white plane index, -2 for the four-channel records (every index)
+  int errorOffset = 0;
+  const char* name = "";
+};
+
+PlaneInfo PlaneOf(int opcode) {
+  switch (opcode) {
+    case 0x57: return {true, false, 3, -1, -1300, "K"};
+    case 0x58: return {true, false, 2, -1, -1200, "Y"};
+    case 0x59: return {true, false, 0, -1, -1000, "C"};
+    case 0x5A: return {true, false, 1, -1, -1100, "M"};
+    case 0xAB: return {true, false, 4, -1, 0, ""};
+    case 0xAC: return {true, false, 5, -1, 0, ""};
+    case 0xAD: return {true, false, 6, -1, 0, ""};
+    case 0xAE: return {true, false, 7, -1, 0, ""};
+    case 0x5B: return {true, true, -1, 3, -1400, "W1"};
+    case 0x5C: return {true, true, -1, 2, -1700, "W4"};
+    case 0x5D: return {true, true, -1, 0, -1600, "W3"};
+    case 0x5E: return {true, true, -1, 1, -1500, "W2"};
+    case 0x5F: return {true, true, -1, 3, -1800, "W5"};
+    case 0x60: return {true, true, -1, 2, -2100, "W8"};
+    case 0x61: return {true, true, -1, 0, -2000, "W7"};
+    case 0x62: return {true, true, -1, 1, -1900, "W6"};
+    case 0x63: return {true, true, -1, -2, -2200, "W4ch Normal"};
+    case 0x64: return {true, true, -1, -2, -2300, "W4ch Reverse"};
+    default: return {};
+  }
+}
+
+struct WeightTables {
+  std::array<std::uint16_t, 256> oneBit{};
+  std::array<std::uint16_t, 256> twoBit{};
+  WeightTables() {
+    for (int b = 0; b < 256; ++b) {
+      int bits = 0;
+      for (int i = 0; i < 8; ++i) bits += (b >> i) & 1;
+      oneBit[b] = static_cast<std::uint16_t>(256 * bits);
+      int s = (b & 3) + ((b >> 2) & 3) + ((b >> 4) & 3) + ((b >> 6) & 3);
+      twoBit[b] = static_cast<std::uint16_t>(s * 512 / 3);
+    }
+  }
+};
+
+const WeightTables& Weights() {
+  static const WeightTables tables;
+  return tables;
+}
+
+// White factor of the white-volume setting (settings byte 15) and of the density index; an
+// index beyond a table takes the neutral 1.
+constexpr double kVolumeFactor[] = {1, 1, 1, 1, 1, 1, 1, 1, 1.25, 1.5, 1.75, 1.25, 1.5};
+constexpr double kDensityFactor[] = {1, 1, 1.25, 1.375, 1.5, 1.125, 1, 1.5, 2, 0.25, 0.75, 0.5, 1.25, 1.75};
+
+std::uint16_t Be16(const std::uint8_t* p) { return static_cast<std::uint16_t>((p[0] << 8) | p[1]); }
+
+std::uint16_t SaturatingAdd(std::uint16_t a, std::uint32_t b) {
+  return static_cast<std::uint16_t>(std::min<std::uint32_t>(0xFFFFu, a + b));
+}
+
+int RoundUp4(int v) { return (v + 3) / 4 * 4; }
+
+}  // namespace
+
+double WhiteVolumeFactor(int index) {
+  return index >= 0 && index < static_cast<int>(std::size(kVolumeFactor)) ? kVolumeFactor[index] : 1.0;
+}
+
+bool WhiteTypeScales(int whiteType) {
+  return whiteType > 0 && whiteType != '#' && whiteType != ';' && whiteType != '<';
+}
+
+std::uint16_t DotWeight1Bit(std::uint8_t byte) { return Weights().oneBit[byte]; }
+std::uint16_t DotWeight2Bit(std::uint8_t byte) { return Weights().twoBit[byte]; }
+
+bool PlaneBuffer::Allocate(std::size_t n) {
+  data.reset(static_cast<std::uint16_t*>(std::calloc(std::max<std::size_t>(n, 1), sizeof(std::uint16_t))));
+  count = data ? n : 0;
+  return data != nullptr;
+}
+
+bool RasterPlanes::Reset(int channels, int layerCapacity, int listCapacity) {
+  channels_ = channels;
+  layerCapacity_ = layerCapacity;
+  listCapacity_ = listCapacity;
+  layers_.clear();
+  entries_.clear();
+  current_ = -1;
+  nextLayer_ = 0;
+  composite_ = -1;
+  skipping_ = false;
+  inLayer_ = false;
+  rowBuffer_.clear();
+  rowBuffer_.shrink_to_fit();
+  rowBufferMade_ = false;
+  gridStride_ = gridHeight_ = 0;
+  bitmapReserved_ = false;
+  compression_ = 1;
+  row_ = 0;
+  direction_ = 1;
+  resolutionMode_ = 0;
+  xResolution_ = yResolution_ = 1200;
+  colour2Bit_ = white2Bit_ = true;
+  values_ = {};
+  memoryUsed_ = 0;
+  try {
+    layers_.reserve(static_cast<std::size_t>(layerCapacity));
+    entries_.reserve(static_cast<std::size_t>(listCapacity));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+bool RasterPlanes::Reserve(std::size_t bytes) {
+  if (bytes > memoryLimit_ || memoryUsed_ > memoryLimit_ - bytes) return false;
+  memoryUsed_ += bytes;
+  return true;
+}
+
+bool RasterPlanes::AllocateLayer(Layer& layer, bool withWhite, int& code) {
+  std::size_t pixels = static_cast<std::size_t>(gridStride_) * static_cast<std::size_t>(gridHeight_);
+  layer.stride = gridStride_;
+  layer.height = gridHeight_;
+  layer.channels = channels_;
+  if (!layer.colour) {
+    std::size_t n = pixels * static_cast<std::size_t>(channels_);
+    if (!Reserve(n * 2) || !layer.colour.Allocate(n)) {
+      code = kErrAllocColourPlanes;
+      return false;
+    }
+  }
+  if (withWhite && !layer.white) {
+    if (!Reserve(pixels * 2) || !layer.white.Allocate(pixels)) {
+      code = kErrAllocWhitePlane;
+      return false;
+    }
+  }
+  return true;
+}
+
+int RasterPlanes::GraphicsStart(const std::uint8_t p[16], const JobContext& job, std::string& text) {
+  if (p[5] > 1) {
+    text = "illegal raster direction command";
+    return kErrRasterDirection;
+  }
+  std::copy(p, p + 16, values_.lastStart);
+  // A layer of an extended mode that repeats the previous 1-bit layer: its rows are checked but
+  // not summed.
+  if (p[13] == 5 && p[1] == 0 && nextLayer_ >= 1 && !colour2Bit_ && !white2Bit_) {
+    skipping_ = true;
+    inLayer_ = true;
+    current_ = -1;
+    return 0;
+  }
+
+  int whiteMode = p[1];
+  if (whiteMode != 0) values_.whiteType = static_cast<std::int8_t>(p[2]);
+  std::uint16_t kind = static_cast<std::uint16_t>(((p[15] * 16) & 0xFFF) + (p[0] != 0 ? 1 : 0) + (p[1] != 0 ? 2 : 0));
+  xResolution_ = Be16(p + 6);
+  yResolution_ = Be16(p + 8);
+  const int quality = job.settings2 ? job.settings2[6] : 1;
+  if (xResolution_ == 600) resolutionMode_ = 0;
+  else if (yResolution_ == 600) resolutionMode_ = 3;
+  else if (yResolution_ == 900) resolutionMode_ = 2;
+  else resolutionMode_ = quality == 0 ? 4 : quality == 2 ? 5 : 1;
+
+  row_ = 0;
+  compression_ = 1;
+  direction_ = p[5];
+  inLayer_ = true;
+
+  if (!rowBufferMade_) {
+    std::size_t size = static_cast<std::size_t>(std::max(0, job.platenWidthInches)) * 1200 / 4;
+    if (!Reserve(size)) {
+      text = "alloc DIB memory";
+      return kErrAllocRowBuffer;
+    }
+    try {
+      rowBuffer_.assign(size, 0);
+    } catch (const std::bad_alloc&) {
+      text = "alloc DIB memory";
+      return kErrAllocRowBuffer;
+    }
+    rowBufferMade_ = true;
+    // The preview grid is fixed for the file: wide enough for 2-bit rows, so that every
+    // layer, 1-bit or 2-bit, fits the same planes and bitmap.
+    gridStride_ = RoundUp4(static_cast<int>(size));
+    gridHeight_ = std::max(0, job.platenHeightInches) * 1200 / 8;
+  }
+  if (!bitmapReserved_) {
+    std::size_t rowBytes = (static_cast<std::size_t>(gridStride_) * 3 + 3) / 4 * 4;
+    if (!Reserve(rowBytes * static_cast<std::size_t>(gridHeight_))) {
+      text = "alloc DIB memory";
+      return kErrAllocBitmap;
+    }
+    bitmapReserved_ = true;
+  }
+
+  // The last slot of the layer table and of the list is kept for the composite.
+  const int index = nextLayer_;
+  const bool previousColourOnly = !entries_.empty() && (entries_.back().kind & 0xF) == 1;
+  if (index < layerCapacity_ - 1) {
+    if (static_cast<int>(layers_.size()) <= index) layers_.resize(static_cast<std::size_t>(index) + 1);
+    Layer& layer = layers_[static_cast<std::size_t>(index)];
+    int code = 0;
+    if (!AllocateLayer(layer, whiteMode != 0, code)) {
+      text = "alloc DIB memory";
+      return code;
+    }
+    std::copy(p, p + 16, layer.start);
+    layer.whiteMode = whiteMode;
+    layer.whiteType = values_.whiteType;
+    layer.xResolution = xResolution_;
+    layer.yResolution = yResolution_;
+    layer.resolutionMode = resolutionMode_;
+    current_ = index;
+    for (int i = 0; i < p[3] && static_cast<int>(entries_.size()) < listCapacity_ - 1; ++i)
+      entries_.push_back({index, kind});
+  } else {
+    current_ = -1;
+  }
+
+  // Values kept for the details and the renderer.
+  const bool jobHasColour = (job.flags & 0x10) != 0;
+  if (!jobHasColour || p[0] != 0) {
+    int multipass = p[10];
+    if (job.withRoll != 0 && ((multipass == 2 && quality == 0) || (multipass == 10 && quality == 2))) multipass = 0;
+    values_.multipass = multipass;
+  }
+  if (whiteMode != 0 && !previousColourOnly) {
+    values_.whitePause = p[11];
+    values_.whitePauseInterval = p[12];
+  } else {
+    values_.secondPause = p[11];
+    values_.secondPauseInterval = p[12];
+  }
+  colour2Bit_ = (p[13] & 0x03) != 0;
+  white2Bit_ = (p[13] & 0x0C) != 0;
+  if (p[14] & 1) {
+    int v = p[12];
+    values_.whiteVolumeClass = v <= 25 ? 1 : v <= 45 ? 2 : v <= 70 ? 3 : 4;
+  }
+  values_.densityIndex = (p[14] >> 1) & 0x0F;
+  values_.yResolution = yResolution_;
+  values_.colour2Bit = colour2Bit_;
+  values_.white2Bit = white2Bit_;
+
+  if (current_ >= 0) {
+    Layer& layer = layers_[static_cast<std::size_t>(current_)];
+    const int size = static_cast<int>(rowBuffer_.size());
+    layer.width = std::min(gridStride_, (colour2Bit_ || white2Bit_) ? RoundUp4(size) : (size + 7) / 8 * 4);
+    layer.colour2Bit = colour2Bit_;
+    layer.white2Bit = white2Bit_;
+    layer.densityIndex = values_.densityIndex;
+  }
+  return 0;
+}
+
+int RasterPlanes::RasterRow(int opcode, std::uint32_t length, BlockReader& reader, const JobContext& job,
+                            std::string& text) {
+  const PlaneInfo plane = PlaneOf(opcode);
+  const bool twoBit = plane.white ? white2Bit_ : colour2Bit_;
+  auto fail = [&](int code, const char* message) {
+    text = message;
+    text += plane.name;
+    return code + plane.errorOffset;
+  };
+
+  std::uint8_t head[4];
+  const std::size_t headBytes = std::min<std::uint32_t>(length, 4);
+  if (reader.Read(head, headBytes) < headBytes || length < 4) return fail(kErrRasterHeader, "incomplete start command");
+  std::size_t left = Be16(head) / 8;
+  std::size_t right = Be16(head + 2) / 8;
+  if (twoBit) {
+    left *= 2;
+    right *= 2;
+  }
+  std::uint64_t n = length - 4;
+  const std::size_t size = rowBuffer_.size();
+  std::uint8_t* row = rowBuffer_.data();
+  std::size_t end = left;
+
+  switch (compression_) {
+    case 0:
+      if (left + right + n > size) return fail(kErrRawOverflow, "overflow raw raster. ");
+      if (reader.Read(row + left, static_cast<std::size_t>(n)) < n) return fail(kErrRawIncomplete, "incomplete raw raster. ");
+      end = left + static_cast<std::size_t>(n);
+      break;
+    case 1: {
+      std::size_t pos = left;
+      while (n > 0) {
+        std::uint8_t c;
+        if (!reader.Get(c)) return fail(kErrPackIncomplete, "incomplete compress raster. ");
+        --n;
+        if (c < 128) {
+          const std::size_t count = c + 1u;
+          if (pos > size || count > size - pos) return fail(kErrPackRawOverflow, "overflow compress raw raster. ");
+          // A literal run longer than what is left of the record would take bytes of the next
+          // record: the record is incomplete.
+          if (count > n || reader.Read(row + pos, count) < count)
+            return fail(kErrPackRawIncomplete, "incomplete compress raw raster. ");
+          n -= count;
+          pos += count;
+        } else {
+          if (n == 0) break;  // a lone control byte at the end ends the row
+          const std::size_t count = 257u - c;
+          std::uint8_t value;
+          if (!reader.Get(value)) return fail(kErrPackRepeatIncomplete, "incomplete compress repeat raster. ");
+          --n;
+          if (pos > size || count > size - pos) return fail(kErrPackRepeatOverflow, "overflow compress repeat raster. ");
+          std::fill(row + pos, row + pos + count, value);
+          pos += count;
+        }
+      }
+      end = pos;
+      break;
+    }
+    default:
+      // Rows of the other modes are not decoded; they add nothing to the preview.
+      if (reader.Skip(n) < n) return fail(kErrUndefinedIncomplete, "incomplete undefine command");
+      return 0;
+  }
+
+  if (current_ < 0 || skipping_) return 0;
+  Layer& layer = layers_[static_cast<std::size_t>(current_)];
+  if (plane.white) {
+    if (!layer.white) return 0;
+    if (plane.whiteIndex != -2 && plane.whiteIndex != job.whitePlaneIndex) return 0;
+  } else if (plane.channel >= channels_) {
+    return 0;
+  }
+  if (layer.height <= 0) return 0;
+  int previewRow = row_ / 8;
+  if (previewRow >= layer.height) return 0;
+  if (direction_ == 0) previewRow = layer.height - 1 - previewRow;
+  const std::uint16_t* weight = twoBit ? Weights().twoBit.data() : Weights().oneBit.data();
+  const std::size_t limit = std::min<std::size_t>(end, static_cast<std::size_t>(layer.width));
+  const std::size_t rowStart = static_cast<std::size_t>(previewRow) * static_cast<std::size_t>(layer.stride);
+  if (plane.white) {
+    std::uint16_t* dst = layer.white.get() + rowStart;
+    for (std::size_t c = left; c < limit; ++c) dst[c] = SaturatingAdd(dst[c], weight[row[c]]);
+  } else {
+    const std::size_t step = static_cast<std::size_t>(channels_);
+    std::uint16_t* dst = layer.colour.get() + rowStart * step + static_cast<std::size_t>(plane.channel);
+    for (std::size_t c = left; c < limit; ++c) dst[c * step] = SaturatingAdd(dst[c * step], weight[row[c]]);
+  }
+  return 0;
+}
+
+void RasterPlanes::FitResolution(Layer& layer, PlaneBuffer& plane, int perPixel) {
+  const int w = layer.width, h = layer.height;
+  const std::size_t stride = static_cast<std::size_t>(layer.stride) * static_cast<std::size_t>(perPixel);
+  const std::size_t rowValues = static_cast<std::size_t>(w) * static_cast<std::size_t>(perPixel);
+  std::uint16_t* base = plane.get();
+  auto rowAt = [&](int index) { return base + static_cast<std::size_t>(index) * stride; };
+  if (h <= 0 || w <= 0) return;
+  if (layer.xResolution == 600 && layer.yResolution == 600) {
+    // Content in the first half of the columns and the last half of the rows, counted from the
+    // top of the page: each pixel becomes 2 x 2. Bottom rows and right columns first, so that
+    // no source is overwritten before it is read.
+    for (int t = h - 1; t >= 0; --t) {
+      std::uint16_t* dst = rowAt(h - 1 - t);
+      const std::uint16_t* src = rowAt(h - 1 - t / 2);
+      for (int c = w - 1; c >= 0; --c)
+        for (int k = 0; k < perPixel; ++k)
+          dst[static_cast<std::size_t>(c) * perPixel + k] = src[static_cast<std::size_t>(c / 2) * perPixel + k];
+    }
+  } else if (layer.xResolution == 1200 && layer.yResolution == 600) {
+    for (int t = h - 1; t >= 1; --t)
+      std::copy(rowAt(h - 1 - t / 2), rowAt(h - 1 - t / 2) + rowValues, rowAt(h - 1 - t));
+  } else if (layer.xResolution == 1200 && layer.yResolution == 900) {
+    // Source row n (from the top of the content) goes to rows h - floor(4n/3) - 2 and - 1.
+    const int sourceRows = h - h / 4;
+    for (int n = sourceRows - 1; n >= 0; --n) {
+      const std::uint16_t* src = rowAt(h - 1 - n);
+      const int top = h - 4 * n / 3 - 1;
+      for (int d : {top - 1, top}) {
+        if (d < 0 || d >= h || d == h - 1 - n) continue;
+        std::copy(src, src + rowValues, rowAt(d));
+      }
+    }
+  }
+}
+
+void RasterPlanes::FinishWhite(Layer& layer, const JobContext& job) {
+  const int w = layer.width, h = layer.height;
+  const std::size_t stride = static_cast<std::size_t>(layer.stride);
+  std::uint16_t* base = layer.white.get();
+  auto each = [&](auto&& f) {
+    for (int r = 0; r < h; ++r) {
+      std::uint16_t* row = base + static_cast<std::size_t>(r) * stride;
+      for (int c = 0; c < w; ++c) row[c] = f(row[c]);
+    }
+  };
+  if (layer.whiteMode == 2)
+    each([](std::uint16_t v) { return static_cast<std::uint16_t>(std::min<std::uint32_t>(kPlaneCeiling, 2u * v)); });
+  else if (layer.whiteMode == 3)
+    each([](std::uint16_t v) { return static_cast<std::uint16_t>(std::min<std::uint32_t>(kPlaneCeiling, v)); });
+
+  if (layer.whiteMode != 0 && layer.colour2Bit && !layer.white2Bit) {
+    for (int r = 0; r < h; ++r) {
+      std::uint16_t* row = base + static_cast<std::size_t>(r) * stride;
+      for (int c = w - 1; c >= 0; --c) row[c] = row[c / 2];
+    }
+  }
+
+  double factor = (job.settings && (job.settings[30] & 1)) ? 20.0 / 19.0 : 1.0;
+  if (WhiteTypeScales(layer.whiteType)) factor *= WhiteVolumeFactor(job.settings ? job.settings[15] : 0);
+  if (layer.densityIndex > 0 && layer.densityIndex < static_cast<int>(std::size(kDensityFactor)))
+    factor *= kDensityFactor[layer.densityIndex];
+  each([factor](std::uint16_t v) {
+    return static_cast<std::uint16_t>(std::min<double>(kPlaneCeiling, std::floor(v * factor)));
+  });
+}
+
+void RasterPlanes::GraphicsEnd(const JobContext& job) {
+  if (skipping_) {
+    skipping_ = false;
+    inLayer_ = false;
+    return;
+  }
+  if (!inLayer_) return;
+  if (current_ >= 0) {
+    Layer& layer = layers_[static_cast<std::size_t>(current_)];
+    if (layer.white) {
+      FitResolution(layer, layer.white, 1);
+      FinishWhite(layer, job);
+    }
+    FitResolution(layer, layer.colour, channels_);
+  }
+  current_ = -1;
+  inLayer_ = false;
+  ++nextLayer_;
+}
+
+int RasterPlanes::Compose(const JobContext& job, std::string& text) {
+  if (layers_.empty() || entries_.empty()) return 0;
+  const bool withWhite = job.whiteKind == 2 || job.whiteKind == 3;
+  Layer total;
+  int code = 0;
+  if (!AllocateLayer(total, withWhite, code)) {
+    text = "alloc DIB memory";
+    return kErrAllocWhitePlane;
+  }
+  total.width = 0;
+  std::vector<bool> summed(layers_.size(), false);
+  for (const LayerEntry& e : entries_) {
+    if (summed[static_cast<std::size_t>(e.layer)]) continue;
+    summed[static_cast<std::size_t>(e.layer)] = true;
+    const Layer& layer = layers_[static_cast<std::size_t>(e.layer)];
+    if (!layer.colour) continue;
+    total.width = std::max(total.width, layer.width);
+    const std::size_t ch = static_cast<std::size_t>(channels_);
+    for (int r = 0; r < total.height; ++r) {
+      const std::size_t rowStart = static_cast<std::size_t>(r) * static_cast<std::size_t>(total.stride);
+      const std::uint16_t* src = layer.colour.get() + rowStart * ch;
+      std::uint16_t* dst = total.colour.get() + rowStart * ch;
+      for (std::size_t i = 0; i < static_cast<std::size_t>(layer.width) * ch; ++i)
+        dst[i] = static_cast<std::uint16_t>(std::min<std::uint32_t>(kPlaneCeiling, std::uint32_t{dst[i]} + src[i]));
+      if (withWhite && layer.white) {
+        const std::uint16_t* ws = layer.white.get() + rowStart;
+        std::uint16_t* wd = total.white.get() + rowStart;
+        for (int c = 0; c < layer.width; ++c)
+          wd[c] = static_cast<std::uint16_t>(std::min<std::uint32_t>(kPlaneCeiling, std::uint32_t{wd[c]} + ws[c]));
+      }
+    }
+  }
+  total.resolutionMode = resolutionMode_;
+  total.xResolution = xResolution_;
+  total.yResolution = yResolution_;
+  total.whiteMode = withWhite ? 1 : 0;
+  // The kind word of the composite: the special-ink set from the high flag bits, and colour
+  // (bit 0x10) and white (low nibble) from the job's flags.
+  const std::uint8_t flags = job.flags;
+  const std::uint16_t kind = static_cast<std::uint16_t>((((flags / 2) & ~0xF) & 0xFFF) + ((flags & 0x10) ? 1 : 0) +
+                                                        ((flags & 0x0F) ? 2 : 0));
+  layers_.push_back(std::move(total));
+  composite_ = static_cast<int>(layers_.size()) - 1;
+  entries_.push_back({composite_, kind});
+  return 0;
+}
+
+}  // namespace kq::viewer

@@ -1,0 +1,471 @@
+#include "qdpfile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+
+#include "blockreader.h"
+#include "platform/host.h"
+#include "qdpcodes.h"
+
+namespace kq::viewer {
+
+namespace {
+
+std::uint16_t Be16(const std::uint8_t* p) { return static_cast<std::uint16_t>((p[0] << 8) | p[1]); }
+std::uint32_t Be32(const std::uint8_t* p) {
+  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+
+// Loads are taken one at a time in the process, as the viewer has always done them.
+std::mutex& LoadLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+}  // namespace
+
+SYSTEMTIME JobSettings::JobLocalTime() const {
+  std::time_t t = static_cast<std::time_t>(jobTime);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  SYSTEMTIME st{};
+  st.wYear = static_cast<WORD>(tm.tm_year + 1900);
+  st.wMonth = static_cast<WORD>(tm.tm_mon + 1);
+  st.wDayOfWeek = static_cast<WORD>(tm.tm_wday);
+  st.wDay = static_cast<WORD>(tm.tm_mday);
+  st.wHour = static_cast<WORD>(tm.tm_hour);
+  st.wMinute = static_cast<WORD>(tm.tm_min);
+  st.wSecond = static_cast<WORD>(tm.tm_sec);
+  return st;
+}
+
+// The stream walk of one load: the top-level bytes, the job commands and every sharp command.
+class CQdpFile::Walk {
+ public:
+  Walk(CQdpFile& file, BlockReader& reader) : f_(file), in_(reader) {}
+
+  int Run() {
+    std::uint8_t b;
+    bool any = false;
+    while (in_.Get(b)) {
+      any = true;
+      int code = 0;
+      if (b == 0x00) {
+        continue;
+      } else if (b == 0x1B) {
+        code = Escape();
+      } else if (b == '#') {
+        if (!f_.startSeen_) return Fail(kErrSharpWithoutStart, "sharp command without start command");
+        code = Sharp();
+      } else {
+        char text[32];
+        std::snprintf(text, sizeof text, "illegal command %02X", b);
+        return Fail(kErrIllegalCommand, text);
+      }
+      if (code != 0) return code;
+      if (f_.endSeen_) return 0;  // the rest of the file is not read
+    }
+    if (!any) return kErrBlank;
+    return Fail(kErrNoEnd, "nothing job end command");
+  }
+
+ private:
+  int Fail(int code, const char* text) {
+    f_.detail_ = text;
+    return code;
+  }
+
+  int Escape() {
+    std::uint8_t b[4];
+    if (in_.Read(b, 4) < 4) return Fail(kErrEscapeIncomplete, "incomplete escape command");
+    if (b[0] != 0x7C || b[1] != 0x31 || b[2] != 0x30) return Fail(kErrEscapeIllegal, "illegal escape command");
+    if (b[3] == 0x40) return Start();
+    if (b[3] == 0x24) return End();
+    return Fail(kErrJobCommandIllegal, "illegal job command");
+  }
+
+  int Start() {
+    // cmd[0..4] were ESC 7C 31 30 40; cmd[5..15] are read here, the last 16 bytes ignored.
+    std::uint8_t cmd[16] = {};
+    if (in_.Read(cmd + 5, 11) < 11) return Fail(kErrStartIncomplete, "incomplete start command");
+    if (cmd[5] != 0x0C) return Fail(kErrStartIllegal, "illegal start command");
+    if (cmd[6] != 'P') return Fail(kErrStartUndefined, "undefine start command");
+    if (f_.startSeen_) return Fail(kErrStartDouble, "double start command");
+    in_.Skip(16);
+    f_.startSeen_ = true;
+    f_.flags_ = cmd[12];
+    f_.whiteKind_ = (f_.flags_ & 0x0F) != 0 ? 2 : 1;
+    f_.channels_ = (f_.flags_ & 0x60) != 0 ? 6 : 4;
+    if (!f_.planes_.Reset(f_.channels_, cmd[13] + 2, cmd[14] + 2))
+      return Fail(kErrAllocList, "alloc DIB list memory");
+    return 0;
+  }
+
+  int End() {
+    std::uint8_t rest[11];
+    if (in_.Read(rest, 11) < 11) return Fail(kErrEndIncomplete, "incomplete end command");
+    if (!f_.startSeen_) return Fail(kErrEndWithoutStart, "end command without start command");
+    f_.endSeen_ = true;
+    return 0;
+  }
+
+  // A record of one fixed length: any other length is illegal, a short payload incomplete.
+  int Fixed(std::uint32_t length, std::uint32_t want, std::uint8_t* out, int illegal, const char* illegalText,
+            int incomplete, const char* incompleteText) {
+    if (length != want) return Fail(illegal, illegalText);
+    if (in_.Read(out, want) < want) return Fail(incomplete, incompleteText);
+    return 0;
+  }
+
+  // A text field: the first 128 bytes are kept, the rest read and dropped.
+  int Text(std::uint32_t length, std::array<char, kTextField + 1>& field, int incomplete, const char* text) {
+    field.fill(0);
+    const std::size_t keep = std::min<std::uint32_t>(length, kTextField);
+    if (in_.Read(reinterpret_cast<std::uint8_t*>(field.data()), keep) < keep) return Fail(incomplete, text);
+    if (in_.Skip(length - keep) < length - keep) return Fail(incomplete, text);
+    return 0;
+  }
+
+  int Skip(std::uint64_t length) {
+    if (in_.Skip(length) < length) return Fail(kErrUndefinedIncomplete, "incomplete undefine command");
+    return 0;
+  }
+
+  int Sharp() {
+    std::uint8_t h[3];
+    if (in_.Read(h, 3) < 3) return Fail(kErrSharpIncomplete, "incomplete sharp command");
+    if (h[0] != '#') return Fail(kErrSharpIllegal, "illegal sharp command");
+    const int opcode = Be16(h + 1);
+    std::uint8_t len[4];
+    if (opcode == 0x31) {
+      // The block checksum carries a 16-bit length.
+      if (in_.Read(len, 2) < 2) return Fail(kErrSharpIncomplete, "incomplete sharp command");
+      return Skip(Be16(len));
+    }
+    if (in_.Read(len, 4) < 4) return Fail(kErrSharpIncomplete, "incomplete sharp command");
+    const std::uint32_t length = Be32(len);
+    JobSettings& s = f_.settings_;
+    std::uint8_t p[136];
+    int code = 0;
+    switch (opcode) {
+      case 0x04:
+        if ((code = Fixed(length, 32, p, kErrPlatenIllegal, "illegal platen command", kErrPlatenIncomplete,
+                          "incomplete platen command")))
+          return code;
+        if (p[0] != 1) return Fail(kErrPlatenUndefined, "undefine platen command");
+        s.platenSeen = true;
+        s.platenWidth = Be16(p + 2) / 600;
+        s.platenHeight = Be16(p + 4) / 600;
+        s.platenOffsetX = static_cast<std::int16_t>(Be16(p + 6)) / 600;
+        s.platenOffsetY = static_cast<std::int16_t>(Be16(p + 8)) / 600;
+        return 0;
+      case 0x05:
+        if ((code = Fixed(length, 8, p, kErrPrintCountIllegal, "illegal print count command",
+                          kErrPrintCountIncomplete, "incomplete print count command")))
+          return code;
+        s.printCount = Be16(p);
+        return 0;
+      case 0x06:
+        return Text(length, s.jobComment, kErrCommentIncomplete, "incomplete job comment");
+      case 0x08:
+        if ((code = Fixed(length, 8, p, kErrHeadMoveIllegal, "illegal head move mode command",
+                          kErrHeadMoveIncomplete, "incomplete head move mode command")))
+          return code;
+        if (p[0] > 1) return Fail(kErrHeadMoveUndefined, "undefine head move mode command");
+        s.headMoveMode = p[0];
+        f_.planes_.SetHeadMoveMode(p[0]);
+        return 0;
+      case 0x0B:
+        if ((code = Fixed(length, 8, p, kErrCompressIllegal, "illegal compress command", kErrCompressIncomplete,
+                          "incomplete compress command")))
+          return code;
+        if (p[0] != 0 && p[0] != 1 && p[0] != 2 && p[0] != 16 && p[0] != 17)
+          return Fail(kErrCompressUndefined, "undefined compress command");
+        f_.planes_.SetCompression(p[0]);
+        return 0;
+      case 0x22:
+        return Text(length, s.jobName, kErrJobNameIncomplete, "incomplete job name");
+      case 0x2B:
+        if ((code = Fixed(length, 8, p, kErrWithRollIllegal, "illegal with roll command", kErrWithRollIncomplete,
+                          "incomplete with roll command")))
+          return code;
+        s.withRoll = (p[0] != 0 && p[1] != 0) ? 2 : p[0];
+        if (s.withRoll != 0 && f_.whiteKind_ == 2) f_.whiteKind_ = 3;
+        return 0;
+      case 0x2C:
+        if ((code = Fixed(length, 32, p, kErrSettingsIllegal, "illegal driver settings2 command",
+                          kErrSettingsIncomplete, "incomplete driver settings2 command")))
+          return code;
+        for (int i : {6, 7, 8, 14, 15, 16, 21}) s.settings2[static_cast<std::size_t>(i)] = p[i];
+        if (s.settings2[21] == 254) s.settings2[21] = 0;
+        return 0;
+      case 0x2D:
+        if ((code = Fixed(length, 32, p, kErrSettingsIllegal, "illegal driver settings command",
+                          kErrSettingsIncomplete, "incomplete driver settings command")))
+          return code;
+        s.jobTime = std::uint32_t{p[2]} | (std::uint32_t{p[3]} << 8) | (std::uint32_t{p[4]} << 16) |
+                    (std::uint32_t{p[5]} << 24);
+        std::copy(p + 2, p + 32, s.settings.begin() + 2);
+        s.settings[30] = p[30] & 0x07;
+        return 0;
+      case 0x33:
+        return Fixed(length, 32, p, kErrOtherSettingsIllegal, "illegal driver settings command",
+                     kErrOtherSettingsIncomplete, "incomplete driver settings command");
+      case 0x34:
+        return PlatenName(length);
+      case 0x50:
+        if ((code = Fixed(length, 16, p, kErrGraphicsStartIllegal, "illegal graphics start command",
+                          kErrGraphicsStartIncomplete, "incomplete graphics start command")))
+          return code;
+        return f_.planes_.GraphicsStart(p, f_.Context(), f_.detail_);
+      case 0x51:
+        if ((code = Fixed(length, 16, p, kErrGraphicsEndIllegal, "illegal graphics end command",
+                          kErrGraphicsEndIncomplete, "incomplete graphics end command")))
+          return code;
+        f_.planes_.GraphicsEnd(f_.Context());
+        return 0;
+      case 0x52:
+        return 0;  // accepted; it carries no payload that is read
+      case 0x53:
+        return DotCount(length, p);
+      case 0x56:
+        if ((code = Fixed(length, 8, p, kErrLfIllegal, "illegal LF command", kErrLfIncomplete,
+                          "incomplete LF command")))
+          return code;
+        f_.planes_.SetRow(Be16(p));
+        return 0;
+      case 0x90:
+        if ((code = Fixed(length, 8, p, kErrFastModeIllegal, "illegal FastMode command", kErrFastModeIncomplete,
+                          "incomplete FastMode command")))
+          return code;
+        s.fastMode = p[0];
+        return 0;
+      case 0xA6:
+        if ((code = Fixed(length, 40, p, kErrDotCountIllegal, "illegal dot count command", kErrDotCountIncomplete,
+                          "incomplete dot count command")))
+          return code;
+        f_.inks_.secondDotCount = Be32(p + 36);
+        return 0;
+      case 0xB5:
+        if ((code = Fixed(length, 8, p, kErrPlatenHeightIllegal, "illegal platen height command",
+                          kErrPlatenHeightIncomplete, "incomplete platen height command")))
+          return code;
+        s.platenHeightValue = p[0];
+        s.platenHeightSet = true;
+        return 0;
+      default:
+        break;
+    }
+    if ((opcode >= 0x57 && opcode <= 0x64) || (opcode >= 0xAB && opcode <= 0xAE))
+      return f_.planes_.RasterRow(opcode, length, in_, f_.Context(), f_.detail_);
+    return Skip(length);
+  }
+
+  int PlatenName(std::uint32_t length) {
+    std::array<char, kTextField + 1>& field = f_.settings_.platenName;
+    field.fill(0);
+    for (std::uint32_t i = 0; i < length; ++i) {
+      std::uint8_t b;
+      if (!in_.Get(b) || b == 0xFF) return Fail(kErrPlatenNameIncomplete, "incomplete platen name");
+      if (i < kTextField) field[i] = static_cast<char>(b);
+    }
+    return 0;
+  }
+
+  int DotCount(std::uint32_t length, std::uint8_t* p) {
+    if (length != 64 && length != 128 && length != 136) return Fail(kErrDotCountIllegal, "illegal dot count command");
+    if (in_.Read(p, length) < length) return Fail(kErrDotCountIncomplete, "incomplete dot count command");
+    InkEstimates& ink = f_.inks_;
+    if (length == 136) {
+      ink.whiteInk = Be32(p + 128);
+      ink.colourInk = Be32(p + 132);
+      return 0;
+    }
+    const LayerJobValues& v = f_.planes_.JobValues();
+    const bool r1200 = v.yResolution == 1200;
+    bool bad = false;
+    if (length == 64) {
+      double w = 0, c = 0;
+      std::int64_t we = 0, ce = 0;
+      for (int i = 0; i < 8; ++i) {
+        const std::uint8_t* e = p + 8 * i;
+        const std::uint32_t count = Be32(e + 4);
+        if (e[0] > 7 || e[1] > 1) {
+          bad = true;
+          continue;
+        }
+        const bool white = e[0] < 4;
+        if (e[1] == 0) (white ? w : c) += static_cast<float>(count);
+        else (white ? we : ce) += count;
+      }
+      if (bad) return Fail(kErrDotCountMode, "undefine dot count mode command");
+      const double kw = r1200 ? 2e-5 : 3.8e-5;
+      const double kc = r1200 ? 1.6e-5 : 3.8e-5;
+      const std::int64_t wd = w != 0 ? static_cast<std::int64_t>(std::floor(w * kw + 200)) : 0;
+      const std::int64_t cd = c != 0 ? static_cast<std::int64_t>(std::floor(c * kc + 60)) + 5 : 5;
+      ink.whiteInk = (wd + we + 5) / 10;
+      ink.colourInk = (cd + ce) / 10;
+      return 0;
+    }
+    // Eight entries of small, medium and large drop counts.
+    double ws = 0, wm = 0, wl = 0, cs = 0, cm = 0, cl = 0;
+    for (int i = 0; i < 8; ++i) {
+      const std::uint8_t* e = p + 16 * i;
+      if (e[0] > 7) {
+        bad = true;
+        continue;
+      }
+      const double s = static_cast<float>(Be32(e + 4)), m = static_cast<float>(Be32(e + 8)),
+                   l = static_cast<float>(Be32(e + 12));
+      if (e[0] < 4) {
+        ws += s, wm += m, wl += l;
+      } else {
+        cs += s, cm += m, cl += l;
+      }
+    }
+    if (bad) return Fail(kErrDotCountMode, "undefine dot count mode command");
+    const JobSettings& st = f_.settings_;
+    double scale = 1.0;
+    if (WhiteTypeScales(static_cast<std::int8_t>(v.lastStart[2]))) scale *= WhiteVolumeFactor(st.settings[15]);
+    if (((v.lastStart[14] >> 1) & 0x0F) > 0) scale = scale * st.WhiteAmount() / 400.0;
+    ws *= scale, wm *= scale, wl *= scale;
+    const double fs = r1200 ? 2e-5 : 3.8e-5, fm = r1200 ? 1e-5 : 2e-5, fl = r1200 ? 4e-6 : 9.92e-6;
+    const double gs = r1200 ? 1.6e-5 : 3.8e-5, gm = r1200 ? 8e-6 : 2e-5, gl = r1200 ? 3.2e-6 : 9.92e-6;
+    double white = 0, colour = 0;
+    if (v.white2Bit && (ws != 0 || wm != 0 || wl != 0)) white = std::floor(wm * fm + ws * fs + wl * fl + 200);
+    else if (!v.white2Bit && ws != 0) white = std::floor(ws * fs + 200);
+    if (v.colour2Bit && (cs != 0 || cm != 0 || cl != 0)) colour = std::floor(cm * gm + cs * gs + cl * gl + 60);
+    else if (!v.colour2Bit && cs != 0) colour = std::floor(cs * gs + 60);
+    ink.whiteInk = (static_cast<std::int64_t>(white) + 5) / 10;
+    ink.colourInk = (static_cast<std::int64_t>(colour) + 5) / 10;
+    return 0;
+  }
+
+  CQdpFile& f_;
+  BlockReader& in_;
+};
+
+CQdpFile::CQdpFile(const WCHAR* path) {
+  if (path != nullptr) path_ = path;
+}
+
+CQdpFile::~CQdpFile() = default;
+
+void CQdpFile::ResetJob() {
+  startSeen_ = endSeen_ = false;
+  flags_ = 0;
+  whiteKind_ = 0;
+  channels_ = 4;
+  settings_ = JobSettings{};
+  settings_.settings2[6] = 1;
+  inks_ = InkEstimates{};
+  (void)planes_.Reset(4, 0, 0);
+}
+
+JobContext CQdpFile::Context() const {
+  JobContext c;
+  c.platenWidthInches = settings_.platenWidth;
+  c.platenHeightInches = settings_.platenHeight;
+  c.flags = flags_;
+  c.whiteKind = whiteKind_;
+  c.withRoll = settings_.withRoll;
+  c.whitePlaneIndex = whitePlaneIndex_;
+  c.settings = settings_.settings.data();
+  c.settings2 = settings_.settings2.data();
+  return c;
+}
+
+int CQdpFile::Load(WCHAR message[kMessageChars], int whitePlaneIndex, std::uint32_t* backgroundColour,
+                   bool useJobBackground) {
+  std::lock_guard<std::mutex> lock(LoadLock());
+  detail_.clear();
+  auto finish = [&](int code) {
+    if (message != nullptr) {
+      std::u16string wide = kq::host::Utf8ToWide(detail_);
+      std::size_t n = std::min(wide.size(), kMessageChars - 1);
+      std::copy(wide.begin(), wide.begin() + static_cast<std::ptrdiff_t>(n), message);
+      message[n] = 0;
+    }
+    return code;
+  };
+  if (path_.empty()) return finish(kErrNoPath);
+  whitePlaneIndex_ = whitePlaneIndex;
+  // A path that does not fit the path field is refused rather than cut to another file's name.
+  if (path_.size() >= MAX_PATH) return finish(kErrOpen);
+  std::FILE* file = std::fopen(kq::host::MapPath(std::u16string_view(path_)).c_str(), "rb");
+  if (file == nullptr) return finish(kErrOpen);
+  ResetJob();
+  int code;
+  {
+    BlockReader reader(file);
+    Walk walk(*this, reader);
+    code = walk.Run();
+  }
+  std::fclose(file);
+  if (code == 0) code = planes_.Compose(Context(), detail_);
+  if (code == 0 && backgroundColour != nullptr) {
+    if (whiteKind_ != 2 && whiteKind_ != 3) *backgroundColour = 0xFFFFFF;
+    else if (useJobBackground && settings_.settings[16] != 0) *backgroundColour = settings_.JobColour();
+  }
+  return finish(code);
+}
+
+int CQdpFile::ErrorCategory(int code) {
+  if (code >= 0) return 0;
+  switch (code) {
+    case kErrNoPath: return 2;
+    case kErrOpen: return 3;
+    case kErrBlank: return 5;
+    default: return 1;
+  }
+}
+
+std::uint16_t CQdpFile::LayerKind(int index) const {
+  const auto& entries = planes_.Entries();
+  if (index < 0 || index >= static_cast<int>(entries.size())) return 0;
+  return entries[static_cast<std::size_t>(index)].kind;
+}
+
+bool CQdpFile::Render(int index, const ViewOptions& view, std::uint32_t backgroundColour, PreviewBitmap& out) const {
+  const auto& entries = planes_.Entries();
+  if (index < 0 || index >= static_cast<int>(entries.size())) return false;
+  const LayerEntry& entry = entries[static_cast<std::size_t>(index)];
+  const Layer& layer = planes_.Layers()[static_cast<std::size_t>(entry.layer)];
+  if (!layer.colour) return false;
+
+  RenderSource src;
+  src.width = layer.width;
+  src.height = layer.height;
+  src.stride = layer.stride;
+  src.channels = layer.channels;
+  src.colour = layer.colour.get();
+  src.specialSet = (entry.kind >> 4) & 0xFF;
+  const bool high = layer.resolutionMode != 0;
+  Rgb background{static_cast<std::uint8_t>(backgroundColour & 0xFF), static_cast<std::uint8_t>((backgroundColour >> 8) & 0xFF),
+                 static_cast<std::uint8_t>((backgroundColour >> 16) & 0xFF)};
+  if (whiteKind_ != 2 && whiteKind_ != 3) {
+    background = Rgb{255, 255, 255};
+    src.kernel = high ? Kernel::NoWhiteHigh : Kernel::NoWhiteStandard;
+  } else {
+    const Layer* composite = planes_.Composite();
+    src.white = layer.white ? layer.white.get() : (composite && composite->white ? composite->white.get() : nullptr);
+    if (src.white != nullptr && settings_.settings[11] == 0) {
+      const bool damped = (settings_.settings[12] & 1) != 0;
+      src.kernel = high ? (damped ? Kernel::WhiteAwareDampedHigh : Kernel::WhiteAwareHigh)
+                        : (damped ? Kernel::WhiteAwareDampedStandard : Kernel::WhiteAwareStandard);
+    } else if (src.white != nullptr) {
+      src.kernel = high ? Kernel::PlainHigh : Kernel::PlainStandard;
+    } else {
+      src.kernel = high ? Kernel::NoWhiteHigh : Kernel::NoWhiteStandard;
+    }
+  }
+  ViewOptions v = view;
+  if (view.specialOnly && layer.channels > 4) v.inkMask &= ~0x0Fu;
+  return RenderPreview(src, v, background, out);
+}
+
+}  // namespace kq::viewer

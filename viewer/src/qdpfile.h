@@ -1,0 +1,114 @@
+// One saved print-data file: the stream is checked command by command, the job's settings are
+// collected for the details, and the raster data of every layer is summed into preview planes.
+//
+// Runs on the viewer's UI thread. Loads in the process are taken one at a time; each load owns
+// its block reader.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "planes.h"
+#include "platform/win.h"
+#include "preview.h"
+
+namespace kq::viewer {
+
+inline constexpr std::size_t kMessageChars = 1024;
+inline constexpr std::size_t kTextField = 128;
+
+// Settings the job's records carry, as the details and the send need them.
+struct JobSettings {
+  // NUL-terminated texts of at most 128 bytes (the bytes as they stand in the file).
+  std::array<char, kTextField + 1> jobName{};
+  std::array<char, kTextField + 1> jobComment{};
+  std::array<char, kTextField + 1> platenName{};
+  // Platen (0x04) in whole inches.
+  bool platenSeen = false;
+  int platenWidth = 0, platenHeight = 0, platenOffsetX = 0, platenOffsetY = 0;
+  int printCount = 0;
+  int headMoveMode = 0;
+  int withRoll = 0;
+  int fastMode = 0;
+  bool platenHeightSet = false;
+  int platenHeightValue = 0;  // 0xB5 byte 0
+  // Kept bytes of the two settings records by their payload offset; the rest stay zero.
+  // settings2 (0x2C): 6, 7, 8, 14, 15, 16, 21. settings (0x2D): 2-5 (job time), 6-31.
+  std::array<std::uint8_t, 32> settings2{};
+  std::array<std::uint8_t, 32> settings{};
+  std::uint32_t jobTime = 0;  // seconds since 1970 (0x2D bytes 2-5, little-endian)
+
+  int SettingsSigned(int index) const { return static_cast<std::int8_t>(settings[static_cast<std::size_t>(index)]); }
+  int WhiteAmount() const { return (settings[23] << 8) | settings[24]; }
+  // The job's garment colour (0x2D bytes 17-19) as 0x00BBGGRR.
+  std::uint32_t JobColour() const { return settings[17] | (settings[18] << 8) | (settings[19] << 16); }
+  // The job time in the machine's local time.
+  SYSTEMTIME JobLocalTime() const;
+};
+
+struct InkEstimates {
+  std::int64_t whiteInk = 0;
+  std::int64_t colourInk = 0;
+  std::uint32_t secondDotCount = 0;  // 0xA6
+  bool AllZero() const { return whiteInk == 0 && colourInk == 0 && secondDotCount == 0; }
+};
+
+class CQdpFile {
+ public:
+  // Keeps the path (a Windows-form path below the host root); nothing is read.
+  explicit CQdpFile(const WCHAR* path);
+  virtual ~CQdpFile();
+  CQdpFile(const CQdpFile&) = delete;
+  CQdpFile& operator=(const CQdpFile&) = delete;
+
+  // Parses the whole file and builds the preview planes. Returns 0 or a negative code; on
+  // failure message holds the English detail (empty for some codes) and the object keeps
+  // what was parsed so far. backgroundColour (0x00BBGGRR) is in/out: white for jobs without
+  // white, the job's own colour when asked for and the job names one, else unchanged.
+  int Load(WCHAR message[kMessageChars], int whitePlaneIndex, std::uint32_t* backgroundColour,
+           bool useJobBackground);
+
+  // The message category of a code: 0 success, 2 no path, 3 open failure, 5 blank file,
+  // 1 every other failure.
+  static int ErrorCategory(int code);
+
+  // Upper bound of the plane memory of one load (see RasterPlanes).
+  void SetMemoryLimit(std::size_t bytes) { planes_.SetMemoryLimit(bytes); }
+
+  int LayerCount() const { return static_cast<int>(planes_.Entries().size()); }
+  // Kind word of a list entry (0 for an index out of range).
+  std::uint16_t LayerKind(int index) const;
+  const JobSettings& Settings() const { return settings_; }
+  const InkEstimates& Inks() const { return inks_; }
+  const RasterPlanes& Planes() const { return planes_; }
+  std::uint8_t Flags() const { return flags_; }
+  int WhiteKind() const { return whiteKind_; }
+  int ChannelsPerPixel() const { return channels_; }
+  bool StartSeen() const { return startSeen_; }
+  bool EndSeen() const { return endSeen_; }
+  const std::string& Detail() const { return detail_; }
+
+  // Renders list entry `index` into the preview bitmap with the view options and background
+  // colour; false when there is nothing to render.
+  bool Render(int index, const ViewOptions& view, std::uint32_t backgroundColour, PreviewBitmap& out) const;
+
+ private:
+  class Walk;
+  void ResetJob();
+  JobContext Context() const;
+
+  std::u16string path_;
+  int whitePlaneIndex_ = 0;
+  bool startSeen_ = false;
+  bool endSeen_ = false;
+  std::uint8_t flags_ = 0;
+  int whiteKind_ = 0;
+  int channels_ = 4;
+  JobSettings settings_;
+  InkEstimates inks_;
+  RasterPlanes planes_;
+  std::string detail_;
+};
+
+}  // namespace kq::viewer
