@@ -235,9 +235,14 @@ TEST_F(Kernel, NamedObjectGoesWithItsLastHandle) {
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(WaitForSingleObject(b, 0), WAIT_OBJECT_0);  // the same object, still set
   CloseHandle(a);
-  EXPECT_NE(OpenEventW(SYNCHRONIZE, FALSE, u"KQ-Last"), nullptr);
+  HANDLE c = OpenEventW(SYNCHRONIZE, FALSE, u"KQ-Last");  // b still holds it
+  EXPECT_NE(c, nullptr);
   CloseHandle(b);
-  // (the handle opened just above keeps it; close every handle of this test's objects)
+  CloseHandle(c);
+  SetLastError(0);
+  EXPECT_EQ(OpenEventW(SYNCHRONIZE, FALSE, u"KQ-Last"), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  EXPECT_FALSE(std::filesystem::exists(root_.path() / "kernel" / ("session-" + std::to_string(::getuid())) / "KQ-Last"));
 }
 
 TEST_F(Kernel, OpenOfAMissingNameAndKindMismatch) {

@@ -186,9 +186,11 @@ namespace {
 
 // ---- The handle table ---------------------------------------------------------------------------
 
-std::mutex g_handleMutex;
-std::map<std::uintptr_t, std::shared_ptr<kq::kernel::Object>> g_handles;  // guarded by g_handleMutex
-std::uintptr_t g_nextHandle = 0x1000;                                      // guarded; steps by 4
+// The process-wide tables are never destroyed: handles still open at exit must not outlive them.
+std::mutex& g_handleMutex = *new std::mutex;
+std::map<std::uintptr_t, std::shared_ptr<kq::kernel::Object>>& g_handles =
+    *new std::map<std::uintptr_t, std::shared_ptr<kq::kernel::Object>>;  // guarded by g_handleMutex
+std::uintptr_t g_nextHandle = 0x1000;                                    // guarded; steps by 4
 
 // ---- Names ----------------------------------------------------------------------------------------
 
@@ -253,8 +255,8 @@ class Guard {
 };
 
 // This process's named objects, so that all its handles to one name share one object.
-std::mutex g_namedMutex;
-std::map<std::string, std::weak_ptr<SyncObject>> g_named;  // guarded by g_namedMutex
+std::mutex& g_namedMutex = *new std::mutex;
+std::map<std::string, std::weak_ptr<SyncObject>>& g_named = *new std::map<std::string, std::weak_ptr<SyncObject>>;  // guarded by g_namedMutex
 
 SyncObject::~SyncObject() {
   if (fd_ < 0) {

@@ -40,8 +40,10 @@ void* MapRootFile(const std::filesystem::path& path, std::size_t size) {
   return p == MAP_FAILED ? nullptr : p;
 }
 
-std::mutex g_wakeMutex;
-std::map<std::filesystem::path, std::atomic<std::uint32_t>*> g_wakeWords;  // guarded by g_wakeMutex
+// Never destroyed: threads still running at exit use them.
+std::mutex& g_wakeMutex = *new std::mutex;
+std::map<std::filesystem::path, std::atomic<std::uint32_t>*>& g_wakeWords =
+    *new std::map<std::filesystem::path, std::atomic<std::uint32_t>*>;  // guarded by g_wakeMutex
 std::atomic<std::uint32_t> g_privateWake{0};  // when the root cannot hold the shared word
 
 // Registration and parking of this process's threads.
@@ -54,11 +56,11 @@ struct ThreadState {
 };
 thread_local ThreadState t_state;
 
-std::mutex g_parkMutex;
-std::condition_variable g_parkChanged;
+std::mutex& g_parkMutex = *new std::mutex;
+std::condition_variable& g_parkChanged = *new std::condition_variable;
 std::size_t g_registered = 0;  // guarded by g_parkMutex
 std::size_t g_parked = 0;      // registered threads now parked; guarded by g_parkMutex
-std::set<ThreadState*> g_threads;  // registered threads; guarded by g_parkMutex
+std::set<ThreadState*>& g_threads = *new std::set<ThreadState*>;  // registered threads; guarded by g_parkMutex
 
 // Idle: every registered thread but the caller is parked on a generation that has not moved.
 bool IdleLocked(const ThreadState* self) {
