@@ -105,6 +105,13 @@ void RealtimeStatusToJson(nlohmann::json& value, const RealtimeStatusRecord& rec
 void RealtimeStatusExToJson(nlohmann::json& value, const RealtimeStatusExRecord& record);
 void LiveStatusToJson(nlohmann::json& value, const LiveStatusRecord& record);
 
+// The library's conversion hooks: json document = record.
+inline void to_json(nlohmann::json& value, const RealtimeStatusRecord& record) { RealtimeStatusToJson(value, record); }
+inline void to_json(nlohmann::json& value, const RealtimeStatusExRecord& record) {
+  RealtimeStatusExToJson(value, record);
+}
+inline void to_json(nlohmann::json& value, const LiveStatusRecord& record) { LiveStatusToJson(value, record); }
+
 // A status reply payload to its document text. Main channel: MakeStatusRecord (under 4 bytes:
 // 1006), a non-zero result byte thrown as the error code, then the stages over the whole
 // payload; control channel: the stages over the payload as it came. A record too short for the

@@ -26,6 +26,7 @@ IdentifiersRecord DecodeIdentifiers(const SequenceRef& payload);
 std::string FormatMacText(const std::array<std::uint8_t, 6>& mac);
 // {"digits_18_code", "mac_address", "serial_number"}; the result is not a member.
 nlohmann::json IdentifiersToJson(const IdentifiersRecord& record);
+inline void to_json(nlohmann::json& value, const IdentifiersRecord& record) { value = IdentifiersToJson(record); }
 
 // The queries' hand-over: decode, a non-zero result thrown as the error code, then the
 // Identifiers document text or the serial number alone as plain text.

@@ -53,6 +53,10 @@ void CartridgeStatusToJson(nlohmann::json& value, std::uint32_t status);
 void CartridgeCapacityToJson(nlohmann::json& value, std::uint32_t capacity);
 void InkCartridgeToJson(nlohmann::json& value, const InkCartridgeEntry& entry);
 void InkCartridgeStatusToJson(nlohmann::json& value, const InkCartridgeStatusRecord& record);
+inline void to_json(nlohmann::json& value, const InkCartridgeEntry& entry) { InkCartridgeToJson(value, entry); }
+inline void to_json(nlohmann::json& value, const InkCartridgeStatusRecord& record) {
+  InkCartridgeStatusToJson(value, record);
+}
 
 // Whole replies to document texts, as the queries hand them over. The main channel tests the
 // result (after decoding) and throws it as the error code; the network-control channel does not.

@@ -17,6 +17,8 @@ namespace KqBidi {
 // 1970 are written in the same proleptic Gregorian form (the earliest, -2^31, is
 // 1931-12-13T20:45:52Z); the call never fails and never consults the local time zone.
 void FormatJsonTime(std::uint32_t time, nlohmann::json& out);
+// The same with the value first, as the document builders call it.
+inline void FormatJsonTime(nlohmann::json& out, std::uint32_t time) { FormatJsonTime(time, out); }
 // The same text as a plain string.
 std::string JsonTimeText(std::uint32_t time);
 

@@ -22,7 +22,7 @@ constexpr std::size_t kLiveSize = 864;
 
 void Put(Bytes& record, std::size_t offset, const Bytes& bytes) {
   ASSERT_LE(offset + bytes.size(), record.size());
-  std::memcpy(record.data() + offset, bytes.data(), bytes.size());
+  if (!bytes.empty()) std::memcpy(record.data() + offset, bytes.data(), bytes.size());
 }
 
 void PutText(Bytes& record, std::size_t offset, const std::string& text) {
@@ -313,7 +313,9 @@ TEST(RecordsBaseStatus, EveryPayloadLengthHasTheStagesOutcome) {
   full[0] = 0;
   for (std::size_t size = 0; size <= kLongest; ++size) {
     SCOPED_TRACE(size);
-    const SequenceRef payload(full.data(), size);
+    // An exact copy, so that AddressSanitizer sees any read past the record's end.
+    const Bytes exact(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(size));
+    const SequenceRef payload(exact);
     for (ReplyChannel channel : {ReplyChannel::kMain, ReplyChannel::kControl}) {
       const Outcome realtime = Attempt([&] { return KqBidi::RealtimeStatusDocument(payload, channel); });
       const Outcome ex = Attempt([&] { return KqBidi::RealtimeStatusExDocument(payload, channel); });
@@ -427,6 +429,13 @@ TEST(RecordsBaseStatus, StagesAndComposers) {
   KqBidi::LiveStatusRecord live = KqBidi::ParseLiveStatusRecord(SequenceRef(record.data(), 860), ok);
   EXPECT_TRUE(ok);
   EXPECT_EQ(live.current_job.id, 9u);
+  // The conversion hook gives the same document as the serialiser.
+  json via_hook = live;
+  json via_serialiser;
+  KqBidi::LiveStatusToJson(via_serialiser, live);
+  EXPECT_EQ(via_hook, via_serialiser);
+  EXPECT_EQ(via_hook.size(), 64u);
+  EXPECT_EQ(json(static_cast<const KqBidi::RealtimeStatusRecord&>(live)).size(), 55u);
   live = KqBidi::ParseLiveStatusRecord(SequenceRef(record.data(), 855), ok);
   EXPECT_FALSE(ok);
   EXPECT_THROW((void)KqBidi::ParseLiveStatusRecord(SequenceRef(record.data(), 857), ok), std::out_of_range);

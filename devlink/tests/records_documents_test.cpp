@@ -21,7 +21,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 void Put(Bytes& record, std::size_t offset, const Bytes& bytes) {
   ASSERT_LE(offset + bytes.size(), record.size());
-  std::memcpy(record.data() + offset, bytes.data(), bytes.size());
+  if (!bytes.empty()) std::memcpy(record.data() + offset, bytes.data(), bytes.size());
 }
 
 void PutText(Bytes& record, std::size_t offset, const std::string& text) {

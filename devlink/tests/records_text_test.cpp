@@ -57,6 +57,9 @@ TEST(RecordsJsonTime, SignedSecondsSince2000InUtc) {
     ASSERT_TRUE(value.is_string());
     EXPECT_EQ(value.get<std::string>(), c.text);
     EXPECT_EQ(KqBidi::JsonTimeText(c.time), c.text);
+    nlohmann::json value_first;
+    KqBidi::FormatJsonTime(value_first, c.time);
+    EXPECT_EQ(value_first, value);
   }
 }
 

@@ -1,28 +1,31 @@
 #include "hostinfo.h"
 
 #include <ctime>
+#include <vector>
 
+#include "hosthelpers/hostenv.h"
 #include "platform/host.h"
 
 namespace kq::raster {
 
-std::uint32_t SetupMode() { return 0; }
+namespace {
+// The model bit whose tools key holds the SetupMode value the image processing reads.
+constexpr std::uint32_t kToolsModelBit = 0x010;
+}  // namespace
+
+std::uint32_t SetupMode() { return hosthelpers::GetSetupMode(kToolsModelBit); }
 
 std::string RecordCopyFilePath() { return "C:\\ProgramData\\Veltrin\\prndata.dat"; }
 
 std::string AnsiToUtf8(std::string_view ansi) {
-  // Single-byte page: bytes below 0x80 are ASCII, the others map to U+0080..U+00FF.
-  std::string out;
-  out.reserve(ansi.size() * 2);
-  for (unsigned char c : ansi) {
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-  }
-  return out;
+  if (ansi.empty()) return {};
+  const int length = static_cast<int>(ansi.size());
+  const int units = MultiByteToWideChar(CP_ACP, 0, ansi.data(), length, nullptr, 0);
+  if (units <= 0) return {};
+  std::vector<WCHAR> wide(static_cast<std::size_t>(units));
+  const int got = MultiByteToWideChar(CP_ACP, 0, ansi.data(), length, wide.data(), units);
+  if (got <= 0) return {};
+  return kq::host::WideToUtf8(std::u16string_view(wide.data(), static_cast<std::size_t>(got)));
 }
 
 std::uint32_t NowUnixSeconds() { return static_cast<std::uint32_t>(std::time(nullptr)); }

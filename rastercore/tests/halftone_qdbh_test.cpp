@@ -190,7 +190,7 @@ TEST(HalftoneQdbh, GeneratorFilesParseToTheirPlannedValues) {
   EXPECT_EQ(co->mAdd, 64);
   const auto hrw = LoadEdParams(kEdKeyHrWhiteColour, false, "");
   ASSERT_TRUE(hrw.has_value());
-  EXPECT_EQ(hrw->records[6], (Record{480, 330, 80, 1023, 680, 340, 0, 420}));
+  EXPECT_EQ(hrw->records[6], (Record{0, -160, -320, 1023, 680, 340, 0, 420}));
   EXPECT_EQ(hrw->sHi, 3);
   EXPECT_EQ(hrw->sLo, 5);
   for (int key : {kEdKeyWhiteColour, kEdKeyHrColour}) EXPECT_TRUE(LoadEdParams(key, false, "").has_value());

@@ -11,6 +11,7 @@
 #include "codes.h"
 #include "jobsetup.h"
 #include "pagesetup.h"
+#include "platform/host.h"
 #include "test_blocks.h"
 #include "testkit/hostroot.h"
 #include "testkit/printstream.h"
@@ -315,6 +316,14 @@ TEST_F(WriterTest, JobNameIsConvertedToUtf8AndCutTo127BytesPlusZero) {
   ParsedStream p = kq::testkit::ReadRecords(sink.stream(0));
   ASSERT_TRUE(p.ok);
   EXPECT_EQ(p.records[0].payload, (Bytes{'T', '-', 'S', 'h', 'i', 'r', 't', ' ', 0xC3, 0x84, 0}));
+}
+
+TEST_F(WriterTest, JobNameIsReadInTheMachinesAnsiCodePage) {
+  kq::host::SetAnsiCodePage(1251);
+  kq::raster::testing::SetName(setup_.platen.DocumentName, 128, "\xC4\xE0");
+  auto w = Writer();
+  ASSERT_TRUE(w->JobName().ok());
+  EXPECT_EQ(Payload(0x22), (Bytes{0xD0, 0x94, 0xD0, 0xB0, 0}));  // U+0414 U+0430
 }
 
 TEST_F(WriterTest, OverlongNamesFailAndWriteNothing) {

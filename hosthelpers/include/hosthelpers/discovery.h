@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "hosthelpers/model_table.h"
 #include "platform/spooler.h"
 #include "platform/win.h"
 

@@ -263,7 +263,7 @@ typedef int32_t (*WriteCallback)(const void* data, uint32_t size, void* context,
                                  int32_t streamIndex, int32_t copyStream);
 
 /* Opens the page. Copies both blocks; on failure sets *status negative, releases everything it
- * made and returns the all-ones handle value. status may not be NULL. */
+ * made and returns the all-ones handle value. status may be NULL. */
 RASTERCORE_API ImageProcessHandle OpenQDImgProcessParam(const QDPlatenParam* platen, const QDImgProcessParam* param,
                                                         int32_t width, void* context, WriteCallback callback,
                                                         int32_t* status);

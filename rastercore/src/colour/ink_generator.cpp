@@ -123,10 +123,11 @@ std::unique_ptr<InkGenerator> InkGenerator::Open(const InkSettings& s, int colou
   return g;
 }
 
-std::int32_t InkGenerator::FilterRow(int worker, const std::uint8_t* rgb) {
+std::int32_t InkGenerator::FilterRow(int worker, const std::uint8_t* rgb, int count) {
   if (!white_) return 0;
-  if (worker < 0 || worker >= kColourWorkers || rgb == nullptr) return Code(InkCode::FilterInvalidHook);
-  std::copy(rgb, rgb + workerRow_[worker].size(), workerRow_[worker].begin());
+  if (worker < 0 || worker >= kColourWorkers || rgb == nullptr || count < 0 || count > width_)
+    return Code(InkCode::FilterInvalidHook);
+  std::copy(rgb, rgb + std::size_t(count) * 3, workerRow_[worker].begin());
   return 0;
 }
 
@@ -242,9 +243,11 @@ std::int32_t InkGenerator::GenerateInksWhite(const std::uint8_t* rgb, PlaneRow& 
       }
       if (PureWhite(p))
         white[x] = 0;
-      else
+      else if (!whiteOnlyOrUnder)
         // The full white amount goes through the white curve like every other white sample.
-        white[x] = curve6[whiteOnlyOrUnder ? std::min<int>(white[x], kSampleMax) : kSampleMax];
+        white[x] = curve6[kSampleMax];
+      else if (white[x] != 0)
+        white[x] = curve6[std::min<int>(white[x], kSampleMax)];
     }
     ApplyColourCurves(row, first, count);
   } else {
@@ -256,7 +259,9 @@ std::int32_t InkGenerator::GenerateInksWhite(const std::uint8_t* rgb, PlaneRow& 
         white[x] = kSampleMax;
     }
     ApplyColourCurves(row, first, count);
-    for (int x = 0; x < count; ++x) white[x] = curve6[std::min<int>(white[x], kSampleMax)];
+    // No white stays no white: the curve's floor is for white that is printed at all.
+    for (int x = 0; x < count; ++x)
+      if (white[x] != 0) white[x] = curve6[std::min<int>(white[x], kSampleMax)];
     if (inkSetCode_ == 2)
       for (int x = 0; x < count; ++x)
         if (PureWhite(rgb + 3 * x)) white[x] = 0;

@@ -57,9 +57,10 @@ class InkGenerator {
   static std::unique_ptr<InkGenerator> Open(const InkSettings& settings, int colourPlanes, int width,
                                             std::int32_t* status);
 
-  // Keeps a copy of a worker's RGB row (width pixels, 3 bytes each) for the transparent-colour
-  // rules of its next GenerateInksWhite call. No-op without white; -543 for a bad worker number.
-  std::int32_t FilterRow(int worker, const std::uint8_t* rgb);
+  // Keeps a copy of a worker's RGB row (count pixels, 3 bytes each, at most the page width) for
+  // the transparent-colour rules of its next GenerateInksWhite call. No-op without white; -543
+  // for a bad worker number or row.
+  std::int32_t FilterRow(int worker, const std::uint8_t* rgb, int count);
 
   // The row after colour conversion, without white: curves, mask (one byte a pixel, may be
   // null), ink limit unless skipped. Thread-safe for different rows.

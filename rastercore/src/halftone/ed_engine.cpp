@@ -86,16 +86,18 @@ void EdEngine::Reset() {
 void EdEngine::Row(const RowJob& job) {
   if (job.first < 0 || job.first > job.last || job.first >= kEdRecords) return;
   Record& f = records_[static_cast<std::size_t>(map_[static_cast<std::size_t>(job.first)])];
-  bool twoBit = rule_ == Rule::kTwoBit || (rule_ == Rule::kMixed && job.first < colourCount_ - 1);
+  const bool twoBit = rule_ == Rule::kTwoBit || (rule_ == Rule::kMixed && job.first < colourCount_ - 1);
   const bool rtl = (f.rows & 1) != 0;
-  using Run = void (EdEngine::*)(const RowJob&, Record&);
-  static constexpr Run kRuns[8] = {
-      &EdEngine::RunRow<false, false, false>, &EdEngine::RunRow<false, false, true>,
-      &EdEngine::RunRow<false, true, false>,  &EdEngine::RunRow<false, true, true>,
-      &EdEngine::RunRow<true, false, false>,  &EdEngine::RunRow<true, false, true>,
-      &EdEngine::RunRow<true, true, false>,   &EdEngine::RunRow<true, true, true>,
-  };
-  (this->*kRuns[(twoBit ? 4 : 0) + (rtl ? 2 : 0) + (doubled_ ? 1 : 0)])(job, f);
+  switch ((twoBit ? 4 : 0) + (rtl ? 2 : 0) + (doubled_ ? 1 : 0)) {
+    case 0: return RunRow<false, false, false>(job, f);
+    case 1: return RunRow<false, false, true>(job, f);
+    case 2: return RunRow<false, true, false>(job, f);
+    case 3: return RunRow<false, true, true>(job, f);
+    case 4: return RunRow<true, false, false>(job, f);
+    case 5: return RunRow<true, false, true>(job, f);
+    case 6: return RunRow<true, true, false>(job, f);
+    default: return RunRow<true, true, true>(job, f);
+  }
 }
 
 template <bool kTwoBit, bool kRtl, bool kDoubled>

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "colour/table_file.h"
 #include "platform/host.h"
 
 namespace kq::raster::halftone {
@@ -42,12 +43,7 @@ void ScanNumbers(std::string_view line, std::array<int32_t, N>& out) {
 bool IsComment(std::string_view line) { return !line.empty() && (line[0] == '#' || line[0] == ':'); }
 
 std::filesystem::path DriverFolderFile(const char* name) {
-  char system[260] = {};
-  const UINT length = GetSystemDirectoryA(system, sizeof system);
-  std::string path = (length > 0 && length < sizeof system) ? std::string(system, length) : std::string();
-  path += "/spool/drivers/x64/3/";
-  path += name;
-  return host::MapPath(std::string_view(path));
+  return host::MapPath(std::string_view(DriverFolder() + name));
 }
 
 std::optional<EdParams> ReadFile(const std::filesystem::path& file) {

@@ -1,6 +1,7 @@
 #include "halftone/halftoner.h"
 
 #include <algorithm>
+#include <atomic>
 #include <new>
 #include <optional>
 
@@ -71,8 +72,10 @@ Halftoner* OpenHalftoner(const HalftonerSetup& setup, std::int32_t* status) {
 }
 
 Status HalftoneRow(Halftoner* halftoner, const RasterRow& input, RasterRow& output, int first, int last) {
-  output.notToBeSent = input.notToBeSent;
-  output.blank = input.blank;
+  // Every range of a row passes the same flags on, possibly on several threads at once: the
+  // stores are atomic so that they do not race.
+  std::atomic_ref<bool>(output.notToBeSent).store(input.notToBeSent, std::memory_order_relaxed);
+  std::atomic_ref<bool>(output.blank).store(input.blank, std::memory_order_relaxed);
   if (input.blank || !IsLiveHandle(halftoner)) return Status::Ok();
   if (!input.wide() || input.planes() <= 0 || output.wide() || output.planes() <= 0) {
     return HalftoneCode::NoSampleRows;

@@ -25,78 +25,85 @@ struct PlaneArgs {
   int offset;     // start position in the offset table
 };
 
-// One error position of the row. Returns the dot.
+// One error position of the row: the new error and the dot. The dot decision of the common
+// case is a comparison without a branch, since mid tones make it unpredictable.
 template <bool kSetA>
-inline unsigned Sample(int32_t w, int32_t left, int32_t up, int& p, int& seedIndex, int32_t& e) {
+inline unsigned Sample(int32_t w, int32_t left, int32_t up, const uint8_t* offsets, int& p, int& seedIndex,
+                       int32_t& e) {
   if constexpr (kSetA) {
-    int32_t weighted;
-    if (w > 512) {
-      weighted = (left + up) >> 1;
-    } else if (w > 32) {
-      weighted = (up + 3 * left) >> 2;
-    } else {
-      weighted = (up + 7 * left) >> 3;
+    if (w > 512 && w < kFull) {
+      e = w * 256 + ((left + up) >> 1);
+      const int32_t threshold = (w / 320 + offsets[p]) * kUnit;
+      p = (p + 1) & 4095;
+      const unsigned dot = e >= threshold ? 1u : 0u;
+      e -= kDotValue & -static_cast<int32_t>(dot);
+      return dot;
     }
-    e = w * 256 + weighted;
     if (w == kFull) {
-      e -= kDotValue;
+      e = w * 256 + ((left + up) >> 1) - kDotValue;
       return 1;
     }
+    e = w * 256 + (w > 32 ? (up + 3 * left) >> 2 : (up + 7 * left) >> 3);
     if (w == 0) {
       e = e < -0x30000 ? e + 0x40000 : e - 0x950000;
       return 0;
     }
-    const int32_t threshold = (w / 320 + kThresholdOffsets[p]) * kUnit;
+    const int32_t threshold = (w / 320 + offsets[p]) * kUnit;
     p = (p + 1) & 4095;
-    if (e >= threshold) {
-      e -= kDotValue;
-      return 1;
-    }
-    return 0;
+    const unsigned dot = e >= threshold ? 1u : 0u;
+    e -= static_cast<int32_t>(dot) * kDotValue;
+    return dot;
   } else {
     e = w * 256 + ((left + up) >> 1);
     if (w == kFull) {
       e -= kDotValue;
       return 1;
     }
-    const int32_t threshold = kThresholdOffsets[p] * kUnit;
+    const int32_t threshold = offsets[p] * kUnit;
     p = (p + 1) & 4095;
     if (w == 0) {
       e = kDiffusionSeeds[seedIndex] * kUnit;
       seedIndex = (seedIndex + 1) & 255;
       return 0;
     }
-    if (e >= threshold) {
-      e -= kDotValue;
-      return 1;
-    }
-    return 0;
+    const unsigned dot = e >= threshold ? 1u : 0u;
+    e -= static_cast<int32_t>(dot) * kDotValue;
+    return dot;
   }
 }
 
 // One plane row. Error position i (0 .. steps-1; two per sample when doubled) of the row being
 // made is entry 2i + cur, of the previous row 2i + prev; dot i lands at bit 7 - i % 8 of byte
-// i / 8 whichever way the row runs.
+// i / 8 whichever way the row runs. The error of the position before stays in a register.
 template <bool kSetA, bool kRtl, bool kDoubled>
 void PlaneRow(const PlaneArgs& a) {
   constexpr int kReps = kDoubled ? 2 : 1;
-  const int steps = a.n * kReps;
-  int32_t* cur = a.line + a.cur;
-  const int32_t* prev = a.line + a.prev;
+  // Everything the loop reads stays in locals: the stores into the line and the output cannot
+  // then make the compiler fetch them again for every sample.
+  const int n = a.n;
+  const int steps = n * kReps;
+  const int outBytes = a.outBytes;
+  const uint16_t* __restrict in = a.in;
+  uint8_t* __restrict out = a.out;
+  int32_t* __restrict cur = a.line + a.cur;
+  const int32_t* __restrict prev = a.line + a.prev;
+  const uint8_t* __restrict offsets = kThresholdOffsets;
   int p = a.offset;
   int seedIndex = *a.seedIndex;
   unsigned acc = 0;
   auto store = [&](int byte, unsigned value) {
-    if (byte < a.outBytes) a.out[byte] = static_cast<uint8_t>(value);
+    if (byte < outBytes) out[byte] = static_cast<uint8_t>(value);
   };
   if constexpr (!kRtl) {
-    for (int x = 0; x < a.n; ++x) {
-      const int32_t w = std::min<int32_t>(a.in[x], kFull);
+    int32_t left = cur[-2];
+    for (int x = 0; x < n; ++x) {
+      const int32_t w = std::min<int32_t>(in[x], kFull);
       for (int rep = 0; rep < kReps; ++rep) {
         const int i = x * kReps + rep;
         int32_t e;
-        const unsigned dot = Sample<kSetA>(w, cur[2 * (i - 1)], prev[2 * i], p, seedIndex, e);
+        const unsigned dot = Sample<kSetA>(w, left, prev[2 * i], offsets, p, seedIndex, e);
         cur[2 * i] = e;
+        left = e;
         acc = (acc << 1) | dot;
         if ((i & 7) == 7) {
           store(i >> 3, acc);
@@ -106,13 +113,15 @@ void PlaneRow(const PlaneArgs& a) {
     }
     if ((steps & 7) != 0) store(steps >> 3, acc << (8 - (steps & 7)));
   } else {
-    for (int x = a.n - 1; x >= 0; --x) {
-      const int32_t w = std::min<int32_t>(a.in[x], kFull);
+    int32_t left = cur[2 * steps];
+    for (int x = n - 1; x >= 0; --x) {
+      const int32_t w = std::min<int32_t>(in[x], kFull);
       for (int rep = kReps - 1; rep >= 0; --rep) {
         const int i = x * kReps + rep;
         int32_t e;
-        const unsigned dot = Sample<kSetA>(w, cur[2 * (i + 1)], prev[2 * i], p, seedIndex, e);
+        const unsigned dot = Sample<kSetA>(w, left, prev[2 * i], offsets, p, seedIndex, e);
         cur[2 * i] = e;
+        left = e;
         acc = (acc >> 1) | (dot << 7);
         if ((i & 7) == 0) {
           store(i >> 3, acc);

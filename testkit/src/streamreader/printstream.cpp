@@ -75,9 +75,11 @@ std::uint32_t WordSum(std::span<const std::uint8_t> bytes) {
 }
 
 // Reads sharp commands from pos while they last; stops at anything that is not "##".
-bool ReadSharp(std::span<const std::uint8_t> b, std::size_t& pos, ParsedStream& out) {
-  std::size_t lastStart = 0, lastUnpadded = 0;
-  bool haveLast = false;
+// A block checksum covers the record before it; the first one may follow the start command
+// (lastUnpadded non-zero on entry).
+bool ReadSharp(std::span<const std::uint8_t> b, std::size_t& pos, ParsedStream& out, std::size_t lastStart = 0,
+               std::size_t lastUnpadded = 0) {
+  bool haveLast = lastUnpadded != 0;
   while (pos + 2 <= b.size() && b[pos] == 0x23 && b[pos + 1] == 0x23) {
     if (pos % 4 != 0) {
       out.error = At(pos, "record not on a 4-byte boundary");
@@ -160,7 +162,7 @@ ParsedStream ReadPrintStream(std::span<const std::uint8_t> b) {
   out.start.offset = kLeadIn;
   out.start.bytes.assign(b.begin() + kLeadIn, b.begin() + kLeadIn + 32);
   std::size_t pos = kLeadIn + 32;
-  if (!ReadSharp(b, pos, out)) return out;
+  if (!ReadSharp(b, pos, out, kLeadIn, 32)) return out;
   static constexpr std::uint8_t kEnd[8] = {0x1B, 0x7C, 0x31, 0x30, 0x24, 0x00, 0x00, 0x00};
   if (pos + 16 > b.size() || std::memcmp(&b[pos], kEnd, 8) != 0) {
     out.error = At(pos, "no end command after the records");

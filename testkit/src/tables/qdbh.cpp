@@ -5,8 +5,10 @@
 // them, the offset that empty samples climb to and the second-chance limit; the last line the
 // upper-branch addend, the branch split and the two shifts of the threshold modulation. The
 // dot values follow the printer's three drop sizes (full, about two thirds, about one third); the
-// thresholds keep a full plane at the largest dot everywhere. The colour-only files have no
-// white record and say so in a comment line.
+// thresholds keep a full plane at the largest dot everywhere. The white record is also used for
+// one-bit rows (film printing), where only its first offset counts: it stays at 0, and the
+// smaller white dots come before it. The colour-only files have no white record and say so in a
+// comment line.
 #include "testkit/qdbh.h"
 
 #include <fstream>
@@ -31,7 +33,7 @@ constexpr const char* kWhiteColour =
     "540,370,70,1023,690,350,0,388\n"
     "520,360,80,1023,700,360,0,400\n"
     "520,360,80,1023,700,360,0,400\n"
-    "500,350,90,1023,700,360,0,420\n"
+    "0,-160,-320,1023,700,360,0,420\n"
     "64,80,3,5\n";
 
 constexpr const char* kHrColour =
@@ -51,7 +53,7 @@ constexpr const char* kHrWhiteColour =
     "520,350,60,1023,670,330,0,388\n"
     "500,340,70,1023,680,340,0,400\n"
     "500,340,70,1023,680,340,0,400\n"
-    "480,330,80,1023,680,340,0,420\n"
+    "0,-160,-320,1023,680,340,0,420\n"
     "64,80,3,5\n";
 
 }  // namespace

@@ -1,0 +1,110 @@
+// Speed of the halftone engines: millions of dots per second per plane on one thread (the
+// band pipeline gives each thread its own pair of planes, so per-thread figures add up), for
+// every halftone type, with and without doubled output, beside a plain Floyd-Steinberg diffusion
+// compiled in the same program for reference. The production path (type 6) should stay at or
+// above 400 Mdots/s per plane per core.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "halftone/ed_engine.h"
+#include "halftone/ed_params.h"
+#include "halftone/rt_engine.h"
+#include "halftone/simple_engines.h"
+
+namespace {
+
+using namespace kq::raster::halftone;
+
+constexpr int kWidth = 4800;  // eight inches at 600 dpi
+
+// A plane row with every tone: a ramp with some texture, as photographs give.
+std::vector<uint16_t> TestRow(int row) {
+  std::vector<uint16_t> r(kWidth);
+  for (int x = 0; x < kWidth; ++x) {
+    const int v = (x * 65280 / kWidth + (x * 7919 + row * 104729) % 4096) % 65281;
+    r[static_cast<std::size_t>(x)] = static_cast<uint16_t>(v);
+  }
+  return r;
+}
+
+EdParams TwoBitParams() {
+  EdParams p = BuiltInEdParams();
+  for (auto& r : p.records) r = {560, 380, 60, 1023, 680, 340, 0, 388};
+  p.mAdd = 64;
+  return p;
+}
+
+std::unique_ptr<Engine> MakeEngine(int type, bool doubled) {
+  switch (type) {
+    case 0: return std::make_unique<DitherEngine>(doubled);
+    case 1: return RtEngine::Create(LcgSet::kB, kWidth, doubled, 5);
+    case 2: return EdEngine::Create(EdEngine::Rule::kOneBit, BuiltInEdParams(), doubled, kWidth, 4);
+    case 3: return EdEngine::Create(EdEngine::Rule::kTwoBit, TwoBitParams(), doubled, kWidth, 4);
+    case 4: return std::make_unique<QuantiseEngine>(kWidth, doubled, 5);
+    case 5: return EdEngine::Create(EdEngine::Rule::kMixed, TwoBitParams(), doubled, kWidth, 4);
+    default: return RtEngine::Create(LcgSet::kA, kWidth, doubled, 5);
+  }
+}
+
+void BM_Halftone(benchmark::State& state) {
+  const int type = static_cast<int>(state.range(0));
+  const bool doubled = state.range(1) != 0;
+  auto engine = MakeEngine(type, doubled);
+  std::vector<std::vector<uint16_t>> rows;
+  for (int y = 0; y < 16; ++y) rows.push_back(TestRow(y));
+  std::vector<uint8_t> out(static_cast<std::size_t>(kWidth) * 4 / 8 + 8);
+  uint8_t* outPtr = out.data();
+  int y = 0;
+  for (auto _ : state) {
+    const uint16_t* in = rows[static_cast<std::size_t>(y++ & 15)].data();
+    engine->Row({&in, &outPtr, kWidth, static_cast<int>(out.size()), 0, 0});
+    benchmark::DoNotOptimize(out.data());
+  }
+  const double dots = static_cast<double>(kWidth) * (doubled ? 2 : 1);
+  state.counters["Mdots/s"] =
+      benchmark::Counter(dots * static_cast<double>(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Halftone)->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {0, 1}})->ArgNames({"type", "doubled"});
+
+// Plain Floyd-Steinberg (7/16, 3/16, 5/16, 1/16), serpentine, one bit a dot, for reference.
+void FloydSteinbergRow(const uint16_t* in, uint8_t* out, std::vector<int32_t>& cur, std::vector<int32_t>& next,
+                       bool rtl) {
+  std::fill(next.begin(), next.end(), 0);
+  const int dir = rtl ? -1 : 1;
+  for (int k = 0; k < kWidth; ++k) {
+    const int x = rtl ? kWidth - 1 - k : k;
+    const int32_t v = in[x] + cur[static_cast<std::size_t>(x + 1)];
+    const int dot = v >= 32640;
+    const int32_t err = v - (dot ? 65280 : 0);
+    cur[static_cast<std::size_t>(x + 1 + dir)] += err * 7 / 16;
+    next[static_cast<std::size_t>(x + 1 - dir)] += err * 3 / 16;
+    next[static_cast<std::size_t>(x + 1)] += err * 5 / 16;
+    next[static_cast<std::size_t>(x + 1 + dir)] += err / 16;
+    if (dot) out[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+    else out[x >> 3] &= static_cast<uint8_t>(~(0x80 >> (x & 7)));
+  }
+  cur.swap(next);
+}
+
+void BM_FloydSteinbergReference(benchmark::State& state) {
+  std::vector<std::vector<uint16_t>> rows;
+  for (int y = 0; y < 16; ++y) rows.push_back(TestRow(y));
+  std::vector<uint8_t> out(kWidth / 8 + 1);
+  std::vector<int32_t> cur(kWidth + 2), next(kWidth + 2);
+  int y = 0;
+  for (auto _ : state) {
+    FloydSteinbergRow(rows[static_cast<std::size_t>(y & 15)].data(), out.data(), cur, next, (y & 1) != 0);
+    ++y;
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["Mdots/s"] = benchmark::Counter(static_cast<double>(kWidth) * static_cast<double>(state.iterations()) / 1e6,
+                                                 benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_FloydSteinbergReference);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,92 @@
+// Fuzz target of the reply-record decoders: every input is handed to each decoder as a reply
+// payload (and, for the device-id model, as text). A decoder may refuse it only in the forms
+// the records allow: the library's error, the SequenceRef range error where a layout names it,
+// or the JSON library's type error for text that is not UTF-8. Anything else, and any document
+// text that does not parse back, aborts.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "command/error.h"
+#include "fuzz_seeds.h"
+#include "records/base_status.h"
+#include "records/device_id.h"
+#include "records/firmware_version.h"
+#include "records/identifiers.h"
+#include "records/ink.h"
+
+namespace {
+
+using KqBidi::ReplyChannel;
+using KqBidi::SequenceRef;
+
+// Runs one decoder; `range_allowed` says whether this input may raise the range error.
+void Check(const std::function<std::string()>& decode, bool range_allowed) {
+  try {
+    const std::string text = decode();
+    if (nlohmann::json::parse(text, nullptr, false).is_discarded()) std::abort();
+  } catch (const KqBidi::Error&) {
+  } catch (const nlohmann::json::type_error&) {
+  } catch (const std::out_of_range& e) {
+    if (!range_allowed || std::string(e.what()) != "SequenceRef::substr") std::abort();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const SequenceRef payload(data, size);
+  // Only a base live record of 856-859 bytes reaches its humidity through a range error.
+  const bool live_range = size >= 856 && size < 860;
+  for (ReplyChannel channel : {ReplyChannel::kMain, ReplyChannel::kControl}) {
+    Check([&] { return KqBidi::RealtimeStatusDocument(payload, channel); }, false);
+    Check([&] { return KqBidi::RealtimeStatusExDocument(payload, channel); }, false);
+    Check([&] { return KqBidi::LiveStatusDocument(payload, channel); }, live_range);
+    Check([&] { return KqBidi::InkVersionsDocument(payload, channel); }, false);
+    Check([&] { return KqBidi::InkCartridgeStatusDocument(payload, channel); }, false);
+  }
+  Check([&] { return KqBidi::IdentifiersDocument(payload); }, false);
+  Check(
+      [&] {
+        (void)KqBidi::SerialNumberText(payload);
+        return std::string("{}");
+      },
+      false);
+  Check([&] { return KqBidi::FirmwareVersionDocument(payload); }, false);
+  Check([&] { return KqBidi::FirmwareVersionKqv6Document(payload); }, false);
+  Check([&] { return KqBidi::FirmwareVersionKqv300Document(payload); }, false);
+  const std::string model =
+      KqBidi::ParseDeviceIdModel(std::string(reinterpret_cast<const char*>(data), size));
+  if (model.size() > size) std::abort();
+  return 0;
+}
+
+namespace KqBidi::fuzz {
+
+std::vector<std::string> Seeds() {
+  std::vector<std::string> seeds;
+  for (std::size_t size : {4u, 6u, 20u, 36u, 46u, 124u, 428u, 692u, 696u, 860u, 864u}) {
+    seeds.emplace_back(size, '\0');
+  }
+  std::string live(864, 'A');
+  live[0] = '\0';
+  seeds.push_back(live);
+  std::string firmware(4, '\0');
+  for (std::uint8_t code : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}) {
+    std::string entry(16, '\0');
+    entry[0] = static_cast<char>(code);
+    entry[4] = static_cast<char>(code);
+    firmware += entry;
+  }
+  seeds.push_back(firmware);
+  seeds.emplace_back("MFG:Veltrin;CMD:QDV;MDL:KQV600 PLVM;CLS:PRINTER;");
+  return seeds;
+}
+
+}  // namespace KqBidi::fuzz

@@ -1,0 +1,46 @@
+// The colour and ink stages as the band pipeline opens and calls them: settings taken from the
+// page's parameter blocks, rows taken from a RowSet.
+//
+// Both objects are built once at page open and are read-only afterwards (the ink generator's
+// per-worker row copies and the white table's colour cache aside, which are safe for the four
+// colour workers by construction). Worker numbers run 0..3.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "colour/colour_converter.h"
+#include "colour/ink_generator.h"
+#include "rastercore/rastercore.h"
+#include "result.h"
+#include "rowset.h"
+
+namespace kq::raster {
+
+// The values each stage reads from the blocks (the pipeline's copy, with its InkSetCode).
+ColourSettings ColourSettingsFrom(const QDImgProcessParam& param, const QDPlatenParam& platen);
+InkSettings InkSettingsFrom(const QDImgProcessParam& param);
+
+// Opens the colour stage for n table channels (4 + 2 x special + white). Failure codes:
+// -700..-716, -500..-506, -900.
+Result<std::unique_ptr<ColourConverter>> OpenColourConverter(const QDImgProcessParam& param,
+                                                             const QDPlatenParam& platen, int channels);
+// Releases the stage: -901 for a missing converter.
+Status CloseColourConverter(std::unique_ptr<ColourConverter> converter);
+
+// Opens the ink generator for the page width. Failure codes: -102..-105, -124, -540, -550,
+// -553, -67.
+Result<std::unique_ptr<InkGenerator>> OpenInkGenerator(const QDImgProcessParam& param, int colourPlanes, int width);
+
+// Converts count pixels into a 16-bit row of a RowSet at sample first and runs the ink stage
+// on it. -902 for a missing converter or a row that does not fit; otherwise the codes of the
+// table (-719) and ink stages.
+Status ConvertColourRow(const ColourConverter* converter, const std::uint8_t* rgb, const std::uint8_t* alpha,
+                        const std::uint8_t* special, int count, RasterRow& row, int first, int rowNumber,
+                        std::int32_t simple, const InkGenerator* inks, int worker);
+
+// The row hook before conversion: the ink generator keeps the worker's RGB row for the
+// transparent-colour rules. -543 for a missing generator or a bad worker number.
+Status FilterColourRow(InkGenerator* inks, int worker, const std::uint8_t* rgb, int count);
+
+}  // namespace kq::raster
