@@ -363,6 +363,38 @@ TEST_F(Planes, RasterOutsideALayerIsCheckedNotSummed) {
   EXPECT_EQ(LoadStream(Job(data.str())).code, -1084);
 }
 
+TEST_F(Planes, EveryAllocationFailureHasItsCode) {
+  // A 1 x 1 inch platen: row buffer 300 bytes, bitmap 900 x 150 bytes, colour planes
+  // 300 x 150 x 4 x 2 bytes, white plane 300 x 150 x 2 bytes.
+  constexpr std::size_t kRow = 300, kBitmap = 900 * 150, kColour = 300 * 150 * 8, kWhite = 300 * 150 * 2;
+  struct Case {
+    const char* name;
+    std::size_t limit;
+    int code;
+  } cases[] = {
+      {"row buffer", kRow - 1, -61},
+      {"bitmap", kRow + kBitmap - 1, -70},
+      {"colour planes", kRow + kBitmap + kColour - 1, -71},
+      {"white plane", kRow + kBitmap + kColour + kWhite - 1, -62},
+      {"composite", kRow + kBitmap + 2 * kColour + kWhite, -62},
+      {"enough", kRow + kBitmap + 2 * (kColour + kWhite), 0},
+  };
+  StreamBuilder body;
+  GraphicsStartFields g;
+  g.white = 1;
+  GraphicsStart(body, g).GraphicsEnd();
+  root_.WriteFile("Users/op/Documents/a.qdv6", Job(body.str(), 0x14, 1, 1));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CQdpFile f(u"C:\\Users\\op\\Documents\\a.qdv6");
+    f.SetMemoryLimit(c.limit);
+    WCHAR message[kMessageChars];
+    std::uint32_t bg = 0;
+    EXPECT_EQ(f.Load(message, 0, &bg, true), c.code);
+    EXPECT_EQ(kq::host::WideToUtf8(message), c.code ? "alloc DIB memory" : "");
+  }
+}
+
 TEST_F(Planes, MemoryLimitFailsLikeAnAllocation) {
   StreamBuilder body;
   GraphicsStart(body, GraphicsStartFields{}).GraphicsEnd();
