@@ -238,8 +238,8 @@ void PrinterEmulator::Impl::ServeMain(int fd) {
   }
   packets.resize(packets.size() + 64, 0);  // zero filler after the last packet
   Delay(f.delay_ms);
+  ++replies_sent;  // counted before the bytes go, so a client that has them sees the count
   SendAll(fd, wire::MainFrame(packets), f.split);
-  ++replies_sent;
   Linger(fd);
 }
 
@@ -267,8 +267,8 @@ void PrinterEmulator::Impl::ServeControl(int fd) {
   if (f.close_without_reply) return;
   if (f.drop || !answer) return Linger(fd);
   Delay(f.delay_ms);
-  SendAll(fd, wire::ControlFrame(answer->code, answer->payload), f.split);
   ++replies_sent;
+  SendAll(fd, wire::ControlFrame(answer->code, answer->payload), f.split);
   Linger(fd);
 }
 
