@@ -9,6 +9,7 @@
 #include "devlink/devlink.h"
 #include "platform/host.h"
 #include "platform/net.h"
+#include "platform/registry.h"
 #include "platform/snmp.h"
 #include "testkit/emulator.h"
 #include "testkit/hostroot.h"
@@ -274,6 +275,35 @@ TEST_F(DevlinkNetwork, DeviceIdBySnmp) {
   printer->SetDeviceId(std::nullopt);
   EXPECT_EQ(kqbidi_get_ieee1284_device_id(p, &error), nullptr);
   EXPECT_EQ(error.code, 1003);
+  kqbidi_close_printer(p);
+}
+
+TEST_F(DevlinkNetwork, ReadCommunityIsAMachineSetting) {
+  auto printer = Printer("127.0.0.115");
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, reinterpret_cast<const WCHAR*>(u"SOFTWARE\\Veltrin\\devlink"), 0, nullptr,
+                            0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  const char16_t value[] = u"site-secret";
+  ASSERT_EQ(RegSetValueExW(key, reinterpret_cast<const WCHAR*>(u"SnmpReadCommunity"), 0, REG_SZ,
+                           reinterpret_cast<const BYTE*>(value), sizeof value),
+            ERROR_SUCCESS);
+  kqbidi_printer_tag* p = Open("127.0.0.115");
+  const char* id = kqbidi_get_ieee1284_device_id(p, nullptr);
+  ASSERT_NE(id, nullptr);
+  kqbidi_free_string(id);
+  // An empty value falls back to the factory community.
+  ASSERT_EQ(RegSetValueExW(key, reinterpret_cast<const WCHAR*>(u"SnmpReadCommunity"), 0, REG_SZ,
+                           reinterpret_cast<const BYTE*>(u""), 2),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  id = kqbidi_get_ieee1284_device_id(p, nullptr);
+  ASSERT_NE(id, nullptr);
+  kqbidi_free_string(id);
+  auto snmp = printer->SnmpRequests();
+  ASSERT_EQ(snmp.size(), 2u);
+  EXPECT_EQ(snmp[0].community, "site-secret");
+  EXPECT_EQ(snmp[1].community, "vantor");
   kqbidi_close_printer(p);
 }
 

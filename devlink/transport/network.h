@@ -71,7 +71,8 @@ inline constexpr const char* kDeviceIdOid = "1.3.6.1.4.1.2699.1.2.1.2.1.1.3.1";
 
 // One SNMP version 1 GET of the OID at the agent (dotted IPv4 text).
 SnmpResult SnmpGet(const std::string& oid, const std::string& community, const std::string& agent);
-// The read community: a setting of the machine, "vantor" when none is set.
+// The read community: HKLM\SOFTWARE\Veltrin\devlink, REG_SZ "SnmpReadCommunity"; "vantor" when
+// the value is absent or empty.
 std::string SnmpReadCommunity();
 // The printer's device id by SNMP: 1001 when the host has no IPv4 address, the query's
 // failure through ErrorFromSnmpStatus, 1003 when the answer is not an octet string.

@@ -8,6 +8,7 @@
 
 #include "command/error.h"
 #include "platform/host.h"
+#include "platform/registry.h"
 #include "platform/snmp.h"
 #include "records/device_id.h"
 #include "transport/network.h"
@@ -21,6 +22,9 @@ constexpr snmp::smiTIMETICKS kEntityTimeout = 10;  // hundredths of a second
 // However the callback behaves, a query gives up after this long on the platform clock (as a
 // time-out); the interface's own time-out and retry end far earlier.
 constexpr std::uint64_t kOverallDeadlineMs = 5000;
+
+constexpr char16_t kCommunityKey[] = u"SOFTWARE\\Veltrin\\devlink";
+constexpr char16_t kCommunityValue[] = u"SnmpReadCommunity";
 
 enum QueryStateValue : int { kWaiting = 0, kAnswered = 1, kTimedOut = 2, kFailed = 3 };
 
@@ -217,7 +221,27 @@ SnmpResult SnmpGet(const std::string& oid_text, const std::string& community, co
   return result;
 }
 
-std::string SnmpReadCommunity() { return "vantor"; }
+std::string SnmpReadCommunity() {
+  // A setting of the machine, so that a site can change it without a new library; the
+  // printers' factory community when it is absent, empty or not text.
+  constexpr const char* kDefault = "vantor";
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, reinterpret_cast<const WCHAR*>(kCommunityKey), 0, KEY_READ, &key) != ERROR_SUCCESS)
+    return kDefault;
+  std::string community = kDefault;
+  DWORD type = 0, size = 0;
+  const auto* name = reinterpret_cast<const WCHAR*>(kCommunityValue);
+  if (RegQueryValueExW(key, name, nullptr, &type, nullptr, &size) == ERROR_SUCCESS && type == REG_SZ && size >= 2 &&
+      size <= 1024) {
+    std::u16string text(size / 2, u'\0');
+    if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &size) == ERROR_SUCCESS) {
+      text.resize(std::char_traits<char16_t>::length(text.c_str()));
+      if (!text.empty()) community = kq::host::WideToUtf8(text);
+    }
+  }
+  RegCloseKey(key);
+  return community;
+}
 
 std::string QueryNetworkDeviceId(const std::u16string& host) {
   SnmpStartup::Ensure();

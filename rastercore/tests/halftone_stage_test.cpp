@@ -15,15 +15,11 @@
 namespace kq::raster {
 namespace {
 
-struct Group {
-  std::int32_t whiteChannelA;
-};
-
 struct Page {
   Page(int type, int width, int planes, int colourPlanes, int bytes, bool white = true)
       : input(RowSet::Create(1, width, planes, colourPlanes, true)),
         output(RowSet::Create(1, bytes, planes, colourPlanes, false)) {
-    const Group groups[2] = {{-1}, {white ? colourPlanes : -1}};
+    const GroupRecord groups[2] = {MakeGroupRecord(1, 0, 0, -1, -1), MakeGroupRecord(0, 0, 0, white ? colourPlanes : -1, -1)};
     h = OpenHalftoner(type, 0, 0, width, planes, colourPlanes, 0, "", 2, groups, &status);
   }
   ~Page() {
@@ -103,7 +99,7 @@ TEST_F(HalftoneStage, TypeTwoReadsTheNamedFileOnlyWhenSwitchedOn) {
   for (int r = 0; r < 7; ++r) never += "30000,0,0,1023,1023,1023,0,388\n";
   never += "128,80,3,5\n";
   root_.WriteFile("Temp/never.qdbh", never);
-  const Group groups[1] = {{-1}};
+  const GroupRecord groups[1] = {MakeGroupRecord(1, 0, 0, -1, -1)};
   std::int32_t status = 1;
   auto input = RowSet::Create(1, 64, 4, 4, true);
   auto output = RowSet::Create(1, 8, 4, 4, false);
@@ -198,7 +194,7 @@ TEST_F(HalftoneStage, ResetOnlyWhenRowsWereHalftoned) {
 }
 
 TEST_F(HalftoneStage, DoublingFollowsTheResolutionUnlessAPlaneFileIsReplayed) {
-  const Group groups[1] = {{-1}};
+  const GroupRecord groups[1] = {MakeGroupRecord(1, 0, 0, -1, -1)};
   struct Case {
     int type, xCode, planeFile, bytesWritten;
   };
@@ -221,7 +217,7 @@ TEST_F(HalftoneStage, DoublingFollowsTheResolutionUnlessAPlaneFileIsReplayed) {
 }
 
 TEST_F(HalftoneStage, DitherSequenceRunsOnAcrossPages) {
-  const Group groups[1] = {{-1}};
+  const GroupRecord groups[1] = {MakeGroupRecord(1, 0, 0, -1, -1)};
   halftone::Xoshiro128pp follow(halftone::DitherState());
   std::int32_t status = 1;
   auto input = RowSet::Create(1, 5, 1, 1, true);

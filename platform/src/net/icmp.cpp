@@ -76,22 +76,22 @@ bool Scripted(IPAddr destination, const void* requestData, WORD requestSize, voi
   std::error_code ec;
   bool scripted = std::filesystem::exists(ScriptFile(), ec);
   try {
-  kq::rootstate::Update(ScriptFile(), [&](nlohmann::json& doc) {
-    const auto flag = doc.find("scripted");
-    if (flag == doc.end() || !flag->is_boolean() || !flag->get<bool>()) return false;
-    scripted = true;
-    if (doc.contains("answers") && doc["answers"].is_object() && doc["answers"].contains(target)) {
-      const auto& a = doc["answers"][target];
-      if (a.is_object()) {
-        answer = a.value("answer", std::string("silent"));
-        delay = a.value("delay_ms", std::uint64_t{0});
+    kq::rootstate::Update(ScriptFile(), [&](nlohmann::json& doc) {
+      const auto flag = doc.find("scripted");
+      if (flag == doc.end() || !flag->is_boolean() || !flag->get<bool>()) return false;
+      scripted = true;
+      if (doc.contains("answers") && doc["answers"].is_object() && doc["answers"].contains(target)) {
+        const auto& a = doc["answers"][target];
+        if (a.is_object()) {
+          answer = a.value("answer", std::string("silent"));
+          delay = a.value("delay_ms", std::uint64_t{0});
+        }
       }
-    }
-    if (!doc["log"].is_array()) doc["log"] = nlohmann::json::array();
-    doc["log"].push_back(target);
-    return true;
-  });
-  } catch (const nlohmann::json::exception&) {
+      if (!doc["log"].is_array()) doc["log"] = nlohmann::json::array();
+      doc["log"].push_back(target);
+      return true;
+    });
+  } catch (const std::exception&) {
     answer = "damaged";
   }
   if (!scripted) return false;

@@ -91,10 +91,10 @@ int Resolve(const WCHAR* node, const WCHAR* service, const ADDRINFOW* hints, ADD
 int GetAddrInfoW(const WCHAR* node, const WCHAR* service, const ADDRINFOW* hints, ADDRINFOW** result) {
   try {
     return Resolve(node, service, hints, result);
-  } catch (const nlohmann::json::exception&) {
-    return WSANO_RECOVERY;  // a damaged host table
   } catch (const std::bad_alloc&) {
     return WSA_NOT_ENOUGH_MEMORY;
+  } catch (const std::exception&) {
+    return WSANO_RECOVERY;  // a damaged host table
   }
 }
 

@@ -27,10 +27,10 @@ template <class R, class F>
 R Guarded(R failed, F body) {
   try {
     return body();
-  } catch (const nlohmann::json::exception&) {
-    ::SetLastError(kInvalidData);
   } catch (const std::bad_alloc&) {
     ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  } catch (const std::exception&) {  // a damaged document (nlohmann's errors are std::exceptions)
+    ::SetLastError(kInvalidData);
   }
   return failed;
 }
@@ -38,10 +38,10 @@ template <class F>
 void Guarded(F body) {
   try {
     body();
-  } catch (const nlohmann::json::exception&) {
-    ::SetLastError(kInvalidData);
   } catch (const std::bad_alloc&) {
     ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  } catch (const std::exception&) {  // a damaged document (nlohmann's errors are std::exceptions)
+    ::SetLastError(kInvalidData);
   }
 }
 
