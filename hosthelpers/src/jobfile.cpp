@@ -192,20 +192,10 @@ std::string MakeOptionRecord(std::uint8_t option) {
   return record;
 }
 
-int SendJobFile(const WCHAR* printer, const WCHAR* filePath, std::uint8_t option) {
+int StreamJobFile(PrintJob* job, const WCHAR* filePath, std::uint8_t option) {
   std::u16string path = filePath ? std::u16string(filePath) : std::u16string();
-  std::u16string document = JobDocumentName(path);
-  PrintJob* job = nullptr;
-  int result = OpenPrintJob(&job, printer, document.c_str());
-  if (result != kJobOk) {
-    ClosePrintJob(&job);
-    return result;
-  }
   std::FILE* file = path.empty() ? nullptr : std::fopen(kq::host::MapPath(path).c_str(), "rb");
-  if (!file) {
-    ClosePrintJob(&job);  // leaves an empty spool job, as the printer's tools expect
-    return kSendNoFile;
-  }
+  if (!file) return kSendNoFile;
   std::uint64_t length = 0;
   if (std::fseek(file, 0, SEEK_END) == 0) {
     long end = std::ftell(file);
@@ -215,8 +205,22 @@ int SendJobFile(const WCHAR* printer, const WCHAR* filePath, std::uint8_t option
 
   std::string pending = MakeFileNameRecord(path) + MakeEnvironmentRecord() + MakeOptionRecord(option);
   FileSender sender(job, std::move(pending));
-  result = sender.Send(file, length);
+  int result = sender.Send(file, length);
   std::fclose(file);
+  return result;
+}
+
+int SendJobFile(const WCHAR* printer, const WCHAR* filePath, std::uint8_t option) {
+  std::u16string path = filePath ? std::u16string(filePath) : std::u16string();
+  std::u16string document = JobDocumentName(path);
+  PrintJob* job = nullptr;
+  int result = OpenPrintJob(&job, printer, document.c_str());
+  if (result != kJobOk) {
+    ClosePrintJob(&job);
+    return result;
+  }
+  // A file that cannot be read still closes the job, which leaves an empty spool job.
+  result = StreamJobFile(job, filePath, option);
   int closed = ClosePrintJob(&job);
   return result != kJobOk ? result : closed;
 }

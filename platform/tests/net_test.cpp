@@ -343,3 +343,28 @@ TEST_F(Echo, BadArgumentsFailWithoutSending) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Echo, ADamagedScriptOrHostTableNeverReachesTheNetwork) {
+  root_.WriteFile("net/icmp.json", R"({"scripted": true, "answers": {"127.0.0.51": {"answer": 7}}, "log": 3})");
+  auto damaged = SendEcho("127.0.0.51", 0);
+  EXPECT_EQ(damaged.replies, 0u);
+  EXPECT_EQ(damaged.error, net::IP_GENERAL_FAILURE);
+  root_.WriteFile("net/icmp.json", R"({"scripted": tr)");
+  auto truncated = SendEcho("127.0.0.51", 0);  // still scripted: silent
+  EXPECT_EQ(truncated.replies, 0u);
+  EXPECT_EQ(truncated.error, net::IP_REQ_TIMED_OUT);
+
+  root_.WriteFile("net/hosts.json", R"({"hosts": {"printer-a": 5, "printer-b": ["x", 7]}, "system_resolver": "yes"})");
+  int result = -1;
+  EXPECT_TRUE(Resolve(u"printer-a", nullptr, nullptr, result).empty());
+  EXPECT_EQ(result, net::WSAHOST_NOT_FOUND);
+  EXPECT_TRUE(Resolve(u"printer-b", nullptr, nullptr, result).empty());
+  EXPECT_EQ(result, net::WSAHOST_NOT_FOUND);
+  EXPECT_TRUE(Resolve(u"unknown", nullptr, nullptr, result).empty());
+  EXPECT_EQ(result, net::WSANO_RECOVERY);
+  EXPECT_EQ(Resolve(u"127.0.0.9", nullptr, nullptr, result), std::vector<std::string>{"127.0.0.9:0"});
+}
+
+}  // namespace

@@ -361,3 +361,47 @@ TEST_F(Spooler, StateLivesInTheRootNotInTheProcess) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SpoolerState, ADamagedStateFileFailsCallsInsteadOfCrashing) {
+  kq::testkit::TempHostRoot root;
+  sp::SetCurrentUser(u"user");
+  struct Case {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"wrong types", R"({"queues": [{"name": 5, "port": [], "full_access": "user"}], "jobs": "x", "next_job": "a"})"},
+      {"wrong record types", R"({"queues": [{"name": "Q", "port": "FILE:", "attributes": "x", "data": 3,)"
+                             R"( "faults": {"write": {"error": "e"}}}], "jobs": [{"id": "1", "queue": 2}]})"},
+      {"truncated", R"({"queues": [{"name": "Q", "po)"},
+      {"not an object", "[1, 2, 3]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    root.WriteFile("spooler/spooler.json", c.text);
+    HANDLE h = nullptr;
+    if (OpenPrinterW(u"Q", &h, nullptr)) {
+      DWORD needed = 0, type = 0;
+      BYTE data[4];
+      GetPrinterW(h, 2, nullptr, 0, &needed);
+      GetPrinterDataW(h, u"VlNuvCheck", &type, data, 4, &needed);
+      std::u16string doc = u"d";
+      DOC_INFO_1W info{doc.data(), nullptr, nullptr};
+      if (StartDocPrinterW(h, 1, reinterpret_cast<BYTE*>(&info))) {
+        DWORD written = 0;
+        WritePrinter(h, "abc", 3, &written);
+        EndDocPrinter(h);
+      }
+      ClosePrinter(h);
+    }
+    DWORD needed = 0, returned = 0;
+    EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, &returned);
+    std::vector<std::uint64_t> b(needed / 8 + 1);
+    EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, reinterpret_cast<BYTE*>(b.data()), needed, &needed, &returned);
+    sp::Jobs();
+    EXPECT_TRUE(sp::AddQueue({.name = u"Fresh", .port = u"FILE:"}) || GetLastError() == 13);
+  }
+}
+
+}  // namespace

@@ -13,6 +13,13 @@ namespace {
 constexpr std::uint32_t kToolsModelBit = 0x010;
 }  // namespace
 
+std::string SpoolDriverFolder() {
+  char folder[hosthelpers::kPathUnits] = {};
+  hosthelpers::GetSpoolDriverDirA(folder);
+  folder[hosthelpers::kPathUnits - 1] = 0;
+  return folder;
+}
+
 std::uint32_t SetupMode() { return hosthelpers::GetSetupMode(kToolsModelBit); }
 
 std::string RecordCopyFilePath() { return "C:\\ProgramData\\Veltrin\\prndata.dat"; }

@@ -1,6 +1,6 @@
-// What the page setup and the writer need of the host: the tools registry's SetupMode, the
-// common application-data folder, the system ANSI code page and the wall clock. (The driver
-// folder is shared with the table readers: colour/table_file.h.)
+// What the page setup and the writer need of the host: the spool driver folder, the tools
+// registry's SetupMode, the common application-data folder, the system ANSI code page and the
+// wall clock.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,8 @@
 
 namespace kq::raster {
 
+// The spool driver folder in its narrow form, ending in '/'.
+std::string SpoolDriverFolder();
 // The SetupMode value under the model's tools key (0 when absent).
 std::uint32_t SetupMode();
 // The record copy file of the checksum mode, in Windows form.

@@ -5,7 +5,6 @@
 #include <new>
 
 #include "codes.h"
-#include "colour/table_file.h"
 #include "hostinfo.h"
 #include "jobsetup.h"
 #include "pagesetup.h"
@@ -56,7 +55,7 @@ Result<Page*> Page::Open(const QDPlatenParam* platen, const QDImgProcessParam* p
     return ExportCode::BadArgument;
 
   if (p.AutoSettingEnabled != 0) {
-    Status s = RunJobSetup(p, setup.platen, DriverFolder());
+    Status s = RunJobSetup(p, setup.platen, SpoolDriverFolder());
     if (!s.ok()) return Result<Page*>::FromCode(s.code());
   }
   auto mode = LookupPrintMode(p, setup.platen);

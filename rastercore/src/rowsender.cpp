@@ -47,8 +47,21 @@ void Add(std::int32_t& counter, std::uint64_t amount) {
 
 void CountPlane(const std::uint8_t* data, int length, bool twoBits, std::array<std::int32_t, 3>& counts) {
   std::uint64_t a = 0, b = 0, c = 0;
+  int i = 0;
   if (twoBits) {
-    for (int i = 0; i < length; ++i) {
+    // Eight bytes at a time, the blank words skipped whole.
+    for (; i + 8 <= length; i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, data + i, 8);
+      if (word == 0) continue;
+      for (int k = 0; k < 8; ++k) {
+        const std::uint8_t v = data[i + k];
+        a += kDots.threes[v];
+        b += kDots.twos[v];
+        c += kDots.ones[v];
+      }
+    }
+    for (; i < length; ++i) {
       a += kDots.threes[data[i]];
       b += kDots.twos[data[i]];
       c += kDots.ones[data[i]];
@@ -57,7 +70,13 @@ void CountPlane(const std::uint8_t* data, int length, bool twoBits, std::array<s
     Add(counts[1], b);
     Add(counts[2], c);
   } else {
-    for (int i = 0; i < length; ++i) a += kDots.bits[data[i]];
+    for (; i + 8 <= length; i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, data + i, 8);
+      if (word == 0) continue;
+      for (int k = 0; k < 8; ++k) a += kDots.bits[data[i + k]];
+    }
+    for (; i < length; ++i) a += kDots.bits[data[i]];
     Add(counts[0], a);
   }
 }
@@ -87,25 +106,39 @@ int TrailingZeros(const std::uint8_t* p, int n) {
   return n - i;
 }
 
-// One deflate of the input into out with the default level and a single finish call; the
-// result counts only when the stream is complete within limit bytes.
-bool Deflate(const std::uint8_t* in, std::size_t n, std::uint8_t* out, std::size_t limit, std::size_t* size) {
-  z_stream z{};
-  if (deflateInit(&z, Z_DEFAULT_COMPRESSION) != Z_OK) return false;
-  z.next_in = const_cast<Bytef*>(in);
-  z.avail_in = static_cast<uInt>(n);
-  z.next_out = out;
-  z.avail_out = static_cast<uInt>(limit);
-  const int r = deflate(&z, Z_FINISH);
-  *size = z.total_out;
-  deflateEnd(&z);
-  return r == Z_STREAM_END;
-}
-
 }  // namespace
+
+// The sender's deflate state, set up once and reset for every row: a reset stream gives the
+// same bytes as a fresh one without allocating its window again.
+struct RasterRowSender::Deflater {
+  z_stream z{};
+  bool ready = false;
+  ~Deflater() {
+    if (ready) deflateEnd(&z);
+  }
+  // One deflate of the input into out with the default level and a single finish call; the
+  // result counts only when the stream is complete within limit bytes.
+  bool Run(const std::uint8_t* in, std::size_t n, std::uint8_t* out, std::size_t limit, std::size_t* size) {
+    if (!ready) {
+      if (deflateInit(&z, Z_DEFAULT_COMPRESSION) != Z_OK) return false;
+      ready = true;
+    } else if (deflateReset(&z) != Z_OK) {
+      return false;
+    }
+    z.next_in = const_cast<Bytef*>(in);
+    z.avail_in = static_cast<uInt>(n);
+    z.next_out = out;
+    z.avail_out = static_cast<uInt>(limit);
+    const int r = deflate(&z, Z_FINISH);
+    *size = z.total_out;
+    return r == Z_STREAM_END;
+  }
+};
 
 RasterRowSender::RasterRowSender(CommandWriter* writer, const RowSenderConfig& config)
     : writer_(writer), config_(config) {}
+
+RasterRowSender::~RasterRowSender() = default;
 
 Result<std::unique_ptr<RasterRowSender>> RasterRowSender::Create(CommandWriter* writer,
                                                                  const RowSenderConfig& config) {
@@ -167,7 +200,8 @@ Status RasterRowSender::SendPlane(const std::uint8_t* data, int length, int slot
                      static_cast<std::int64_t>(n) * config_.compressionThreshold / 100;
         size = p.value_or(0);
       } else if (mode == 2) {
-        packed = n > 0 && Deflate(middle, n, compressed_.data(), n, &size);
+        if (!deflater_) deflater_ = std::make_unique<Deflater>();
+        packed = n > 0 && deflater_->Run(middle, n, compressed_.data(), n, &size);
       }
     }
     if (packed && compressedState_ == 0) {

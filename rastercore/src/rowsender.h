@@ -35,6 +35,9 @@ class RasterRowSender {
  public:
   // NoMemory for the sender, NoCompressionBuffer for its buffer.
   static Result<std::unique_ptr<RasterRowSender>> Create(CommandWriter* writer, const RowSenderConfig& config);
+  ~RasterRowSender();
+  RasterRowSender(const RasterRowSender&) = delete;
+  RasterRowSender& operator=(const RasterRowSender&) = delete;
 
   // Sends one halftoned row (the masks may zero parts of it). The row counter always advances.
   Status SendRow(RasterRow& row, std::int32_t diagnosticRowFlag);
@@ -53,8 +56,11 @@ class RasterRowSender {
   Status SendPlane(const std::uint8_t* data, int length, int slot, bool* lineFeedDone, std::int32_t diagnosticRowFlag);
   void CountDots(const RasterRow& row);
 
+  struct Deflater;
+
   CommandWriter* writer_;
   RowSenderConfig config_;
+  std::unique_ptr<Deflater> deflater_;
   std::vector<std::uint8_t> compressed_;
   int compressedState_ = 1;
   std::uint32_t rowCounter_ = 0;

@@ -143,6 +143,12 @@ TEST(ConvertRow, RefusesRowsOutsideThePlanes) {
   EXPECT_EQ(cc->ConvertRow(rgb, nullptr, nullptr, 4, out.row, 0, 0, false, nullptr, 0), -902);
   EXPECT_EQ(cc->ConvertRow(rgb, nullptr, nullptr, 2, out.row, 2, 0, false, nullptr, 0), -902);
   EXPECT_EQ(cc->ConvertRow(nullptr, nullptr, nullptr, 1, out.row, 0, 0, false, nullptr, 0), -902);
+  // Without a table only the simple path converts.
+  auto none = ColourConverter::FromLut(nullptr, false, false);
+  EXPECT_EQ(none->ConvertRow(rgb, nullptr, nullptr, 1, out.row, 0, 0, false, nullptr, 0), -719);
+  EXPECT_EQ(none->ConvertRow(rgb, nullptr, nullptr, 1, out.row, 0, 0, true, nullptr, 0), 0);
+  auto greyNone = ColourConverter::FromLut(nullptr, false, true);
+  EXPECT_EQ(greyNone->ConvertRow(rgb, nullptr, nullptr, 1, out.row, 0, 0, false, nullptr, 0), -719);
 }
 
 TEST(ConvertRow, FourThreadsGiveTheSingleThreadResult) {

@@ -220,6 +220,51 @@ TEST(LutLookUp, StaysWithinOneOfTheExactInterpolation) {
       }
 }
 
+TEST(LutLookUp, EqualsTheWeightTableSumOverADenseSample) {
+  // The plain form: all eight corners of the cell, weighted from the table, one unsigned
+  // division by the cell's divisor.
+  const int n = 6;
+  auto grid = RandomGrid(n, 21);
+  for (std::size_t v = 0; v < grid.size(); v += 97) grid[v] = 4080;  // the largest sums
+  auto lut = ColourLut::FromGrid(grid.data(), n, false);
+  constexpr int kCorner[8] = {0, 17, 1, 18, 289, 306, 290, 307};
+  for (int r = 0; r < 256; r += 1)
+    for (int g = 0; g < 256; g += 7)
+      for (int b : {0, 1, 8, 15, 16, 100, 239, 240, 254, 255}) {
+        const int fR = r == 255 ? 16 : r % 16, fG = g == 255 ? 16 : g % 16, fB = b == 255 ? 16 : b % 16;
+        const TetraWeights& t = kTetraWeights[TetraIndex(fR, fG, fB)];
+        const std::size_t base = std::size_t(((r / 16) * 17 + g / 16) * 17 + b / 16) * n;
+        std::uint16_t out[6];
+        lut->LookUp(r, g, b, out);
+        for (int c = 0; c < n; ++c) {
+          std::uint32_t sum = 0;
+          for (int k = 0; k < 8; ++k)
+            if (t.w[k] != 0) sum += std::uint32_t{t.w[k]} * grid[base + std::size_t(kCorner[k]) * n + c];
+          ASSERT_EQ(out[c], sum / t.divisor) << r << "," << g << "," << b << " ch " << c;
+        }
+      }
+}
+
+TEST(LutLookUp, RowFormEqualsPixelForm) {
+  for (int n : {4, 5, 6, 7}) {
+    SCOPED_TRACE(n);
+    const auto grid = RandomGrid(n, 40 + n);
+    auto lut = ColourLut::FromGrid(grid.data(), n, false);
+    std::mt19937 rng(n);
+    std::vector<std::uint8_t> rgb(3 * 200);
+    for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = i % 9 < 3 ? static_cast<std::uint8_t>(rng()) : rgb[i - 3 * (i >= 3)];
+    std::vector<std::vector<std::uint16_t>> planes(n, std::vector<std::uint16_t>(201));
+    std::uint16_t* ptr[8] = {};
+    for (int c = 0; c < n; ++c) ptr[c] = planes[c].data();
+    lut->LookUpRow(rgb.data(), 200, ptr, 1, false);
+    for (int x = 0; x < 200; ++x) {
+      std::uint16_t want[7];
+      lut->LookUp(rgb[3 * x], rgb[3 * x + 1], rgb[3 * x + 2], want);
+      for (int c = 0; c < n; ++c) ASSERT_EQ(planes[c][1 + x], want[c]) << x;
+    }
+  }
+}
+
 TEST(LutLookUp, TopOfTheRangeUsesNode16) {
   const int n = 4;
   std::vector<std::uint16_t> grid(std::size_t(n) * kGridNodes, 0);

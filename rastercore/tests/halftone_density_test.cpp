@@ -14,10 +14,6 @@
 namespace kq::raster {
 namespace {
 
-struct Group {
-  std::int32_t whiteChannelA;
-};
-
 // Halftones `rows` rows of a 5-plane page (K, Y, C, M, white) the way the band pipeline does
 // (ranges 0-1, 2-3 and the white plane) and returns the output rows of `plane`.
 std::vector<std::vector<uint8_t>> Halftone(int type, int width, int rows, int plane,
@@ -26,7 +22,7 @@ std::vector<std::vector<uint8_t>> Halftone(int type, int width, int rows, int pl
   const int bytes = ((width + 7) / 8) * (twoBit ? 2 : 1);
   auto in = RowSet::Create(1, width, 5, 4, true);
   auto out = RowSet::Create(1, bytes, 5, 4, false);
-  const Group groups[1] = {{4}};
+  const GroupRecord groups[1] = {MakeGroupRecord(0, 0, 0, 4, -1)};
   std::int32_t status = 1;
   Halftoner* h = OpenHalftoner(type, 0, 0, width, 5, 4, 0, "", 1, groups, &status);
   EXPECT_EQ(status, 0);

@@ -15,15 +15,11 @@
 namespace kq::raster {
 namespace {
 
-struct Group {
-  std::int32_t whiteChannelA;
-};
-
 struct Page {
   Page(int type, int width, int planes, int colourPlanes, int bytes, bool white = true)
       : input(RowSet::Create(1, width, planes, colourPlanes, true)),
         output(RowSet::Create(1, bytes, planes, colourPlanes, false)) {
-    const Group groups[2] = {{-1}, {white ? colourPlanes : -1}};
+    const GroupRecord groups[2] = {MakeGroupRecord(1, 0, 0, -1, -1), MakeGroupRecord(0, 0, 0, white ? colourPlanes : -1, -1)};
     h = OpenHalftoner(type, 0, 0, width, planes, colourPlanes, 0, "", 2, groups, &status);
   }
   ~Page() {
@@ -103,7 +99,7 @@ TEST_F(HalftoneStage, TypeTwoReadsTheNamedFileOnlyWhenSwitchedOn) {
   for (int r = 0; r < 7; ++r) never += "30000,0,0,1023,1023,1023,0,388\n";
   never += "128,80,3,5\n";
   root_.WriteFile("Temp/never.qdbh", never);
-  const Group groups[1] = {{-1}};
+  const GroupRecord groups[1] = {MakeGroupRecord(1, 0, 0, -1, -1)};
   std::int32_t status = 1;
   auto input = RowSet::Create(1, 64, 4, 4, true);
   auto output = RowSet::Create(1, 8, 4, 4, false);
@@ -195,6 +191,48 @@ TEST_F(HalftoneStage, ResetOnlyWhenRowsWereHalftoned) {
   EXPECT_EQ(record.seedIndex, 0);
   EXPECT_EQ(record.phase, 1);
   EXPECT_EQ(page.h->fresh.load(), 1);
+}
+
+TEST_F(HalftoneStage, DoublingFollowsTheResolutionUnlessAPlaneFileIsReplayed) {
+  const GroupRecord groups[1] = {MakeGroupRecord(1, 0, 0, -1, -1)};
+  struct Case {
+    int type, xCode, planeFile, bytesWritten;
+  };
+  // Eight full samples: 8 dots (1 byte) or 16 (2 bytes) one-bit; 8 or 16 two-bit fields (2 or 4).
+  const Case cases[] = {{6, 3, 0, 2}, {6, 3, 1, 1}, {6, 4, 0, 1}, {0, 3, 0, 2}, {1, 3, 0, 2},
+                        {2, 3, 0, 2}, {2, 0, 0, 1}, {3, 3, 0, 4}, {3, 3, 1, 2}, {4, 3, 0, 4}, {4, 0, 0, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "type " << c.type << " x code " << c.xCode << " plane file " << c.planeFile);
+    auto input = RowSet::Create(1, 8, 4, 4, true);
+    auto output = RowSet::Create(1, 6, 4, 4, false);
+    for (int x = 0; x < 8; ++x) input->row(0).Samples(0)[x] = 65280;
+    std::fill_n(output->row(0).Bytes(0), 6, 0xAA);
+    std::int32_t status = 1;
+    Halftoner* h = OpenHalftoner(c.type, c.xCode, c.planeFile, 8, 4, 4, 0, "", 1, groups, &status);
+    ASSERT_EQ(status, 0);
+    ASSERT_TRUE(HalftoneRow(h, input->row(0), output->row(0), 0, 0).ok());
+    for (int b = 0; b < 6; ++b) EXPECT_EQ(output->row(0).Bytes(0)[b], b < c.bytesWritten ? 0xFF : 0xAA) << b;
+    ASSERT_TRUE(CloseHalftoner(h).ok());
+  }
+}
+
+TEST_F(HalftoneStage, DitherSequenceRunsOnAcrossPages) {
+  const GroupRecord groups[1] = {MakeGroupRecord(1, 0, 0, -1, -1)};
+  halftone::Xoshiro128pp follow(halftone::DitherState());
+  std::int32_t status = 1;
+  auto input = RowSet::Create(1, 5, 1, 1, true);
+  auto output = RowSet::Create(1, 1, 1, 1, false);
+  for (int x = 0; x < 5; ++x) input->row(0).Samples(0)[x] = 8192;  // prints where bit 13 is clear
+  for (int page = 0; page < 2; ++page) {
+    SCOPED_TRACE(page);
+    Halftoner* h = OpenHalftoner(0, 0, 0, 5, 1, 1, 0, "", 1, groups, &status);
+    ASSERT_TRUE(HalftoneRow(h, input->row(0), output->row(0), 0, 0).ok());
+    uint8_t want = 0;
+    for (int x = 0; x < 5; ++x) want = static_cast<uint8_t>(want | ((follow.Next() & 0x2000u) == 0 ? 0x80 >> x : 0));
+    EXPECT_EQ(output->row(0).Bytes(0)[0], want);
+    ASSERT_TRUE(CloseHalftoner(h).ok());
+  }
+  EXPECT_EQ(halftone::DitherState(), follow.state());
 }
 
 TEST_F(HalftoneStage, FourThreadsGiveTheBytesOfOne) {

@@ -307,6 +307,31 @@ TEST_F(SenderTest, ZlibRowsInflateBackAndIncompressibleRowsGoRaw) {
   EXPECT_EQ(Bytes(p.Find(0x57)[1]->payload.begin() + 4, p.Find(0x57)[1]->payload.end()), noise);
 }
 
+TEST_F(SenderTest, EveryZlibRowIsTheSameStreamAFreshDeflateGives) {
+  Make(kColourOnly, 96, 6, 2);
+  std::mt19937 rng(11);
+  std::vector<Bytes> rows;
+  for (int r = 0; r < 5; ++r) {
+    Bytes row(96);
+    for (auto& b : row) b = static_cast<std::uint8_t>((rng() % 3 == 0) ? rng() : 0x0F);
+    row[0] = row[95] = 1;
+    rows.push_back(row);
+    SetPlane(0, row);
+    ASSERT_TRUE(sender_->SendRow(Row(), 0).ok());
+  }
+  ParsedStream p = Records();
+  auto rasters = p.Find(0x57);
+  ASSERT_EQ(rasters.size(), rows.size());
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    SCOPED_TRACE(r);
+    Bytes fresh(compressBound(96));
+    uLongf freshLen = fresh.size();
+    ASSERT_EQ(compress2(fresh.data(), &freshLen, rows[r].data(), 96, Z_DEFAULT_COMPRESSION), Z_OK);
+    fresh.resize(freshLen);
+    EXPECT_EQ(Bytes(rasters[r]->payload.begin() + 4, rasters[r]->payload.end()), fresh);
+  }
+}
+
 TEST_F(SenderTest, RawModeNeverWritesACompressionRecord) {
   Make(kColourOnly, 16, 6, 0);
   SetPlane(0, Repeat(16, 0x33));

@@ -162,7 +162,17 @@ struct KernelTables {
   std::array<int, 65> lifted{};                         // wv by white byte
 };
 
-int Quantise(int v) { return static_cast<int>(std::floor(std::min(v, 255) * 0.125 + 0.5)); }
+// q(v) = floor(v * 0.125 + 0.5), amounts above 255 cut to 255 first.
+const std::array<std::uint8_t, 256>& QuantiseTable() {
+  static const std::array<std::uint8_t, 256> q = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (int v = 0; v < 256; ++v) t[static_cast<std::size_t>(v)] = static_cast<std::uint8_t>(std::floor(v * 0.125 + 0.5));
+    return t;
+  }();
+  return q;
+}
+
+int Quantise(int v) { return QuantiseTable()[static_cast<std::size_t>(std::clamp(v, 0, 255))]; }
 
 KernelTables BuildKernel(Kernel kernel) {
   using namespace detail;

@@ -29,6 +29,10 @@ constexpr const WCHAR* kResourceDocumentName = u"resource";
 // Sends the print-data file at `filePath` (a Windows path) to `printer` with the records above;
 // `option` 0 sends no 0x8D record. Returns 0, -1, or the first negative code of the transport.
 int SendJobFile(const WCHAR* printer, const WCHAR* filePath, std::uint8_t option);
+struct PrintJob;
+// Steps of SendJobFile between the open and the close of the job: reads the file and writes the
+// stream with the records and the zero tail to `job`. Returns 0, -1 (no file) or a write's code.
+int StreamJobFile(PrintJob* job, const WCHAR* filePath, std::uint8_t option);
 // Sends the resource `resourceName` of type "QDP" of the program's own executable module
 // unchanged, as one RAW job named "resource". Returns 0, -1, -2, -3 or a transport code.
 int SendJobResource(const WCHAR* printer, const WCHAR* resourceName);

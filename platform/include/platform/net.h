@@ -64,6 +64,7 @@ inline constexpr ULONG INADDR_ANY = 0;
 inline constexpr ULONG INADDR_NONE = 0xFFFFFFFFu;
 
 // Winsock error codes.
+inline constexpr int WSA_NOT_ENOUGH_MEMORY = 8;
 inline constexpr int WSAEINTR = 10004;
 inline constexpr int WSAEBADF = 10009;
 inline constexpr int WSAEACCES = 10013;

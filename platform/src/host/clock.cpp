@@ -1,8 +1,11 @@
 #include <chrono>
+#include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 
 #include "platform/host.h"
+#include "../kernel/park.h"
 
 namespace kq::clock {
 namespace {
@@ -17,6 +20,7 @@ struct ClockState {
   Steady::time_point realBase = Steady::now();
   std::uint64_t baseMs = 0;    // platform time at realBase (real and scaled modes)
   std::uint64_t manualMs = 0;  // platform time in manual mode
+  std::atomic<std::uint32_t> moves{0};  // bumped whenever time jumps or the mode changes
 };
 
 ClockState& State() {
@@ -37,6 +41,7 @@ void Rebase(ClockState& s, Mode mode, double factor) {
   s.realBase = Steady::now();
   s.baseMs = now;
   s.manualMs = now;
+  s.moves.fetch_add(1);
   s.moved.notify_all();
 }
 
@@ -73,19 +78,28 @@ std::uint64_t NowMs() {
 }
 
 void Advance(std::uint64_t ms) {
-  auto& s = State();
-  std::lock_guard lock(s.mutex);
-  if (s.mode != Mode::Manual) return;
-  s.manualMs += ms;
-  s.moved.notify_all();
+  {
+    auto& s = State();
+    std::lock_guard lock(s.mutex);
+    if (s.mode != Mode::Manual) return;
+    s.manualMs += ms;
+    s.moves.fetch_add(1);
+    s.moved.notify_all();
+  }
+  kq::kernel::detail::ClockMoved();  // timed kernel waits look at the clock again
 }
 
 void SleepUntil(std::uint64_t deadlineMs) {
   auto& s = State();
   std::unique_lock lock(s.mutex);
+  std::unique_ptr<kq::kernel::detail::ParkScope> parked;  // a sleeping thread is idle
   for (;;) {
     std::uint64_t now = NowLocked(s);
     if (now >= deadlineMs) return;
+    if (!parked)
+      parked = std::make_unique<kq::kernel::detail::ParkScope>(&s.moves, s.moves.load());
+    else
+      parked->Repark(s.moves.load());
     if (s.mode == Mode::Manual) {
       s.moved.wait(lock);
     } else {

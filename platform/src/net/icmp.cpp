@@ -71,21 +71,35 @@ bool Scripted(IPAddr destination, const void* requestData, WORD requestSize, voi
   std::string target = Dotted(destination);
   std::string answer = "silent";
   std::uint64_t delay = 0;
-  bool scripted = false;
-  kq::rootstate::Update(ScriptFile(), [&](nlohmann::json& doc) {
-    if (!doc.value("scripted", false)) return false;
-    scripted = true;
-    if (doc.contains("answers") && doc["answers"].is_object() && doc["answers"].contains(target)) {
-      const auto& a = doc["answers"][target];
-      if (a.is_object()) {
-        answer = a.value("answer", std::string("silent"));
-        delay = a.value("delay_ms", std::uint64_t{0});
+  // A script file that exists keeps every echo scripted, even when it is damaged: a test's
+  // echo must never reach the machine's network.
+  std::error_code ec;
+  bool scripted = std::filesystem::exists(ScriptFile(), ec);
+  try {
+    kq::rootstate::Update(ScriptFile(), [&](nlohmann::json& doc) {
+      const auto flag = doc.find("scripted");
+      if (flag == doc.end() || !flag->is_boolean() || !flag->get<bool>()) return false;
+      scripted = true;
+      if (doc.contains("answers") && doc["answers"].is_object() && doc["answers"].contains(target)) {
+        const auto& a = doc["answers"][target];
+        if (a.is_object()) {
+          answer = a.value("answer", std::string("silent"));
+          delay = a.value("delay_ms", std::uint64_t{0});
+        }
       }
-    }
-    doc["log"].push_back(target);
-    return true;
-  });
+      if (!doc["log"].is_array()) doc["log"] = nlohmann::json::array();
+      doc["log"].push_back(target);
+      return true;
+    });
+  } catch (const std::exception&) {
+    answer = "damaged";
+  }
   if (!scripted) return false;
+  if (answer == "damaged") {
+    replies = 0;
+    ::SetLastError(IP_GENERAL_FAILURE);
+    return true;
+  }
   std::uint64_t start = kq::clock::NowMs();
   if (answer == "silent" || delay >= timeoutMs) {
     kq::clock::SleepUntil(start + timeoutMs);

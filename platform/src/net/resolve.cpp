@@ -84,7 +84,22 @@ void EnableSystemResolver(bool enable) {
   });
 }
 
+namespace {
+int Resolve(const WCHAR* node, const WCHAR* service, const ADDRINFOW* hints, ADDRINFOW** result);
+}
+
 int GetAddrInfoW(const WCHAR* node, const WCHAR* service, const ADDRINFOW* hints, ADDRINFOW** result) {
+  try {
+    return Resolve(node, service, hints, result);
+  } catch (const std::bad_alloc&) {
+    return WSA_NOT_ENOUGH_MEMORY;
+  } catch (const std::exception&) {
+    return WSANO_RECOVERY;  // a damaged host table
+  }
+}
+
+namespace {
+int Resolve(const WCHAR* node, const WCHAR* service, const ADDRINFOW* hints, ADDRINFOW** result) {
   if (!result) return WSAEINVAL;
   *result = nullptr;
   if (!detail::StartupActive()) return WSANOTINITIALISED;
@@ -184,6 +199,7 @@ int GetAddrInfoW(const WCHAR* node, const WCHAR* service, const ADDRINFOW* hints
   *result = head;
   return 0;
 }
+}  // namespace
 
 void FreeAddrInfoW(ADDRINFOW* list) {
   while (list) {

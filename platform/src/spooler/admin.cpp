@@ -77,131 +77,151 @@ void SetCurrentUser(std::u16string_view user) {
 }
 
 bool AddPort(const PortSpec& port) {
-  if (port.name.empty()) return false;
-  json record = {{"name", U8(port.name)}, {"kind", KindText(port.kind)}};
-  if (port.kind == PortKind::StandardTcpIp) {
-    record["host"] = U8(port.hostAddress);
-    record["port_number"] = port.portNumber;
-  }
-  if (!port.outputPath.empty()) record["output"] = U8(port.outputPath);
-  if (!port.monitor.empty()) record["monitor"] = U8(port.monitor);
-  return Update([&](json& doc) {
-    json& ports = doc["ports"];
-    if (!ports.is_array()) ports = json::array();
-    for (auto& p : ports) {
-      if (SameName(p.value("name", std::string()), record["name"].get<std::string>())) {
-        p = record;
-        return true;
-      }
+  return Guarded(false, [&]() -> bool {
+    if (port.name.empty()) return false;
+    json record = {{"name", U8(port.name)}, {"kind", KindText(port.kind)}};
+    if (port.kind == PortKind::StandardTcpIp) {
+      record["host"] = U8(port.hostAddress);
+      record["port_number"] = port.portNumber;
     }
-    ports.push_back(record);
-    return true;
+    if (!port.outputPath.empty()) record["output"] = U8(port.outputPath);
+    if (!port.monitor.empty()) record["monitor"] = U8(port.monitor);
+    return Update([&](json& doc) {
+      json& ports = doc["ports"];
+      if (!ports.is_array()) ports = json::array();
+      for (auto& p : ports) {
+        if (SameName(p.value("name", std::string()), record["name"].get<std::string>())) {
+          p = record;
+          return true;
+        }
+      }
+      ports.push_back(record);
+      return true;
+    });
   });
 }
 
 bool AddQueue(const QueueSpec& queue) {
-  if (queue.name.empty()) return false;
-  json users = json::array();
-  for (const auto& u : queue.fullAccess) users.push_back(U8(u));
-  json record = {{"name", U8(queue.name)},          {"driver", U8(queue.driver)}, {"port", U8(queue.port)},
-                 {"full_access", users},            {"attributes", queue.attributes},
-                 {"comment", U8(queue.comment)},    {"location", U8(queue.location)},
-                 {"data", json::object()}};
-  return Update([&](json& doc) {
-    if (FindPort(doc, record["port"].get<std::string>()).is_null()) return false;
-    json& queues = doc["queues"];
-    if (!queues.is_array()) queues = json::array();
-    for (auto& q : queues) {
-      if (SameName(q.value("name", std::string()), record["name"].get<std::string>())) {
-        q = record;
-        return true;
+  return Guarded(false, [&]() -> bool {
+    if (queue.name.empty()) return false;
+    json users = json::array();
+    for (const auto& u : queue.fullAccess) users.push_back(U8(u));
+    json record = {{"name", U8(queue.name)},          {"driver", U8(queue.driver)}, {"port", U8(queue.port)},
+                   {"full_access", users},            {"attributes", queue.attributes},
+                   {"comment", U8(queue.comment)},    {"location", U8(queue.location)},
+                   {"data", json::object()}};
+    return Update([&](json& doc) {
+      if (FindPort(doc, record["port"].get<std::string>()).is_null()) return false;
+      json& queues = doc["queues"];
+      if (!queues.is_array()) queues = json::array();
+      for (auto& q : queues) {
+        if (SameName(q.value("name", std::string()), record["name"].get<std::string>())) {
+          q = record;
+          return true;
+        }
       }
-    }
-    queues.push_back(record);
-    return true;
+      queues.push_back(record);
+      return true;
+    });
   });
 }
 
 bool RemoveQueue(std::u16string_view name) {
-  std::string n = U8(name);
-  return Update([&](json& doc) {
-    if (!doc.contains("queues") || !doc["queues"].is_array()) return false;
-    auto& queues = doc["queues"];
-    for (auto it = queues.begin(); it != queues.end(); ++it) {
-      if (SameName(it->value("name", std::string()), n)) {
-        queues.erase(it);
-        return true;
+  return Guarded(false, [&]() -> bool {
+    std::string n = U8(name);
+    return Update([&](json& doc) {
+      if (!doc.contains("queues") || !doc["queues"].is_array()) return false;
+      auto& queues = doc["queues"];
+      for (auto it = queues.begin(); it != queues.end(); ++it) {
+        if (SameName(it->value("name", std::string()), n)) {
+          queues.erase(it);
+          return true;
+        }
       }
-    }
-    return false;
+      return false;
+    });
   });
 }
 
 bool SetQueueData(std::u16string_view queue, std::u16string_view value, DWORD type, const std::vector<BYTE>& data,
                   std::u16string_view key) {
-  bool found = false;
-  WithQueue(queue, [&](json& q) {
-    StoreValue(q, U8(key), U8(value), type, data.data(), static_cast<DWORD>(data.size()));
-    found = true;
+  return Guarded(false, [&]() -> bool {
+    bool found = false;
+    WithQueue(queue, [&](json& q) {
+      StoreValue(q, U8(key), U8(value), type, data.data(), static_cast<DWORD>(data.size()));
+      found = true;
+    });
+    return found;
   });
-  return found;
 }
 
 void InjectFault(std::u16string_view queue, Fault fault, DWORD error, DWORD after) {
-  WithQueue(queue, [&](json& q) { q["faults"][FaultText(fault)] = {{"error", error}, {"after", after}}; });
+  Guarded([&] {
+    WithQueue(queue, [&](json& q) { q["faults"][FaultText(fault)] = {{"error", error}, {"after", after}}; });
+  });
 }
 
 void LimitWrites(std::u16string_view queue, DWORD bytes) {
-  WithQueue(queue, [&](json& q) { q["limit_writes"] = bytes; });
+  Guarded([&] {
+    WithQueue(queue, [&](json& q) { q["limit_writes"] = bytes; });
+  });
 }
 
 void ClearFaults(std::u16string_view queue) {
-  WithQueue(queue, [&](json& q) {
-    q.erase("faults");
-    q.erase("limit_writes");
+  Guarded([&] {
+    WithQueue(queue, [&](json& q) {
+      q.erase("faults");
+      q.erase("limit_writes");
+    });
   });
 }
 
 void FailEnumeration(DWORD error) {
-  Update([&](json& doc) {
-    doc["enum_error"] = error;
-    return true;
+  Guarded([&] {
+    Update([&](json& doc) {
+      doc["enum_error"] = error;
+      return true;
+    });
   });
 }
 
 std::vector<JobRecord> Jobs(std::u16string_view queue) {
-  std::string name = U8(queue);
-  json doc = Read();
-  std::vector<JobRecord> out;
-  if (!doc.contains("jobs") || !doc["jobs"].is_array()) return out;
-  for (const auto& j : doc["jobs"]) {
-    if (!name.empty() && !SameName(j.value("queue", std::string()), name)) continue;
-    JobRecord r;
-    r.id = j.value("id", 0u);
-    r.queue = U16(j.value("queue", std::string()));
-    r.document = U16(j.value("document", std::string()));
-    r.datatype = U16(j.value("datatype", std::string()));
-    r.user = U16(j.value("user", std::string()));
-    r.outputFile = U16(j.value("output", std::string()));
-    r.status = j.value("status", 0u);
-    r.pages = j.value("pages", 0u);
-    r.size = j.value("size", std::uint64_t{0});
-    r.inQueue = j.value("in_queue", false);
-    if (j.contains("writes") && j["writes"].is_array())
-      for (const auto& w : j["writes"]) r.writes.push_back(w.get<DWORD>());
-    r.delivery = j.value("delivery", std::string());
-    r.deliveryTarget = j.value("target", std::string());
-    r.deliveryError = j.value("delivery_error", 0u);
-    out.push_back(std::move(r));
-  }
-  return out;
+  return Guarded(std::vector<JobRecord>{}, [&]() -> std::vector<JobRecord> {
+    std::string name = U8(queue);
+    json doc = Read();
+    std::vector<JobRecord> out;
+    if (!doc.contains("jobs") || !doc["jobs"].is_array()) return out;
+    for (const auto& j : doc["jobs"]) {
+      if (!name.empty() && !SameName(j.value("queue", std::string()), name)) continue;
+      JobRecord r;
+      r.id = j.value("id", 0u);
+      r.queue = U16(j.value("queue", std::string()));
+      r.document = U16(j.value("document", std::string()));
+      r.datatype = U16(j.value("datatype", std::string()));
+      r.user = U16(j.value("user", std::string()));
+      r.outputFile = U16(j.value("output", std::string()));
+      r.status = j.value("status", 0u);
+      r.pages = j.value("pages", 0u);
+      r.size = j.value("size", std::uint64_t{0});
+      r.inQueue = j.value("in_queue", false);
+      if (j.contains("writes") && j["writes"].is_array())
+        for (const auto& w : j["writes"]) r.writes.push_back(w.get<DWORD>());
+      r.delivery = j.value("delivery", std::string());
+      r.deliveryTarget = j.value("target", std::string());
+      r.deliveryError = j.value("delivery_error", 0u);
+      out.push_back(std::move(r));
+    }
+    return out;
+  });
 }
 
 std::string JobBytes(DWORD jobId) {
-  std::ifstream in(JobFile(jobId), std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
+  return Guarded(std::string{}, [&]() -> std::string {
+    std::ifstream in(JobFile(jobId), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  });
 }
 
 }  // namespace kq::spooler

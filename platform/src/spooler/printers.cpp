@@ -158,119 +158,125 @@ DWORD JobsInQueue(const json& doc, const std::string& queue) {
 }  // namespace
 
 BOOL OpenPrinterW(const WCHAR* name, HANDLE* printer, const PRINTER_DEFAULTSW* defaults) {
-  if (!printer) {
-    ::SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  *printer = nullptr;
-  ACCESS_MASK access = defaults ? defaults->DesiredAccess : 0;
-  if (defaults && defaults->pDatatype) {
-    std::string type = U8(defaults->pDatatype);
-    if (!SameName(type, "RAW")) {
-      ::SetLastError(ERROR_INVALID_DATATYPE);
+  return Guarded(FALSE, [&]() -> BOOL {
+    if (!printer) {
+      ::SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
     }
-  }
-  PrinterHandle h;
-  h.access = access;
-  if (!name) {
-    h.kind = PrinterHandle::Kind::Server;
-    *printer = Register(h);
-    return TRUE;
-  }
-  std::string text = U8(name);
-  if (StartsWith(text, ",XcvPort ") || StartsWith(text, ",XcvMonitor ")) {
-    bool port = StartsWith(text, ",XcvPort ");
-    h.kind = port ? PrinterHandle::Kind::XcvPort : PrinterHandle::Kind::XcvMonitor;
-    h.name = text.substr(port ? 9 : 12);
-    if (port && FindPort(Read(), h.name).is_null()) {
-      ::SetLastError(ERROR_UNKNOWN_PORT);
+    *printer = nullptr;
+    ACCESS_MASK access = defaults ? defaults->DesiredAccess : 0;
+    if (defaults && defaults->pDatatype) {
+      std::string type = U8(defaults->pDatatype);
+      if (!SameName(type, "RAW")) {
+        ::SetLastError(ERROR_INVALID_DATATYPE);
+        return FALSE;
+      }
+    }
+    PrinterHandle h;
+    h.access = access;
+    if (!name) {
+      h.kind = PrinterHandle::Kind::Server;
+      *printer = Register(h);
+      return TRUE;
+    }
+    std::string text = U8(name);
+    if (StartsWith(text, ",XcvPort ") || StartsWith(text, ",XcvMonitor ")) {
+      bool port = StartsWith(text, ",XcvPort ");
+      h.kind = port ? PrinterHandle::Kind::XcvPort : PrinterHandle::Kind::XcvMonitor;
+      h.name = text.substr(port ? 9 : 12);
+      if (port && FindPort(Read(), h.name).is_null()) {
+        ::SetLastError(ERROR_UNKNOWN_PORT);
+        return FALSE;
+      }
+      *printer = Register(h);
+      return TRUE;
+    }
+    // A queue: the open may count down an injected fault, so it runs as an update.
+    DWORD error = 0;
+    std::string found;
+    Update([&](json& doc) {
+      json* q = FindQueue(doc, text);
+      if (!q) {
+        error = ERROR_INVALID_PRINTER_NAME;
+        return false;
+      }
+      bool changed = q->contains("faults");
+      if (FaultDue(*q, "open")) {
+        error = ::GetLastError();
+        return changed;
+      }
+      if ((access & kAdministerBits) && !MayAdminister(*q)) {
+        error = ERROR_ACCESS_DENIED;
+        return changed;
+      }
+      found = q->value("name", text);
+      return changed;
+    });
+    if (error) {
+      ::SetLastError(error);
       return FALSE;
     }
+    h.kind = PrinterHandle::Kind::Queue;
+    h.name = found;
+    if (!(access & (kAdministerBits | PRINTER_ACCESS_USE))) h.access |= PRINTER_ACCESS_USE;
     *printer = Register(h);
     return TRUE;
-  }
-  // A queue: the open may count down an injected fault, so it runs as an update.
-  DWORD error = 0;
-  std::string found;
-  Update([&](json& doc) {
-    json* q = FindQueue(doc, text);
-    if (!q) {
-      error = ERROR_INVALID_PRINTER_NAME;
-      return false;
-    }
-    bool changed = q->contains("faults");
-    if (FaultDue(*q, "open")) {
-      error = ::GetLastError();
-      return changed;
-    }
-    if ((access & kAdministerBits) && !MayAdminister(*q)) {
-      error = ERROR_ACCESS_DENIED;
-      return changed;
-    }
-    found = q->value("name", text);
-    return changed;
   });
-  if (error) {
-    ::SetLastError(error);
-    return FALSE;
-  }
-  h.kind = PrinterHandle::Kind::Queue;
-  h.name = found;
-  if (!(access & (kAdministerBits | PRINTER_ACCESS_USE))) h.access |= PRINTER_ACCESS_USE;
-  *printer = Register(h);
-  return TRUE;
 }
 
 BOOL ClosePrinter(HANDLE printer) {
-  PrinterHandle h;
-  if (!Release(printer, h)) {
-    ::SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  if (h.job) {
-    // A document left open is cancelled: the job leaves the queue unprinted.
-    Update([&](json& doc) {
-      json* job = FindJob(doc, h.job);
-      if (!job) return false;
-      (*job)["status"] = JOB_STATUS_DELETED;
-      (*job)["in_queue"] = false;
-      return true;
-    });
-  }
-  return TRUE;
+  return Guarded(FALSE, [&]() -> BOOL {
+    PrinterHandle h;
+    if (!Release(printer, h)) {
+      ::SetLastError(ERROR_INVALID_HANDLE);
+      return FALSE;
+    }
+    if (h.job) {
+      // A document left open is cancelled: the job leaves the queue unprinted.
+      Update([&](json& doc) {
+        json* job = FindJob(doc, h.job);
+        if (!job) return false;
+        (*job)["status"] = JOB_STATUS_DELETED;
+        (*job)["in_queue"] = false;
+        return true;
+      });
+    }
+    return TRUE;
+  });
 }
 
 BOOL EnumPrintersW(DWORD flags, const WCHAR* name, DWORD level, BYTE* buffer, DWORD size, DWORD* needed,
                    DWORD* returned) {
-  if (needed) *needed = 0;
-  if (returned) *returned = 0;
-  if (!needed || !returned) {
-    ::SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  if (level != 1 && level != 2 && level != 4 && level != 5) {
-    ::SetLastError(ERROR_INVALID_LEVEL);
-    return FALSE;
-  }
-  if (name && name[0] != 0) {
-    ::SetLastError(ERROR_INVALID_NAME);
-    return FALSE;
-  }
-  json doc = Read();
-  if (DWORD e = doc.value("enum_error", 0u)) {
-    ::SetLastError(e);
-    return FALSE;
-  }
-  std::vector<QueueView> views;
-  if (flags & PRINTER_ENUM_LOCAL) {
-    if (doc.contains("queues") && doc["queues"].is_array())
-      for (const auto& q : doc["queues"]) views.push_back({q, nullptr, JobsInQueue(doc, q.value("name", std::string()))});
-  }
-  DWORD fixed = FixedSize(level) * static_cast<DWORD>(views.size());
-  BOOL ok = Fill(fixed, buffer, size, needed, [&](Packer& p, DWORD total) { Lay(views, level, p, total); });
-  if (ok) *returned = static_cast<DWORD>(views.size());
-  return ok;
+  return Guarded(FALSE, [&]() -> BOOL {
+    if (needed) *needed = 0;
+    if (returned) *returned = 0;
+    if (!needed || !returned) {
+      ::SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    if (level != 1 && level != 2 && level != 4 && level != 5) {
+      ::SetLastError(ERROR_INVALID_LEVEL);
+      return FALSE;
+    }
+    if (name && name[0] != 0) {
+      ::SetLastError(ERROR_INVALID_NAME);
+      return FALSE;
+    }
+    json doc = Read();
+    if (DWORD e = doc.value("enum_error", 0u)) {
+      ::SetLastError(e);
+      return FALSE;
+    }
+    std::vector<QueueView> views;
+    if (flags & PRINTER_ENUM_LOCAL) {
+      if (doc.contains("queues") && doc["queues"].is_array())
+        for (const auto& q : doc["queues"]) views.push_back({q, nullptr, JobsInQueue(doc, q.value("name", std::string()))});
+    }
+    DWORD fixed = FixedSize(level) * static_cast<DWORD>(views.size());
+    BOOL ok = Fill(fixed, buffer, size, needed, [&](Packer& p, DWORD total) { Lay(views, level, p, total); });
+    if (ok) *returned = static_cast<DWORD>(views.size());
+    return ok;
+  });
 }
 
 namespace {
@@ -291,81 +297,87 @@ bool QueueOf(HANDLE printer, std::string& name, ACCESS_MASK* access = nullptr) {
 }  // namespace
 
 BOOL GetPrinterW(HANDLE printer, DWORD level, BYTE* buffer, DWORD size, DWORD* needed) {
-  std::string name;
-  if (!QueueOf(printer, name)) return FALSE;
-  if (!FixedSize(level)) {
-    ::SetLastError(ERROR_INVALID_LEVEL);
-    return FALSE;
-  }
-  json doc = Read();
-  const json* q = FindQueue(doc, name);
-  if (!q) {
-    ::SetLastError(ERROR_INVALID_PRINTER_NAME);  // removed since it was opened
-    return FALSE;
-  }
-  std::vector<QueueView> views{{*q, nullptr, JobsInQueue(doc, name)}};
-  return Fill(FixedSize(level), buffer, size, needed, [&](Packer& p, DWORD total) { Lay(views, level, p, total); });
+  return Guarded(FALSE, [&]() -> BOOL {
+    std::string name;
+    if (!QueueOf(printer, name)) return FALSE;
+    if (!FixedSize(level)) {
+      ::SetLastError(ERROR_INVALID_LEVEL);
+      return FALSE;
+    }
+    json doc = Read();
+    const json* q = FindQueue(doc, name);
+    if (!q) {
+      ::SetLastError(ERROR_INVALID_PRINTER_NAME);  // removed since it was opened
+      return FALSE;
+    }
+    std::vector<QueueView> views{{*q, nullptr, JobsInQueue(doc, name)}};
+    return Fill(FixedSize(level), buffer, size, needed, [&](Packer& p, DWORD total) { Lay(views, level, p, total); });
+  });
 }
 
 BOOL GetPrinterDriverW(HANDLE printer, const WCHAR* environment, DWORD level, BYTE* buffer, DWORD size,
                        DWORD* needed) {
-  std::string name;
-  if (!QueueOf(printer, name)) return FALSE;
-  if (level != 1) {
-    ::SetLastError(ERROR_INVALID_LEVEL);
-    return FALSE;
-  }
-  json doc = Read();
-  const json* q = FindQueue(doc, name);
-  if (!q) {
-    ::SetLastError(ERROR_INVALID_PRINTER_NAME);
-    return FALSE;
-  }
-  std::u16string driver = Str(*q, "driver");
-  return Fill(sizeof(DRIVER_INFO_1W), buffer, size, needed, [&](Packer& p, DWORD total) {
-    DRIVER_INFO_1W r{};
-    r.pName = p.Put(driver, total);
-    p.PutRecord(0, r);
+  return Guarded(FALSE, [&]() -> BOOL {
+    std::string name;
+    if (!QueueOf(printer, name)) return FALSE;
+    if (level != 1) {
+      ::SetLastError(ERROR_INVALID_LEVEL);
+      return FALSE;
+    }
+    json doc = Read();
+    const json* q = FindQueue(doc, name);
+    if (!q) {
+      ::SetLastError(ERROR_INVALID_PRINTER_NAME);
+      return FALSE;
+    }
+    std::u16string driver = Str(*q, "driver");
+    return Fill(sizeof(DRIVER_INFO_1W), buffer, size, needed, [&](Packer& p, DWORD total) {
+      DRIVER_INFO_1W r{};
+      r.pName = p.Put(driver, total);
+      p.PutRecord(0, r);
+    });
   });
 }
 
 BOOL EnumPortsW(const WCHAR* name, DWORD level, BYTE* buffer, DWORD size, DWORD* needed, DWORD* returned) {
-  if (needed) *needed = 0;
-  if (returned) *returned = 0;
-  if (!needed || !returned) {
-    ::SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  if (level != 1 && level != 2) {
-    ::SetLastError(ERROR_INVALID_LEVEL);
-    return FALSE;
-  }
-  if (name && name[0] != 0) {
-    ::SetLastError(ERROR_INVALID_NAME);
-    return FALSE;
-  }
-  json ports = Ports(Read());
-  DWORD count = static_cast<DWORD>(ports.size());
-  DWORD fixed = count * (level == 1 ? sizeof(PORT_INFO_1W) : sizeof(PORT_INFO_2W));
-  BOOL ok = Fill(fixed, buffer, size, needed, [&](Packer& p, DWORD total) {
-    for (DWORD i = 0; i < count; ++i) {
-      const auto& port = ports[i];
-      if (level == 1) {
-        PORT_INFO_1W r{};
-        r.pName = p.Put(Str(port, "name"), total);
-        p.PutRecord(i, r);
-      } else {
-        PORT_INFO_2W r{};
-        r.pPortName = p.Put(Str(port, "name"), total);
-        r.pMonitorName = p.Put(U16(MonitorOf(port)), total);
-        r.pDescription = p.Put(U16(port.value("kind", std::string()) == "tcp" ? "Standard TCP/IP Port" : "Local Port"), total);
-        r.fPortType = PORT_TYPE_WRITE | (port.value("kind", std::string()) == "usb" ? PORT_TYPE_READ : 0);
-        p.PutRecord(i, r);
-      }
+  return Guarded(FALSE, [&]() -> BOOL {
+    if (needed) *needed = 0;
+    if (returned) *returned = 0;
+    if (!needed || !returned) {
+      ::SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
     }
+    if (level != 1 && level != 2) {
+      ::SetLastError(ERROR_INVALID_LEVEL);
+      return FALSE;
+    }
+    if (name && name[0] != 0) {
+      ::SetLastError(ERROR_INVALID_NAME);
+      return FALSE;
+    }
+    json ports = Ports(Read());
+    DWORD count = static_cast<DWORD>(ports.size());
+    DWORD fixed = count * (level == 1 ? sizeof(PORT_INFO_1W) : sizeof(PORT_INFO_2W));
+    BOOL ok = Fill(fixed, buffer, size, needed, [&](Packer& p, DWORD total) {
+      for (DWORD i = 0; i < count; ++i) {
+        const auto& port = ports[i];
+        if (level == 1) {
+          PORT_INFO_1W r{};
+          r.pName = p.Put(Str(port, "name"), total);
+          p.PutRecord(i, r);
+        } else {
+          PORT_INFO_2W r{};
+          r.pPortName = p.Put(Str(port, "name"), total);
+          r.pMonitorName = p.Put(U16(MonitorOf(port)), total);
+          r.pDescription = p.Put(U16(port.value("kind", std::string()) == "tcp" ? "Standard TCP/IP Port" : "Local Port"), total);
+          r.fPortType = PORT_TYPE_WRITE | (port.value("kind", std::string()) == "usb" ? PORT_TYPE_READ : 0);
+          p.PutRecord(i, r);
+        }
+      }
+    });
+    if (ok) *returned = count;
+    return ok;
   });
-  if (ok) *returned = count;
-  return ok;
 }
 
 namespace {
@@ -432,20 +444,22 @@ void StoreValue(json& queue, const std::string& key, const std::string& value, D
 
 DWORD GetPrinterDataExW(HANDLE printer, const WCHAR* keyName, const WCHAR* valueName, DWORD* type, BYTE* data,
                         DWORD size, DWORD* needed) {
-  std::string name;
-  if (!QueueOf(printer, name)) return ERROR_INVALID_HANDLE;
-  if (!keyName || !valueName || !needed) return ERROR_INVALID_PARAMETER;
-  json doc = Read();
-  const json* q = FindQueue(doc, name);
-  if (!q) return ERROR_INVALID_HANDLE;
-  const json* v = FindValue(*q, U8(keyName), U8(valueName));
-  if (!v) return ERROR_FILE_NOT_FOUND;
-  std::vector<BYTE> bytes = Unhex(v->value("hex", std::string()));
-  *needed = static_cast<DWORD>(bytes.size());
-  if (type) *type = v->value("type", 0u);
-  if (size < bytes.size() || (!data && !bytes.empty())) return ERROR_MORE_DATA;
-  if (!bytes.empty()) std::memcpy(data, bytes.data(), bytes.size());
-  return ERROR_SUCCESS;
+  return Guarded(kInvalidData, [&]() -> DWORD {
+    std::string name;
+    if (!QueueOf(printer, name)) return ERROR_INVALID_HANDLE;
+    if (!keyName || !valueName || !needed) return ERROR_INVALID_PARAMETER;
+    json doc = Read();
+    const json* q = FindQueue(doc, name);
+    if (!q) return ERROR_INVALID_HANDLE;
+    const json* v = FindValue(*q, U8(keyName), U8(valueName));
+    if (!v) return ERROR_FILE_NOT_FOUND;
+    std::vector<BYTE> bytes = Unhex(v->value("hex", std::string()));
+    *needed = static_cast<DWORD>(bytes.size());
+    if (type) *type = v->value("type", 0u);
+    if (size < bytes.size() || (!data && !bytes.empty())) return ERROR_MORE_DATA;
+    if (!bytes.empty()) std::memcpy(data, bytes.data(), bytes.size());
+    return ERROR_SUCCESS;
+  });
 }
 
 DWORD GetPrinterDataW(HANDLE printer, const WCHAR* valueName, DWORD* type, BYTE* data, DWORD size, DWORD* needed) {
@@ -454,22 +468,24 @@ DWORD GetPrinterDataW(HANDLE printer, const WCHAR* valueName, DWORD* type, BYTE*
 
 DWORD SetPrinterDataExW(HANDLE printer, const WCHAR* keyName, const WCHAR* valueName, DWORD type, const BYTE* data,
                         DWORD size) {
-  std::string name;
-  ACCESS_MASK access = 0;
-  if (!QueueOf(printer, name, &access)) return ERROR_INVALID_HANDLE;
-  if (!keyName || !valueName || (size > 0 && !data)) return ERROR_INVALID_PARAMETER;
-  if (!(access & PRINTER_ACCESS_ADMINISTER)) return ERROR_ACCESS_DENIED;
-  DWORD result = ERROR_SUCCESS;
-  Update([&](json& doc) {
-    json* q = FindQueue(doc, name);
-    if (!q) {
-      result = ERROR_INVALID_HANDLE;
-      return false;
-    }
-    StoreValue(*q, U8(keyName), U8(valueName), type, data, size);
-    return true;
+  return Guarded(kInvalidData, [&]() -> DWORD {
+    std::string name;
+    ACCESS_MASK access = 0;
+    if (!QueueOf(printer, name, &access)) return ERROR_INVALID_HANDLE;
+    if (!keyName || !valueName || (size > 0 && !data)) return ERROR_INVALID_PARAMETER;
+    if (!(access & PRINTER_ACCESS_ADMINISTER)) return ERROR_ACCESS_DENIED;
+    DWORD result = ERROR_SUCCESS;
+    Update([&](json& doc) {
+      json* q = FindQueue(doc, name);
+      if (!q) {
+        result = ERROR_INVALID_HANDLE;
+        return false;
+      }
+      StoreValue(*q, U8(keyName), U8(valueName), type, data, size);
+      return true;
+    });
+    return result;
   });
-  return result;
 }
 
 DWORD SetPrinterDataW(HANDLE printer, const WCHAR* valueName, DWORD type, const BYTE* data, DWORD size) {
@@ -478,60 +494,62 @@ DWORD SetPrinterDataW(HANDLE printer, const WCHAR* valueName, DWORD type, const 
 
 BOOL XcvDataW(HANDLE xcv, const WCHAR* dataName, const BYTE* input, DWORD inputSize, BYTE* output, DWORD outputSize,
               DWORD* needed, DWORD* status) {
-  PrinterHandle h;
-  if (!WithHandle(xcv, [&](PrinterHandle& handle) { h = handle; })) return FALSE;
-  auto finish = [&](DWORD result) -> BOOL {
-    if (status) *status = result;
-    if (result == ERROR_SUCCESS) return TRUE;
-    ::SetLastError(result);
-    return FALSE;
-  };
-  if (h.kind != PrinterHandle::Kind::XcvPort && h.kind != PrinterHandle::Kind::XcvMonitor) {
-    ::SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  if (!dataName || !needed) return finish(ERROR_INVALID_PARAMETER);
-  *needed = 0;
-  std::string command = U8(dataName);
-  if (h.kind == PrinterHandle::Kind::XcvMonitor) return finish(ERROR_NOT_SUPPORTED);
-  json port = FindPort(Read(), h.name);
-  if (port.is_null()) return finish(ERROR_UNKNOWN_PORT);
-  if (port.value("kind", std::string()) != "tcp") return finish(ERROR_INVALID_FUNCTION);  // not a TCP/IP port
-
-  std::u16string host = Str(port, "host");
-  if (command == "GetConfigInfo") {
-    CONFIG_INFO_DATA_1 in{};
-    if (!input || inputSize < sizeof(in)) return finish(ERROR_INVALID_PARAMETER);
-    std::memcpy(&in, input, sizeof(in));
-    if (in.dwVersion != 1) return finish(ERROR_INVALID_LEVEL);
-    *needed = sizeof(PORT_DATA_1);
-    if (!output || outputSize < sizeof(PORT_DATA_1)) return finish(ERROR_INSUFFICIENT_BUFFER);
-    PORT_DATA_1 d{};
-    std::u16string portName = Str(port, "name");
-    std::u16string community = U16(port.value("snmp_community", std::string("public")));
-    auto copy = [](WCHAR* to, std::size_t capacity, const std::u16string& s) {
-      std::size_t n = std::min(s.size(), capacity - 1);
-      std::memcpy(to, s.data(), n * sizeof(WCHAR));
-      to[n] = 0;
+  return Guarded(FALSE, [&]() -> BOOL {
+    PrinterHandle h;
+    if (!WithHandle(xcv, [&](PrinterHandle& handle) { h = handle; })) return FALSE;
+    auto finish = [&](DWORD result) -> BOOL {
+      if (status) *status = result;
+      if (result == ERROR_SUCCESS) return TRUE;
+      ::SetLastError(result);
+      return FALSE;
     };
-    copy(d.sztPortName, 64, portName);
-    copy(d.sztHostAddress, 49, host);
-    copy(d.sztSNMPCommunity, 33, community);
-    d.dwVersion = 1;
-    d.dwProtocol = PROTOCOL_RAWTCP_TYPE;
-    d.cbSize = sizeof(PORT_DATA_1);
-    d.dwPortNumber = port.value("port_number", 9100u);
-    d.dwSNMPEnabled = 0;
-    d.dwSNMPDevIndex = 1;
-    std::memcpy(output, &d, sizeof(d));
-    return finish(ERROR_SUCCESS);
-  }
-  if (command == "HostAddress") {
-    DWORD bytes = static_cast<DWORD>((host.size() + 1) * sizeof(WCHAR));
-    *needed = bytes;
-    if (!output || outputSize < bytes) return finish(ERROR_INSUFFICIENT_BUFFER);
-    std::memcpy(output, host.c_str(), bytes);
-    return finish(ERROR_SUCCESS);
-  }
-  return finish(ERROR_INVALID_FUNCTION);
+    if (h.kind != PrinterHandle::Kind::XcvPort && h.kind != PrinterHandle::Kind::XcvMonitor) {
+      ::SetLastError(ERROR_INVALID_HANDLE);
+      return FALSE;
+    }
+    if (!dataName || !needed) return finish(ERROR_INVALID_PARAMETER);
+    *needed = 0;
+    std::string command = U8(dataName);
+    if (h.kind == PrinterHandle::Kind::XcvMonitor) return finish(ERROR_NOT_SUPPORTED);
+    json port = FindPort(Read(), h.name);
+    if (port.is_null()) return finish(ERROR_UNKNOWN_PORT);
+    if (port.value("kind", std::string()) != "tcp") return finish(ERROR_INVALID_FUNCTION);  // not a TCP/IP port
+
+    std::u16string host = Str(port, "host");
+    if (command == "GetConfigInfo") {
+      CONFIG_INFO_DATA_1 in{};
+      if (!input || inputSize < sizeof(in)) return finish(ERROR_INVALID_PARAMETER);
+      std::memcpy(&in, input, sizeof(in));
+      if (in.dwVersion != 1) return finish(ERROR_INVALID_LEVEL);
+      *needed = sizeof(PORT_DATA_1);
+      if (!output || outputSize < sizeof(PORT_DATA_1)) return finish(ERROR_INSUFFICIENT_BUFFER);
+      PORT_DATA_1 d{};
+      std::u16string portName = Str(port, "name");
+      std::u16string community = U16(port.value("snmp_community", std::string("public")));
+      auto copy = [](WCHAR* to, std::size_t capacity, const std::u16string& s) {
+        std::size_t n = std::min(s.size(), capacity - 1);
+        std::memcpy(to, s.data(), n * sizeof(WCHAR));
+        to[n] = 0;
+      };
+      copy(d.sztPortName, 64, portName);
+      copy(d.sztHostAddress, 49, host);
+      copy(d.sztSNMPCommunity, 33, community);
+      d.dwVersion = 1;
+      d.dwProtocol = PROTOCOL_RAWTCP_TYPE;
+      d.cbSize = sizeof(PORT_DATA_1);
+      d.dwPortNumber = port.value("port_number", 9100u);
+      d.dwSNMPEnabled = 0;
+      d.dwSNMPDevIndex = 1;
+      std::memcpy(output, &d, sizeof(d));
+      return finish(ERROR_SUCCESS);
+    }
+    if (command == "HostAddress") {
+      DWORD bytes = static_cast<DWORD>((host.size() + 1) * sizeof(WCHAR));
+      *needed = bytes;
+      if (!output || outputSize < bytes) return finish(ERROR_INSUFFICIENT_BUFFER);
+      std::memcpy(output, host.c_str(), bytes);
+      return finish(ERROR_SUCCESS);
+    }
+    return finish(ERROR_INVALID_FUNCTION);
+  });
 }

@@ -6,7 +6,9 @@
 
 #include <filesystem>
 #include <functional>
+#include <new>
 #include <string>
+#include <type_traits>
 
 #include <nlohmann/json.hpp>
 
@@ -15,6 +17,33 @@
 namespace kq::spooler::detail {
 
 using nlohmann::json;
+
+// The error of a call that met a damaged state file (a value of the wrong type).
+constexpr DWORD kInvalidData = 13;  // ERROR_INVALID_DATA
+
+// Runs one spooler call. The state file is outside input: a damaged one fails the call with
+// kInvalidData (and `failed` as its result) instead of throwing out of the platform.
+template <class R, class F>
+R Guarded(R failed, F body) {
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  } catch (const std::exception&) {  // a damaged document (nlohmann's errors are std::exceptions)
+    ::SetLastError(kInvalidData);
+  }
+  return failed;
+}
+template <class F>
+void Guarded(F body) {
+  try {
+    body();
+  } catch (const std::bad_alloc&) {
+    ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  } catch (const std::exception&) {  // a damaged document (nlohmann's errors are std::exceptions)
+    ::SetLastError(kInvalidData);
+  }
+}
 
 std::filesystem::path StateFile();
 std::filesystem::path JobFile(DWORD id);

@@ -58,24 +58,7 @@ std::unique_ptr<ColourConverter> ColourConverter::FromLut(std::unique_ptr<Colour
 }
 
 void ColourConverter::TableRow(const std::uint8_t* rgb, int count, PlaneRow& row, int first) const {
-  const int n = lut_->channels();
-  std::uint16_t v[kMaxChannels] = {};
-  int last = -1;  // the previous pixel's colour, -1 before the first
-  for (int x = 0; x < count; ++x) {
-    const std::uint8_t* p = rgb + 3 * x;
-    const int colour = p[0] << 16 | p[1] << 8 | p[2];
-    if (colour != last) {
-      last = colour;
-      if (white_ && colour == 0xFEFEFE) {
-        // The white-ink marker colour: white only, at full amount.
-        std::fill(v, v + n - 1, 0);
-        v[n - 1] = 4080;
-      } else {
-        lut_->LookUp(p[0], p[1], p[2], v);
-      }
-    }
-    for (int c = 0; c < n; ++c) row.plane[c][first + x] = v[c];
-  }
+  lut_->LookUpRow(rgb, count, row.plane, first, white_);
 }
 
 void ColourConverter::GreyRow(const std::uint8_t* rgb, int count, PlaneRow& row, int first) const {

@@ -13,22 +13,91 @@ namespace {
 // Corner offsets in nodes, in the weight table's corner order.
 constexpr int kCornerNodes[8] = {0, 17, 1, 18, 289, 306, 290, 307};
 
+// The weight table in the form the per-pixel loop reads: the four corners of the cell's
+// tetrahedron ((0,0,0), one step along the largest fraction, one step along the two largest,
+// (1,1,1)) with their weights from the table, and the divisor as a multiplier: with grid values
+// of at most 4,080 a sum stays below 2^28, for which (sum x ceil(2^44 / d)) >> 44 is exactly
+// sum / d.
+struct FastCell {
+  std::uint16_t w[4];
+  std::uint16_t node[2];  // node offsets of the two middle corners
+  std::uint32_t magic;
+};
+constexpr int kMagicShift = 44;
+
+constexpr FastCell MakeFastCell(int fR, int fG, int fB) {
+  const TetraWeights& t = kTetraWeightsConst[TetraIndex(fR, fG, fB)];
+  const int f[3] = {fR, fG, fB};
+  constexpr int bit[3] = {4, 1, 2};
+  int a1 = 0;
+  for (int a = 1; a < 3; ++a)
+    if (f[a] > f[a1]) a1 = a;
+  int a2 = a1 == 0 ? 1 : 0;
+  for (int a = 0; a < 3; ++a)
+    if (a != a1 && f[a] > f[a2]) a2 = a;
+  const int c1 = bit[a1], c2 = c1 | bit[a2];
+  FastCell cell{};
+  cell.w[0] = t.w[0];
+  cell.w[1] = t.w[c1];
+  cell.w[2] = t.w[c2];
+  cell.w[3] = t.w[7];
+  cell.node[0] = static_cast<std::uint16_t>(kCornerNodes[c1]);
+  cell.node[1] = static_cast<std::uint16_t>(kCornerNodes[c2]);
+  cell.magic = static_cast<std::uint32_t>(((std::uint64_t{1} << kMagicShift) + t.divisor - 1) / t.divisor);
+  return cell;
+}
+
+constexpr std::array<FastCell, 17 * 17 * 17> BuildFastCells() {
+  std::array<FastCell, 17 * 17 * 17> cells{};
+  for (int fB = 0; fB <= 16; ++fB)
+    for (int fG = 0; fG <= 16; ++fG)
+      for (int fR = 0; fR <= 16; ++fR) cells[TetraIndex(fR, fG, fB)] = MakeFastCell(fR, fG, fB);
+  return cells;
+}
+constexpr std::array<FastCell, 17 * 17 * 17> kFastCells = BuildFastCells();
+
+template <int N>
+inline void LookUpInline(const std::uint16_t* grid, int r, int g, int b, std::uint16_t* out) {
+  // A component of 255 lands on node 16 as node 15 with a full step (255 >> 4 is 15).
+  const int fR = r == 255 ? 16 : r & 15, fG = g == 255 ? 16 : g & 15, fB = b == 255 ? 16 : b & 15;
+  const FastCell& cell = kFastCells[TetraIndex(fR, fG, fB)];
+  const std::uint16_t* p0 = grid + (((r >> 4) * 17 + (g >> 4)) * 17 + (b >> 4)) * N;
+  const std::uint16_t* p1 = p0 + cell.node[0] * N;
+  const std::uint16_t* p2 = p0 + cell.node[1] * N;
+  const std::uint16_t* p3 = p0 + 307 * N;
+  const std::uint32_t w0 = cell.w[0], w1 = cell.w[1], w2 = cell.w[2], w3 = cell.w[3];
+  for (int ch = 0; ch < N; ++ch) {
+    const std::uint32_t sum = w0 * p0[ch] + w1 * p1[ch] + w2 * p2[ch] + w3 * p3[ch];
+    out[ch] = static_cast<std::uint16_t>((std::uint64_t{sum} * cell.magic) >> kMagicShift);
+  }
+}
+
 template <int N>
 void LookUpN(const std::uint16_t* grid, int r, int g, int b, std::uint16_t* out) {
-  // A component of 255 lands on node 16 as node 15 with a full step.
-  const int i = r >> 4, j = g >> 4, k = b >> 4;
-  const int fR = r == 255 ? 16 : r & 15, fG = g == 255 ? 16 : g & 15, fB = b == 255 ? 16 : b & 15;
-  const int ii = r == 255 ? 15 : i, jj = g == 255 ? 15 : j, kk = b == 255 ? 15 : k;
-  const TetraWeights& t = kTetraWeights[TetraIndex(fR, fG, fB)];
-  const std::uint16_t* base = grid + ((ii * 17 + jj) * 17 + kk) * N;
-  std::uint32_t sum[N] = {};
-  for (int c = 0; c < 8; ++c) {
-    const std::uint32_t w = t.w[c];
-    if (w == 0) continue;
-    const std::uint16_t* node = base + kCornerNodes[c] * N;
-    for (int ch = 0; ch < N; ++ch) sum[ch] += w * node[ch];
+  LookUpInline<N>(grid, r, g, b, out);
+}
+
+// One row into the planes; equal neighbours reuse the previous result. With the marker, the
+// colour (254, 254, 254) gives white only.
+template <int N, bool Marker>
+void LookUpRowN(const std::uint16_t* grid, const std::uint8_t* rgb, int count, std::uint16_t* const* planes,
+                int first) {
+  std::uint16_t v[N] = {};
+  int last = -1;
+  for (int x = 0; x < count; ++x) {
+    const std::uint8_t* p = rgb + 3 * x;
+    const int colour = p[0] << 16 | p[1] << 8 | p[2];
+    if (colour != last) {
+      last = colour;
+      if (Marker && colour == 0xFEFEFE) {
+        for (int c = 0; c < N - 1; ++c) v[c] = 0;
+        v[N - 1] = 4080;
+      } else {
+        LookUpInline<N>(grid, p[0], p[1], p[2], v);
+      }
+    }
+    for (int c = 0; c < N; ++c) planes[c][first + x] = v[c];
   }
-  for (int ch = 0; ch < N; ++ch) out[ch] = static_cast<std::uint16_t>(sum[ch] / t.divisor);
 }
 
 ColourLut::LookUpFn LookUpFor(int n) {
@@ -37,6 +106,16 @@ ColourLut::LookUpFn LookUpFor(int n) {
     case 5: return LookUpN<5>;
     case 6: return LookUpN<6>;
     case 7: return LookUpN<7>;
+    default: return nullptr;
+  }
+}
+
+ColourLut::LookUpRowFn LookUpRowFor(int n, bool marker) {
+  switch (n) {
+    case 4: return marker ? LookUpRowN<4, true> : LookUpRowN<4, false>;
+    case 5: return marker ? LookUpRowN<5, true> : LookUpRowN<5, false>;
+    case 6: return marker ? LookUpRowN<6, true> : LookUpRowN<6, false>;
+    case 7: return marker ? LookUpRowN<7, true> : LookUpRowN<7, false>;
     default: return nullptr;
   }
 }
@@ -52,6 +131,8 @@ std::unique_ptr<ColourLut> ColourLut::Open(std::string_view path, int n, bool wh
   lut->whiteAndOff_ = whiteAndOff;
   lut->channels_ = n;
   lut->lookUp_ = LookUpFor(n);
+  lut->rowPlain_ = LookUpRowFor(n, false);
+  lut->rowMarker_ = LookUpRowFor(n, true);
   TableFile file;
   if (!file.Open(path)) {
     *status = Code(ColourCode::LutCannotOpen);
@@ -93,6 +174,8 @@ std::unique_ptr<ColourLut> ColourLut::FromGrid(const std::uint16_t* grid, int n,
   lut->whiteAndOff_ = whiteAndOff;
   lut->channels_ = n;
   lut->lookUp_ = LookUpFor(n);
+  lut->rowPlain_ = LookUpRowFor(n, false);
+  lut->rowMarker_ = LookUpRowFor(n, true);
   const std::size_t values = std::size_t(n) * kGridNodes;
   lut->grid_.reset(new (std::nothrow) std::uint16_t[values]);
   if (!lut->grid_) return nullptr;

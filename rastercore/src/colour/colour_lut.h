@@ -48,6 +48,12 @@ class ColourLut {
 
   // Interpolates one colour into channels() values. Read-only: any number of threads may call it.
   void LookUp(int r, int g, int b, std::uint16_t* out) const { lookUp_(grid_.get(), r, g, b, out); }
+  // Interpolates count pixels (3 bytes each) into planes[c][first + x]. Runs of equal pixels
+  // reuse one result; with marker, (254, 254, 254) gives 0 in every plane but the last, which
+  // gets 4,080. Read-only like LookUp.
+  void LookUpRow(const std::uint8_t* rgb, int count, std::uint16_t* const* planes, int first, bool marker) const {
+    (marker ? rowMarker_ : rowPlain_)(grid_.get(), rgb, count, planes, first);
+  }
 
   // Adjustments at open; each rebuilds the whole grid.
   std::int32_t ApplyImprove(const std::uint16_t (&curve)[256]);  // -708
@@ -64,6 +70,8 @@ class ColourLut {
   bool hasTone() const { return tone_[255] != 0; }
 
   using LookUpFn = void (*)(const std::uint16_t* grid, int r, int g, int b, std::uint16_t* out);
+  using LookUpRowFn = void (*)(const std::uint16_t* grid, const std::uint8_t* rgb, int count,
+                               std::uint16_t* const* planes, int first);
 
  private:
   ColourLut() = default;
@@ -76,7 +84,9 @@ class ColourLut {
   std::int32_t headerValue_ = 0;
   bool whiteAndOff_ = false;
   int channels_ = 0;
-  LookUpFn lookUp_ = nullptr;
+  LookUpFn lookUp_ = nullptr;  // picked by the channel count at open
+  LookUpRowFn rowPlain_ = nullptr;
+  LookUpRowFn rowMarker_ = nullptr;
   std::uint16_t improve_[256] = {};
   std::uint16_t tone_[256] = {};
 };

@@ -5,14 +5,6 @@
 namespace kq::raster {
 namespace {
 
-constexpr std::array<TetraWeights, 17 * 17 * 17> BuildTetraWeights() {
-  std::array<TetraWeights, 17 * 17 * 17> table{};
-  for (int fB = 0; fB <= 16; ++fB)
-    for (int fG = 0; fG <= 16; ++fG)
-      for (int fR = 0; fR <= 16; ++fR) table[TetraIndex(fR, fG, fB)] = MakeTetraWeights(fR, fG, fB);
-  return table;
-}
-
 // The fade curve's first 203 entries; the curve then holds 253 fifteen times and 254 to the end.
 constexpr std::int32_t kFadeHead[] = {
     0,   3,   6,   9,   12,  15,  17,  20,  23,  26,  29,  32,  35,  37,  40,  43,  46,  48,  51,  54,  57,
@@ -38,7 +30,7 @@ constexpr std::array<std::int32_t, 256> BuildFade() {
 
 }  // namespace
 
-const std::array<TetraWeights, 17 * 17 * 17> kTetraWeights = BuildTetraWeights();
+const std::array<TetraWeights, 17 * 17 * 17> kTetraWeights = kTetraWeightsConst;
 
 const double kToneTable[5][17] = {
     {0, 16, 32, 48, 64, 80, 96, 112, 128, 144, 160, 176, 192, 208, 224, 240, 255},

@@ -52,6 +52,14 @@ constexpr TetraWeights MakeTetraWeights(int fR, int fG, int fB) {
 
 // 17 blocks by fB, each of 289 cells by fG x 17 + fR.
 constexpr int TetraIndex(int fR, int fG, int fB) { return (fB * 17 + fG) * 17 + fR; }
+constexpr std::array<TetraWeights, 17 * 17 * 17> BuildTetraWeights() {
+  std::array<TetraWeights, 17 * 17 * 17> table{};
+  for (int fB = 0; fB <= 16; ++fB)
+    for (int fG = 0; fG <= 16; ++fG)
+      for (int fR = 0; fR <= 16; ++fR) table[TetraIndex(fR, fG, fB)] = MakeTetraWeights(fR, fG, fB);
+  return table;
+}
+inline constexpr std::array<TetraWeights, 17 * 17 * 17> kTetraWeightsConst = BuildTetraWeights();
 extern const std::array<TetraWeights, 17 * 17 * 17> kTetraWeights;
 
 // Tone rows: output value at the input nodes 0, 16, ..., 240, 255 for the tone levels 0, 10, 20,

@@ -1,6 +1,7 @@
 #include "halftone/halftoner.h"
 
 #include <algorithm>
+#include <atomic>
 #include <new>
 #include <optional>
 
@@ -70,9 +71,28 @@ Halftoner* OpenHalftoner(const HalftonerSetup& setup, std::int32_t* status) {
   return h.release();
 }
 
+Halftoner* OpenHalftoner(std::int32_t type, std::int32_t resolutionXCode, std::int32_t planeFileEnabled,
+                         std::int32_t width, std::int32_t channelCount, std::int32_t colourChannelCount,
+                         std::int32_t edParamFileEnabled, const char* edParamFilePath, std::int32_t groupCount,
+                         const GroupRecord* groups, std::int32_t* status) {
+  HalftonerSetup setup{type, resolutionXCode, planeFileEnabled, width, channelCount, colourChannelCount,
+                       edParamFileEnabled, {}, false};
+  if (edParamFilePath != nullptr) {
+    std::size_t n = 0;
+    while (n < 260 && edParamFilePath[n] != '\0') ++n;
+    setup.edParamFilePath = std::string_view(edParamFilePath, n);
+  }
+  for (std::int32_t g = 0; groups != nullptr && g < groupCount; ++g) {
+    if (groups[g].whiteChannelA >= 0) setup.whiteGroups = true;
+  }
+  return OpenHalftoner(setup, status);
+}
+
 Status HalftoneRow(Halftoner* halftoner, const RasterRow& input, RasterRow& output, int first, int last) {
-  output.notToBeSent = input.notToBeSent;
-  output.blank = input.blank;
+  // Every range of a row passes the same flags on, possibly on several threads at once: the
+  // stores are atomic so that they do not race.
+  std::atomic_ref<bool>(output.notToBeSent).store(input.notToBeSent, std::memory_order_relaxed);
+  std::atomic_ref<bool>(output.blank).store(input.blank, std::memory_order_relaxed);
   if (input.blank || !IsLiveHandle(halftoner)) return Status::Ok();
   if (!input.wide() || input.planes() <= 0 || output.wide() || output.planes() <= 0) {
     return HalftoneCode::NoSampleRows;

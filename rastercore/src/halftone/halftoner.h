@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "halftone/engine.h"
+#include "jobsetup.h"
 #include "rowset.h"
 
 namespace kq::raster {
@@ -61,23 +62,10 @@ Halftoner* OpenHalftoner(const HalftonerSetup& setup, std::int32_t* status);
 
 // The same from the page's blocks: the output groups say whether white is printed, the
 // parameter path is read up to its terminator within its 260 bytes.
-template <class GroupRecordT>
 Halftoner* OpenHalftoner(std::int32_t type, std::int32_t resolutionXCode, std::int32_t planeFileEnabled,
                          std::int32_t width, std::int32_t channelCount, std::int32_t colourChannelCount,
                          std::int32_t edParamFileEnabled, const char* edParamFilePath, std::int32_t groupCount,
-                         const GroupRecordT* groups, std::int32_t* status) {
-  HalftonerSetup setup{type, resolutionXCode, planeFileEnabled, width, channelCount, colourChannelCount,
-                       edParamFileEnabled, {}, false};
-  if (edParamFilePath != nullptr) {
-    std::size_t n = 0;
-    while (n < 260 && edParamFilePath[n] != '\0') ++n;
-    setup.edParamFilePath = std::string_view(edParamFilePath, n);
-  }
-  for (std::int32_t g = 0; groups != nullptr && g < groupCount; ++g) {
-    if (groups[g].whiteChannelA >= 0) setup.whiteGroups = true;
-  }
-  return OpenHalftoner(setup, status);
-}
+                         const GroupRecord* groups, std::int32_t* status);
 
 // Halftones planes first..last (inclusive) of one row into the output row. The input's
 // not-to-be-sent tag and blank flag are copied to the output first; a blank input row (or an

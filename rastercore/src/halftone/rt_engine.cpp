@@ -25,50 +25,45 @@ struct PlaneArgs {
   int offset;     // start position in the offset table
 };
 
-// One error position of the row: the new error and the dot. The dot decision of the common
-// case is a comparison without a branch, since mid tones make it unpredictable.
+// One error position of the row. `left` is the stored error of the position before, `half` the
+// plain average (left + up) >> 1, which the caller derives without waiting for `left`. Returns
+// the dot and sets `pre`, the error before a dot is taken off: the stored error is
+// pre - 0xFF0000 x dot. The dot decision of the common case is a comparison without a branch,
+// since mid tones make it unpredictable.
 template <bool kSetA>
-inline unsigned Sample(int32_t w, int32_t left, int32_t up, const uint8_t* offsets, int& p, int& seedIndex,
-                       int32_t& e) {
+inline unsigned Sample(int32_t w, int32_t left, int32_t half, int32_t up, const uint8_t* offsets, int& p,
+                       int& seedIndex, int32_t& pre) {
   if constexpr (kSetA) {
     if (w > 512 && w < kFull) {
-      e = w * 256 + ((left + up) >> 1);
+      pre = w * 256 + half;
       const int32_t threshold = (w / 320 + offsets[p]) * kUnit;
       p = (p + 1) & 4095;
-      const unsigned dot = e >= threshold ? 1u : 0u;
-      e -= kDotValue & -static_cast<int32_t>(dot);
-      return dot;
+      return pre >= threshold ? 1u : 0u;
     }
     if (w == kFull) {
-      e = w * 256 + ((left + up) >> 1) - kDotValue;
+      pre = w * 256 + half;
       return 1;
     }
-    e = w * 256 + (w > 32 ? (up + 3 * left) >> 2 : (up + 7 * left) >> 3);
+    const int32_t e = w * 256 + (w > 32 ? (up + 3 * left) >> 2 : (up + 7 * left) >> 3);
     if (w == 0) {
-      e = e < -0x30000 ? e + 0x40000 : e - 0x950000;
+      pre = e < -0x30000 ? e + 0x40000 : e - 0x950000;
       return 0;
     }
+    pre = e;
     const int32_t threshold = (w / 320 + offsets[p]) * kUnit;
     p = (p + 1) & 4095;
-    const unsigned dot = e >= threshold ? 1u : 0u;
-    e -= static_cast<int32_t>(dot) * kDotValue;
-    return dot;
+    return e >= threshold ? 1u : 0u;
   } else {
-    e = w * 256 + ((left + up) >> 1);
-    if (w == kFull) {
-      e -= kDotValue;
-      return 1;
-    }
+    pre = w * 256 + half;
+    if (w == kFull) return 1;
     const int32_t threshold = offsets[p] * kUnit;
     p = (p + 1) & 4095;
     if (w == 0) {
-      e = kDiffusionSeeds[seedIndex] * kUnit;
+      pre = kDiffusionSeeds[seedIndex] * kUnit;
       seedIndex = (seedIndex + 1) & 255;
       return 0;
     }
-    const unsigned dot = e >= threshold ? 1u : 0u;
-    e -= static_cast<int32_t>(dot) * kDotValue;
-    return dot;
+    return pre >= threshold ? 1u : 0u;
   }
 }
 
@@ -90,44 +85,69 @@ void PlaneRow(const PlaneArgs& a) {
   const uint8_t* __restrict offsets = kThresholdOffsets;
   int p = a.offset;
   int seedIndex = *a.seedIndex;
-  unsigned acc = 0;
   auto store = [&](int byte, unsigned value) {
     if (byte < outBytes) out[byte] = static_cast<uint8_t>(value);
   };
+  // Error position i: the dot, and the error kept for the next position. The position before
+  // is carried as its error before the dot was taken off and its dot: since 0xFF0000 is even,
+  // (left + up) >> 1 is ((leftPre + up) >> 1) - 0x7F8000 x leftDot, which is ready before the
+  // stored error is.
+  int32_t leftPre = 0;
+  unsigned leftDot = 0;
+  auto sample = [&](int x) { return std::min<int32_t>(in[x], kFull); };
+  auto step = [&](int i, int32_t w) {
+    const int32_t up = prev[2 * i];
+    const int32_t left = leftPre - (kDotValue & -static_cast<int32_t>(leftDot));
+    const int32_t half = ((leftPre + up) >> 1) - ((kDotValue / 2) & -static_cast<int32_t>(leftDot));
+    int32_t pre;
+    const unsigned dot = Sample<kSetA>(w, left, half, up, offsets, p, seedIndex, pre);
+    cur[2 * i] = pre - (kDotValue & -static_cast<int32_t>(dot));
+    leftPre = pre;
+    leftDot = dot;
+    return dot;
+  };
+  // Eight positions (one output byte) per loop step; a partial byte at the end of the row holds
+  // its dots from the top.
+  const int whole = steps / 8;
+  const int rest = steps % 8;
+  constexpr int kPerByte = 8 / kReps;  // samples per output byte
   if constexpr (!kRtl) {
-    int32_t left = cur[-2];
-    for (int x = 0; x < n; ++x) {
-      const int32_t w = std::min<int32_t>(in[x], kFull);
-      for (int rep = 0; rep < kReps; ++rep) {
-        const int i = x * kReps + rep;
-        int32_t e;
-        const unsigned dot = Sample<kSetA>(w, left, prev[2 * i], offsets, p, seedIndex, e);
-        cur[2 * i] = e;
-        left = e;
-        acc = (acc << 1) | dot;
-        if ((i & 7) == 7) {
-          store(i >> 3, acc);
-          acc = 0;
-        }
+    leftPre = cur[-2];
+    for (int b = 0; b < whole; ++b) {
+      unsigned acc = 0;
+      for (int k = 0; k < kPerByte; ++k) {
+        const int x = kPerByte * b + k;
+        const int32_t w = sample(x);
+        for (int r = 0; r < kReps; ++r) acc = (acc << 1) | step(kReps * x + r, w);
       }
+      store(b, acc);
     }
-    if ((steps & 7) != 0) store(steps >> 3, acc << (8 - (steps & 7)));
-  } else {
-    int32_t left = cur[2 * steps];
-    for (int x = n - 1; x >= 0; --x) {
-      const int32_t w = std::min<int32_t>(in[x], kFull);
-      for (int rep = kReps - 1; rep >= 0; --rep) {
-        const int i = x * kReps + rep;
-        int32_t e;
-        const unsigned dot = Sample<kSetA>(w, left, prev[2 * i], offsets, p, seedIndex, e);
-        cur[2 * i] = e;
-        left = e;
-        acc = (acc >> 1) | (dot << 7);
-        if ((i & 7) == 0) {
-          store(i >> 3, acc);
-          acc = 0;
-        }
+    if (rest != 0) {
+      unsigned acc = 0;
+      for (int x = kPerByte * whole; x < n; ++x) {
+        const int32_t w = sample(x);
+        for (int r = 0; r < kReps; ++r) acc = (acc << 1) | step(kReps * x + r, w);
       }
+      store(whole, acc << (8 - rest));
+    }
+  } else {
+    leftPre = cur[2 * steps];
+    if (rest != 0) {
+      unsigned acc = 0;
+      for (int x = n - 1; x >= kPerByte * whole; --x) {
+        const int32_t w = sample(x);
+        for (int r = kReps - 1; r >= 0; --r) acc = (acc >> 1) | (step(kReps * x + r, w) << 7);
+      }
+      store(whole, acc);  // the dots entered at the top and moved down: already in place
+    }
+    for (int b = whole - 1; b >= 0; --b) {
+      unsigned acc = 0;
+      for (int k = kPerByte - 1; k >= 0; --k) {
+        const int x = kPerByte * b + k;
+        const int32_t w = sample(x);
+        for (int r = kReps - 1; r >= 0; --r) acc = (acc >> 1) | (step(kReps * x + r, w) << 7);
+      }
+      store(b, acc);
     }
   }
   *a.seedIndex = seedIndex;

@@ -1,4 +1,5 @@
 #include "testkit/colourtables.h"
+#include "testkit/tables.h"
 
 #include <algorithm>
 #include <cmath>
@@ -165,60 +166,9 @@ int LutChannelsOfName(const std::string& name) {
   return 4 + (special ? 2 : 0) + (white ? 1 : 0);
 }
 
-std::vector<std::string> CalibrationFileNames() {
-  return {"KQV6PTC_PT.qdc",           "KQV6PTC_HR06_JNPT.qdc",     "KQV6PTC_HR06_PTPT.qdc",
-          "KQV6PTC_HR06_PT.qdc",      "KQV6PTC_HR09_JNPT.qdc",     "KQV6PTC_HR09_PTPT.qdc",
-          "KQV6PTC_HR09_PT.qdc",      "KQV6PTC_HR_JNPT.qdc",       "KQV6PTC_HR_PTPT.qdc",
-          "KQV6PTC_HR_PT.qdc",        "KQV6PTN_WCMYK.qdc",         "KQV6PTN_HR06_WJNCMYK.qdc",
-          "KQV6PTN_HR06_WPTCMYK.qdc", "KQV6PTN_HR06_WCMYK.qdc",    "KQV6PTN_HR09_WJNCMYK.qdc",
-          "KQV6PTN_HR09_WPTCMYK.qdc", "KQV6PTN_HR09_WCMYK.qdc",    "KQV6PTN_HR_WJNCMYK.qdc",
-          "KQV6PTN_HR_WPTCMYK_DTF.qdc", "KQV6PTN_HR_WPTCMYK.qdc",  "KQV6PTN_HR_WCMYK_DTF.qdc",
-          "KQV6PTN_HR_WCMYK.qdc",     "KQV6PTN_WCMY_OFF.qdc",      "KQV6PTN_HR_WCMY_OFF.qdc",
-          "KQV6PTN_WCMY.qdc",         "KQV6PTN_HR06_WJNCMY.qdc",   "KQV6PTN_HR06_WPTCMY.qdc",
-          "KQV6PTN_HR06_WCMY.qdc",    "KQV6PTN_HR09_WJNCMY.qdc",   "KQV6PTN_HR09_WPTCMY.qdc",
-          "KQV6PTN_HR09_WCMY.qdc",    "KQV6PTN_HR_WJNCMY.qdc",     "KQV6PTN_HR_WPTCMY.qdc",
-          "KQV6PTN_HR_WCMY.qdc"};
-}
+std::vector<std::string> CalibrationFileNames() { return CalibrationTableNames(); }
 
-std::vector<std::string> LutFileNames() {
-  return {"KQV6PTN_CO.qdl",
-          "KQV6PTN_HR_JNCO.qdl",
-          "KQV6PTN_HR_PTCO.qdl",
-          "KQV6PTN_HR_PTCO_NATURAL.qdl",
-          "KQV6PTN_HR_CO.qdl",
-          "KQV6PTN_WCMYK.qdl",
-          "KQV6PTN_HR_WJNCMYK.qdl",
-          "KQV6PTN_HR_WPTCMYK_DTF_W1.qdl",
-          "KQV6PTN_HR_WPTCMYK_DTF_W0.qdl",
-          "KQV6PTN_HR_WPTCMYK_NONBLEED_W1.qdl",
-          "KQV6PTN_HR_WPTCMYK_NONBLEED_W0.qdl",
-          "KQV6PTN_HR_WPTCMYK_W1.qdl",
-          "KQV6PTN_HR_WPTCMYK_W0.qdl",
-          "KQV6PTN_HR_WPTCMYK_NATURAL_DTF_W1.qdl",
-          "KQV6PTN_HR_WPTCMYK_NATURAL_DTF_W0.qdl",
-          "KQV6PTN_HR_WPTCMYK_NATURAL_NONBLEED_W1.qdl",
-          "KQV6PTN_HR_WPTCMYK_NATURAL_NONBLEED_W0.qdl",
-          "KQV6PTN_HR_WPTCMYK_NATURAL_W1.qdl",
-          "KQV6PTN_HR_WPTCMYK_NATURAL_W0.qdl",
-          "KQV6PTN_HR_WCMYK_DTF_W1.qdl",
-          "KQV6PTN_HR_WCMYK_DTF_W0.qdl",
-          "KQV6PTN_HR_WCMYK_W1.qdl",
-          "KQV6PTN_HR_WCMYK_W0.qdl",
-          "KQV6PTN_WCMY_OFF.qdl",
-          "KQV6PTN_HR_WCMY_OFF.qdl",
-          "KQV6PTN_WCMY.qdl",
-          "KQV6PTN_HR_WJNCMY.qdl",
-          "KQV6PTN_HR_WPTCMY_NONBLEED_W1.qdl",
-          "KQV6PTN_HR_WPTCMY_NONBLEED_W0.qdl",
-          "KQV6PTN_HR_WPTCMY_W1.qdl",
-          "KQV6PTN_HR_WPTCMY_W0.qdl",
-          "KQV6PTN_HR_WPTCMY_NATURAL_NONBLEED_W1.qdl",
-          "KQV6PTN_HR_WPTCMY_NATURAL_NONBLEED_W0.qdl",
-          "KQV6PTN_HR_WPTCMY_NATURAL_W1.qdl",
-          "KQV6PTN_HR_WPTCMY_NATURAL_W0.qdl",
-          "KQV6PTN_HR_WCMY_W1.qdl",
-          "KQV6PTN_HR_WCMY_W0.qdl"};
-}
+std::vector<std::string> LutFileNames() { return ColourLutNames(); }
 
 std::vector<std::string> WhiteTableFileNames() {
   std::vector<std::string> names;

@@ -1,0 +1,73 @@
+// Fuzz target of the job-file sender: each input is a print-data file below a private host
+// root, streamed into a job held in memory (no printer is reached). The output must keep the
+// file's bytes in order around the inserted records and have one of the lengths the tail rule
+// allows.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "hosthelpers/jobfile.h"
+#include "hosthelpers/printjob.h"
+#include "platform/host.h"
+
+namespace {
+
+const std::filesystem::path& FuzzRoot() {
+  static const std::filesystem::path root = [] {
+    char pattern[] = "/tmp/kqjobfile-fuzz-XXXXXX";
+    const char* dir = mkdtemp(pattern);
+    std::filesystem::path p = dir != nullptr ? dir : std::filesystem::temp_directory_path();
+    kq::host::SetRoot(p);
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(FuzzRoot(), ec);
+    });
+    return p;
+  }();
+  return root;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::filesystem::path file = FuzzRoot() / "input.qdv6e";
+  if (std::FILE* f = std::fopen(file.c_str(), "wb")) {
+    if (size > 0) std::fwrite(data, 1, size, f);
+    std::fclose(f);
+  }
+  // A network-path job with no address to reach: WritePrintJob only collects the bytes.
+  hosthelpers::PrintJob job;
+  job.hostAddress = 0x0100007Fu;
+  std::uint8_t option = size > 0 ? data[0] : 0;
+  int result = hosthelpers::StreamJobFile(&job, u"C:\\input.qdv6e", option);
+  if (result != 0) std::abort();
+  const std::uint64_t length = size, unit = hosthelpers::kAlignmentUnit;
+  const std::uint64_t d = length % unit == 0 ? 0 : unit - length % unit;
+  const std::uint64_t out = job.used;
+  if (out != length && out != length + d + unit && out != length + 2 * unit) std::abort();
+  // The output is the file with the m-byte records spliced in at one place and zeros after
+  // it, cut short only where the tail rule drops the last m bytes.
+  const std::size_t m = 20 + 72 + (option != 0 ? 16 : 0);  // "input.qdv6e": a 20-byte name record
+  const auto* o = job.buffer;
+  bool ok = out == length;
+  std::size_t prefix = 0;
+  while (prefix < size && prefix < out && o[prefix] == data[prefix]) ++prefix;
+  if (ok && prefix == size) ok = true;  // the file alone
+  else ok = false;
+  for (std::size_t q = 0; !ok && q <= prefix && q + m <= out; ++q) {
+    if (o[q] != 0x23 || o[q + 1] != 0x23 || o[q + 2] != 0x00 || o[q + 3] != 0x21) continue;
+    std::size_t i = 0;
+    while (q + i < size && q + m + i < out && o[q + m + i] == data[q + i]) ++i;
+    bool restZero = true;
+    for (std::size_t k = q + m + i; k < out; ++k) restZero = restZero && o[k] == 0;
+    // Either every file byte followed, or the output stops m bytes early (the dropped zeros).
+    bool whole = q + i == size || (out == length && q + m + i == out);
+    ok = restZero && whole;
+  }
+  delete[] job.buffer;
+  if (!ok) std::abort();
+  return 0;
+}

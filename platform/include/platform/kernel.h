@@ -1,0 +1,111 @@
+// Kernel objects: named mutexes and events shared across processes, threads, waits, handles.
+//
+// A named object exists exactly while some process holds a handle to it: every process that
+// holds one keeps a lock on the object's file below the host root (kernel/global/ for names
+// with the "Global\" prefix, machine-wide; kernel/session-<uid>/ for other names, per user), so
+// a process that dies, even by SIGKILL, lets go of its objects with it. A mutex whose owner died
+// or whose owning thread ended without releasing it is abandoned: the next wait that takes it
+// returns WAIT_ABANDONED (and owns it). Unnamed objects live in their process only. Object names
+// are case-sensitive; a name used by an object of the other kind fails with
+// ERROR_INVALID_HANDLE.
+//
+// Every wait goes through the platform clock (its time-outs run in the clock's time, so a test
+// on the manual clock moves them) and marks its thread as parked while it blocks. Threads
+// started by CreateThread are registered with the platform, so that a test can wait until
+// every thread of the process is parked (WaitUntilIdle) before it moves the clock or checks.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/win.h"
+
+struct SECURITY_ATTRIBUTES {
+  DWORD nLength;
+  LPVOID lpSecurityDescriptor;
+  BOOL bInheritHandle;
+};
+using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
+using LPTHREAD_START_ROUTINE = DWORD (*)(LPVOID);
+
+constexpr DWORD WAIT_OBJECT_0 = 0;
+constexpr DWORD WAIT_ABANDONED = 0x80;
+constexpr DWORD WAIT_ABANDONED_0 = 0x80;
+constexpr DWORD WAIT_FAILED = 0xFFFFFFFFu;
+constexpr DWORD MAXIMUM_WAIT_OBJECTS = 64;
+constexpr DWORD STILL_ACTIVE = 259;
+constexpr DWORD CREATE_SUSPENDED = 0x4;
+
+constexpr DWORD SYNCHRONIZE = 0x00100000;
+constexpr DWORD MUTEX_MODIFY_STATE = 0x0001;
+constexpr DWORD MUTEX_ALL_ACCESS = 0x001F0001;
+constexpr DWORD EVENT_MODIFY_STATE = 0x0002;
+constexpr DWORD EVENT_ALL_ACCESS = 0x001F0003;
+
+constexpr DWORD ERROR_NOT_OWNER = 288;
+
+// Mutexes. CreateMutexW opens the existing object of that name (GetLastError then reports
+// ERROR_ALREADY_EXISTS, and initialOwner is ignored) or creates it (last error 0).
+KQ_PLATFORM_API HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES attributes, BOOL initialOwner, LPCWSTR name);
+KQ_PLATFORM_API HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES attributes, BOOL initialOwner, LPCSTR name);
+// ERROR_FILE_NOT_FOUND when no object of that name exists.
+KQ_PLATFORM_API HANDLE OpenMutexW(DWORD access, BOOL inherit, LPCWSTR name);
+KQ_PLATFORM_API HANDLE OpenMutexA(DWORD access, BOOL inherit, LPCSTR name);
+// ERROR_NOT_OWNER unless the calling thread owns the mutex.
+KQ_PLATFORM_API BOOL ReleaseMutex(HANDLE mutex);
+
+// Events, manual or automatic reset.
+KQ_PLATFORM_API HANDLE CreateEventW(LPSECURITY_ATTRIBUTES attributes, BOOL manualReset, BOOL initialState, LPCWSTR name);
+KQ_PLATFORM_API HANDLE CreateEventA(LPSECURITY_ATTRIBUTES attributes, BOOL manualReset, BOOL initialState, LPCSTR name);
+KQ_PLATFORM_API HANDLE OpenEventW(DWORD access, BOOL inherit, LPCWSTR name);
+KQ_PLATFORM_API HANDLE OpenEventA(DWORD access, BOOL inherit, LPCSTR name);
+KQ_PLATFORM_API BOOL SetEvent(HANDLE event);
+KQ_PLATFORM_API BOOL ResetEvent(HANDLE event);
+
+// Waits. Time-outs are in milliseconds of the platform clock; INFINITE waits for ever.
+// WAIT_OBJECT_0 + i, WAIT_ABANDONED_0 + i, WAIT_TIMEOUT, or WAIT_FAILED (last error set) for a
+// handle that cannot be waited on.
+KQ_PLATFORM_API DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
+KQ_PLATFORM_API DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds);
+
+KQ_PLATFORM_API BOOL CloseHandle(HANDLE handle);
+
+// Threads. The handle is signalled when the thread ends; its exit code is the routine's result.
+KQ_PLATFORM_API HANDLE CreateThread(LPSECURITY_ATTRIBUTES attributes, SIZE_T stackSize, LPTHREAD_START_ROUTINE start,
+                                    LPVOID parameter, DWORD flags, DWORD* threadId);
+KQ_PLATFORM_API BOOL GetExitCodeThread(HANDLE thread, DWORD* exitCode);
+KQ_PLATFORM_API DWORD GetCurrentThreadId();
+KQ_PLATFORM_API DWORD GetCurrentProcessId();
+
+namespace kq::kernel {
+
+// An object behind a handle. Areas that hand out kernel handles of their own (files, devices)
+// derive from it and add their objects with AddHandle, so that CloseHandle closes them; the
+// object is destroyed when its last handle is closed and nobody else holds it.
+class Object {
+ public:
+  virtual ~Object() = default;
+};
+
+KQ_PLATFORM_API HANDLE AddHandle(std::shared_ptr<Object> object);
+// The object of a handle, or null (ERROR_INVALID_HANDLE) when it is not one.
+KQ_PLATFORM_API std::shared_ptr<Object> FindHandle(HANDLE handle);
+
+// Thread registration. Threads of CreateThread are registered for their lifetime; any other
+// thread (a test's helper, a peer program's main thread) may register itself.
+KQ_PLATFORM_API void RegisterThread();
+KQ_PLATFORM_API void UnregisterThread();
+KQ_PLATFORM_API std::size_t RegisteredThreadCount();
+KQ_PLATFORM_API std::size_t ParkedThreadCount();
+
+// Blocks until every registered thread other than the caller is parked in a wait or a sleep
+// (or has ended). The limit is real time, a guard against a broken test, not a time-out the
+// test relies on; false when it passed.
+KQ_PLATFORM_API bool WaitUntilIdle(std::uint32_t realLimitMs = 60000);
+
+// Another process's idleness: true when the process has registered threads and all of them
+// are parked. Processes publish their counts below the host root.
+KQ_PLATFORM_API bool ProcessIdle(DWORD processId);
+KQ_PLATFORM_API bool WaitUntilProcessIdle(DWORD processId, std::uint32_t realLimitMs = 60000);
+
+}  // namespace kq::kernel

@@ -1,0 +1,51 @@
+// The kernel's waitable objects, as the waits see them.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "platform/kernel.h"
+
+namespace kq::kernel::detail {
+
+// A waitable object. The wait locks every object it looks at (Lock/Unlock, in the order of
+// their keys), asks whether each can be taken now and takes what it needs.
+class Waitable : public kq::kernel::Object {
+ public:
+  virtual void Lock() = 0;
+  virtual void Unlock() = 0;
+  virtual bool Available() = 0;  // under Lock
+  virtual DWORD Take() = 0;      // under Lock, after Available: WAIT_OBJECT_0 or WAIT_ABANDONED
+  virtual std::atomic<std::uint32_t>* Wake() const = 0;
+  // The order in which a wait for several objects locks them (machine-wide for named objects).
+  virtual std::string Key() const = 0;
+};
+
+// A thread's handle: signalled when the thread has ended.
+class ThreadObject final : public Waitable {
+ public:
+  ThreadObject();
+  void Lock() override { mutex_.lock(); }
+  void Unlock() override { mutex_.unlock(); }
+  bool Available() override { return done_; }
+  DWORD Take() override { return 0; }
+  std::atomic<std::uint32_t>* Wake() const override { return wake_; }
+  std::string Key() const override;
+  void Finish(DWORD exitCode);
+  void SetId(DWORD id);
+  bool ExitCode(DWORD& code);
+
+ private:
+  std::mutex mutex_;
+  bool done_ = false;     // guarded by mutex_
+  DWORD exitCode_ = 0;    // guarded by mutex_
+  DWORD id_ = 0;          // guarded by mutex_
+  std::atomic<std::uint32_t>* wake_;
+};
+
+// Abandons the mutexes the calling thread still owns (at its end).
+void AbandonOwnedMutexes();
+
+}  // namespace kq::kernel::detail

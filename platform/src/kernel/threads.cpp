@@ -1,0 +1,307 @@
+#include <fcntl.h>
+#include <linux/futex.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <ctime>
+#include <future>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "kernel_objects.h"
+#include "park.h"
+#include "platform/host.h"
+#include "platform/kernel.h"
+
+namespace kq::kernel::detail {
+namespace {
+
+// A small shared file of the host root, mapped once per process and never unmapped.
+void* MapRootFile(const std::filesystem::path& path, std::size_t size) {
+  std::error_code ec;
+  std::filesystem::create_directories(path.parent_path(), ec);
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && static_cast<std::size_t>(st.st_size) < size && ::ftruncate(fd, static_cast<off_t>(size)) != 0) {
+    ::close(fd);
+    return nullptr;
+  }
+  void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  ::close(fd);
+  return p == MAP_FAILED ? nullptr : p;
+}
+
+// Never destroyed: threads still running at exit use them.
+std::mutex& g_wakeMutex = *new std::mutex;
+std::map<std::filesystem::path, std::atomic<std::uint32_t>*>& g_wakeWords =
+    *new std::map<std::filesystem::path, std::atomic<std::uint32_t>*>;  // guarded by g_wakeMutex
+std::atomic<std::uint32_t> g_privateWake{0};  // when the root cannot hold the shared word
+
+// Registration and parking of this process's threads.
+struct ThreadState {
+  bool registered = false;
+  int parkDepth = 0;
+  const std::atomic<std::uint32_t>* parkWord = nullptr;  // guarded by g_parkMutex
+  std::uint32_t parkSeen = 0;                            // guarded by g_parkMutex
+  ~ThreadState();
+};
+thread_local ThreadState t_state;
+
+std::mutex& g_parkMutex = *new std::mutex;
+std::condition_variable& g_parkChanged = *new std::condition_variable;
+std::size_t g_registered = 0;  // guarded by g_parkMutex
+std::size_t g_parked = 0;      // registered threads now parked; guarded by g_parkMutex
+std::set<ThreadState*>& g_threads = *new std::set<ThreadState*>;  // registered threads; guarded by g_parkMutex
+
+// Idle: every registered thread but the caller is parked on a generation that has not moved.
+bool IdleLocked(const ThreadState* self) {
+  for (const ThreadState* t : g_threads) {
+    if (t == self && t->parkDepth == 0) continue;
+    if (t->parkDepth == 0) return false;
+    if (t->parkWord && t->parkWord->load() != t->parkSeen) return false;
+  }
+  return true;
+}
+
+// The process's counts as other processes read them: kernel/procs/<pid>.
+struct Published {
+  std::atomic<std::uint32_t> registered;
+  std::atomic<std::uint32_t> parked;
+};
+Published* g_published = nullptr;  // guarded by g_parkMutex
+
+void PublishLocked() {
+  if (!g_published) {
+    auto path = kq::host::Root() / "kernel" / "procs" / std::to_string(::getpid());
+    g_published = static_cast<Published*>(MapRootFile(path, 4096));
+  }
+  if (g_published) {
+    g_published->registered.store(static_cast<std::uint32_t>(g_registered));
+    g_published->parked.store(static_cast<std::uint32_t>(g_parked));
+  }
+}
+
+ThreadState::~ThreadState() {
+  if (!registered) return;
+  std::lock_guard lock(g_parkMutex);
+  if (parkDepth > 0) --g_parked;
+  --g_registered;
+  g_threads.erase(this);
+  registered = false;
+  PublishLocked();
+  g_parkChanged.notify_all();
+}
+
+}  // namespace
+
+std::atomic<std::uint32_t>* WakeWord() {
+  auto root = kq::host::Root();
+  std::lock_guard lock(g_wakeMutex);
+  auto it = g_wakeWords.find(root);
+  if (it != g_wakeWords.end()) return it->second;
+  auto* word = static_cast<std::atomic<std::uint32_t>*>(MapRootFile(root / "kernel" / "wake", 4096));
+  if (!word) word = &g_privateWake;
+  g_wakeWords.emplace(root, word);
+  return word;
+}
+
+void Wake(std::atomic<std::uint32_t>* word) {
+  word->fetch_add(1);
+  ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(word), FUTEX_WAKE, INT32_MAX, nullptr, nullptr, 0);
+}
+
+void WaitWord(std::atomic<std::uint32_t>* word, std::uint32_t seen, std::uint32_t realMs) {
+  timespec ts{static_cast<time_t>(realMs / 1000), static_cast<long>(realMs % 1000) * 1000000L};
+  ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(word), FUTEX_WAIT, seen, &ts, nullptr, 0);
+}
+
+void ClockMoved() {
+  std::vector<std::atomic<std::uint32_t>*> words;
+  {
+    std::lock_guard lock(g_wakeMutex);
+    for (auto& [root, word] : g_wakeWords) words.push_back(word);
+  }
+  for (auto* w : words) Wake(w);
+}
+
+ParkScope::ParkScope(const std::atomic<std::uint32_t>* word, std::uint32_t seen) {
+  if (!t_state.registered || t_state.parkDepth > 0) return;
+  outer_ = true;
+  std::lock_guard lock(g_parkMutex);
+  t_state.parkDepth = 1;
+  t_state.parkWord = word;
+  t_state.parkSeen = seen;
+  ++g_parked;
+  PublishLocked();
+  g_parkChanged.notify_all();
+}
+
+void ParkScope::Repark(std::uint32_t seen) {
+  if (!outer_) return;
+  std::lock_guard lock(g_parkMutex);
+  t_state.parkSeen = seen;
+  g_parkChanged.notify_all();
+}
+
+ParkScope::~ParkScope() {
+  if (!outer_ || !t_state.registered) return;
+  std::lock_guard lock(g_parkMutex);
+  t_state.parkDepth = 0;
+  t_state.parkWord = nullptr;
+  --g_parked;
+  PublishLocked();
+  g_parkChanged.notify_all();
+}
+
+}  // namespace kq::kernel::detail
+
+namespace kq::kernel {
+
+using detail::g_parkChanged;
+using detail::g_parked;
+using detail::g_parkMutex;
+using detail::g_registered;
+using detail::t_state;
+
+void RegisterThread() {
+  if (t_state.registered) return;
+  std::lock_guard lock(g_parkMutex);
+  t_state.registered = true;
+  t_state.parkDepth = 0;
+  detail::g_threads.insert(&t_state);
+  ++g_registered;
+  detail::PublishLocked();
+  g_parkChanged.notify_all();
+}
+
+void UnregisterThread() {
+  if (!t_state.registered) return;
+  std::lock_guard lock(g_parkMutex);
+  if (t_state.parkDepth > 0) --g_parked;
+  --g_registered;
+  detail::g_threads.erase(&t_state);
+  t_state.registered = false;
+  t_state.parkDepth = 0;
+  detail::PublishLocked();
+  g_parkChanged.notify_all();
+}
+
+std::size_t RegisteredThreadCount() {
+  std::lock_guard lock(g_parkMutex);
+  return g_registered;
+}
+
+std::size_t ParkedThreadCount() {
+  std::lock_guard lock(g_parkMutex);
+  return g_parked;
+}
+
+bool WaitUntilIdle(std::uint32_t realLimitMs) {
+  const detail::ThreadState* self = &t_state;
+  std::unique_lock lock(g_parkMutex);
+  // A thread made busy by a change parks again (and notifies) once it has looked; the short
+  // re-check covers a change that happens while this caller is already waiting.
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(realLimitMs);
+  while (!detail::IdleLocked(self) || detail::g_threads.size() < g_registered) {
+    if (g_parkChanged.wait_until(lock, std::min(end, std::chrono::steady_clock::now() + std::chrono::milliseconds(5))) ==
+            std::cv_status::timeout &&
+        std::chrono::steady_clock::now() >= end)
+      return detail::IdleLocked(self) && detail::g_threads.size() >= g_registered;
+  }
+  return true;
+}
+
+bool ProcessIdle(DWORD processId) {
+  if (::kill(static_cast<pid_t>(processId), 0) != 0 && errno == ESRCH) return false;
+  auto path = kq::host::Root() / "kernel" / "procs" / std::to_string(processId);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  void* p = ::mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fd, 0);
+  ::close(fd);
+  if (p == MAP_FAILED) return false;
+  auto* counts = static_cast<const detail::Published*>(p);
+  std::uint32_t registered = counts->registered.load();
+  std::uint32_t parked = counts->parked.load();
+  ::munmap(p, 4096);
+  return registered > 0 && parked == registered;
+}
+
+bool WaitUntilProcessIdle(DWORD processId, std::uint32_t realLimitMs) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(realLimitMs);
+  while (!ProcessIdle(processId)) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    // Another process's counts change without telling us: look again shortly.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+}  // namespace kq::kernel
+
+// ---- Threads ------------------------------------------------------------------------------------
+
+namespace {
+
+struct StartBlock {
+  LPTHREAD_START_ROUTINE start;
+  LPVOID parameter;
+  std::shared_ptr<kq::kernel::detail::ThreadObject> thread;
+};
+
+}  // namespace
+
+HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE start, LPVOID parameter, DWORD,
+                    DWORD* threadId) {
+  if (!start) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  auto object = std::make_shared<kq::kernel::detail::ThreadObject>();
+  HANDLE h = kq::kernel::AddHandle(object);
+  // The new thread counts as registered from now, so a test that waits for idleness right after
+  // starting it waits for it too.
+  {
+    std::lock_guard lock(kq::kernel::detail::g_parkMutex);
+    ++kq::kernel::detail::g_registered;
+    kq::kernel::detail::PublishLocked();
+  }
+  std::promise<DWORD> idPromise;
+  auto idFuture = idPromise.get_future();
+  try {
+    std::thread([start, parameter, object, idPromise = std::move(idPromise)]() mutable {
+      {
+        std::lock_guard lock(kq::kernel::detail::g_parkMutex);  // counted by CreateThread above
+        kq::kernel::detail::t_state.registered = true;
+        kq::kernel::detail::g_threads.insert(&kq::kernel::detail::t_state);
+      }
+      idPromise.set_value(GetCurrentThreadId());
+      DWORD code = start(parameter);
+      kq::kernel::detail::AbandonOwnedMutexes();
+      kq::kernel::UnregisterThread();
+      object->Finish(code);
+    }).detach();
+  } catch (const std::system_error&) {
+    std::lock_guard lock(kq::kernel::detail::g_parkMutex);
+    --kq::kernel::detail::g_registered;
+    kq::kernel::detail::PublishLocked();
+    CloseHandle(h);
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  DWORD id = idFuture.get();
+  object->SetId(id);
+  if (threadId) *threadId = id;
+  return h;
+}
+
+DWORD GetCurrentThreadId() { return static_cast<DWORD>(::syscall(SYS_gettid)); }
+DWORD GetCurrentProcessId() { return static_cast<DWORD>(::getpid()); }

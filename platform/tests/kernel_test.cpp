@@ -1,0 +1,412 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+#include "platform/kernel.h"
+#include "platform/registry.h"
+#include "testkit/hostroot.h"
+
+namespace {
+
+// The second process: the peer program, driven one command line at a time over pipes.
+class Peer {
+ public:
+  explicit Peer(const std::filesystem::path& root) {
+    int toPeer[2], fromPeer[2];
+    if (::pipe(toPeer) != 0 || ::pipe(fromPeer) != 0) return;
+    std::string env = "KQ_HOST_ROOT=" + root.string();
+    const char* path = KQ_PLATFORM_PEER;
+    char* argv[] = {const_cast<char*>(path), nullptr};
+    char* envp[] = {env.data(), nullptr};
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(toPeer[0], 0);
+      ::dup2(fromPeer[1], 1);
+      ::close(toPeer[1]);
+      ::close(fromPeer[0]);
+      ::execve(path, argv, envp);
+      ::_exit(127);
+    }
+    ::close(toPeer[0]);
+    ::close(fromPeer[1]);
+    in_ = ::fdopen(toPeer[1], "w");
+    out_ = ::fdopen(fromPeer[0], "r");
+  }
+  ~Peer() {
+    if (in_) std::fclose(in_);
+    if (out_) std::fclose(out_);
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  Peer(const Peer&) = delete;
+  Peer& operator=(const Peer&) = delete;
+
+  void Send(const std::string& command) {
+    std::fputs((command + "\n").c_str(), in_);
+    std::fflush(in_);
+  }
+  std::string Read() {
+    char buf[256];
+    if (!std::fgets(buf, sizeof(buf), out_)) return "<eof>";
+    std::string s(buf);
+    if (!s.empty() && s.back() == '\n') s.pop_back();
+    return s;
+  }
+  std::string Ask(const std::string& command) {
+    Send(command);
+    return Read();
+  }
+  void Kill() {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+  FILE* in_ = nullptr;
+  FILE* out_ = nullptr;
+};
+
+std::string Code(DWORD v) { return std::to_string(v); }
+
+class Kernel : public ::testing::Test {
+ protected:
+  void TearDown() override { kq::clock::SetReal(); }
+  kq::testkit::TempHostRoot root_;
+};
+
+TEST_F(Kernel, GlobalMutexLivesWhileAProcessHoldsIt) {
+  Peer a(root_.path());
+  ASSERT_EQ(a.Ask("mutex Global\\KQ-Test_Mutex"), "ok 0");  // A creates it
+
+  HANDLE h = CreateMutexW(nullptr, FALSE, u"Global\\KQ-Test_Mutex");
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  EXPECT_TRUE(CloseHandle(h));
+
+  a.Kill();  // SIGKILL: no chance to close anything
+  h = CreateMutexW(nullptr, FALSE, u"Global\\KQ-Test_Mutex");
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_SUCCESS);  // nothing was left behind
+  EXPECT_TRUE(CloseHandle(h));
+}
+
+TEST_F(Kernel, ObjectOutlivesAKilledHolderWhileAnotherHoldsIt) {
+  Peer a(root_.path());
+  ASSERT_EQ(a.Ask("mutex Global\\KQ-Kept"), "ok 0");
+  HANDLE kept = CreateMutexW(nullptr, FALSE, u"Global\\KQ-Kept");
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  a.Kill();
+
+  HANDLE again = OpenMutexW(SYNCHRONIZE, FALSE, u"Global\\KQ-Kept");
+  EXPECT_NE(again, nullptr);
+  HANDLE created = CreateMutexW(nullptr, FALSE, u"Global\\KQ-Kept");
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  CloseHandle(created);
+  CloseHandle(again);
+
+  // And a third process sees it too, until the last handle goes.
+  Peer c(root_.path());
+  EXPECT_EQ(c.Ask("mutex Global\\KQ-Kept"), "ok " + Code(ERROR_ALREADY_EXISTS));
+  EXPECT_EQ(c.Ask("close Global\\KQ-Kept"), "ok");
+  CloseHandle(kept);
+  EXPECT_EQ(c.Ask("open-mutex Global\\KQ-Kept"), "fail " + Code(ERROR_FILE_NOT_FOUND));
+}
+
+TEST_F(Kernel, ManualEventSetInOneProcessWakesAWaitInAnother) {
+  HANDLE event = CreateEventW(nullptr, TRUE, FALSE, u"Global\\KQ-Test_Event");
+  ASSERT_NE(event, nullptr);
+  Peer a(root_.path());
+  ASSERT_EQ(a.Ask("event Global\\KQ-Test_Event manual unset"), "ok " + Code(ERROR_ALREADY_EXISTS));
+
+  struct Arg {
+    HANDLE event;
+  } arg{event};
+  HANDLE waiter = CreateThread(
+      nullptr, 0, [](LPVOID p) -> DWORD { return WaitForSingleObject(static_cast<Arg*>(p)->event, 60000); }, &arg, 0,
+      nullptr);
+  ASSERT_NE(waiter, nullptr);
+  ASSERT_TRUE(kq::kernel::WaitUntilIdle());  // the waiter is blocked in its wait
+  EXPECT_EQ(WaitForSingleObject(waiter, 0), WAIT_TIMEOUT);
+
+  EXPECT_EQ(a.Ask("set Global\\KQ-Test_Event"), "ok");
+  EXPECT_EQ(WaitForSingleObject(waiter, 60000), WAIT_OBJECT_0);
+  DWORD code = 99;
+  EXPECT_TRUE(GetExitCodeThread(waiter, &code));
+  EXPECT_EQ(code, WAIT_OBJECT_0);
+  // Manual reset: it stays set for everyone until reset.
+  EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(a.Ask("wait Global\\KQ-Test_Event 0"), "wait 0");
+  EXPECT_EQ(a.Ask("reset Global\\KQ-Test_Event"), "ok");
+  EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_TIMEOUT);
+  CloseHandle(waiter);
+  CloseHandle(event);
+}
+
+TEST_F(Kernel, MutexOfAKilledOwnerIsAbandoned) {
+  Peer a(root_.path());
+  ASSERT_EQ(a.Ask("mutex Global\\KQ-Owned owned"), "ok 0");
+  HANDLE h = OpenMutexW(SYNCHRONIZE, FALSE, u"Global\\KQ-Owned");
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_TIMEOUT);  // A owns it
+  a.Kill();
+  EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_ABANDONED);  // taken, and reported so
+  EXPECT_TRUE(ReleaseMutex(h));
+  EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_OBJECT_0);  // reported once
+  EXPECT_TRUE(ReleaseMutex(h));
+  CloseHandle(h);
+}
+
+TEST_F(Kernel, MutexHandsOverBetweenProcesses) {
+  HANDLE h = CreateMutexW(nullptr, TRUE, u"Global\\KQ-Handover");
+  ASSERT_NE(h, nullptr);
+  Peer a(root_.path());
+  ASSERT_EQ(a.Ask("mutex Global\\KQ-Handover"), "ok " + Code(ERROR_ALREADY_EXISTS));
+  EXPECT_EQ(a.Ask("wait Global\\KQ-Handover 0"), "wait " + Code(WAIT_TIMEOUT));
+  EXPECT_TRUE(ReleaseMutex(h));
+  EXPECT_EQ(a.Ask("wait Global\\KQ-Handover 60000"), "wait 0");
+  EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_TIMEOUT);  // A owns it now, alive
+  CloseHandle(h);
+}
+
+TEST_F(Kernel, GlobalAndSessionNamesAreApart) {
+  Peer a(root_.path());
+  ASSERT_EQ(a.Ask("mutex KQ-Scoped"), "ok 0");
+  HANDLE global = CreateMutexW(nullptr, FALSE, u"Global\\KQ-Scoped");
+  EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+  HANDLE session = CreateMutexW(nullptr, FALSE, u"KQ-Scoped");
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);  // the same user's session name
+  HANDLE local = CreateMutexW(nullptr, FALSE, u"Local\\KQ-Scoped");
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  CloseHandle(global);
+  CloseHandle(session);
+  CloseHandle(local);
+}
+
+TEST_F(Kernel, ProcessIdleWhileItsThreadsWait) {
+  HANDLE event = CreateEventW(nullptr, FALSE, FALSE, u"Global\\KQ-Idle");
+  Peer a(root_.path());
+  ASSERT_EQ(a.Ask("event Global\\KQ-Idle auto unset"), "ok " + Code(ERROR_ALREADY_EXISTS));
+  std::string pidLine = a.Ask("pid");
+  DWORD pid = static_cast<DWORD>(std::stoul(pidLine.substr(4)));
+  EXPECT_FALSE(kq::kernel::ProcessIdle(pid));  // no registered thread yet
+  EXPECT_EQ(a.Ask("block Global\\KQ-Idle"), "blocking");
+  ASSERT_TRUE(kq::kernel::WaitUntilProcessIdle(pid));
+  EXPECT_TRUE(SetEvent(event));
+  EXPECT_EQ(a.Read(), "woke 0");
+  // The automatic event was consumed by A's wait.
+  EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_TIMEOUT);
+  CloseHandle(event);
+}
+
+TEST_F(Kernel, RegistryChangesAreSeenByTheOtherProcess) {
+  Peer a(root_.path());
+  EXPECT_EQ(a.Ask("regset SOFTWARE\\Veltrin\\KQV-6_PT_Tools SetupLangID 1041"), "ok 0");
+  HKEY k = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Veltrin\\KQV-6_PT_Tools", 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, &k),
+            ERROR_SUCCESS);
+  DWORD v = 0, size = 4;
+  ASSERT_EQ(RegQueryValueExW(k, u"SetupLangID", nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &size), ERROR_SUCCESS);
+  EXPECT_EQ(v, 1041u);
+  v = 2052;
+  ASSERT_EQ(RegSetValueExW(k, u"SetupLangID", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), 4), ERROR_SUCCESS);
+  RegCloseKey(k);
+  EXPECT_EQ(a.Ask("regget SOFTWARE\\Veltrin\\KQV-6_PT_Tools SetupLangID"), "value 2052");
+}
+
+// ---- One process -------------------------------------------------------------------------------
+
+TEST_F(Kernel, NamedObjectGoesWithItsLastHandle) {
+  HANDLE a = CreateEventW(nullptr, TRUE, TRUE, u"KQ-Last");
+  ASSERT_NE(a, nullptr);
+  HANDLE b = OpenEventW(SYNCHRONIZE, FALSE, u"KQ-Last");
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(WaitForSingleObject(b, 0), WAIT_OBJECT_0);  // the same object, still set
+  CloseHandle(a);
+  HANDLE c = OpenEventW(SYNCHRONIZE, FALSE, u"KQ-Last");  // b still holds it
+  EXPECT_NE(c, nullptr);
+  CloseHandle(b);
+  CloseHandle(c);
+  SetLastError(0);
+  EXPECT_EQ(OpenEventW(SYNCHRONIZE, FALSE, u"KQ-Last"), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  EXPECT_FALSE(std::filesystem::exists(root_.path() / "kernel" / ("session-" + std::to_string(::getuid())) / "KQ-Last"));
+}
+
+TEST_F(Kernel, OpenOfAMissingNameAndKindMismatch) {
+  SetLastError(0);
+  EXPECT_EQ(OpenMutexW(SYNCHRONIZE, FALSE, u"Global\\KQ-Nobody"), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  HANDLE m = CreateMutexW(nullptr, FALSE, u"KQ-Kind");
+  ASSERT_NE(m, nullptr);
+  SetLastError(0);
+  EXPECT_EQ(CreateEventW(nullptr, TRUE, FALSE, u"KQ-Kind"), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(OpenEventW(SYNCHRONIZE, FALSE, u"KQ-Kind"), nullptr);
+  EXPECT_FALSE(SetEvent(m));
+  CloseHandle(m);
+  HANDLE freed = CreateMutexW(nullptr, FALSE, u"KQ-Kind");
+  EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+  CloseHandle(freed);
+}
+
+TEST_F(Kernel, BadHandlesFailCleanly) {
+  auto bogus = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(0x7777));
+  SetLastError(0);
+  EXPECT_EQ(WaitForSingleObject(bogus, 0), WAIT_FAILED);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  EXPECT_FALSE(CloseHandle(bogus));
+  EXPECT_FALSE(ReleaseMutex(bogus));
+  HANDLE e = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  EXPECT_TRUE(CloseHandle(e));
+  EXPECT_FALSE(CloseHandle(e));
+  HANDLE none[1] = {};
+  EXPECT_EQ(WaitForMultipleObjects(0, none, FALSE, 0), WAIT_FAILED);
+}
+
+TEST_F(Kernel, MutexIsRecursiveAndOwnedByItsThread) {
+  HANDLE m = CreateMutexW(nullptr, TRUE, nullptr);
+  EXPECT_EQ(WaitForSingleObject(m, 0), WAIT_OBJECT_0);  // recursion
+  struct Arg {
+    HANDLE m;
+    BOOL released;
+    DWORD error;
+    DWORD wait;
+  } arg{m, TRUE, 0, 0};
+  auto other = [](LPVOID p) -> DWORD {
+    auto* a = static_cast<Arg*>(p);
+    a->released = ReleaseMutex(a->m);
+    a->error = GetLastError();
+    a->wait = WaitForSingleObject(a->m, 0);
+    return 0;
+  };
+  HANDLE t = CreateThread(nullptr, 0, other, &arg, 0, nullptr);
+  WaitForSingleObject(t, INFINITE);
+  CloseHandle(t);
+  EXPECT_FALSE(arg.released);
+  EXPECT_EQ(arg.error, ERROR_NOT_OWNER);
+  EXPECT_EQ(arg.wait, WAIT_TIMEOUT);
+  EXPECT_TRUE(ReleaseMutex(m));
+  EXPECT_TRUE(ReleaseMutex(m));
+  EXPECT_FALSE(ReleaseMutex(m));
+  CloseHandle(m);
+}
+
+TEST_F(Kernel, ThreadEndingWithAMutexAbandonsIt) {
+  HANDLE m = CreateMutexW(nullptr, FALSE, u"KQ-ThreadAbandon");
+  HANDLE t = CreateThread(
+      nullptr, 0, [](LPVOID p) -> DWORD { return WaitForSingleObject(static_cast<HANDLE>(p), 0); }, m, 0, nullptr);
+  EXPECT_EQ(WaitForSingleObject(t, INFINITE), WAIT_OBJECT_0);
+  DWORD code = 1;
+  GetExitCodeThread(t, &code);
+  EXPECT_EQ(code, WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(m, 0), WAIT_ABANDONED);
+  EXPECT_TRUE(ReleaseMutex(m));
+  CloseHandle(t);
+  CloseHandle(m);
+}
+
+TEST_F(Kernel, WaitForSeveralObjects) {
+  HANDLE a = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE b = CreateEventW(nullptr, FALSE, TRUE, nullptr);
+  HANDLE c = CreateEventW(nullptr, TRUE, TRUE, nullptr);
+  HANDLE all[3] = {a, b, c};
+  EXPECT_EQ(WaitForMultipleObjects(3, all, FALSE, 0), WAIT_OBJECT_0 + 1);  // the first signalled
+  EXPECT_EQ(WaitForMultipleObjects(3, all, FALSE, 0), WAIT_OBJECT_0 + 2);  // b was automatic
+  SetEvent(b);
+  EXPECT_EQ(WaitForMultipleObjects(3, all, TRUE, 0), WAIT_TIMEOUT);  // a is not set
+  EXPECT_EQ(WaitForSingleObject(b, 0), WAIT_OBJECT_0);  // and wait-all took nothing
+  SetEvent(a);
+  SetEvent(b);
+  EXPECT_EQ(WaitForMultipleObjects(3, all, TRUE, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(b, 0), WAIT_TIMEOUT);  // taken by wait-all
+  for (HANDLE h : all) CloseHandle(h);
+}
+
+TEST_F(Kernel, AutomaticEventReleasesOneWaiterPerSet) {
+  HANDLE e = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  std::atomic<int> woke{0};
+  struct Arg {
+    HANDLE e;
+    std::atomic<int>* woke;
+  } arg{e, &woke};
+  auto waiter = [](LPVOID p) -> DWORD {
+    auto* a = static_cast<Arg*>(p);
+    DWORD r = WaitForSingleObject(a->e, 60000);
+    a->woke->fetch_add(1);
+    return r;
+  };
+  HANDLE t[3];
+  for (auto& h : t) h = CreateThread(nullptr, 0, waiter, &arg, 0, nullptr);
+  ASSERT_TRUE(kq::kernel::WaitUntilIdle());
+  SetEvent(e);
+  EXPECT_EQ(WaitForMultipleObjects(3, t, FALSE, 60000) < 3, true);
+  ASSERT_TRUE(kq::kernel::WaitUntilIdle());
+  EXPECT_EQ(woke.load(), 1);
+  SetEvent(e);
+  ASSERT_TRUE(kq::kernel::WaitUntilIdle());
+  EXPECT_EQ(woke.load(), 2);
+  SetEvent(e);
+  EXPECT_EQ(WaitForMultipleObjects(3, t, TRUE, 60000), WAIT_OBJECT_0);
+  EXPECT_EQ(woke.load(), 3);
+  for (HANDLE h : t) CloseHandle(h);
+
+  // Sets without a waiter do not add up.
+  SetEvent(e);
+  SetEvent(e);
+  EXPECT_EQ(WaitForSingleObject(e, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(e, 0), WAIT_TIMEOUT);
+  CloseHandle(e);
+}
+
+TEST_F(Kernel, TimedWaitRunsOnThePlatformClock) {
+  kq::clock::SetManual();
+  HANDLE e = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE t = CreateThread(
+      nullptr, 0, [](LPVOID p) -> DWORD { return WaitForSingleObject(static_cast<HANDLE>(p), 120000); }, e, 0, nullptr);
+  ASSERT_TRUE(kq::kernel::WaitUntilIdle());
+  kq::clock::Advance(119999);
+  ASSERT_TRUE(kq::kernel::WaitUntilIdle());
+  EXPECT_EQ(WaitForSingleObject(t, 0), WAIT_TIMEOUT);  // still waiting
+  kq::clock::Advance(1);
+  EXPECT_EQ(WaitForSingleObject(t, INFINITE), WAIT_OBJECT_0);
+  DWORD code = 0;
+  GetExitCodeThread(t, &code);
+  EXPECT_EQ(code, WAIT_TIMEOUT);
+  CloseHandle(t);
+  CloseHandle(e);
+}
+
+TEST_F(Kernel, SleepingThreadsCountAsParked) {
+  kq::clock::SetManual();
+  std::size_t before = kq::kernel::RegisteredThreadCount();
+  HANDLE t = CreateThread(
+      nullptr, 0, [](LPVOID) -> DWORD {
+        Sleep(5000);
+        return 7;
+      },
+      nullptr, 0, nullptr);
+  EXPECT_EQ(kq::kernel::RegisteredThreadCount(), before + 1);
+  ASSERT_TRUE(kq::kernel::WaitUntilIdle());
+  EXPECT_EQ(kq::kernel::ParkedThreadCount(), before + 1);
+  kq::clock::Advance(5000);
+  EXPECT_EQ(WaitForSingleObject(t, INFINITE), WAIT_OBJECT_0);
+  DWORD code = 0;
+  GetExitCodeThread(t, &code);
+  EXPECT_EQ(code, 7u);
+  CloseHandle(t);
+}
+
+}  // namespace
