@@ -161,7 +161,6 @@ int RasterPlanes::GraphicsStart(const std::uint8_t p[16], const JobContext& job,
     text = "illegal raster direction command";
     return kErrRasterDirection;
   }
-  std::copy(p, p + 16, values_.lastStart);
   // A layer of an extended mode that repeats the previous 1-bit layer: its rows are checked but
   // not summed.
   if (p[13] == 5 && p[1] == 0 && nextLayer_ >= 1 && !colour2Bit_ && !white2Bit_) {

@@ -84,7 +84,6 @@ struct LayerJobValues {
   int yResolution = 1200;  // of the last graphics start
   bool colour2Bit = true;
   bool white2Bit = true;
-  std::uint8_t lastStart[16] = {};  // the last graphics-start payload
 };
 
 class RasterPlanes {

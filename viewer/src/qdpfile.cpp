@@ -136,17 +136,15 @@ class CQdpFile::Walk {
   }
 
   int Sharp() {
+    // The second '#', the opcode and the length: 32 bits, except the block checksum's 16.
     std::uint8_t h[3];
-    if (in_.Read(h, 3) < 3) return Fail(kErrSharpIncomplete, "incomplete sharp command");
-    if (h[0] != '#') return Fail(kErrSharpIllegal, "illegal sharp command");
-    const int opcode = Be16(h + 1);
     std::uint8_t len[4];
-    if (opcode == 0x31) {
-      // The block checksum carries a 16-bit length.
-      if (in_.Read(len, 2) < 2) return Fail(kErrSharpIncomplete, "incomplete sharp command");
-      return Skip(Be16(len));
-    }
-    if (in_.Read(len, 4) < 4) return Fail(kErrSharpIncomplete, "incomplete sharp command");
+    if (in_.Read(h, 3) < 3) return Fail(kErrSharpIncomplete, "incomplete sharp command");
+    const int opcode = Be16(h + 1);
+    const std::size_t lengthBytes = opcode == 0x31 ? 2 : 4;
+    if (in_.Read(len, lengthBytes) < lengthBytes) return Fail(kErrSharpIncomplete, "incomplete sharp command");
+    if (h[0] != '#') return Fail(kErrSharpIllegal, "illegal sharp command");
+    if (opcode == 0x31) return Skip(Be16(len));
     const std::uint32_t length = Be32(len);
     JobSettings& s = f_.settings_;
     std::uint8_t p[136];
@@ -330,8 +328,8 @@ class CQdpFile::Walk {
     if (bad) return Fail(kErrDotCountMode, "undefine dot count mode command");
     const JobSettings& st = f_.settings_;
     double scale = 1.0;
-    if (WhiteTypeScales(static_cast<std::int8_t>(v.lastStart[2]))) scale *= WhiteVolumeFactor(st.settings[15]);
-    if (((v.lastStart[14] >> 1) & 0x0F) > 0) scale = scale * st.WhiteAmount() / 400.0;
+    if (WhiteTypeScales(v.whiteType)) scale *= WhiteVolumeFactor(st.settings[15]);
+    if (v.densityIndex > 0) scale = scale * st.WhiteAmount() / 400.0;
     ws *= scale, wm *= scale, wl *= scale;
     const double fs = r1200 ? 2e-5 : 3.8e-5, fm = r1200 ? 1e-5 : 2e-5, fl = r1200 ? 4e-6 : 9.92e-6;
     const double gs = r1200 ? 1.6e-5 : 3.8e-5, gm = r1200 ? 8e-6 : 2e-5, gl = r1200 ? 3.2e-6 : 9.92e-6;

@@ -377,6 +377,24 @@ TEST_F(Parser, InkEstimatesFromDropCounts) {
   ASSERT_EQ(low.code, 0) << low.message;
   EXPECT_EQ(low.file->Inks().whiteInk, 24);
   EXPECT_EQ(low.file->Inks().colourInk, 10);
+
+  // White sums scaled by the white-volume factor F[9] = 1.5 (white type 'A') and by the white
+  // amount 800 / 400 (density index 2): 3,030,000 small drops -> floor(60.6 + 200) = 260 -> 26.
+  Bytes settings(32, 0);
+  settings[15] = 9;
+  StreamBuilder::Put16(settings, 23, 800);
+  StreamBuilder scaled = Lead();
+  GraphicsStartFields w;
+  w.white = 1;
+  w.whiteType = 'A';
+  w.modes = 5;
+  w.b14 = 0x04;
+  scaled.Sharp(0x2D, settings);
+  GraphicsStart(scaled, w).GraphicsEnd().Sharp(0x53, record(1010000, 0, 0));
+  Loaded sc = LoadStream(WithEnd(scaled));
+  ASSERT_EQ(sc.code, 0) << sc.message;
+  EXPECT_EQ(sc.file->Inks().whiteInk, 26);
+  EXPECT_EQ(sc.file->Inks().colourInk, 0);
 }
 
 TEST_F(Parser, LoadsOneAtATimeAndReloads) {

@@ -1,0 +1,343 @@
+#include "params.h"
+
+#include <climits>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <new>
+#include <string>
+
+#include "hosthelpers/hostenv.h"
+#include "platform/host.h"
+
+namespace kq::rendershim {
+namespace {
+
+using kq::driver::OemPrivateDevmode;
+using kq::driver::PrintSettingsRecord;
+
+constexpr std::uint32_t kThisModel = 0x010;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Reads a number the way atoi does (leading blanks and a sign, stops at the first other
+// character), saturating instead of overflowing.
+std::int32_t ReadNumber(const char* p, const char* end) {
+  while (p < end && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n' || *p == '\v' || *p == '\f')) ++p;
+  bool negative = false;
+  if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+  long long value = 0;
+  while (p < end && *p >= '0' && *p <= '9') {
+    value = value * 10 + (*p++ - '0');
+    if (value > static_cast<long long>(INT_MAX) + 1) value = static_cast<long long>(INT_MAX) + 1;
+  }
+  if (negative) value = -value;
+  if (value > INT_MAX) value = INT_MAX;
+  return static_cast<std::int32_t>(value);
+}
+
+// Copies a zero-terminated ANSI text from the override block into a field, cut to the field.
+void CopyOverrideText(const OemPrivateDevmode& part, std::size_t offset, std::size_t regionSize, char* field,
+                      std::size_t fieldSize) {
+  const auto* source = reinterpret_cast<const char*>(&part) + offset;
+  std::size_t n = ::strnlen(source, regionSize);
+  if (n >= fieldSize) n = fieldSize - 1;
+  std::memset(field, 0, fieldSize);
+  std::memcpy(field, source, n);
+}
+
+std::int32_t Word(const OemPrivateDevmode& part, std::size_t offset) {
+  return static_cast<std::int32_t>(part.OverrideWord(offset));
+}
+
+// The developer overrides of a valid block.
+void ApplyOverrides(const OemPrivateDevmode& part, QDImgProcessParam& image, QDPlatenParam& platen) {
+  image.HalftoneType = Word(part, 0x2F8);
+  image.CurveOption = Word(part, 0x2FC);
+  image.Reserved1 = Word(part, 0x300);
+  platen.HeadMoveMode = Word(part, 0x304);
+  platen.CompressionMode = Word(part, 0x308);
+  platen.CompressionThreshold = Word(part, 0x30C);
+  if (Word(part, 0x310) != 0) image.InkLimitResult = Word(part, 0x310);
+  const std::uint32_t level = part.OverrideWord(0x314);
+  std::memcpy(&image.InkLevelResult, &level, sizeof level);
+  CopyOverrideText(part, 0x318, 0x520 - 0x318, image.CalibrationTablePath, sizeof image.CalibrationTablePath);
+  CopyOverrideText(part, 0x520, 0x624 - 0x520, image.ColourLutPath, sizeof image.ColourLutPath);
+  CopyOverrideText(part, 0x624, 0x728 - 0x624, image.ImproveTablePath, sizeof image.ImproveTablePath);
+  platen.ChecksumMode = Word(part, 0x728);
+  platen.SecondaryFlag = Word(part, 0x72C);
+  image.WhiteInkUsed = Word(part, 0x730);
+  image.InkSetCode = Word(part, 0x738);
+  image.Reserved0 = Word(part, 0x73C);
+  image.ChokeX = Word(part, 0x740);
+  image.ChokeY = Word(part, 0x744);
+  image.CutWhereColour = Word(part, 0x748);
+  if (part.mask >= 0 && part.mask <= 5) image.MaskCurveLevel = kq::driver::kMaskTable[part.mask];
+  image.WhiteAmount = Word(part, 0x768);
+  image.WhiteDitherMode = Word(part, 0x770);
+  image.TransparentColourOn = Word(part, 0x788);
+  image.TransparentColourRGB[0] = static_cast<std::uint8_t>(part.OverrideWord(0x78C));
+  image.TransparentColourRGB[1] = static_cast<std::uint8_t>(part.OverrideWord(0x790));
+  image.TransparentColourRGB[2] = static_cast<std::uint8_t>(part.OverrideWord(0x794));
+  image.ColourTolerance = Word(part, 0x798);
+  image.PlainWhiteCurve = Word(part, 0x7A0);
+  image.PlaneFileEnabled = Word(part, 0x7A4);
+  image.PlaneFileRowBytes = Word(part, 0x7A8);
+  image.PlaneFileRows = Word(part, 0x7AC);
+  CopyOverrideText(part, 0x7B0, 0x8B4 - 0x7B0, image.PlaneFilePath, sizeof image.PlaneFilePath);
+  platen.NoLayerFlags = Word(part, 0x8B4);
+  image.EdParamFileEnabled = Word(part, 0x8B8);
+  CopyOverrideText(part, 0x8BC, 0x9C0 - 0x8BC, image.EdParamFilePath, sizeof image.EdParamFilePath);
+  image.ChannelMask = Word(part, 0x9C0);
+  image.DotValueMask = Word(part, 0x9C4);
+}
+
+bool OverridesAllowed() {
+  const WCHAR* key = hosthelpers::GetToolsRegistryKey(kThisModel);
+  return key && hosthelpers::ReadRegistryDword(key, kOverrideSettingName) != 0;
+}
+
+void SetDefaultPlaten(QDPlatenParam& platen) {
+  std::memset(platen.PlatenName, 0, sizeof platen.PlatenName);
+  std::memcpy(platen.PlatenName, "16x21", 5);
+  platen.PlatenWidth = 9600;
+  platen.PlatenLength = 12600;
+  platen.PlatenOffsetX = -600;
+  platen.PlatenOffsetY = -591;
+}
+
+}  // namespace
+
+int ParsePlatenTable(const char* text, std::size_t size, PlatenTable& out) {
+  out = {};
+  const char* p = text;
+  const char* end = text + size;
+  // Line 1 is ignored; the count line follows after optional blanks.
+  while (p < end && *p != '\n') ++p;
+  if (p == end) return kPlatenTableUnusable;
+  while (p < end && IsBlank(*p)) ++p;
+  if (end - p < 4 || std::memcmp(p, "Num:", 4) != 0) return kPlatenTableUnusable;
+  p += 4;
+  const char* lineEnd = p;
+  while (lineEnd < end && *lineEnd != '\n') ++lineEnd;
+  const std::int32_t count = ReadNumber(p, lineEnd);
+  if (count < 1 || count > 999) return kPlatenTableUnusable;
+  p = lineEnd;
+  while (p < end && IsBlank(*p)) ++p;
+
+  PlatenTable table;
+  table.entries.reserve(static_cast<std::size_t>(count));
+  for (std::int32_t i = 0; i < count; ++i) {
+    // An entry line is closed by its line feed, the last one too.
+    const char* lf = p;
+    while (lf < end && *lf != '\n') ++lf;
+    if (lf == end) return kPlatenTableUnusable;
+    const char* cuts[7];
+    int commas = 0;
+    cuts[0] = p - 1;
+    for (const char* q = p; q < lf; ++q)
+      if (*q == ',') {
+        if (++commas > 5) return kPlatenTableUnusable;
+        cuts[commas] = q;
+      }
+    if (commas != 5) return kPlatenTableUnusable;
+    cuts[6] = lf;
+    auto field = [&](int k) { return std::make_pair(cuts[k] + 1, cuts[k + 1]); };
+    PlatenEntry entry;
+    entry.id = ReadNumber(field(0).first, field(0).second);
+    auto [nameBegin, nameEnd] = field(1);
+    const std::size_t nameLength = static_cast<std::size_t>(nameEnd - nameBegin);
+    if (nameLength > 31) return kPlatenTableUnusable;
+    std::memcpy(entry.name, nameBegin, nameLength);
+    entry.width = ReadNumber(field(2).first, field(2).second);
+    entry.length = ReadNumber(field(3).first, field(3).second);
+    entry.offsetX = ReadNumber(field(4).first, field(4).second);
+    entry.offsetY = ReadNumber(field(5).first, field(5).second);
+    table.entries.push_back(entry);
+    table.ids.push_back(entry.id);
+    p = lf + 1;
+    while (p < end && IsBlank(*p)) ++p;
+  }
+  out = std::move(table);
+  return 0;
+}
+
+int ReadPlatenTable(PlatenTable& out) {
+  try {
+    WCHAR folder[hosthelpers::kPathUnits];
+    hosthelpers::GetSpoolDriverDirW(folder);
+    std::u16string path = folder;
+    path += u"KQV6PT.qdpi";
+    std::ifstream file(kq::host::MapPath(path), std::ios::binary);
+    if (!file) return kPlatenTableUnusable;
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (file.bad()) return kPlatenTableUnusable;
+    return ParsePlatenTable(text.data(), text.size(), out);
+  } catch (const std::bad_alloc&) {
+    out = {};
+    return kPlatenTableNoMemory;
+  }
+}
+
+QDPlatenParam BuildPlatenParam(const PrintSettingsRecord& r) {
+  QDPlatenParam p;
+  std::memset(&p, 0, sizeof p);
+  p.InkSet = r.inkCode;
+  p.SpecialInkSet = r.specialInks ? 1 : 0;
+  SetDefaultPlaten(p);
+  p.CompressionMode = 1;
+  p.CompressionThreshold = 99;
+  p.Copies = 0;
+  std::memcpy(p.DocumentName, r.docName, ::strnlen(r.docName, sizeof r.docName));
+  p.HeadMoveMode = 1;
+  p.UniDirectional = r.uniDirectional;
+  p.WhitePasses = 1;
+  p.BlackBackground = r.blackBackground;
+  p.ColourMultiPass = r.colorMultiPass;
+  p.DoublePrinting = r.doublePrinting;
+  p.FilmMode = r.filmMode ? 2 : 0;
+  return p;
+}
+
+QDImgProcessParam BuildImageParam(const PrintSettingsRecord& r, std::int32_t filePort) {
+  static constexpr std::int32_t kResX[6] = {0, 3, 3, 3, 3, 3};
+  static constexpr std::int32_t kResY[6] = {0, 3, 4, 0, 3, 3};
+  const int res = r.resolution <= 5 ? r.resolution : 1;
+  const int mask = r.mask <= 5 ? r.mask : 3;
+
+  QDImgProcessParam p;
+  std::memset(&p, 0, sizeof p);
+  p.ResolutionXCode = kResX[res];
+  p.ResolutionYCode = kResY[res];
+  p.QualityMode = res == 5 ? 2 : res == 4 ? 0 : 1;
+  p.AutoSettingFixed = 0;
+  p.OutputLayout = r.outputMode == 1 ? 0 : filePort == 1 ? 1 : 2;
+  p.AutoSettingEnabled = 1;
+  p.WhiteInkUsed = (r.inkCode == 1 || r.inkCode == 2) ? 1 : 0;
+  p.WhiteInkVersion = r.inkVersion;
+  p.InkSetCode = r.inkCode == 2 ? (r.blackBackground ? 1 : 2) : 3;
+  p.ChokeX = r.chokeWidth;
+  p.ChokeY = r.chokeWidth;
+  p.CutWhereColour = 1;
+  p.MaskCurveLevel = kq::driver::kMaskTable[mask];
+  p.MaskLevel = r.mask;
+  PrintSettingsRecord copy = r;
+  p.MaskDerivedValue = kq::driver::ComputePassCount(&copy);
+  p.Highlight = r.highlight;
+  p.WhiteAmount = kq::driver::ComputeWhiteness(r);
+  p.WhiteStepIndex = r.minWhiteness;
+  const bool fullResolution = res == 1 || res == 4 || res == 5;
+  p.WhiteDitherMode =
+      p.WhiteInkUsed && (!r.colorMultiPass || r.whiteColorPause || (r.twoLayerWhite && fullResolution)) ? 4 : 2;
+  p.OptionFlagA = 1;
+  p.OptionFlagB = r.ecoMode;
+  p.NonBleed = r.bleedReduction;
+  p.FastMode = r.filmMode ? 1 : 0;
+  p.TransparentColourOn = r.transparentOn;
+  const auto colour = static_cast<std::uint32_t>(r.transparentColor);  // COLORREF 0x00BBGGRR
+  p.TransparentColourRGB[0] = static_cast<std::uint8_t>(colour);
+  p.TransparentColourRGB[1] = static_cast<std::uint8_t>(colour >> 8);
+  p.TransparentColourRGB[2] = static_cast<std::uint8_t>(colour >> 16);
+  p.TransparentColourRGB[3] = 0;
+  p.ColourTolerance = r.tolerance + 1;
+  p.Saturation = r.saturation;
+  p.Brightness = r.brightness;
+  p.Contrast = r.contrast;
+  p.PauseOn = r.whiteColorPause;
+  p.PauseSeconds = r.whiteColorInterval;
+  p.TwoLayerWhiteOn = r.twoLayerWhite;
+  p.TwoLayerWhiteSeconds = r.twoLayerInterval;
+  p.CyanAdjust = r.cyan;
+  p.MagentaAdjust = r.magenta;
+  p.YellowAdjust = r.yellow;
+  p.BlackAdjust = r.black;
+  p.Special1Adjust = r.special1;
+  p.Special2Adjust = r.special2;
+  p.NaturalColour = r.colorMode;
+  p.InkReduction = 10 - r.inkVolume;
+  p.InkLimitResult = 180;
+  p.Reserved2 = 1;
+  p.MaskMode = r.outputMode;
+  std::memcpy(p.MaskFilePath, r.transFilePath, ::strnlen(r.transFilePath, sizeof p.MaskFilePath - 1));
+  p.SystemInfoBlock = BuildSystemInfo(r);
+  return p;
+}
+
+QDSystemInfoBlock BuildSystemInfo(const PrintSettingsRecord& r) {
+  QDSystemInfoBlock b;
+  std::memset(&b, 0, sizeof b);
+  b.HostKind = r.hostKind;
+  if (r.hostKind == 3) {
+    std::u16string exe(MAX_PATH, u'\0');
+    DWORD n = GetModuleFileNameW(nullptr, exe.data(), MAX_PATH);
+    exe.resize(n < MAX_PATH ? n : 0);
+    b.Versions[0] = exe.empty() ? 0 : hosthelpers::GetFileVersionU32(exe.c_str());
+    b.Versions[1] = 0;
+    WCHAR folder[hosthelpers::kPathUnits];
+    hosthelpers::GetSpoolDriverDirW(folder);
+    std::u16string ui = folder;
+    ui += u"uishim.dll";
+    b.Versions[2] = hosthelpers::GetFileVersionU32(ui.c_str());
+  }
+  hosthelpers::OsVersionRecord os;
+  hosthelpers::GetOsVersionInfo(os);
+  std::memcpy(b.OsVersion, &os, sizeof b.OsVersion);
+  hosthelpers::CpuBrandRecord cpu{};
+  hosthelpers::GetCpuBrand(cpu);
+  std::memcpy(b.Processor, cpu.text, sizeof b.Processor);
+  hosthelpers::MemoryRecord memory;
+  hosthelpers::GetMemoryInfo(memory);
+  b.Memory[0] = memory.totalPhysMiB;
+  b.Memory[1] = memory.availPhysMiB;
+  b.Memory[2] = memory.availVirtualMiB;
+  return b;
+}
+
+bool OverrideBlockValid(const OemPrivateDevmode& part) {
+  return part.debugOverride[0] == kq::driver::kOverrideBlockSize && part.OverrideWord(0x2EC) != 0 &&
+         part.OverrideWord(0x2F0) != 0;
+}
+
+bool OverrideFilmMode(const OemPrivateDevmode& part) {
+  return OverrideBlockValid(part) && part.OverrideWord(0x9C8) != 0;
+}
+
+int BuildImgProcessParam(PageParams& page, const OemPrivateDevmode& part) {
+  const bool valid = OverrideBlockValid(part);
+  const bool film = valid && part.OverrideWord(0x9C8) != 0;
+
+  char docName[129] = {};
+  std::memcpy(docName, page.platenParams.DocumentName, sizeof page.platenParams.DocumentName);
+  PrintSettingsRecord record = kq::driver::SettingsFromDevmode(part, docName);
+  kq::driver::NormalizePrintSettings(&record);
+  PrintSettingsRecord copy = record;
+  if (film) copy.filmMode = 2;
+
+  page.platenParams = BuildPlatenParam(copy);
+  page.imageParams = BuildImageParam(copy, part.filePort);
+  if (valid && OverridesAllowed()) {
+    ApplyOverrides(part, page.imageParams, page.platenParams);
+    page.imageParams.AutoSettingEnabled = 0;
+  } else {
+    page.imageParams.AutoSettingEnabled = 1;
+  }
+  page.platenParams.PlatenHeightSet = part.heightSet;
+  page.platenParams.PlatenHeightValue = part.heightIndex;
+
+  PlatenTable table;
+  const int rc = ReadPlatenTable(table);
+  if (rc < 0) return rc;
+  for (const PlatenEntry& entry : table.entries) {
+    if (entry.id != page.platenId) continue;
+    std::memset(page.platenParams.PlatenName, 0, sizeof page.platenParams.PlatenName);
+    std::memcpy(page.platenParams.PlatenName, entry.name, sizeof entry.name);
+    page.platenParams.PlatenWidth = entry.width;
+    page.platenParams.PlatenLength = entry.length;
+    page.platenParams.PlatenOffsetX = entry.offsetX;
+    page.platenParams.PlatenOffsetY = entry.offsetY;
+    break;
+  }
+  return 0;
+}
+
+}  // namespace kq::rendershim
