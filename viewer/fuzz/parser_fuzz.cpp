@@ -18,7 +18,10 @@ const std::filesystem::path& FuzzRoot() {
     const char* dir = mkdtemp(pattern);
     std::filesystem::path p = dir != nullptr ? dir : std::filesystem::temp_directory_path();
     kq::host::SetRoot(p);
-    std::atexit([] { std::error_code ec; std::filesystem::remove_all(FuzzRoot(), ec); });
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(FuzzRoot(), ec);
+    });
     return p;
   }();
   return root;

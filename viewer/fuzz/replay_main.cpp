@@ -28,9 +28,7 @@ struct Random {
   std::size_t Below(std::size_t n) { return n == 0 ? 0 : static_cast<std::size_t>(Next() % n); }
 };
 
-void Run(const std::string& s) {
-  LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
-}
+void Run(const std::string& s) { LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(s.data()), s.size()); }
 
 std::string Mutate(std::string s, Random& r, const std::vector<std::string>& seeds) {
   const int steps = 1 + static_cast<int>(r.Below(4));

@@ -23,25 +23,44 @@ struct PlaneInfo {
 
 PlaneInfo PlaneOf(int opcode) {
   switch (opcode) {
-    case 0x57: return {true, false, 3, -1, -1300, "K"};
-    case 0x58: return {true, false, 2, -1, -1200, "Y"};
-    case 0x59: return {true, false, 0, -1, -1000, "C"};
-    case 0x5A: return {true, false, 1, -1, -1100, "M"};
-    case 0xAB: return {true, false, 4, -1, 0, ""};
-    case 0xAC: return {true, false, 5, -1, 0, ""};
-    case 0xAD: return {true, false, 6, -1, 0, ""};
-    case 0xAE: return {true, false, 7, -1, 0, ""};
-    case 0x5B: return {true, true, -1, 3, -1400, "W1"};
-    case 0x5C: return {true, true, -1, 2, -1700, "W4"};
-    case 0x5D: return {true, true, -1, 0, -1600, "W3"};
-    case 0x5E: return {true, true, -1, 1, -1500, "W2"};
-    case 0x5F: return {true, true, -1, 3, -1800, "W5"};
-    case 0x60: return {true, true, -1, 2, -2100, "W8"};
-    case 0x61: return {true, true, -1, 0, -2000, "W7"};
-    case 0x62: return {true, true, -1, 1, -1900, "W6"};
-    case 0x63: return {true, true, -1, -2, -2200, "W4ch Normal"};
-    case 0x64: return {true, true, -1, -2, -2300, "W4ch Reverse"};
-    default: return {};
+    case 0x57:
+      return {true, false, 3, -1, -1300, "K"};
+    case 0x58:
+      return {true, false, 2, -1, -1200, "Y"};
+    case 0x59:
+      return {true, false, 0, -1, -1000, "C"};
+    case 0x5A:
+      return {true, false, 1, -1, -1100, "M"};
+    case 0xAB:
+      return {true, false, 4, -1, 0, ""};
+    case 0xAC:
+      return {true, false, 5, -1, 0, ""};
+    case 0xAD:
+      return {true, false, 6, -1, 0, ""};
+    case 0xAE:
+      return {true, false, 7, -1, 0, ""};
+    case 0x5B:
+      return {true, true, -1, 3, -1400, "W1"};
+    case 0x5C:
+      return {true, true, -1, 2, -1700, "W4"};
+    case 0x5D:
+      return {true, true, -1, 0, -1600, "W3"};
+    case 0x5E:
+      return {true, true, -1, 1, -1500, "W2"};
+    case 0x5F:
+      return {true, true, -1, 3, -1800, "W5"};
+    case 0x60:
+      return {true, true, -1, 2, -2100, "W8"};
+    case 0x61:
+      return {true, true, -1, 0, -2000, "W7"};
+    case 0x62:
+      return {true, true, -1, 1, -1900, "W6"};
+    case 0x63:
+      return {true, true, -1, -2, -2200, "W4ch Normal"};
+    case 0x64:
+      return {true, true, -1, -2, -2300, "W4ch Reverse"};
+    default:
+      return {};
   }
 }
 
@@ -176,10 +195,14 @@ int RasterPlanes::GraphicsStart(const std::uint8_t p[16], const JobContext& job,
   xResolution_ = Be16(p + 6);
   yResolution_ = Be16(p + 8);
   const int quality = job.settings2 ? job.settings2[6] : 1;
-  if (xResolution_ == 600) resolutionMode_ = 0;
-  else if (yResolution_ == 600) resolutionMode_ = 3;
-  else if (yResolution_ == 900) resolutionMode_ = 2;
-  else resolutionMode_ = quality == 0 ? 4 : quality == 2 ? 5 : 1;
+  if (xResolution_ == 600)
+    resolutionMode_ = 0;
+  else if (yResolution_ == 600)
+    resolutionMode_ = 3;
+  else if (yResolution_ == 900)
+    resolutionMode_ = 2;
+  else
+    resolutionMode_ = quality == 0 ? 4 : quality == 2 ? 5 : 1;
 
   row_ = 0;
   compression_ = 1;
@@ -300,7 +323,8 @@ int RasterPlanes::RasterRow(int opcode, std::uint32_t length, BlockReader& reade
   switch (compression_) {
     case 0:
       if (left + right + n > size) return fail(kErrRawOverflow, "overflow raw raster. ");
-      if (reader.Read(row + left, static_cast<std::size_t>(n)) < n) return fail(kErrRawIncomplete, "incomplete raw raster. ");
+      if (reader.Read(row + left, static_cast<std::size_t>(n)) < n)
+        return fail(kErrRawIncomplete, "incomplete raw raster. ");
       end = left + static_cast<std::size_t>(n);
       break;
     case 1: {
@@ -324,7 +348,8 @@ int RasterPlanes::RasterRow(int opcode, std::uint32_t length, BlockReader& reade
           std::uint8_t value;
           if (!reader.Get(value)) return fail(kErrPackRepeatIncomplete, "incomplete compress repeat raster. ");
           --n;
-          if (pos > size || count > size - pos) return fail(kErrPackRepeatOverflow, "overflow compress repeat raster. ");
+          if (pos > size || count > size - pos)
+            return fail(kErrPackRepeatOverflow, "overflow compress repeat raster. ");
           std::fill(row + pos, row + pos + count, value);
           pos += count;
         }
@@ -489,8 +514,8 @@ int RasterPlanes::Compose(const JobContext& job, std::string& text) {
   // The kind word of the composite: the special-ink set from the high flag bits, and colour
   // (bit 0x10) and white (low nibble) from the job's flags.
   const std::uint8_t flags = job.flags;
-  const std::uint16_t kind = static_cast<std::uint16_t>((((flags / 2) & ~0xF) & 0xFFF) + ((flags & 0x10) ? 1 : 0) +
-                                                        ((flags & 0x0F) ? 2 : 0));
+  const std::uint16_t kind =
+      static_cast<std::uint16_t>((((flags / 2) & ~0xF) & 0xFFF) + ((flags & 0x10) ? 1 : 0) + ((flags & 0x0F) ? 2 : 0));
   layers_.push_back(std::move(total));
   composite_ = static_cast<int>(layers_.size()) - 1;
   entries_.push_back({composite_, kind});

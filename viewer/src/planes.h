@@ -65,10 +65,10 @@ struct LayerEntry {
 struct JobContext {
   int platenWidthInches = 0;
   int platenHeightInches = 0;
-  std::uint8_t flags = 0;        // start-command flags byte
-  int whiteKind = 0;             // 1 colour only, 2 with white, 3 with white on a roll
+  std::uint8_t flags = 0;  // start-command flags byte
+  int whiteKind = 0;       // 1 colour only, 2 with white, 3 with white on a roll
   int withRoll = 0;
-  int whitePlaneIndex = 0;       // the white plane the viewer shows (0-3)
+  int whitePlaneIndex = 0;                  // the white plane the viewer shows (0-3)
   const std::uint8_t* settings = nullptr;   // the kept 0x2D bytes (32)
   const std::uint8_t* settings2 = nullptr;  // the kept 0x2C bytes (32)
 };
@@ -130,8 +130,8 @@ class RasterPlanes {
   int listCapacity_ = 0;
   std::vector<Layer> layers_;
   std::vector<LayerEntry> entries_;
-  int current_ = -1;      // the layer being built, -1 when rows are not summed
-  int nextLayer_ = 0;     // index the next graphics start builds
+  int current_ = -1;   // the layer being built, -1 when rows are not summed
+  int nextLayer_ = 0;  // index the next graphics start builds
   int composite_ = -1;
   bool skipping_ = false;
   bool inLayer_ = false;  // between a graphics start and its end

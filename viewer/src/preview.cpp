@@ -94,7 +94,8 @@ struct Constants {
     set(kH3, Curve65({0, 11, 22, 33, 44, 55}, {255}));
     set(kW2, Curve65({0, 23, 45, 66, 87, 106}, {253, 253, 254, 255, 255}));
     std::vector<int> r = MonotoneCurve({{0, 0}, {16, 13}, {64, 59}, {79, 74}, {255, 255}}, 256);
-    for (int i = 0; i < 256; ++i) remap[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(r[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < 256; ++i)
+      remap[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(r[static_cast<std::size_t>(i)]);
     BuildTable();
   }
 
@@ -111,8 +112,7 @@ struct Constants {
       double v = 0;
       for (int a = 0; a < 2; ++a)
         for (int b = 0; b < 2; ++b)
-          for (int c = 0; c < 2; ++c)
-            v += (a ? x : 1 - x) * (b ? y : 1 - y) * (c ? z : 1 - z) * corner[a][b][c][ch];
+          for (int c = 0; c < 2; ++c) v += (a ? x : 1 - x) * (b ? y : 1 - y) * (c ? z : 1 - z) * corner[a][b][c][ch];
       return v;
     };
     table.assign(33 * 33 * 33 * 3, 0);
@@ -142,12 +142,16 @@ enum class Family { Plain, WhiteAware, WhiteAwareDampedHigh, NoWhite };
 constexpr Family FamilyOf(Kernel k) {
   switch (k) {
     case Kernel::PlainStandard:
-    case Kernel::PlainHigh: return Family::Plain;
+    case Kernel::PlainHigh:
+      return Family::Plain;
     case Kernel::WhiteAwareStandard:
     case Kernel::WhiteAwareDampedStandard:
-    case Kernel::WhiteAwareHigh: return Family::WhiteAware;
-    case Kernel::WhiteAwareDampedHigh: return Family::WhiteAwareDampedHigh;
-    default: return Family::NoWhite;
+    case Kernel::WhiteAwareHigh:
+      return Family::WhiteAware;
+    case Kernel::WhiteAwareDampedHigh:
+      return Family::WhiteAwareDampedHigh;
+    default:
+      return Family::NoWhite;
   }
 }
 
@@ -155,18 +159,19 @@ constexpr int kLookup = 256;  // cX + k, cut to 255; entries above 64 are the fu
 
 // Everything a kernel looks up, precomputed once.
 struct KernelTables {
-  std::array<int, 65> black{};                          // K curve
-  std::array<std::array<int, kLookup>, 3> amount{};     // C, M, Y amounts 0-255 (amount kernels)
-  std::array<std::array<int, kLookup>, 3> index{};      // table index 0-32
-  std::array<int, 65> whiteCurve{};                     // W or D
-  std::array<int, 65> lifted{};                         // wv by white byte
+  std::array<int, 65> black{};                       // K curve
+  std::array<std::array<int, kLookup>, 3> amount{};  // C, M, Y amounts 0-255 (amount kernels)
+  std::array<std::array<int, kLookup>, 3> index{};   // table index 0-32
+  std::array<int, 65> whiteCurve{};                  // W or D
+  std::array<int, 65> lifted{};                      // wv by white byte
 };
 
 // q(v) = floor(v * 0.125 + 0.5), amounts above 255 cut to 255 first.
 const std::array<std::uint8_t, 256>& QuantiseTable() {
   static const std::array<std::uint8_t, 256> q = [] {
     std::array<std::uint8_t, 256> t{};
-    for (int v = 0; v < 256; ++v) t[static_cast<std::size_t>(v)] = static_cast<std::uint8_t>(std::floor(v * 0.125 + 0.5));
+    for (int v = 0; v < 256; ++v)
+      t[static_cast<std::size_t>(v)] = static_cast<std::uint8_t>(std::floor(v * 0.125 + 0.5));
     return t;
   }();
   return q;
@@ -231,7 +236,8 @@ KernelTables BuildKernel(Kernel kernel) {
   }
   if (family == Family::WhiteAwareDampedHigh) {
     for (int x = 0; x <= 64; ++x)
-      t.whiteCurve[static_cast<std::size_t>(x)] = (c.curves[kW2][static_cast<std::size_t>(x)] + c.curves[kW][static_cast<std::size_t>(x)]) / 2;
+      t.whiteCurve[static_cast<std::size_t>(x)] =
+          (c.curves[kW2][static_cast<std::size_t>(x)] + c.curves[kW][static_cast<std::size_t>(x)]) / 2;
   } else {
     t.whiteCurve = c.curves[kW];
   }
@@ -340,7 +346,8 @@ Rgb Pixel(const KernelTables& t, const Frame& f, PixelInks in, int specialSet, b
       for (int ch = 0; ch < 3; ++ch) out[ch] = wv * tc[ch] / 255 + bg[ch] * (255 - wv) / 255;
     }
   }
-  return Rgb{static_cast<std::uint8_t>(std::clamp(out[0], 0, 255)), static_cast<std::uint8_t>(std::clamp(out[1], 0, 255)),
+  return Rgb{static_cast<std::uint8_t>(std::clamp(out[0], 0, 255)),
+             static_cast<std::uint8_t>(std::clamp(out[1], 0, 255)),
              static_cast<std::uint8_t>(std::clamp(out[2], 0, 255))};
 }
 
@@ -356,7 +363,8 @@ void Loop(const RenderSource& s, const ViewOptions& view, const Frame& frame, Pr
   const bool showWhite = (mask & 0x40) != 0 && s.white != nullptr;
   for (int y = 0; y < s.height; ++y) {
     const std::uint16_t* src = s.colour + static_cast<std::size_t>(y) * static_cast<std::size_t>(s.stride) * ch;
-    const std::uint16_t* white = showWhite ? s.white + static_cast<std::size_t>(y) * static_cast<std::size_t>(s.stride) : nullptr;
+    const std::uint16_t* white =
+        showWhite ? s.white + static_cast<std::size_t>(y) * static_cast<std::size_t>(s.stride) : nullptr;
     std::uint8_t* dst = out.pixels.data() + static_cast<std::size_t>(y) * stride;
     for (int x = 0; x < s.width; ++x, src += ch) {
       PixelInks in;
@@ -383,13 +391,15 @@ namespace detail {
 const int* CurveTable(Curve curve) { return K().curves[curve].data(); }
 const std::uint8_t* Remap() { return K().remap.data(); }
 Rgb TableColour(int qc, int qm, int qy) {
-  const std::uint8_t* p = K().table.data() + (static_cast<std::size_t>(qc * 33 + qm) * 33 + static_cast<std::size_t>(qy)) * 3;
+  const std::uint8_t* p =
+      K().table.data() + (static_cast<std::size_t>(qc * 33 + qm) * 33 + static_cast<std::size_t>(qy)) * 3;
   return Rgb{p[0], p[1], p[2]};
 }
 }  // namespace detail
 
 void PreviewBitmap::At(int x, int y, std::uint8_t rgb[3]) const {
-  const std::uint8_t* p = pixels.data() + static_cast<std::size_t>(y) * RowStride(Width()) + static_cast<std::size_t>(x) * 3;
+  const std::uint8_t* p =
+      pixels.data() + static_cast<std::size_t>(y) * RowStride(Width()) + static_cast<std::size_t>(x) * 3;
   rgb[0] = p[2];
   rgb[1] = p[1];
   rgb[2] = p[0];
@@ -413,20 +423,27 @@ bool PreviewBitmap::Resize(int width, int height) {
   return true;
 }
 
-Rgb RenderPixel(Kernel kernel, const PixelInks& inks, Rgb background, int specialSet, bool sixChannels, bool whiteOnly) {
+Rgb RenderPixel(Kernel kernel, const PixelInks& inks, Rgb background, int specialSet, bool sixChannels,
+                bool whiteOnly) {
   const Frame frame(background);
   const KernelTables& t = Tables(kernel);
   switch (kernel) {
-    case Kernel::PlainStandard: return Pixel<Kernel::PlainStandard>(t, frame, inks, specialSet, sixChannels, whiteOnly);
-    case Kernel::PlainHigh: return Pixel<Kernel::PlainHigh>(t, frame, inks, specialSet, sixChannels, whiteOnly);
-    case Kernel::WhiteAwareStandard: return Pixel<Kernel::WhiteAwareStandard>(t, frame, inks, specialSet, sixChannels, whiteOnly);
+    case Kernel::PlainStandard:
+      return Pixel<Kernel::PlainStandard>(t, frame, inks, specialSet, sixChannels, whiteOnly);
+    case Kernel::PlainHigh:
+      return Pixel<Kernel::PlainHigh>(t, frame, inks, specialSet, sixChannels, whiteOnly);
+    case Kernel::WhiteAwareStandard:
+      return Pixel<Kernel::WhiteAwareStandard>(t, frame, inks, specialSet, sixChannels, whiteOnly);
     case Kernel::WhiteAwareDampedStandard:
       return Pixel<Kernel::WhiteAwareDampedStandard>(t, frame, inks, specialSet, sixChannels, whiteOnly);
-    case Kernel::WhiteAwareHigh: return Pixel<Kernel::WhiteAwareHigh>(t, frame, inks, specialSet, sixChannels, whiteOnly);
+    case Kernel::WhiteAwareHigh:
+      return Pixel<Kernel::WhiteAwareHigh>(t, frame, inks, specialSet, sixChannels, whiteOnly);
     case Kernel::WhiteAwareDampedHigh:
       return Pixel<Kernel::WhiteAwareDampedHigh>(t, frame, inks, specialSet, sixChannels, whiteOnly);
-    case Kernel::NoWhiteStandard: return Pixel<Kernel::NoWhiteStandard>(t, frame, inks, specialSet, sixChannels, whiteOnly);
-    case Kernel::NoWhiteHigh: return Pixel<Kernel::NoWhiteHigh>(t, frame, inks, specialSet, sixChannels, whiteOnly);
+    case Kernel::NoWhiteStandard:
+      return Pixel<Kernel::NoWhiteStandard>(t, frame, inks, specialSet, sixChannels, whiteOnly);
+    case Kernel::NoWhiteHigh:
+      return Pixel<Kernel::NoWhiteHigh>(t, frame, inks, specialSet, sixChannels, whiteOnly);
   }
   return background;
 }
@@ -436,14 +453,30 @@ bool RenderPreview(const RenderSource& s, const ViewOptions& view, Rgb backgroun
   if (!out.Resize(s.width, s.height)) return false;
   const Frame frame(background);
   switch (s.kernel) {
-    case Kernel::PlainStandard: Loop<Kernel::PlainStandard>(s, view, frame, out); break;
-    case Kernel::PlainHigh: Loop<Kernel::PlainHigh>(s, view, frame, out); break;
-    case Kernel::WhiteAwareStandard: Loop<Kernel::WhiteAwareStandard>(s, view, frame, out); break;
-    case Kernel::WhiteAwareDampedStandard: Loop<Kernel::WhiteAwareDampedStandard>(s, view, frame, out); break;
-    case Kernel::WhiteAwareHigh: Loop<Kernel::WhiteAwareHigh>(s, view, frame, out); break;
-    case Kernel::WhiteAwareDampedHigh: Loop<Kernel::WhiteAwareDampedHigh>(s, view, frame, out); break;
-    case Kernel::NoWhiteStandard: Loop<Kernel::NoWhiteStandard>(s, view, frame, out); break;
-    case Kernel::NoWhiteHigh: Loop<Kernel::NoWhiteHigh>(s, view, frame, out); break;
+    case Kernel::PlainStandard:
+      Loop<Kernel::PlainStandard>(s, view, frame, out);
+      break;
+    case Kernel::PlainHigh:
+      Loop<Kernel::PlainHigh>(s, view, frame, out);
+      break;
+    case Kernel::WhiteAwareStandard:
+      Loop<Kernel::WhiteAwareStandard>(s, view, frame, out);
+      break;
+    case Kernel::WhiteAwareDampedStandard:
+      Loop<Kernel::WhiteAwareDampedStandard>(s, view, frame, out);
+      break;
+    case Kernel::WhiteAwareHigh:
+      Loop<Kernel::WhiteAwareHigh>(s, view, frame, out);
+      break;
+    case Kernel::WhiteAwareDampedHigh:
+      Loop<Kernel::WhiteAwareDampedHigh>(s, view, frame, out);
+      break;
+    case Kernel::NoWhiteStandard:
+      Loop<Kernel::NoWhiteStandard>(s, view, frame, out);
+      break;
+    case Kernel::NoWhiteHigh:
+      Loop<Kernel::NoWhiteHigh>(s, view, frame, out);
+      break;
   }
   return true;
 }

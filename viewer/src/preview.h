@@ -40,8 +40,8 @@ enum class Kernel {
 
 // The view options of the dialog.
 struct ViewOptions {
-  bool whiteOnly = false;     // show the white ink alone
-  bool specialOnly = false;   // hide C, M, Y and K of a job with special inks
+  bool whiteOnly = false;    // show the white ink alone
+  bool specialOnly = false;  // hide C, M, Y and K of a job with special inks
   // Planes shown: bits 0-5 colour channels C, M, Y, K, first and second special ink; bit 6 white.
   unsigned inkMask = 0x7F;
 };
@@ -58,8 +58,7 @@ struct Rgb {
 };
 
 // The colour of one pixel. sixChannels folds the special inks of set 2 or 3 into C, M and Y.
-Rgb RenderPixel(Kernel kernel, const PixelInks& inks, Rgb background, int specialSet, bool sixChannels,
-                bool whiteOnly);
+Rgb RenderPixel(Kernel kernel, const PixelInks& inks, Rgb background, int specialSet, bool sixChannels, bool whiteOnly);
 
 // A layer's planes as the renderer takes them.
 struct RenderSource {
@@ -75,11 +74,9 @@ bool RenderPreview(const RenderSource& source, const ViewOptions& view, Rgb back
 
 // Constant data of the renderer, visible for the tests: 65-entry curves and the colour table.
 namespace detail {
-enum Curve {
-  kSC, kSM, kSY, kSK, kW, kNC, kNM, kNY, kNK, kHNC, kHNM, kHNY, kHNK, kHK, kH1, kH2, kH3, kW2, kCurveCount
-};
-const int* CurveTable(Curve curve);      // 65 entries
-const std::uint8_t* Remap();             // 256 entries
+enum Curve { kSC, kSM, kSY, kSK, kW, kNC, kNM, kNY, kNK, kHNC, kHNM, kHNY, kHNK, kHK, kH1, kH2, kH3, kW2, kCurveCount };
+const int* CurveTable(Curve curve);  // 65 entries
+const std::uint8_t* Remap();         // 256 entries
 // The table's R, G, B at quantised amounts (0-32 each).
 Rgb TableColour(int qc, int qm, int qy);
 }  // namespace detail

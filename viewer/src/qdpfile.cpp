@@ -100,8 +100,7 @@ class CQdpFile::Walk {
     f_.flags_ = cmd[12];
     f_.whiteKind_ = (f_.flags_ & 0x0F) != 0 ? 2 : 1;
     f_.channels_ = (f_.flags_ & 0x60) != 0 ? 6 : 4;
-    if (!f_.planes_.Reset(f_.channels_, cmd[13] + 2, cmd[14] + 2))
-      return Fail(kErrAllocList, "alloc DIB list memory");
+    if (!f_.planes_.Reset(f_.channels_, cmd[13] + 2, cmd[14] + 2)) return Fail(kErrAllocList, "alloc DIB list memory");
     return 0;
   }
 
@@ -162,16 +161,16 @@ class CQdpFile::Walk {
         s.platenOffsetY = static_cast<std::int16_t>(Be16(p + 8)) / 600;
         return 0;
       case 0x05:
-        if ((code = Fixed(length, 8, p, kErrPrintCountIllegal, "illegal print count command",
-                          kErrPrintCountIncomplete, "incomplete print count command")))
+        if ((code = Fixed(length, 8, p, kErrPrintCountIllegal, "illegal print count command", kErrPrintCountIncomplete,
+                          "incomplete print count command")))
           return code;
         s.printCount = Be16(p);
         return 0;
       case 0x06:
         return Text(length, s.jobComment, kErrCommentIncomplete, "incomplete job comment");
       case 0x08:
-        if ((code = Fixed(length, 8, p, kErrHeadMoveIllegal, "illegal head move mode command",
-                          kErrHeadMoveIncomplete, "incomplete head move mode command")))
+        if ((code = Fixed(length, 8, p, kErrHeadMoveIllegal, "illegal head move mode command", kErrHeadMoveIncomplete,
+                          "incomplete head move mode command")))
           return code;
         if (p[0] > 1) return Fail(kErrHeadMoveUndefined, "undefine head move mode command");
         s.headMoveMode = p[0];
@@ -202,8 +201,8 @@ class CQdpFile::Walk {
         if (s.settings2[21] == 254) s.settings2[21] = 0;
         return 0;
       case 0x2D:
-        if ((code = Fixed(length, 32, p, kErrSettingsIllegal, "illegal driver settings command",
-                          kErrSettingsIncomplete, "incomplete driver settings command")))
+        if ((code = Fixed(length, 32, p, kErrSettingsIllegal, "illegal driver settings command", kErrSettingsIncomplete,
+                          "incomplete driver settings command")))
           return code;
         s.jobTime = std::uint32_t{p[2]} | (std::uint32_t{p[3]} << 8) | (std::uint32_t{p[4]} << 16) |
                     (std::uint32_t{p[5]} << 24);
@@ -231,8 +230,8 @@ class CQdpFile::Walk {
       case 0x53:
         return DotCount(length, p);
       case 0x56:
-        if ((code = Fixed(length, 8, p, kErrLfIllegal, "illegal LF command", kErrLfIncomplete,
-                          "incomplete LF command")))
+        if ((code =
+                 Fixed(length, 8, p, kErrLfIllegal, "illegal LF command", kErrLfIncomplete, "incomplete LF command")))
           return code;
         f_.planes_.SetRow(Be16(p));
         return 0;
@@ -297,8 +296,10 @@ class CQdpFile::Walk {
           continue;
         }
         const bool white = e[0] < 4;
-        if (e[1] == 0) (white ? w : c) += static_cast<float>(count);
-        else (white ? we : ce) += count;
+        if (e[1] == 0)
+          (white ? w : c) += static_cast<float>(count);
+        else
+          (white ? we : ce) += count;
       }
       if (bad) return Fail(kErrDotCountMode, "undefine dot count mode command");
       const double kw = r1200 ? 2e-5 : 3.8e-5;
@@ -334,10 +335,14 @@ class CQdpFile::Walk {
     const double fs = r1200 ? 2e-5 : 3.8e-5, fm = r1200 ? 1e-5 : 2e-5, fl = r1200 ? 4e-6 : 9.92e-6;
     const double gs = r1200 ? 1.6e-5 : 3.8e-5, gm = r1200 ? 8e-6 : 2e-5, gl = r1200 ? 3.2e-6 : 9.92e-6;
     double white = 0, colour = 0;
-    if (v.white2Bit && (ws != 0 || wm != 0 || wl != 0)) white = std::floor(wm * fm + ws * fs + wl * fl + 200);
-    else if (!v.white2Bit && ws != 0) white = std::floor(ws * fs + 200);
-    if (v.colour2Bit && (cs != 0 || cm != 0 || cl != 0)) colour = std::floor(cm * gm + cs * gs + cl * gl + 60);
-    else if (!v.colour2Bit && cs != 0) colour = std::floor(cs * gs + 60);
+    if (v.white2Bit && (ws != 0 || wm != 0 || wl != 0))
+      white = std::floor(wm * fm + ws * fs + wl * fl + 200);
+    else if (!v.white2Bit && ws != 0)
+      white = std::floor(ws * fs + 200);
+    if (v.colour2Bit && (cs != 0 || cm != 0 || cl != 0))
+      colour = std::floor(cm * gm + cs * gs + cl * gl + 60);
+    else if (!v.colour2Bit && cs != 0)
+      colour = std::floor(cs * gs + 60);
     ink.whiteInk = (static_cast<std::int64_t>(white) + 5) / 10;
     ink.colourInk = (static_cast<std::int64_t>(colour) + 5) / 10;
     return 0;
@@ -406,8 +411,10 @@ int CQdpFile::Load(WCHAR message[kMessageChars], int whitePlaneIndex, std::uint3
   std::fclose(file);
   if (code == 0) code = planes_.Compose(Context(), detail_);
   if (code == 0 && backgroundColour != nullptr) {
-    if (whiteKind_ != 2 && whiteKind_ != 3) *backgroundColour = 0xFFFFFF;
-    else if (useJobBackground && settings_.settings[16] != 0) *backgroundColour = settings_.JobColour();
+    if (whiteKind_ != 2 && whiteKind_ != 3)
+      *backgroundColour = 0xFFFFFF;
+    else if (useJobBackground && settings_.settings[16] != 0)
+      *backgroundColour = settings_.JobColour();
   }
   return finish(code);
 }
@@ -415,10 +422,14 @@ int CQdpFile::Load(WCHAR message[kMessageChars], int whitePlaneIndex, std::uint3
 int CQdpFile::ErrorCategory(int code) {
   if (code >= 0) return 0;
   switch (code) {
-    case kErrNoPath: return 2;
-    case kErrOpen: return 3;
-    case kErrBlank: return 5;
-    default: return 1;
+    case kErrNoPath:
+      return 2;
+    case kErrOpen:
+      return 3;
+    case kErrBlank:
+      return 5;
+    default:
+      return 1;
   }
 }
 
@@ -443,7 +454,8 @@ bool CQdpFile::Render(int index, const ViewOptions& view, std::uint32_t backgrou
   src.colour = layer.colour.get();
   src.specialSet = (entry.kind >> 4) & 0xFF;
   const bool high = layer.resolutionMode != 0;
-  Rgb background{static_cast<std::uint8_t>(backgroundColour & 0xFF), static_cast<std::uint8_t>((backgroundColour >> 8) & 0xFF),
+  Rgb background{static_cast<std::uint8_t>(backgroundColour & 0xFF),
+                 static_cast<std::uint8_t>((backgroundColour >> 8) & 0xFF),
                  static_cast<std::uint8_t>((backgroundColour >> 16) & 0xFF)};
   if (whiteKind_ != 2 && whiteKind_ != 3) {
     background = Rgb{255, 255, 255};

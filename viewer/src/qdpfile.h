@@ -66,8 +66,7 @@ class CQdpFile {
   // failure message holds the English detail (empty for some codes) and the object keeps
   // what was parsed so far. backgroundColour (0x00BBGGRR) is in/out: white for jobs without
   // white, the job's own colour when asked for and the job names one, else unchanged.
-  int Load(WCHAR message[kMessageChars], int whitePlaneIndex, std::uint32_t* backgroundColour,
-           bool useJobBackground);
+  int Load(WCHAR message[kMessageChars], int whitePlaneIndex, std::uint32_t* backgroundColour, bool useJobBackground);
 
   // The message category of a code: 0 success, 2 no path, 3 open failure, 5 blank file,
   // 1 every other failure.

@@ -95,15 +95,34 @@ TEST_F(Parser, RecordErrors) {
       {"raster direction", Lead().Sharp(0x50, {1, 0, 0, 1, 0, 2, 0x04, 0xB0, 0x04, 0xB0, 0, 0, 0, 0, 0, 0}), -44,
        "illegal raster direction command"},
       {"graphics end length", Lead().Sharp(0x51, Bytes(20, 0)), -52, "illegal graphics end command"},
-      {"graphics end cut", Lead().SharpWithLength(0x51, 16, Bytes(3, 0), false), -53, "incomplete graphics end command"},
+      {"graphics end cut", Lead().SharpWithLength(0x51, 16, Bytes(3, 0), false), -53,
+       "incomplete graphics end command"},
       {"dot count length", Lead().Sharp(0x53, Bytes(60, 0)), -86, "illegal dot count command"},
       {"dot count cut", Lead().SharpWithLength(0x53, 136, Bytes(100, 0), false), -87, "incomplete dot count command"},
-      {"dot count channel", Lead().Sharp(0x53, [] { Bytes p(64, 0); p[8 * 5] = 8; return p; }()), -35,
-       "undefine dot count mode command"},
-      {"dot count kind", Lead().Sharp(0x53, [] { Bytes p(64, 0); p[8 * 7 + 1] = 2; return p; }()), -35,
-       "undefine dot count mode command"},
-      {"drop count channel", Lead().Sharp(0x53, [] { Bytes p(128, 0); p[16 * 2] = 9; return p; }()), -35,
-       "undefine dot count mode command"},
+      {"dot count channel",
+       Lead().Sharp(0x53,
+                    [] {
+                      Bytes p(64, 0);
+                      p[8 * 5] = 8;
+                      return p;
+                    }()),
+       -35, "undefine dot count mode command"},
+      {"dot count kind",
+       Lead().Sharp(0x53,
+                    [] {
+                      Bytes p(64, 0);
+                      p[8 * 7 + 1] = 2;
+                      return p;
+                    }()),
+       -35, "undefine dot count mode command"},
+      {"drop count channel",
+       Lead().Sharp(0x53,
+                    [] {
+                      Bytes p(128, 0);
+                      p[16 * 2] = 9;
+                      return p;
+                    }()),
+       -35, "undefine dot count mode command"},
       {"line feed length", Lead().Sharp(0x56, Bytes(4, 0)), -46, "illegal LF command"},
       {"line feed cut", Lead().SharpWithLength(0x56, 8, {0}, false), -47, "incomplete LF command"},
       {"fast mode length", Lead().Sharp(0x90, Bytes(4, 0)), -98, "illegal FastMode command"},
@@ -151,9 +170,9 @@ TEST_F(Parser, NoPathAndMissingFile) {
 
 TEST_F(Parser, AcceptedRecordsAndIgnoredTail) {
   StreamBuilder b = Lead();
-  b.Sharp(0x77, Bytes(12, 0xEE))              // an opcode without a handler: skipped
+  b.Sharp(0x77, Bytes(12, 0xEE))                // an opcode without a handler: skipped
       .Raw({'#', '#', 0x00, 0x52, 0, 0, 0, 0})  // 0x52: accepted
-      .Checksum(1, 0xDEADBEEF)                 // a block checksum with its 16-bit length
+      .Checksum(1, 0xDEADBEEF)                  // a block checksum with its 16-bit length
       .Compress(2)
       .Compress(16)
       .Compress(17)
@@ -215,12 +234,12 @@ TEST_F(Parser, SettingsAreCollected) {
   EXPECT_EQ(r.file->WhiteKind(), 3);  // white on a roll
   EXPECT_EQ(s.settings2[6], 2);
   EXPECT_EQ(s.settings2[7], 3);
-  EXPECT_EQ(s.settings2[21], 0);   // 254 is kept as 0
-  EXPECT_EQ(s.settings2[10], 0);   // not kept
+  EXPECT_EQ(s.settings2[21], 0);  // 254 is kept as 0
+  EXPECT_EQ(s.settings2[10], 0);  // not kept
   EXPECT_EQ(s.jobTime, 0x12345678u);
   EXPECT_EQ(s.WhiteAmount(), 400);
   EXPECT_EQ(s.SettingsSigned(25), -5);
-  EXPECT_EQ(s.settings[30], 7);  // bits 0-2
+  EXPECT_EQ(s.settings[30], 7);        // bits 0-2
   EXPECT_EQ(r.background, 0x332211u);  // R, G, B = 0x11, 0x22, 0x33
   EXPECT_STREQ(s.platenName.data(), "Std");
   EXPECT_EQ(s.fastMode, 1);
@@ -269,8 +288,8 @@ TEST_F(Parser, TextFieldsKeepAtMost128Bytes) {
     Bytes name(c.length, 'n');
     Bytes comment(c.length, 'c');
     Bytes platen(c.length, 'p');
-    Loaded r = LoadStream(WithEnd(Lead().Sharp(0x22, name).Sharp(0x06, comment).Sharp(0x34, platen).Sharp(
-        0x05, {0, 9, 0, 0, 0, 0, 0, 0})));
+    Loaded r = LoadStream(WithEnd(
+        Lead().Sharp(0x22, name).Sharp(0x06, comment).Sharp(0x34, platen).Sharp(0x05, {0, 9, 0, 0, 0, 0, 0, 0})));
     ASSERT_EQ(r.code, 0) << r.message;
     EXPECT_EQ(std::strlen(r.file->Settings().jobName.data()), c.kept);
     EXPECT_EQ(std::strlen(r.file->Settings().jobComment.data()), c.kept);

@@ -35,7 +35,7 @@ TEST(PlaneWeights, OneAndTwoBitTables) {
     int oneBit, twoBit;
   } cases[] = {
       {0x00, 0, 0},       {0x81, 512, 512},  // 2-bit fields 2, 0, 0, 1: S = 3
-      {0xFF, 2048, 2048}, {0x01, 256, 170},  {0x55, 1024, 682}, {0xAA, 1024, 1365}, {0x03, 512, 512},
+      {0xFF, 2048, 2048}, {0x01, 256, 170}, {0x55, 1024, 682}, {0xAA, 1024, 1365}, {0x03, 512, 512},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.byte));
@@ -71,7 +71,7 @@ TEST_F(Planes, RawAndPackBitsRowsAreSummed) {
   for (int c = 4; c < 7; ++c) EXPECT_EQ(Colour(*p.file, 0, 0, c, 1), 2 * 1365) << c;
   EXPECT_EQ(Colour(*p.file, 0, 0, 7, 1), 341);  // 0x11: S = 2
   EXPECT_EQ(Colour(*p.file, 0, 0, 8, 1), 2048);
-  EXPECT_EQ(Colour(*p.file, 0, 0, 9, 1), 512);   // 0x03 repeated 129 times
+  EXPECT_EQ(Colour(*p.file, 0, 0, 9, 1), 512);  // 0x03 repeated 129 times
   EXPECT_EQ(Colour(*p.file, 0, 0, 137, 1), 512);
   EXPECT_EQ(Colour(*p.file, 0, 0, 138, 1), 0);
 }
@@ -86,16 +86,15 @@ TEST_F(Planes, RasterErrorsAreShiftedAndNamed) {
     int code;
     const char* message;
   } cases[] = {
-      {"raw past the row buffer in K", 0,
-       StreamBuilder().Raster(0x57, 4 * (kRowBytes - 1), 0, {1, 2, 3}), -1379, "overflow raw raster. K"},
+      {"raw past the row buffer in K", 0, StreamBuilder().Raster(0x57, 4 * (kRowBytes - 1), 0, {1, 2, 3}), -1379,
+       "overflow raw raster. K"},
       {"raw right margin counts", 0, StreamBuilder().Raster(0x59, 0, 4 * kRowBytes, {1}), -1079,
        "overflow raw raster. C"},
       {"raw cut short in Y", 0, StreamBuilder().SharpWithLength(0x58, 40, {0, 0, 0, 0, 1, 2}, false), -1280,
        "incomplete raw raster. Y"},
       {"header cut short in M", 1, StreamBuilder().SharpWithLength(0x5A, 10, {0, 0}, false), -1132,
        "incomplete start commandM"},
-      {"literal past the buffer in W1", 1,
-       StreamBuilder().Raster(0x5B, 4 * (kRowBytes - 1), 0, {0x02, 1, 2, 3}), -1484,
+      {"literal past the buffer in W1", 1, StreamBuilder().Raster(0x5B, 4 * (kRowBytes - 1), 0, {0x02, 1, 2, 3}), -1484,
        "overflow compress raw raster. W1"},
       {"repeat past the buffer in W2", 1, StreamBuilder().Raster(0x5E, 4 * (kRowBytes - 2), 0, {0xFD, 7}), -1583,
        "overflow compress repeat raster. W2"},
@@ -151,10 +150,12 @@ TEST_F(Planes, WhiteSelectionAndChannelCount) {
   GraphicsStartFields g;
   g.white = 1;
   StreamBuilder rows;
-  rows.LineFeed(0).Raster(0x5E, 0, 0, {0x01})                // white 2: index 1
-      .Raster(0x5D, 8, 0, {0x01})                            // white 3: index 0
-      .Raster(0x63, 16, 0, {0x01})                           // four-channel: every index
-      .Raster(0xAB, 0, 0, {0xFF}).Raster(0xAD, 0, 0, {0xFF});  // channels 4 and 6
+  rows.LineFeed(0)
+      .Raster(0x5E, 0, 0, {0x01})   // white 2: index 1
+      .Raster(0x5D, 8, 0, {0x01})   // white 3: index 0
+      .Raster(0x63, 16, 0, {0x01})  // four-channel: every index
+      .Raster(0xAB, 0, 0, {0xFF})
+      .Raster(0xAD, 0, 0, {0xFF});  // channels 4 and 6
   for (int index : {0, 1}) {
     SCOPED_TRACE(index);
     Loaded r = LoadStream(OneLayer(g, 0, rows.str()), index);
@@ -177,10 +178,14 @@ TEST_F(Planes, RowsMapToThePreviewGrid) {
   GraphicsStartFields up = down;
   up.direction = 0;  // counted from the last preview row
   StreamBuilder rows;
-  rows.LineFeed(9).Raster(0x59, 0, 0, {0x01})
-      .LineFeed(8 * kGridHeight - 1).Raster(0x59, 0, 0, {0x03})
-      .LineFeed(8 * kGridHeight).Raster(0x59, 0, 0, {0xFF})  // beyond the grid: dropped
-      .LineFeed(65535).Raster(0x59, 0, 0, {0xFF});
+  rows.LineFeed(9)
+      .Raster(0x59, 0, 0, {0x01})
+      .LineFeed(8 * kGridHeight - 1)
+      .Raster(0x59, 0, 0, {0x03})
+      .LineFeed(8 * kGridHeight)
+      .Raster(0x59, 0, 0, {0xFF})  // beyond the grid: dropped
+      .LineFeed(65535)
+      .Raster(0x59, 0, 0, {0xFF});
   Loaded d = LoadStream(OneLayer(down, 0, rows.str()));
   ASSERT_EQ(d.code, 0) << d.message;
   EXPECT_EQ(Colour(*d.file, 0, 1, 0, 0), 256);
@@ -199,7 +204,7 @@ TEST_F(Planes, ResolutionFit) {
     const char* name;
     int xdpi, ydpi;
     int lineFeed;
-    int column;  // raster byte (1-bit)
+    int column;                              // raster byte (1-bit)
     std::vector<std::pair<int, int>> set;    // (row from the top, column) expected 256
     std::vector<std::pair<int, int>> clear;  // expected 0
   } cases[] = {
@@ -230,8 +235,8 @@ TEST_F(Planes, WhiteModesStretchAndDensity) {
   struct Case {
     const char* name;
     std::uint8_t whiteMode, whiteType, modes, b14;
-    std::uint8_t volume, options;  // settings bytes 15 and 30
-    int rowsSummed;                // rows of 0xFF in one preview row
+    std::uint8_t volume, options;             // settings bytes 15 and 30
+    int rowsSummed;                           // rows of 0xFF in one preview row
     std::vector<std::pair<int, int>> expect;  // (column, value)
   } cases[] = {
       {"mode 1 as summed", 1, 0, 0, 0, 0, 0, 1, {{0, 2048}, {1, 0}}},
@@ -293,7 +298,11 @@ TEST_F(Planes, LayersListAndComposite) {
   GraphicsStartFields white;  // layer 1: white only
   white.colourGroup = 0;
   white.white = 1;
-  GraphicsStart(body, white).Compress(0).LineFeed(0).Raster(0x59, 0, 0, {0x01}).Raster(0x63, 0, 0, {0x0F})
+  GraphicsStart(body, white)
+      .Compress(0)
+      .LineFeed(0)
+      .Raster(0x59, 0, 0, {0x01})
+      .Raster(0x63, 0, 0, {0x0F})
       .GraphicsEnd();
   Loaded r = LoadStream(Job(body.str(), 0x54, 1, 1, 2));
   ASSERT_EQ(r.code, 0) << r.message;
@@ -361,6 +370,38 @@ TEST_F(Planes, RasterOutsideALayerIsCheckedNotSummed) {
   StreamBuilder data;
   data.Raster(0x59, 0, 0, {0x00, 0x05});  // data without a row buffer overflows it
   EXPECT_EQ(LoadStream(Job(data.str())).code, -1084);
+}
+
+TEST_F(Planes, EveryAllocationFailureHasItsCode) {
+  // A 1 x 1 inch platen: row buffer 300 bytes, bitmap 900 x 150 bytes, colour planes
+  // 300 x 150 x 4 x 2 bytes, white plane 300 x 150 x 2 bytes.
+  constexpr std::size_t kRow = 300, kBitmap = 900 * 150, kColour = 300 * 150 * 8, kWhite = 300 * 150 * 2;
+  struct Case {
+    const char* name;
+    std::size_t limit;
+    int code;
+  } cases[] = {
+      {"row buffer", kRow - 1, -61},
+      {"bitmap", kRow + kBitmap - 1, -70},
+      {"colour planes", kRow + kBitmap + kColour - 1, -71},
+      {"white plane", kRow + kBitmap + kColour + kWhite - 1, -62},
+      {"composite", kRow + kBitmap + 2 * kColour + kWhite, -62},
+      {"enough", kRow + kBitmap + 2 * (kColour + kWhite), 0},
+  };
+  StreamBuilder body;
+  GraphicsStartFields g;
+  g.white = 1;
+  GraphicsStart(body, g).GraphicsEnd();
+  root_.WriteFile("Users/op/Documents/a.qdv6", Job(body.str(), 0x14, 1, 1));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CQdpFile f(u"C:\\Users\\op\\Documents\\a.qdv6");
+    f.SetMemoryLimit(c.limit);
+    WCHAR message[kMessageChars];
+    std::uint32_t bg = 0;
+    EXPECT_EQ(f.Load(message, 0, &bg, true), c.code);
+    EXPECT_EQ(kq::host::WideToUtf8(message), c.code ? "alloc DIB memory" : "");
+  }
 }
 
 TEST_F(Planes, MemoryLimitFailsLikeAnAllocation) {

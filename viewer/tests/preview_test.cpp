@@ -1,7 +1,8 @@
 // The preview colour renderer: curves, table corners, kernels and the bitmap.
+#include "preview.h"
+
 #include <gtest/gtest.h>
 
-#include "preview.h"
 #include "viewer_test_util.h"
 
 namespace kq::viewer::testing {
@@ -104,7 +105,10 @@ TEST(PreviewPixel, KnownInksOverKnownBackgrounds) {
       // garment; the no-white one darkens the background by the table.
       {"plain C=64 no white on grey", Kernel::PlainStandard, Inks(64, 0, 0, 0, 0), grey, {0, 55, 100}},
       {"white-aware C=64 no white on grey", Kernel::WhiteAwareStandard, Inks(64, 0, 0, 0, 0), grey, grey},
-      {"white-aware C=64 full white on black", Kernel::WhiteAwareStandard, Inks(64, 0, 0, 0, 64), kBlack,
+      {"white-aware C=64 full white on black",
+       Kernel::WhiteAwareStandard,
+       Inks(64, 0, 0, 0, 64),
+       kBlack,
        {75, 210, 255}},
       {"no-white C=64 on black", Kernel::NoWhiteStandard, Inks(64, 0, 0, 0, 0), kBlack, kBlack},
       {"no-white K=64 on black", Kernel::NoWhiteStandard, Inks(0, 0, 0, 64, 0), kBlack, kBlack},

@@ -42,7 +42,8 @@ class RoundTrip : public ViewerFileTest {
     sink_ = kq::testkit::StreamSink();
     param_.OutputLayout = layout;
     std::int32_t status = 1;
-    ImageProcessHandle h = OpenQDImgProcessParam(&platen_, &param_, 64, &sink_, kq::testkit::StreamSink::Callback, &status);
+    ImageProcessHandle h =
+        OpenQDImgProcessParam(&platen_, &param_, 64, &sink_, kq::testkit::StreamSink::Callback, &status);
     EXPECT_EQ(status, 0);
     for (int k = 1; k <= tempStreams; ++k) EXPECT_EQ(kq::testkit::StreamSink::Callback(nullptr, 0, &sink_, 0, k, 1), 0);
     EXPECT_EQ(CloseQDImgProcessParam(h), 0);

@@ -39,8 +39,14 @@ class StreamBuilder {
   // A sharp command whose length field says `length` (normally the payload's size), then the
   // payload and the zero padding to a multiple of 4.
   StreamBuilder& SharpWithLength(std::uint16_t opcode, std::uint32_t length, const Bytes& payload, bool pad = true) {
-    Bytes h = {'#', '#', std::uint8_t(opcode >> 8), std::uint8_t(opcode), std::uint8_t(length >> 24),
-               std::uint8_t(length >> 16), std::uint8_t(length >> 8), std::uint8_t(length)};
+    Bytes h = {'#',
+               '#',
+               std::uint8_t(opcode >> 8),
+               std::uint8_t(opcode),
+               std::uint8_t(length >> 24),
+               std::uint8_t(length >> 16),
+               std::uint8_t(length >> 8),
+               std::uint8_t(length)};
     Raw(h).Raw(payload);
     if (pad) Zeros((4 - payload.size() % 4) % 4);
     return *this;
