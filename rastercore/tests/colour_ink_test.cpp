@@ -558,6 +558,20 @@ TEST_F(InkStage, TransparentColourFades) {
   EXPECT_EQ(r.data[2][2], 16000);
   EXPECT_EQ(r.data[4][2], 32640);
   EXPECT_EQ(r.data[4][3], 0);  // paper white
+
+  // The largest tolerances: every colour lies at scaled distance 0, so colour and white fade out.
+  for (int tolerance : {2147483647, -2147483647 - 1}) {
+    SCOPED_TRACE(tolerance);
+    s.colourTolerance = tolerance;
+    auto wide = Open(s);
+    ASSERT_NE(wide, nullptr);
+    ASSERT_EQ(wide->FilterRow(0, rgb, 4), 0);
+    Row w(5);
+    for (int x = 0; x < 4; ++x) w.data[2][x] = 1000, w.data[4][x] = 4080;
+    ASSERT_EQ(wide->GenerateInksWhite(rgb, w.row, 0, 4, nullptr, false, 0), 0);
+    EXPECT_EQ(w.data[2][2], 0);
+    EXPECT_EQ(w.data[4][2], 0);
+  }
 }
 
 TEST_F(InkStage, PlaneFileRows) {

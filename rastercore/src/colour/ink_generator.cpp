@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <new>
 
 #include "colour/colour_tables.h"
@@ -87,7 +88,9 @@ std::unique_ptr<InkGenerator> InkGenerator::Open(const InkSettings& s, int colou
   // 6. Transparent colour.
   g->transparency_ = s.transparentColourOn;
   for (int c = 0; c < 3; ++c) g->transparentRgb_[c] = s.transparentRgb[c];
-  const std::int64_t tol = s.colourTolerance;
+  // Beyond a million the scaled distance is 0 for every colour pair either way; the bound keeps
+  // (3 x tolerance)^2 inside 64 bits.
+  const std::int64_t tol = std::min<std::int64_t>(std::llabs(std::int64_t{s.colourTolerance}), 1000000);
   g->tolerance2_ = tol * tol;
   g->fadeT2_ = (3 * tol) * (3 * tol);
   try {
