@@ -175,6 +175,7 @@ TEST(HalftoneQdbh, OtherKeysReadTheNamedPathOnlyWhenSwitchedOn) {
 
   EXPECT_FALSE(LoadEdParams(kEdKeyBuiltIn, true, "C:\\Users\\user\\missing.qdbh").has_value());
   EXPECT_FALSE(LoadEdParams(kEdKeyBuiltIn, true, "").has_value());
+  EXPECT_FALSE(LoadEdParams(kEdKeyBuiltIn, true, "C:\\Users\\user").has_value());  // a folder
   // A key without defaults has nothing to fall back on.
   EXPECT_FALSE(LoadEdParams(0x1234, false, path).has_value());
   EXPECT_TRUE(LoadEdParams(0x1234, true, path).has_value());

@@ -47,6 +47,8 @@ std::filesystem::path DriverFolderFile(const char* name) {
 }
 
 std::optional<EdParams> ReadFile(const std::filesystem::path& file) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(file, ec)) return std::nullopt;  // opens here, not on Windows
   std::ifstream in(file, std::ios::binary);
   if (!in) return std::nullopt;
   // Only the first eight lines matter, and of each only its first characters: reading stops
