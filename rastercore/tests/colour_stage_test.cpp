@@ -81,6 +81,29 @@ TEST(ColourStage, GeneratedFolderSeparatesARecognisableImage) {
   EXPECT_EQ(FilterColourRow(nullptr, 0, nullptr, 0).code(), -543);
 }
 
+TEST(ColourStage, PlaneFileRowsFillTheRingRow) {
+  kq::testkit::TempHostRoot root;
+  kq::testkit::WriteColourTables(root.DriverFolder());
+  Blocks b(false, "KQV6PTN_CO.qdl", "KQV6PTC_PT.qdc");
+  auto inks = OpenInkGenerator(b.param, 4, 4);
+  ASSERT_TRUE(inks.ok());
+  RasterRow row(4, 4, 4, true);
+  const std::uint8_t file[8] = {255, 255, 255, 255, 0, 55, 155, 255};  // C, M, Y, K per pixel
+  ASSERT_TRUE(FillColourRowFromPlaneFile(inks.value().get(), file, 2, row, 1).ok());
+  EXPECT_FALSE(row.blank);
+  EXPECT_EQ(row.Samples(kSlotC)[1], 0);
+  // Without the curve option: (255 - byte) x 256.
+  EXPECT_EQ(row.Samples(kSlotC)[2], 255 * 256);
+  EXPECT_EQ(row.Samples(kSlotM)[2], 200 * 256);
+  EXPECT_EQ(row.Samples(kSlotY)[2], 100 * 256);
+  EXPECT_EQ(row.Samples(kSlotK)[2], 0);
+  ASSERT_TRUE(FillColourRowFromPlaneFile(inks.value().get(), nullptr, 2, row, 1).ok());
+  EXPECT_TRUE(row.blank);
+  EXPECT_EQ(row.Samples(kSlotC)[2], 0);
+  EXPECT_EQ(FillColourRowFromPlaneFile(nullptr, file, 2, row, 0).code(), -66);
+  EXPECT_EQ(FillColourRowFromPlaneFile(inks.value().get(), file, 2, row, 3).code(), -66);
+}
+
 TEST(ColourStage, OpenFailuresCarryTheirCodes) {
   kq::testkit::TempHostRoot root;
   kq::testkit::WriteColourTables(root.DriverFolder());

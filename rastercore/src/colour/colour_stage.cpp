@@ -98,4 +98,17 @@ Status FilterColourRow(InkGenerator* inks, int worker, const std::uint8_t* rgb, 
   return Status::FromCode(inks->FilterRow(worker, rgb, count));
 }
 
+Status FillColourRowFromPlaneFile(const InkGenerator* inks, const std::uint8_t* fileRow, int count, RasterRow& row,
+                                  int offset) {
+  if (inks == nullptr || !row.wide() || row.planes() > 8) return InkCode::InvalidGeneratorPlaneFile;
+  PlaneRow planes;
+  planes.planes = row.planes();
+  planes.samples = row.samplesPerPlane();
+  for (int p = 0; p < row.planes(); ++p) planes.plane[p] = row.Samples(p);
+  bool blank = false;
+  const std::int32_t rc = inks->FillFromPlaneFile(fileRow, count, planes, offset, &blank);
+  if (rc == 0) row.blank = blank;
+  return Status::FromCode(rc);
+}
+
 }  // namespace kq::raster

@@ -43,4 +43,10 @@ Status ConvertColourRow(const ColourConverter* converter, const std::uint8_t* rg
 // transparent-colour rules. -543 for a missing generator or a bad worker number.
 Status FilterColourRow(InkGenerator* inks, int worker, const std::uint8_t* rgb, int count);
 
+// Developer replay: fills a 16-bit row from a plane-file row (four bytes a pixel: C, M, Y, K) at
+// sample offset, or clears it and marks it blank when fileRow is null. -66 for a missing
+// generator or a row that does not fit.
+Status FillColourRowFromPlaneFile(const InkGenerator* inks, const std::uint8_t* fileRow, int count, RasterRow& row,
+                                  int offset);
+
 }  // namespace kq::raster
