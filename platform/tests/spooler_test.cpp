@@ -7,6 +7,9 @@
 #include <future>
 #include <sstream>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "platform/host.h"
 #include "platform/net.h"
 #include "platform/spooler.h"
@@ -345,6 +348,33 @@ TEST_F(Spooler, InjectedFaultsFailTheirCallsWithTheirErrors) {
   EXPECT_EQ(sp::JobBytes(jobs[0].id), "abcdijk");
   EXPECT_EQ(jobs[0].status, JOB_STATUS_DELETED);
   EXPECT_FALSE(jobs[0].inQueue);
+}
+
+TEST_F(Spooler, ASecondProcessSeesQueuesAndJobsAtOnce) {
+  DWORD first = Print(u"Usb Printer", "from the parent", 5);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The second process: it sees the parent's job, and prints one of its own.
+    auto jobs = sp::Jobs(u"Usb Printer");
+    bool sees = jobs.size() == 1 && jobs[0].id == first && sp::JobBytes(first) == "from the parent";
+    HANDLE h = nullptr;
+    std::u16string doc = u"child", raw = u"RAW";
+    DOC_INFO_1W info{doc.data(), nullptr, raw.data()};
+    DWORD written = 0;
+    bool printed = OpenPrinterW(u"Usb Printer", &h, nullptr) && StartDocPrinterW(h, 1, reinterpret_cast<BYTE*>(&info)) &&
+                   WritePrinter(h, "from the child", 14, &written) && EndDocPrinter(h) && ClosePrinter(h);
+    _exit(sees && printed ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  auto jobs = sp::Jobs(u"Usb Printer");
+  ASSERT_EQ(jobs.size(), 2u);
+  EXPECT_EQ(jobs[1].document, u"child");
+  EXPECT_NE(jobs[1].id, first);
+  EXPECT_EQ(sp::JobBytes(jobs[1].id), "from the child");
 }
 
 TEST_F(Spooler, StateLivesInTheRootNotInTheProcess) {
