@@ -410,3 +410,22 @@ TEST_F(Kernel, SleepingThreadsCountAsParked) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Kernel, ShareModesHoldAcrossProcessesAndGoWithAKilledHolder) {
+  Peer a(root_.path());
+  ASSERT_EQ(a.Ask("file C:\\Windows\\kqdata.kqd write"), "ok");  // no sharing
+  HANDLE h = CreateFileW(u"C:\\Windows\\kqdata.kqd", GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  EXPECT_EQ(h, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+  a.Kill();
+  h = CreateFileW(u"C:\\Windows\\kqdata.kqd", GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  EXPECT_NE(h, INVALID_HANDLE_VALUE);
+  Peer b(root_.path());
+  EXPECT_EQ(b.Ask("file C:\\Windows\\kqdata.kqd read"), "fail " + Code(ERROR_SHARING_VIOLATION));
+  CloseHandle(h);
+  EXPECT_EQ(b.Ask("file C:\\Windows\\kqdata.kqd read"), "ok");
+}
+
+}  // namespace

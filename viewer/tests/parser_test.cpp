@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 
 #include "viewer_test_util.h"
 
@@ -429,6 +430,39 @@ TEST_F(Parser, LoadsOneAtATimeAndReloads) {
   EXPECT_EQ(a.Load(message, 0, &bg, true), 0);
   EXPECT_STREQ(a.Settings().jobName.data(), "A");
   EXPECT_STREQ(b.Settings().jobName.data(), "A");
+}
+
+}  // namespace
+}  // namespace kq::viewer::testing
+
+namespace kq::viewer::testing {
+namespace {
+
+// Loads from two threads at once each read their own file whole: every load owns its reader.
+TEST_F(Parser, LoadsFromTwoThreadsDoNotMix) {
+  const std::string a = WithEnd(Lead().Sharp(0x22, {'A', 'A', 'A', 0}).Sharp(0x05, {0, 1, 0, 0, 0, 0, 0, 0}));
+  StreamBuilder longer = Lead();
+  longer.Zeros(40000);  // several blocks of the reader
+  const std::string b = WithEnd(longer.Sharp(0x22, {'B', 0}).Sharp(0x05, {0, 2, 0, 0, 0, 0, 0, 0}));
+  root_.WriteFile("a.qdv6", a);
+  root_.WriteFile("b.qdv6", b);
+  auto worker = [](const char16_t* path, const char* name, int count, int* failures) {
+    for (int i = 0; i < 25; ++i) {
+      CQdpFile f(path);
+      WCHAR message[kMessageChars];
+      std::uint32_t bg = 0;
+      if (f.Load(message, 0, &bg, true) != 0 || std::string(f.Settings().jobName.data()) != name ||
+          f.Settings().printCount != count)
+        ++*failures;
+    }
+  };
+  int failuresA = 0, failuresB = 0;
+  std::thread ta(worker, u"C:\\a.qdv6", "AAA", 1, &failuresA);
+  std::thread tb(worker, u"C:\\b.qdv6", "B", 2, &failuresB);
+  ta.join();
+  tb.join();
+  EXPECT_EQ(failuresA, 0);
+  EXPECT_EQ(failuresB, 0);
 }
 
 }  // namespace
