@@ -184,6 +184,11 @@ TEST_F(DevlinkQueries, MainChannelStatusRecords) {
     ExpectFailure(row.json_export.call(p), 1006);
     ExpectFailure(row.raw_export.call(p), 1006);
   }
+  // The range error of a live record cut inside a temperature reaches the caller as -1.
+  printer->Answer(188, 188, Bytes(808, 0));
+  const Got range = Json("live_status_kqv6pt_enhance", kqbidi_fetch_live_status_kqv6pt_enhance).call(p);
+  ExpectFailure(range, -1);
+  EXPECT_STREQ(range.error.detail, "Unexpected exception was thrown");
   kqbidi_close_printer(p);
 }
 
@@ -406,6 +411,15 @@ TEST_F(DevlinkQueries, NetworkControlRecords) {
   ExpectFailure(Raw("c ink_versions_raw", kqbidictrl_fetch_ink_versions_raw).call(p), 1006);
   printer->AnswerControl(25, 282, {0, 0, 0, 0, 4, 9});
   ExpectFailure(Json("c ink_versions", kqbidictrl_fetch_ink_versions).call(p), 1006);
+
+  // A live record that ends inside a sensor pair's temperature is an unexpected exception.
+  printer->AnswerControl(20, 276, Bytes(740, 0));
+  Got range = Json("c live_status_kqv6pt", kqbidictrl_fetch_live_status_kqv6pt).call(p);
+  ExpectFailure(range, -1);
+  EXPECT_STREQ(range.error.detail, "Unexpected exception was thrown");
+  printer->AnswerControl(20, 276, Bytes(744, 0));
+  range = Json("c live_status_kqv6pt", kqbidictrl_fetch_live_status_kqv6pt).call(p);
+  ExpectFailure(range, 1006);
 
   // The kqv6pt realtime record decodes with its own layout: the reserved job's id at 696 is not
   // a remaining time, which starts at 700.
