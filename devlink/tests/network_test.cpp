@@ -278,6 +278,37 @@ TEST_F(DevlinkNetwork, DeviceIdBySnmp) {
   kqbidi_close_printer(p);
 }
 
+TEST_F(DevlinkNetwork, HostNamesAndDottedAddresses) {
+  EXPECT_EQ(KqBidi::ResolveIPv4Text(u"127.0.0.9"), "127.0.0.9");
+  kq::net::AddHost("polytint-a", {"127.0.0.116"});
+  EXPECT_EQ(KqBidi::ResolveIPv4Text(u"polytint-a"), "127.0.0.116");
+  auto printer = Printer("127.0.0.116");
+  kqbidi_printer_tag* p = Open("polytint-a");
+  kqbidi_error_tag error{-7, "x"};
+  EXPECT_TRUE(kqbidi_is_maintenance_mode_acceptable(p, &error));
+  EXPECT_EQ(error.code, 0);
+  EXPECT_EQ(printer->Requests().size(), 1u);
+  EXPECT_EQ(printer->SnmpRequests().size(), 1u);
+  kqbidi_close_printer(p);
+}
+
+TEST_F(DevlinkNetwork, LargeRequestIsSentWhole) {
+  auto printer = Printer("127.0.0.117");
+  printer->Answer(26, 48, Result(0));
+  KqBidi::communications::win::NetworkConnector connector("", u"127.0.0.117");
+  Bytes image(6 << 20);
+  for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>(i * 31);
+  auto request = KqBidi::RequestPacket::Make(77);
+  request.Add(26, image);
+  auto replies = KqBidi::RunTransaction(connector, request);
+  ASSERT_EQ(replies.size(), 1u);
+  auto requests = printer->Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  ASSERT_TRUE(requests[0].request.has_value());
+  ASSERT_EQ(requests[0].request->items.size(), 1u);
+  EXPECT_EQ(requests[0].request->items[0].payload, image);
+}
+
 TEST_F(DevlinkNetwork, ReadCommunityIsAMachineSetting) {
   auto printer = Printer("127.0.0.115");
   HKEY key = nullptr;

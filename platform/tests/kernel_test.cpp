@@ -5,12 +5,14 @@
 
 #include <atomic>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/host.h"
 #include "platform/kernel.h"
 #include "platform/registry.h"
+#include "platform/ui.h"
 #include "testkit/hostroot.h"
 
 namespace {
@@ -407,6 +409,47 @@ TEST_F(Kernel, SleepingThreadsCountAsParked) {
   GetExitCodeThread(t, &code);
   EXPECT_EQ(code, 7u);
   CloseHandle(t);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Kernel, ShareModesHoldAcrossProcessesAndGoWithAKilledHolder) {
+  Peer a(root_.path());
+  ASSERT_EQ(a.Ask("file C:\\Windows\\kqdata.kqd write"), "ok");  // no sharing
+  HANDLE h = CreateFileW(u"C:\\Windows\\kqdata.kqd", GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  EXPECT_EQ(h, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+  a.Kill();
+  h = CreateFileW(u"C:\\Windows\\kqdata.kqd", GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  EXPECT_NE(h, INVALID_HANDLE_VALUE);
+  Peer b(root_.path());
+  EXPECT_EQ(b.Ask("file C:\\Windows\\kqdata.kqd read"), "fail " + Code(ERROR_SHARING_VIOLATION));
+  CloseHandle(h);
+  EXPECT_EQ(b.Ask("file C:\\Windows\\kqdata.kqd read"), "ok");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Kernel, MessageBoxOfAnotherProcessIsHeldUntilReleased) {
+  root_.WriteFile("ui/messagebox-hold", "");
+  HANDLE release = CreateEventW(nullptr, TRUE, FALSE, u"Global\\KqMessageBoxRelease");
+  Peer a(root_.path());
+  DWORD pid = static_cast<DWORD>(std::stoul(a.Ask("pid").substr(4)));
+  a.Send("msgbox Vista_Data_Error");
+  ASSERT_TRUE(kq::kernel::WaitUntilProcessIdle(pid));  // the box is up and its thread parked
+  std::ifstream log(root_.path() / "ui" / "messageboxes.jsonl");
+  std::string line;
+  ASSERT_TRUE(std::getline(log, line));
+  EXPECT_NE(line.find("\"text\":\"Vista_Data_Error\""), std::string::npos) << line;
+  EXPECT_NE(line.find("\"caption\":\"KQ Printer Driver\""), std::string::npos) << line;
+  EXPECT_NE(line.find("\"type\":4112"), std::string::npos) << line;  // MB_SYSTEMMODAL | MB_ICONERROR
+  EXPECT_TRUE(SetEvent(release));
+  EXPECT_EQ(a.Read(), "answer 1");
+  CloseHandle(release);
 }
 
 }  // namespace

@@ -109,3 +109,57 @@ KQ_PLATFORM_API bool ProcessIdle(DWORD processId);
 KQ_PLATFORM_API bool WaitUntilProcessIdle(DWORD processId, std::uint32_t realLimitMs = 60000);
 
 }  // namespace kq::kernel
+
+// ---- Files -------------------------------------------------------------------------------------
+//
+// Files below the host root by their Windows paths, with the share modes enforced between
+// every open handle on the machine (a second open that the first one's share mode does not
+// allow fails with ERROR_SHARING_VIOLATION, in this process or another). Handles are closed with
+// CloseHandle.
+
+constexpr DWORD GENERIC_READ = 0x80000000u;
+constexpr DWORD GENERIC_WRITE = 0x40000000u;
+constexpr DWORD FILE_SHARE_READ = 0x1;
+constexpr DWORD FILE_SHARE_WRITE = 0x2;
+constexpr DWORD FILE_SHARE_DELETE = 0x4;
+constexpr DWORD CREATE_NEW = 1;
+constexpr DWORD CREATE_ALWAYS = 2;
+constexpr DWORD OPEN_EXISTING = 3;
+constexpr DWORD OPEN_ALWAYS = 4;
+constexpr DWORD TRUNCATE_EXISTING = 5;
+constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
+constexpr DWORD FILE_BEGIN = 0;
+constexpr DWORD FILE_CURRENT = 1;
+constexpr DWORD FILE_END = 2;
+constexpr DWORD INVALID_FILE_SIZE = 0xFFFFFFFFu;
+constexpr DWORD INVALID_SET_FILE_POINTER = 0xFFFFFFFFu;
+
+// INVALID_HANDLE_VALUE on failure: ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND (no such folder),
+// ERROR_FILE_EXISTS (CREATE_NEW), ERROR_SHARING_VIOLATION, ERROR_ACCESS_DENIED. CREATE_ALWAYS and
+// OPEN_ALWAYS report ERROR_ALREADY_EXISTS when the file was there. The ANSI form takes the name
+// in the ANSI code page. Overlapped arguments must be null.
+KQ_PLATFORM_API HANDLE CreateFileW(LPCWSTR fileName, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES attributes,
+                                   DWORD disposition, DWORD flags, HANDLE templateFile);
+KQ_PLATFORM_API HANDLE CreateFileA(LPCSTR fileName, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES attributes,
+                                   DWORD disposition, DWORD flags, HANDLE templateFile);
+KQ_PLATFORM_API BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, DWORD* read, void* overlapped);
+KQ_PLATFORM_API BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, DWORD* written, void* overlapped);
+KQ_PLATFORM_API DWORD GetFileSize(HANDLE file, DWORD* sizeHigh);
+KQ_PLATFORM_API DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD method);
+KQ_PLATFORM_API BOOL FlushFileBuffers(HANDLE file);
+KQ_PLATFORM_API BOOL DeleteFileW(LPCWSTR fileName);
+KQ_PLATFORM_API BOOL DeleteFileA(LPCSTR fileName);
+KQ_PLATFORM_API BOOL CopyFileW(LPCWSTR existing, LPCWSTR newName, BOOL failIfExists);
+KQ_PLATFORM_API BOOL CopyFileA(LPCSTR existing, LPCSTR newName, BOOL failIfExists);
+
+namespace kq::kernel {
+
+// A handle that reads and writes bytes (a file, a device). Areas with devices of their own
+// derive from it; ReadFile and WriteFile call it. Results as ReadFile's and WriteFile's.
+class Stream : public Object {
+ public:
+  virtual BOOL Read(void* buffer, DWORD toRead, DWORD* read) = 0;
+  virtual BOOL Write(const void* buffer, DWORD toWrite, DWORD* written) = 0;
+};
+
+}  // namespace kq::kernel

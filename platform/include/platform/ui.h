@@ -2,7 +2,10 @@
 //
 // Nothing is drawn. Every message box is recorded (in the process, and as one JSON line in the
 // host root's ui/messageboxes.jsonl so that a test can read what another process showed) and
-// answered at once: by the answerer a test installs, else with the box's default button.
+// answered: by the answerer a test installs, else with the box's default button. A test that
+// drives another process can hold that process's boxes open: while the root holds the file
+// ui/messagebox-hold, a box without an answerer returns only once the machine-wide event
+// "Global\KqMessageBoxRelease" is set (the showing thread is parked meanwhile).
 // Window handles are valid process-wide; calls on a destroyed or unknown handle fail with
 // ERROR_INVALID_WINDOW_HANDLE.
 #pragma once

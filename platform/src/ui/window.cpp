@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/host.h"
+#include "platform/kernel.h"
 #include "platform/ui.h"
 
 namespace {
@@ -98,8 +99,23 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
     g_boxes.push_back(box);
     answerer = g_answerer;
   }
-  int answer = answerer ? answerer(box) : kq::ui::DefaultButton(type);
+  if (answerer) {
+    int answer = answerer(box);
+    Publish(box, answer);
+    return answer;
+  }
+  int answer = kq::ui::DefaultButton(type);
   Publish(box, answer);
+  // A test of another process can hold its boxes open: while <root>/ui/messagebox-hold exists,
+  // a box stays up until the event "Global\KqMessageBoxRelease" is set.
+  std::error_code ec;
+  if (std::filesystem::exists(kq::host::Root() / "ui" / "messagebox-hold", ec)) {
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, u"Global\\KqMessageBoxRelease");
+    if (release) {
+      WaitForSingleObject(release, INFINITE);
+      CloseHandle(release);
+    }
+  }
   return answer;
 }
 

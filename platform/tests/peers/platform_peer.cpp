@@ -9,6 +9,8 @@
 //   close <name>                   -> "ok"
 //   regset <key> <value> <number>  -> "ok <status>"         (HKLM, 32-bit view, REG_DWORD)
 //   regget <key> <value>           -> "value <number>" | "status <status>"
+//   file <windows path> read|write -> "ok" | "fail <error>"  (no sharing; close <path> closes)
+//   msgbox <text>                  -> (registers this thread, shows an OK box) "answer <id>"
 //   pid                            -> "pid <id>"
 // Names are UTF-8 without blanks; the host root comes from KQ_HOST_ROOT.
 #include <cstdio>
@@ -20,6 +22,7 @@
 #include "platform/host.h"
 #include "platform/kernel.h"
 #include "platform/registry.h"
+#include "platform/ui.h"
 
 int main() {
   std::map<std::string, HANDLE> handles;
@@ -92,6 +95,18 @@ int main() {
         RegCloseKey(k);
       }
       reply(rc == ERROR_SUCCESS ? "value " + std::to_string(number) : "status " + std::to_string(rc));
+    } else if (cmd == "file") {
+      std::string mode;
+      in >> mode;
+      HANDLE h = CreateFileW(wname.c_str(), mode == "write" ? GENERIC_WRITE : GENERIC_READ, 0, nullptr,
+                             mode == "write" ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (h != INVALID_HANDLE_VALUE) handles[name] = h;
+      reply(h != INVALID_HANDLE_VALUE ? "ok" : "fail " + std::to_string(GetLastError()));
+    } else if (cmd == "msgbox") {
+      kq::kernel::RegisterThread();
+      int answer = MessageBoxA(nullptr, name.c_str(), "KQ Printer Driver", MB_SYSTEMMODAL | MB_ICONERROR);
+      kq::kernel::UnregisterThread();
+      reply("answer " + std::to_string(answer));
     } else if (cmd == "pid") {
       reply("pid " + std::to_string(GetCurrentProcessId()));
     } else {

@@ -110,13 +110,28 @@ void EdEngine::RunRow(const RowJob& job, Record& f) {
   const int last = std::min(job.last, kEdRecords - 1);
   const int count = last - job.first + 1;
   const int n = std::clamp(job.width, 0, width_);
+  // The loop works on local copies of each channel's pointers, parameters and byte being built:
+  // stores into the error lines then cannot make the compiler fetch them again for every step.
   Record* recs[kEdRecords];
   const uint16_t* in[kEdRecords];
   uint8_t* out[kEdRecords];
+  int16_t* line[kEdRecords];
+  const int16_t* level[kEdRecords];
+  const int16_t* permission[kEdRecords];
+  int16_t params[kEdRecords][kEdParamCount];
+  int16_t v[kEdRecords];
+  uint8_t acc[kEdRecords];
   for (int i = 0; i < count; ++i) {
-    recs[i] = &records_[static_cast<std::size_t>(map_[static_cast<std::size_t>(job.first + i)])];
+    Record& r = records_[static_cast<std::size_t>(map_[static_cast<std::size_t>(job.first + i)])];
+    recs[i] = &r;
     in[i] = job.in[job.first + i];
     out[i] = job.out[job.first + i];
+    line[i] = r.line.data();
+    level[i] = r.level.data();
+    permission[i] = r.permission.data();
+    std::copy(r.p.begin(), r.p.end(), params[i]);
+    v[i] = r.v;
+    acc[i] = r.acc;
   }
 
   const int up = kUp[f.ring];
@@ -126,31 +141,31 @@ void EdEngine::RunRow(const RowJob& job, Record& f) {
   const int rowBase = f.row * 256;
   int col = f.col;
   const int partial = n % kSamplesPerByte;
+  const int outBytes = job.outBytes;
 
   auto store = [&](int byte, uint8_t mask, int shift) {
-    if (byte >= job.outBytes) return;
-    for (int i = 0; i < count; ++i) out[i][byte] = static_cast<uint8_t>((recs[i]->acc << shift) & mask);
+    if (byte >= outBytes) return;
+    for (int i = 0; i < count; ++i) out[i][byte] = static_cast<uint8_t>((acc[i] << shift) & mask);
   };
 
   for (int k = 0; k < n; ++k) {
     const int x = kRtl ? n - 1 - k : k;
     for (int i = 0; i < count; ++i) {
-      recs[i]->v = static_cast<int16_t>(kInputScale[std::min<uint16_t>(in[i][x], kFullSample)]);
+      v[i] = static_cast<int16_t>(kInputScale[std::min<uint16_t>(in[i][x], kFullSample)]);
     }
     for (int rep = 0; rep < kReps; ++rep) {
       const int at = rowBase + col;
       for (int i = 0; i < count; ++i) {
-        Record& r = *recs[i];
-        int16_t* l = r.line.data() + cursor;
-        int16_t e = ed::ErrorSum(r.v, l[up], l[up2], l[up - 3], l[up + 3], l[-3 * kDir], l[-6 * kDir]);
-        const int16_t m = r.level[static_cast<std::size_t>(at)];
-        const int16_t a = r.permission[static_cast<std::size_t>(at)];
+        int16_t* l = line[i] + cursor;
+        int16_t e = ed::ErrorSum(v[i], l[up], l[up2], l[up - 3], l[up + 3], l[-3 * kDir], l[-6 * kDir]);
+        const int16_t m = level[i][at];
+        const int16_t a = permission[i][at];
         if constexpr (kTwoBit) {
-          const int level = ed::TwoBitStep(e, r.v, ed::TwoBitThreshold(m), a, r.p.data());
-          r.acc = kRtl ? static_cast<uint8_t>(r.acc / 4 + 64 * level) : static_cast<uint8_t>(r.acc * 4 + level);
+          const int dots = ed::TwoBitStep(e, v[i], ed::TwoBitThreshold(m), a, params[i]);
+          acc[i] = kRtl ? static_cast<uint8_t>(acc[i] / 4 + 64 * dots) : static_cast<uint8_t>(acc[i] * 4 + dots);
         } else {
-          const int dot = ed::OneBitStep(e, r.v, ed::OneBitThreshold(m), a, r.p.data());
-          r.acc = kRtl ? static_cast<uint8_t>(r.acc / 2 + 128 * dot) : static_cast<uint8_t>(r.acc * 2 + dot);
+          const int dot = ed::OneBitStep(e, v[i], ed::OneBitThreshold(m), a, params[i]);
+          acc[i] = kRtl ? static_cast<uint8_t>(acc[i] / 2 + 128 * dot) : static_cast<uint8_t>(acc[i] * 2 + dot);
         }
         *l = e;
       }
@@ -169,6 +184,10 @@ void EdEngine::RunRow(const RowJob& job, Record& f) {
     }
   }
   if (!kRtl && partial != 0) store(n / kSamplesPerByte, 0xFF, 8 - partial * kBitsPerSample);
+  for (int i = 0; i < count; ++i) {
+    recs[i]->v = v[i];
+    recs[i]->acc = acc[i];
+  }
 
   f.col = col;
   f.row = (f.row + 1) & 255;

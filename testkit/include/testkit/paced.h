@@ -18,8 +18,11 @@ template <class F, class Ready>
 auto RunPaced(F&& call, Ready&& ready, std::uint64_t step_ms = 250, std::uint64_t limit_ms = 600000) {
   auto future = std::async(std::launch::async, std::forward<F>(call));
   std::uint64_t moved = 0;
+  std::uint64_t idle = 0;
   while (future.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready && moved < limit_ms) {
-    if (!ready()) continue;
+    // A call that is still not ready after some 10 s of real time gets the clock anyway, so a
+    // broken test fails instead of hanging.
+    if (!ready() && ++idle < 10000) continue;
     kq::clock::Advance(step_ms);
     moved += step_ms;
   }

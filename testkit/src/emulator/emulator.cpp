@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <stdexcept>
@@ -34,9 +35,15 @@ int Listen(const std::string& address, int port, int type) {
   a.sin_family = AF_INET;
   a.sin_port = htons(static_cast<std::uint16_t>(port));
   ::inet_pton(AF_INET, address.c_str(), &a.sin_addr);
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    ::close(fd);
-    throw std::runtime_error("emulator: cannot bind " + address + ":" + std::to_string(port));
+  // Another test run on this machine may hold the address for a moment: wait for it rather
+  // than fail (only on that collision; the usual bind succeeds at once).
+  int attempts = 0;
+  while (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    if (errno != EADDRINUSE || ++attempts > 400) {
+      ::close(fd);
+      throw std::runtime_error("emulator: cannot bind " + address + ":" + std::to_string(port));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
   if (type == SOCK_STREAM) ::listen(fd, 16);
   return fd;
@@ -231,8 +238,8 @@ void PrinterEmulator::Impl::ServeMain(int fd) {
   }
   packets.resize(packets.size() + 64, 0);  // zero filler after the last packet
   Delay(f.delay_ms);
+  ++replies_sent;  // counted before the bytes go, so a client that has them sees the count
   SendAll(fd, wire::MainFrame(packets), f.split);
-  ++replies_sent;
   Linger(fd);
 }
 
@@ -260,8 +267,8 @@ void PrinterEmulator::Impl::ServeControl(int fd) {
   if (f.close_without_reply) return;
   if (f.drop || !answer) return Linger(fd);
   Delay(f.delay_ms);
-  SendAll(fd, wire::ControlFrame(answer->code, answer->payload), f.split);
   ++replies_sent;
+  SendAll(fd, wire::ControlFrame(answer->code, answer->payload), f.split);
   Linger(fd);
 }
 

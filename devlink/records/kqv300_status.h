@@ -1,0 +1,91 @@
+// The kqv300 family's status record (first, extended and live stages of one growing layout) and
+// its three documents: RealtimeStatus (54 members), RealtimeStatusEx (57) and LiveStatus (63).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "records/sequence_ref.h"
+#include "records/status_head.h"
+#include "records/status_record.h"
+#include "records/status_types.h"
+
+namespace KqBidi {
+
+// First stage: bytes 4-435.
+struct RealtimeStatusKqv300Record : StatusHead {
+  std::array<std::uint16_t, 2> common_fpga_firmware{};  // bytes 316-317, then 318-319
+  Version carriage_firmware;
+  Version platen_firmware;
+  std::int16_t ink_level_black = 0;
+  std::int16_t ink_level_yellow = 0;
+  std::int16_t ink_level_cyan = 0;
+  std::int16_t ink_level_magenta = 0;
+  std::int16_t ink_level_white = 0;
+  std::int16_t cleaning_solution_level = 0;
+  CounterPair auto_cleaning;
+  std::uint32_t white_ink_circulation = 0;  // last maintained at
+  std::uint32_t white_ink_refill = 0;       // last maintained at
+  CounterPair cap_wiper;
+  CounterPair nozzle_guards;
+  CounterPair maintenance_unit_parts;
+  std::uint32_t mist_fan_filter = 0;  // prints since last replaced
+  std::uint32_t v_rating_setting = 0;  // last updated at, and the three below
+  std::uint32_t firing_adjustment = 0;
+  std::uint32_t platen_rolling_adjustment = 0;
+  std::uint32_t white_color_alignment = 0;
+};
+
+// Extended stage: bytes 436-703.
+struct RealtimeStatusExKqv300Record : RealtimeStatusKqv300Record {
+  PlatenFlags platen_status{};
+  Job current_job;
+  Job reserved_job;
+};
+
+// Live stage: bytes 704-767.
+struct LiveStatusKqv300Record : RealtimeStatusExKqv300Record {
+  MaintainingFlags maintaining_status{};
+  std::string digits_18_code;
+  std::string serial_number;
+  SensorPair outside;
+  SensorPair right_side;
+  SensorPair left_side;
+};
+
+// Stage parsers: false when the record does not reach what the stage needs (436 bytes for the
+// first stage, each field's first byte in the others). A live record that ends within the first
+// four bytes of a sensor pair (744-747, 752-755, 760-763) throws the SequenceRef range error.
+bool ParseRealtimeStatusKqv300(const SequenceRef& record, RealtimeStatusKqv300Record& out);
+bool ParseRealtimeStatusExKqv300(const SequenceRef& record, RealtimeStatusExKqv300Record& out);
+bool ParseLiveStatusKqv300(const SequenceRef& record, LiveStatusKqv300Record& out);
+
+// Composers: a zeroed record, the stages in order while each succeeds; `ok` is the result of the
+// last stage run.
+RealtimeStatusExKqv300Record ParseRealtimeStatusExKqv300Record(const SequenceRef& record, bool& ok);
+LiveStatusKqv300Record ParseLiveStatusKqv300Record(const SequenceRef& record, bool& ok);
+
+void RealtimeStatusKqv300ToJson(nlohmann::json& value, const RealtimeStatusKqv300Record& record);
+void RealtimeStatusExKqv300ToJson(nlohmann::json& value, const RealtimeStatusExKqv300Record& record);
+void LiveStatusKqv300ToJson(nlohmann::json& value, const LiveStatusKqv300Record& record);
+
+inline void to_json(nlohmann::json& value, const RealtimeStatusKqv300Record& record) {
+  RealtimeStatusKqv300ToJson(value, record);
+}
+inline void to_json(nlohmann::json& value, const RealtimeStatusExKqv300Record& record) {
+  RealtimeStatusExKqv300ToJson(value, record);
+}
+inline void to_json(nlohmann::json& value, const LiveStatusKqv300Record& record) {
+  LiveStatusKqv300ToJson(value, record);
+}
+
+// Reply payloads to document texts (see FamilyStatusDocument): too short for the query's
+// stages (436, 700, 764 bytes) throws 1006.
+std::string RealtimeStatusKqv300Document(const SequenceRef& payload, ReplyChannel channel);
+std::string RealtimeStatusExKqv300Document(const SequenceRef& payload, ReplyChannel channel);
+std::string LiveStatusKqv300Document(const SequenceRef& payload, ReplyChannel channel);
+
+}  // namespace KqBidi

@@ -1,0 +1,305 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "platform/host.h"
+#include "platform/kernel.h"
+
+// Share modes between open handles, across processes: every handle's descriptor holds read
+// locks (open-file-description locks, dropped when it closes or its process dies) on marker
+// bytes far past any file's end, one per access it has and one per sharing it denies. A new
+// open tests the markers that conflict with it and takes its own under a guard byte.
+namespace {
+
+constexpr off_t kMarkers = static_cast<off_t>(1) << 62;
+constexpr off_t kOpenRead = kMarkers + 0;
+constexpr off_t kOpenWrite = kMarkers + 1;
+constexpr off_t kDenyRead = kMarkers + 2;
+constexpr off_t kDenyWrite = kMarkers + 3;
+constexpr off_t kGuard = kMarkers + 8;
+
+bool LockByte(int fd, int cmd, short type, off_t at) {
+  struct flock fl {};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = at;
+  fl.l_len = 1;
+  while (::fcntl(fd, cmd, &fl) != 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
+
+// Whether another descriptor holds the marker.
+bool Held(int fd, off_t at) {
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = at;
+  fl.l_len = 1;
+  if (::fcntl(fd, F_OFD_GETLK, &fl) != 0) return false;
+  return fl.l_type != F_UNLCK;
+}
+
+class FileObject final : public kq::kernel::Stream {
+ public:
+  FileObject(int fd, DWORD access) : fd_(fd), access_(access) {}
+  ~FileObject() override { ::close(fd_); }
+  BOOL Read(void* buffer, DWORD toRead, DWORD* read) override {
+    if (read) *read = 0;
+    if (!(access_ & GENERIC_READ)) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return FALSE;
+    }
+    std::size_t done = 0;
+    while (done < toRead) {
+      ssize_t n = ::read(fd_, static_cast<char*>(buffer) + done, toRead - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        SetLastError(ERROR_READ_FAULT);
+        return FALSE;
+      }
+      if (n == 0) break;  // the end of the file: a short read, not a failure
+      done += static_cast<std::size_t>(n);
+    }
+    if (read) *read = static_cast<DWORD>(done);
+    return TRUE;
+  }
+  BOOL Write(const void* buffer, DWORD toWrite, DWORD* written) override {
+    if (written) *written = 0;
+    if (!(access_ & GENERIC_WRITE)) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return FALSE;
+    }
+    std::size_t done = 0;
+    while (done < toWrite) {
+      ssize_t n = ::write(fd_, static_cast<const char*>(buffer) + done, toWrite - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        SetLastError(errno == ENOSPC ? ERROR_WRITE_FAULT : ERROR_WRITE_FAULT);
+        if (written) *written = static_cast<DWORD>(done);
+        return FALSE;
+      }
+      done += static_cast<std::size_t>(n);
+    }
+    if (written) *written = static_cast<DWORD>(done);
+    return TRUE;
+  }
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+  DWORD access_;
+};
+
+std::u16string Wide(LPCWSTR s) { return s ? std::u16string(s, kq::host::WideLength(s)) : std::u16string(); }
+
+std::u16string FromAnsi(LPCSTR s) {
+  if (!s) return {};
+  int n = MultiByteToWideChar(CP_ACP, 0, s, -1, nullptr, 0);
+  if (n <= 0) return {};
+  std::u16string w(static_cast<std::size_t>(n), u'\0');
+  MultiByteToWideChar(CP_ACP, 0, s, -1, w.data(), n);
+  while (!w.empty() && w.back() == 0) w.pop_back();
+  return w;
+}
+
+DWORD ErrorOf(int e) {
+  switch (e) {
+    case ENOENT: return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
+    case EEXIST: return ERROR_FILE_EXISTS;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS: return ERROR_ACCESS_DENIED;
+    default: return ERROR_ACCESS_DENIED;
+  }
+}
+
+HANDLE Open(const std::u16string& name, DWORD access, DWORD share, DWORD disposition) {
+  if (name.empty() || disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_HANDLE_VALUE;
+  }
+  std::filesystem::path path = kq::host::MapPath(name);
+  std::error_code ec;
+  if (!std::filesystem::is_directory(path.parent_path(), ec)) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
+  if (std::filesystem::is_directory(path, ec)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
+  bool existed = std::filesystem::exists(path, ec);
+  int flags = O_CLOEXEC | O_RDWR;  // read and write for the locks; the handle checks its access
+  switch (disposition) {
+    case CREATE_NEW: flags |= O_CREAT | O_EXCL; break;
+    case CREATE_ALWAYS:
+    case OPEN_ALWAYS: flags |= O_CREAT; break;
+    default: break;
+  }
+  int fd = ::open(path.c_str(), flags, 0666);
+  if (fd < 0 && errno == EACCES && !(access & GENERIC_WRITE) && disposition == OPEN_EXISTING)
+    fd = ::open(path.c_str(), O_CLOEXEC | O_RDONLY);
+  if (fd < 0) {
+    SetLastError(ErrorOf(errno));
+    return INVALID_HANDLE_VALUE;
+  }
+  LockByte(fd, F_OFD_SETLKW, F_WRLCK, kGuard);
+  bool conflict = ((access & GENERIC_READ) && Held(fd, kDenyRead)) || ((access & GENERIC_WRITE) && Held(fd, kDenyWrite)) ||
+                  (!(share & FILE_SHARE_READ) && Held(fd, kOpenRead)) || (!(share & FILE_SHARE_WRITE) && Held(fd, kOpenWrite));
+  if (!conflict) {
+    if (access & GENERIC_READ) LockByte(fd, F_OFD_SETLK, F_RDLCK, kOpenRead);
+    if (access & GENERIC_WRITE) LockByte(fd, F_OFD_SETLK, F_RDLCK, kOpenWrite);
+    if (!(share & FILE_SHARE_READ)) LockByte(fd, F_OFD_SETLK, F_RDLCK, kDenyRead);
+    if (!(share & FILE_SHARE_WRITE)) LockByte(fd, F_OFD_SETLK, F_RDLCK, kDenyWrite);
+  }
+  LockByte(fd, F_OFD_SETLK, F_UNLCK, kGuard);
+  if (conflict) {
+    ::close(fd);
+    SetLastError(ERROR_SHARING_VIOLATION);
+    return INVALID_HANDLE_VALUE;
+  }
+  if ((disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING) && ::ftruncate(fd, 0) != 0) {
+    ::close(fd);
+    SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
+  HANDLE h = kq::kernel::AddHandle(std::make_shared<FileObject>(fd, access));
+  SetLastError((existed && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS)) ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+  return h;
+}
+
+std::shared_ptr<FileObject> FileOf(HANDLE h) {
+  auto f = std::dynamic_pointer_cast<FileObject>(kq::kernel::FindHandle(h));
+  if (!f) SetLastError(ERROR_INVALID_HANDLE);
+  return f;
+}
+
+BOOL Copy(const std::u16string& from, const std::u16string& to, BOOL failIfExists) {
+  std::error_code ec;
+  auto src = kq::host::MapPath(from);
+  auto dst = kq::host::MapPath(to);
+  if (!std::filesystem::is_regular_file(src, ec)) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return FALSE;
+  }
+  if (!std::filesystem::is_directory(dst.parent_path(), ec)) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return FALSE;
+  }
+  if (failIfExists && std::filesystem::exists(dst, ec)) {
+    SetLastError(ERROR_FILE_EXISTS);
+    return FALSE;
+  }
+  std::filesystem::copy_file(src, dst, std::filesystem::copy_options::overwrite_existing, ec);
+  if (ec) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL Delete(const std::u16string& name) {
+  auto path = kq::host::MapPath(name);
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  if (::unlink(path.c_str()) != 0) {
+    SetLastError(ErrorOf(errno));
+    return FALSE;
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+HANDLE CreateFileW(LPCWSTR fileName, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES, DWORD disposition, DWORD,
+                   HANDLE) {
+  return Open(Wide(fileName), access, shareMode, disposition);
+}
+
+HANDLE CreateFileA(LPCSTR fileName, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES, DWORD disposition, DWORD,
+                   HANDLE) {
+  return Open(FromAnsi(fileName), access, shareMode, disposition);
+}
+
+BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, DWORD* read, void* overlapped) {
+  auto s = std::dynamic_pointer_cast<kq::kernel::Stream>(kq::kernel::FindHandle(file));
+  if (!s) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (overlapped || (!buffer && toRead)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  return s->Read(buffer, toRead, read);
+}
+
+BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, DWORD* written, void* overlapped) {
+  auto s = std::dynamic_pointer_cast<kq::kernel::Stream>(kq::kernel::FindHandle(file));
+  if (!s) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (overlapped || (!buffer && toWrite)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  return s->Write(buffer, toWrite, written);
+}
+
+DWORD GetFileSize(HANDLE file, DWORD* sizeHigh) {
+  auto f = FileOf(file);
+  struct stat st {};
+  if (!f || ::fstat(f->fd(), &st) != 0) return INVALID_FILE_SIZE;
+  auto size = static_cast<std::uint64_t>(st.st_size);
+  if (sizeHigh) *sizeHigh = static_cast<DWORD>(size >> 32);
+  SetLastError(ERROR_SUCCESS);
+  return static_cast<DWORD>(size);
+}
+
+DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD method) {
+  auto f = FileOf(file);
+  if (!f) return INVALID_SET_FILE_POINTER;
+  std::int64_t move = distanceHigh ? (static_cast<std::int64_t>(*distanceHigh) << 32) | static_cast<std::uint32_t>(distance)
+                                   : static_cast<std::int64_t>(distance);
+  int whence = method == FILE_BEGIN ? SEEK_SET : method == FILE_CURRENT ? SEEK_CUR : method == FILE_END ? SEEK_END : -1;
+  if (whence < 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_SET_FILE_POINTER;
+  }
+  off_t at = ::lseek(f->fd(), static_cast<off_t>(move), whence);
+  if (at < 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);  // a position before the start
+    return INVALID_SET_FILE_POINTER;
+  }
+  if (distanceHigh) *distanceHigh = static_cast<LONG>(static_cast<std::uint64_t>(at) >> 32);
+  SetLastError(ERROR_SUCCESS);
+  return static_cast<DWORD>(at);
+}
+
+BOOL FlushFileBuffers(HANDLE file) {
+  auto f = FileOf(file);
+  if (!f) return FALSE;
+  ::fsync(f->fd());
+  return TRUE;
+}
+
+BOOL DeleteFileW(LPCWSTR fileName) { return Delete(Wide(fileName)); }
+BOOL DeleteFileA(LPCSTR fileName) { return Delete(FromAnsi(fileName)); }
+BOOL CopyFileW(LPCWSTR existing, LPCWSTR newName, BOOL failIfExists) { return Copy(Wide(existing), Wide(newName), failIfExists); }
+BOOL CopyFileA(LPCSTR existing, LPCSTR newName, BOOL failIfExists) {
+  return Copy(FromAnsi(existing), FromAnsi(newName), failIfExists);
+}

@@ -1,0 +1,98 @@
+// kqprinteremu: a printer on the network for manual runs and other processes' tests.
+//
+//   kqprinteremu --address 127.0.0.N [--snmp-port P] [--device-id TEXT]
+//                [--answer REQ:REPLY:HEX]... [--control CODE:REPLY:HEX]... [--split N]
+//
+// Serves the main channel (48000), the network-control channel (48001) and SNMP at the
+// address, with the host root of KQ_HOST_ROOT (its ICMP script answers for the address), and
+// runs until its standard input ends. Every request is listed on standard output.
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include "platform/snmp.h"
+#include "testkit/emulator.h"
+
+namespace {
+
+bool ParseTriple(const std::string& text, unsigned& a, unsigned& b, kq::testkit::wire::Bytes& payload) {
+  auto first = text.find(':');
+  auto second = first == std::string::npos ? std::string::npos : text.find(':', first + 1);
+  if (second == std::string::npos) return false;
+  a = static_cast<unsigned>(std::strtoul(text.substr(0, first).c_str(), nullptr, 0));
+  b = static_cast<unsigned>(std::strtoul(text.substr(first + 1, second - first - 1).c_str(), nullptr, 0));
+  std::string hex = text.substr(second + 1);
+  if (hex.size() % 2 != 0 || a > 0xFFFF || b > 0xFFFF) return false;
+  for (std::size_t i = 0; i < hex.size(); i += 2)
+    payload.push_back(static_cast<std::uint8_t>(std::strtoul(hex.substr(i, 2).c_str(), nullptr, 16)));
+  return true;
+}
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: kqprinteremu --address 127.0.0.N [--snmp-port P] [--device-id TEXT]\n"
+               "                    [--answer REQ:REPLY:HEX]... [--control CODE:REPLY:HEX]... [--split N]\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string address;
+  std::string device_id = "MFG:Veltrin;CMD:QDV;MDL:KQV600 PLVM;CLS:PRINTER;";
+  struct Rule {
+    bool control;
+    unsigned code, reply;
+    kq::testkit::wire::Bytes payload;
+  };
+  std::vector<Rule> rules;
+  kq::testkit::PrinterEmulator::Faults faults;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (i + 1 >= argc) return Usage();
+    std::string value = argv[++i];
+    if (arg == "--address") {
+      address = value;
+    } else if (arg == "--snmp-port") {
+      kq::snmp::SetAgentPort(static_cast<std::uint16_t>(std::strtoul(value.c_str(), nullptr, 10)));
+    } else if (arg == "--device-id") {
+      device_id = value;
+    } else if (arg == "--split") {
+      faults.split = std::strtoul(value.c_str(), nullptr, 10);
+    } else if (arg == "--answer" || arg == "--control") {
+      Rule r{arg == "--control", 0, 0, {}};
+      if (!ParseTriple(value, r.code, r.reply, r.payload)) return Usage();
+      rules.push_back(std::move(r));
+    } else {
+      return Usage();
+    }
+  }
+  if (address.empty()) return Usage();
+  try {
+    kq::testkit::PrinterEmulator printer(address);
+    printer.SetDeviceId(device_id);
+    printer.SetFaults(faults);
+    for (const Rule& r : rules) {
+      if (r.control) printer.AnswerControl(static_cast<std::uint16_t>(r.code), static_cast<std::uint16_t>(r.reply), r.payload);
+      else printer.Answer(static_cast<std::uint16_t>(r.code), static_cast<std::uint16_t>(r.reply), r.payload);
+    }
+    std::printf("printer at %s\n", address.c_str());
+    std::fflush(stdout);
+    std::string line;
+    while (std::getline(std::cin, line)) {
+    }
+    for (const auto& r : printer.Requests()) {
+      std::printf("channel %d: %zu bytes", r.channel, r.bytes.size());
+      if (r.request) {
+        std::printf(", id %u, items", r.request->id);
+        for (const auto& item : r.request->items) std::printf(" %u", item.code);
+      }
+      std::printf("\n");
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "kqprinteremu: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
