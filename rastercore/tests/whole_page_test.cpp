@@ -38,9 +38,9 @@ Bytes GradientBand(int width, int y0, int rows) {
   return b;
 }
 
-class PageFlow : public ::testing::Test {
+class WholePage : public ::testing::Test {
  protected:
-  PageFlow() {
+  WholePage() {
     platen_ = kq::raster::testing::PlainPlaten();
     param_ = kq::raster::testing::PlainParam();
     platen_.PlatenWidth = 4200;
@@ -78,7 +78,7 @@ class PageFlow : public ::testing::Test {
   StreamSink sink_;
 };
 
-TEST_F(PageFlow, EndOfPageRecordsStandInLayoutOrder) {
+TEST_F(WholePage, EndOfPageRecordsStandInLayoutOrder) {
   struct Case {
     const char* what;
     int layout;
