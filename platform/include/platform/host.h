@@ -176,3 +176,59 @@ struct MemoryFigures {
 KQ_PLATFORM_API void SetMemory(const MemoryFigures& figures);
 
 }  // namespace kq::host
+
+// ---- Special folders, the current directory, drives and the command line ----------------------
+
+// Special folders of the machine's user ("user" unless machine.json names another in "user"):
+// CSIDL_LOCAL_APPDATA "C:\Users\<user>\AppData\Local", CSIDL_APPDATA "...\AppData\Roaming",
+// CSIDL_PERSONAL "C:\Users\<user>\Documents", CSIDL_COMMON_APPDATA "C:\ProgramData",
+// CSIDL_WINDOWS, CSIDL_SYSTEM, CSIDL_PROGRAM_FILES. The path (at most MAX_PATH units with its
+// terminator) is given whether or not the folder exists below the root; CSIDL_FLAG_CREATE makes
+// it. E_INVALIDARG for another folder id.
+constexpr int CSIDL_PERSONAL = 0x0005;
+constexpr int CSIDL_APPDATA = 0x001A;
+constexpr int CSIDL_LOCAL_APPDATA = 0x001C;
+constexpr int CSIDL_COMMON_APPDATA = 0x0023;
+constexpr int CSIDL_WINDOWS = 0x0024;
+constexpr int CSIDL_SYSTEM = 0x0025;
+constexpr int CSIDL_PROGRAM_FILES = 0x0026;
+constexpr int CSIDL_FLAG_CREATE = 0x8000;
+constexpr DWORD SHGFP_TYPE_CURRENT = 0;
+KQ_PLATFORM_API HRESULT SHGetFolderPathW(void* owner, int folder, HANDLE token, DWORD flags, LPWSTR path);
+KQ_PLATFORM_API HRESULT SHGetFolderPathA(void* owner, int folder, HANDLE token, DWORD flags, LPSTR path);
+
+// The process's current directory, in Windows form (at start the program's folder,
+// "C:\Program Files\Veltrin"). Two-call protocol as the folder queries. Setting it needs a
+// folder that exists below the root (ERROR_PATH_NOT_FOUND otherwise).
+KQ_PLATFORM_API DWORD GetCurrentDirectoryW(DWORD size, LPWSTR buffer);
+KQ_PLATFORM_API DWORD GetCurrentDirectoryA(DWORD size, LPSTR buffer);
+KQ_PLATFORM_API BOOL SetCurrentDirectoryW(LPCWSTR path);
+KQ_PLATFORM_API BOOL SetCurrentDirectoryA(LPCSTR path);
+
+// Drive kinds: C: is fixed; letters listed in machine.json "removable_drives" (for example
+// "EF") are removable; any other letter has no root.
+constexpr UINT DRIVE_UNKNOWN = 0;
+constexpr UINT DRIVE_NO_ROOT_DIR = 1;
+constexpr UINT DRIVE_REMOVABLE = 2;
+constexpr UINT DRIVE_FIXED = 3;
+KQ_PLATFORM_API UINT GetDriveTypeW(LPCWSTR rootPath);
+KQ_PLATFORM_API UINT GetDriveTypeA(LPCSTR rootPath);
+
+// The process's command line: the program's Windows name (quoted) and its arguments, or what
+// SetCommandLine gave. CommandLineToArgvW splits it by the Windows rules (quotes, backslashes
+// before quotes); the array is one block freed with LocalFree. Null with
+// ERROR_INVALID_PARAMETER for a null count.
+using HLOCAL = void*;
+KQ_PLATFORM_API LPWSTR GetCommandLineW();
+KQ_PLATFORM_API LPWSTR* CommandLineToArgvW(LPCWSTR commandLine, int* count);
+KQ_PLATFORM_API HLOCAL LocalFree(HLOCAL memory);
+
+namespace kq::host {
+
+// Replaces the process's command line (a launcher or a test playing one).
+KQ_PLATFORM_API void SetCommandLine(std::u16string_view commandLine);
+// The machine's user name ("user" unless machine.json says otherwise).
+KQ_PLATFORM_API std::u16string UserName();
+KQ_PLATFORM_API void SetRemovableDrives(const std::string& letters);
+
+}  // namespace kq::host
