@@ -177,25 +177,7 @@ KQ_PLATFORM_API void SetMemory(const MemoryFigures& figures);
 
 }  // namespace kq::host
 
-// ---- Special folders, the current directory, drives and the command line ----------------------
-
-// Special folders of the machine's user ("user" unless machine.json names another in "user"):
-// CSIDL_LOCAL_APPDATA "C:\Users\<user>\AppData\Local", CSIDL_APPDATA "...\AppData\Roaming",
-// CSIDL_PERSONAL "C:\Users\<user>\Documents", CSIDL_COMMON_APPDATA "C:\ProgramData",
-// CSIDL_WINDOWS, CSIDL_SYSTEM, CSIDL_PROGRAM_FILES. The path (at most MAX_PATH units with its
-// terminator) is given whether or not the folder exists below the root; CSIDL_FLAG_CREATE makes
-// it. E_INVALIDARG for another folder id.
-constexpr int CSIDL_PERSONAL = 0x0005;
-constexpr int CSIDL_APPDATA = 0x001A;
-constexpr int CSIDL_LOCAL_APPDATA = 0x001C;
-constexpr int CSIDL_COMMON_APPDATA = 0x0023;
-constexpr int CSIDL_WINDOWS = 0x0024;
-constexpr int CSIDL_SYSTEM = 0x0025;
-constexpr int CSIDL_PROGRAM_FILES = 0x0026;
-constexpr int CSIDL_FLAG_CREATE = 0x8000;
-constexpr DWORD SHGFP_TYPE_CURRENT = 0;
-KQ_PLATFORM_API HRESULT SHGetFolderPathW(void* owner, int folder, HANDLE token, DWORD flags, LPWSTR path);
-KQ_PLATFORM_API HRESULT SHGetFolderPathA(void* owner, int folder, HANDLE token, DWORD flags, LPSTR path);
+// ---- The current directory, drives and the command line -------------------------------------
 
 // The process's current directory, in Windows form (at start the program's folder,
 // "C:\Program Files\Veltrin"). Two-call protocol as the folder queries. Setting it needs a
@@ -227,8 +209,6 @@ namespace kq::host {
 
 // Replaces the process's command line (a launcher or a test playing one).
 KQ_PLATFORM_API void SetCommandLine(std::u16string_view commandLine);
-// The machine's user name ("user" unless machine.json says otherwise).
-KQ_PLATFORM_API std::u16string UserName();
 KQ_PLATFORM_API void SetRemovableDrives(const std::string& letters);
 
 }  // namespace kq::host

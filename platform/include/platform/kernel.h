@@ -163,18 +163,3 @@ class Stream : public Object {
 };
 
 }  // namespace kq::kernel
-
-// Folders and attributes below the host root.
-constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x1;
-constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
-constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu;
-constexpr DWORD ERROR_DIRECTORY = 267;
-// ERROR_ALREADY_EXISTS for an existing folder, ERROR_PATH_NOT_FOUND without its parent.
-KQ_PLATFORM_API BOOL CreateDirectoryW(LPCWSTR path, LPSECURITY_ATTRIBUTES attributes);
-KQ_PLATFORM_API BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES attributes);
-KQ_PLATFORM_API DWORD GetFileAttributesW(LPCWSTR path);
-KQ_PLATFORM_API DWORD GetFileAttributesA(LPCSTR path);
-// With unique 0: creates a new empty file "<folder>\<first 3 of prefix><hex number>.tmp" and
-// returns its number; otherwise only forms the name. 0 with ERROR_DIRECTORY when the folder
-// does not exist. out holds MAX_PATH units.
-KQ_PLATFORM_API UINT GetTempFileNameW(LPCWSTR folder, LPCWSTR prefix, UINT unique, LPWSTR out);

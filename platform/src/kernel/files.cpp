@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <climits>
 #include <cstring>
 #include <filesystem>
@@ -18,7 +17,6 @@
 // open tests the markers that conflict with it and takes its own under a guard byte.
 namespace {
 
-constexpr DWORD ERROR_BUFFER_OVERFLOW_NAME = 111;  // ERROR_BUFFER_OVERFLOW: the name would not fit
 constexpr off_t kMarkers = static_cast<off_t>(1) << 62;
 constexpr off_t kOpenRead = kMarkers + 0;
 constexpr off_t kOpenWrite = kMarkers + 1;
@@ -304,95 +302,4 @@ BOOL DeleteFileA(LPCSTR fileName) { return Delete(FromAnsi(fileName)); }
 BOOL CopyFileW(LPCWSTR existing, LPCWSTR newName, BOOL failIfExists) { return Copy(Wide(existing), Wide(newName), failIfExists); }
 BOOL CopyFileA(LPCSTR existing, LPCSTR newName, BOOL failIfExists) {
   return Copy(FromAnsi(existing), FromAnsi(newName), failIfExists);
-}
-
-BOOL CreateDirectoryW(LPCWSTR path, LPSECURITY_ATTRIBUTES) {
-  if (!path || !*path) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  auto p = kq::host::MapPath(Wide(path));
-  if (::mkdir(p.c_str(), 0777) == 0) return TRUE;
-  SetLastError(errno == EEXIST ? ERROR_ALREADY_EXISTS : errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND
-                                                                                             : ERROR_ACCESS_DENIED);
-  return FALSE;
-}
-
-BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES attributes) {
-  std::u16string w = FromAnsi(path);
-  return CreateDirectoryW(path ? w.c_str() : nullptr, attributes);
-}
-
-DWORD GetFileAttributesW(LPCWSTR path) {
-  if (!path) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return INVALID_FILE_ATTRIBUTES;
-  }
-  struct stat st {};
-  auto p = kq::host::MapPath(Wide(path));
-  if (::stat(p.c_str(), &st) != 0) {
-    SetLastError(errno == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
-    return INVALID_FILE_ATTRIBUTES;
-  }
-  if (S_ISDIR(st.st_mode)) return FILE_ATTRIBUTE_DIRECTORY;
-  return (st.st_mode & S_IWUSR) ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY;
-}
-
-DWORD GetFileAttributesA(LPCSTR path) {
-  std::u16string w = FromAnsi(path);
-  return GetFileAttributesW(path ? w.c_str() : nullptr);
-}
-
-UINT GetTempFileNameW(LPCWSTR folder, LPCWSTR prefix, UINT unique, LPWSTR out) {
-  if (!folder || !out) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
-  std::u16string dir = Wide(folder);
-  std::error_code ec;
-  if (!std::filesystem::is_directory(kq::host::MapPath(dir), ec)) {
-    SetLastError(ERROR_DIRECTORY);
-    return 0;
-  }
-  if (!dir.empty() && dir.back() != u'\\' && dir.back() != u'/') dir += u'\\';
-  std::u16string pre = Wide(prefix).substr(0, 3);
-  auto nameOf = [&](UINT n) {
-    char hex[16];
-    std::snprintf(hex, sizeof(hex), "%X", n);
-    return dir + pre + kq::host::Utf8ToWide(hex) + u".tmp";
-  };
-  auto give = [&](const std::u16string& name) -> bool {
-    if (name.size() >= MAX_PATH) {
-      SetLastError(ERROR_BUFFER_OVERFLOW_NAME);
-      return false;
-    }
-    std::memcpy(out, name.c_str(), (name.size() + 1) * sizeof(WCHAR));
-    return true;
-  };
-  if (unique != 0) {
-    unique &= 0xFFFF;
-    return give(nameOf(unique)) ? unique : 0;
-  }
-  // A number from the clock and the process, then the next free one.
-  UINT start = static_cast<UINT>((::getpid() * 2654435761u + static_cast<UINT>(kq::clock::NowMs())) & 0xFFFF);
-  for (UINT k = 0; k < 0x10000; ++k) {
-    UINT n = ((start + k) & 0xFFFF) ? ((start + k) & 0xFFFF) : 1;
-    std::u16string name = nameOf(n);
-    if (name.size() >= MAX_PATH) {
-      SetLastError(ERROR_BUFFER_OVERFLOW_NAME);
-      return 0;
-    }
-    int fd = ::open(kq::host::MapPath(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      ::close(fd);
-      give(name);
-      return n;
-    }
-    if (errno != EEXIST) {
-      SetLastError(ERROR_ACCESS_DENIED);
-      return 0;
-    }
-  }
-  SetLastError(ERROR_FILE_EXISTS);
-  return 0;
 }

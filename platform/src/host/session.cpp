@@ -8,8 +8,9 @@
 #include "machine_store.h"
 #include "platform/host.h"
 #include "platform/loader.h"
+#include "platform/shell.h"
 
-// Special folders, the current directory, drive kinds and the command line.
+// The current directory, drive kinds and the command line.
 namespace {
 
 std::mutex g_mutex;
@@ -83,30 +84,9 @@ std::u16string ProgramLine() {
   return line;
 }
 
-std::u16string FolderPath(int folder) {
-  std::u16string user = kq::host::UserName();
-  switch (folder & ~CSIDL_FLAG_CREATE) {
-    case CSIDL_PERSONAL: return u"C:\\Users\\" + user + u"\\Documents";
-    case CSIDL_APPDATA: return u"C:\\Users\\" + user + u"\\AppData\\Roaming";
-    case CSIDL_LOCAL_APPDATA: return u"C:\\Users\\" + user + u"\\AppData\\Local";
-    case CSIDL_COMMON_APPDATA: return u"C:\\ProgramData";
-    case CSIDL_WINDOWS: return u"C:\\Windows";
-    case CSIDL_SYSTEM: return u"C:\\Windows\\System32";
-    case CSIDL_PROGRAM_FILES: return u"C:\\Program Files";
-    default: return {};
-  }
-}
-
 }  // namespace
 
 namespace kq::host {
-
-std::u16string UserName() {
-  auto doc = detail::ReadMachine();
-  if (doc.contains("user") && doc["user"].is_string() && !doc["user"].get<std::string>().empty())
-    return Utf8ToWide(doc["user"].get<std::string>());
-  return u"user";
-}
 
 void SetRemovableDrives(const std::string& letters) {
   detail::ChangeMachine([&](nlohmann::json& doc) { doc["removable_drives"] = letters; });
@@ -120,18 +100,8 @@ void SetCommandLine(std::u16string_view commandLine) {
 
 }  // namespace kq::host
 
-HRESULT SHGetFolderPathW(void*, int folder, HANDLE, DWORD, LPWSTR path) {
-  std::u16string p = FolderPath(folder);
-  if (p.empty() || !path) return E_INVALIDARG;
-  if (folder & CSIDL_FLAG_CREATE) {
-    std::error_code ec;
-    std::filesystem::create_directories(kq::host::MapPath(p), ec);
-  }
-  CopyOut(p, path, MAX_PATH);
-  return S_OK;
-}
-
-HRESULT SHGetFolderPathA(void* owner, int folder, HANDLE token, DWORD flags, LPSTR path) {
+HRESULT SHGetFolderPathA(void* owner, int folder, HANDLE token, DWORD flags, char* path) {
+  if (!path) return E_INVALIDARG;
   WCHAR wide[MAX_PATH];
   HRESULT hr = SHGetFolderPathW(owner, folder, token, flags, wide);
   if (FAILED(hr)) return hr;

@@ -5,6 +5,8 @@
 
 #include "platform/host.h"
 #include "platform/kernel.h"
+#include "platform/shell.h"
+#include "platform/spooler.h"
 #include "testkit/hostroot.h"
 
 namespace {
@@ -29,48 +31,14 @@ class Shell : public ::testing::Test {
   kq::testkit::TempHostRoot root_;
 };
 
-TEST_F(Shell, SpecialFoldersOfTheMachinesUser) {
-  EXPECT_EQ(Folder(CSIDL_LOCAL_APPDATA), u"C:\\Users\\user\\AppData\\Local");
-  EXPECT_EQ(Folder(CSIDL_PERSONAL), u"C:\\Users\\user\\Documents");
-  EXPECT_EQ(Folder(CSIDL_COMMON_APPDATA), u"C:\\ProgramData");
-  root_.WriteFile("machine.json", "{\"user\": \"operator\"}");
-  EXPECT_EQ(Folder(CSIDL_APPDATA), u"C:\\Users\\operator\\AppData\\Roaming");
-  EXPECT_FALSE(std::filesystem::exists(root_.path() / "Users/operator/Documents"));
-  EXPECT_EQ(Folder(CSIDL_PERSONAL | CSIDL_FLAG_CREATE), u"C:\\Users\\operator\\Documents");
-  EXPECT_TRUE(std::filesystem::is_directory(root_.path() / "Users/operator/Documents"));
-  WCHAR path[MAX_PATH];
-  EXPECT_EQ(SHGetFolderPathW(nullptr, 0x77, nullptr, 0, path), E_INVALIDARG);
-}
-
-TEST_F(Shell, TemporaryFilesInAFolderOfTheirOwn) {
-  std::u16string folder = Folder(CSIDL_LOCAL_APPDATA) + u"\\Veltrin";
-  EXPECT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
-  EXPECT_FALSE(CreateDirectoryW(folder.c_str(), nullptr));
-  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
-  EXPECT_EQ(GetFileAttributesW(folder.c_str()), FILE_ATTRIBUTE_DIRECTORY);
-
-  WCHAR first[MAX_PATH], second[MAX_PATH];
-  UINT a = GetTempFileNameW(folder.c_str(), u"VLQ", 0, first);
-  UINT b = GetTempFileNameW(folder.c_str(), u"VLQ", 0, second);
-  ASSERT_NE(a, 0u);
-  ASSERT_NE(b, 0u);
-  EXPECT_NE(std::u16string(first), std::u16string(second));
-  std::u16string name(first);
-  EXPECT_EQ(name.rfind(folder + u"\\VLQ", 0), 0u);
-  EXPECT_EQ(name.substr(name.size() - 4), u".tmp");
-  EXPECT_EQ(GetFileAttributesW(first), FILE_ATTRIBUTE_NORMAL);  // the file exists, empty
-  EXPECT_EQ(std::filesystem::file_size(kq::host::MapPath(name)), 0u);
-
-  // A given number only forms the name.
-  EXPECT_EQ(GetTempFileNameW(folder.c_str(), u"VLQX", 0x1A2B, first), 0x1A2Bu);
-  EXPECT_EQ(std::u16string(first), folder + u"\\VLQ1A2B.tmp");
-  EXPECT_EQ(GetFileAttributesW(first), INVALID_FILE_ATTRIBUTES);
-
-  SetLastError(0);
-  EXPECT_EQ(GetTempFileNameW(u"C:\\Users\\user\\Missing", u"VLQ", 0, first), 0u);
-  EXPECT_EQ(GetLastError(), ERROR_DIRECTORY);
-  EXPECT_FALSE(CreateDirectoryW(u"C:\\No\\Such\\Parent", nullptr));
-  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+TEST_F(Shell, DocumentsAndMachineFolders) {
+  EXPECT_EQ(Folder(CSIDL_PERSONAL), u"C:\\Users\\" + kq::spooler::CurrentUser() + u"\\Documents");
+  EXPECT_EQ(Folder(CSIDL_WINDOWS), u"C:\\Windows");
+  EXPECT_EQ(Folder(CSIDL_SYSTEM), u"C:\\Windows\\System32");
+  char narrow[MAX_PATH];
+  ASSERT_EQ(SHGetFolderPathA(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, narrow), S_OK);
+  EXPECT_STREQ(narrow, "C:\\ProgramData");
+  EXPECT_EQ(SHGetFolderPathA(nullptr, 0x77, nullptr, 0, narrow), E_INVALIDARG);
 }
 
 TEST_F(Shell, CurrentDirectoryAndDrives) {
