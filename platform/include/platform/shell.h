@@ -4,9 +4,13 @@
 
 #include "platform/win.h"
 
+constexpr int CSIDL_PERSONAL = 0x0005;
 constexpr int CSIDL_APPDATA = 0x001A;
 constexpr int CSIDL_LOCAL_APPDATA = 0x001C;
 constexpr int CSIDL_COMMON_APPDATA = 0x0023;
+constexpr int CSIDL_WINDOWS = 0x0024;
+constexpr int CSIDL_SYSTEM = 0x0025;
+constexpr int CSIDL_PROGRAM_FILES = 0x0026;
 constexpr DWORD SHGFP_TYPE_CURRENT = 0;
 
 constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu;
@@ -15,8 +19,11 @@ constexpr DWORD FILE_ATTRIBUTE_ARCHIVE = 0x20;
 
 // The special folder into path (MAX_PATH units): CSIDL_LOCAL_APPDATA is
 // "C:\Users\<user>\AppData\Local" and CSIDL_APPDATA "...\AppData\Roaming" of the process's
-// user, CSIDL_COMMON_APPDATA "C:\ProgramData". E_INVALIDARG for other folders or a null path.
+// user, CSIDL_COMMON_APPDATA "C:\ProgramData", CSIDL_PERSONAL "C:\Users\<user>\Documents";
+// CSIDL_WINDOWS, CSIDL_SYSTEM and CSIDL_PROGRAM_FILES the machine's folders. E_INVALIDARG for
+// other folders or a null path. The A form gives the path in the ANSI code page.
 KQ_PLATFORM_API HRESULT SHGetFolderPathW(void* owner, int folder, HANDLE token, DWORD flags, WCHAR* path);
+KQ_PLATFORM_API HRESULT SHGetFolderPathA(void* owner, int folder, HANDLE token, DWORD flags, char* path);
 
 // Makes one folder (its parent must exist): ERROR_ALREADY_EXISTS when it is there,
 // ERROR_PATH_NOT_FOUND without a parent.

@@ -42,6 +42,10 @@ HRESULT SHGetFolderPathW(void*, int folder, HANDLE, DWORD, WCHAR* path) {
     case CSIDL_LOCAL_APPDATA: text = u"C:\\Users\\" + kq::spooler::CurrentUser() + u"\\AppData\\Local"; break;
     case CSIDL_APPDATA: text = u"C:\\Users\\" + kq::spooler::CurrentUser() + u"\\AppData\\Roaming"; break;
     case CSIDL_COMMON_APPDATA: text = u"C:\\ProgramData"; break;
+    case CSIDL_PERSONAL: text = u"C:\\Users\\" + kq::spooler::CurrentUser() + u"\\Documents"; break;
+    case CSIDL_WINDOWS: text = u"C:\\Windows"; break;
+    case CSIDL_SYSTEM: text = u"C:\\Windows\\System32"; break;
+    case CSIDL_PROGRAM_FILES: text = u"C:\\Program Files"; break;
     default: return E_INVALIDARG;
   }
   std::error_code ec;
