@@ -184,6 +184,11 @@ TEST_F(DevlinkQueries, MainChannelStatusRecords) {
     ExpectFailure(row.json_export.call(p), 1006);
     ExpectFailure(row.raw_export.call(p), 1006);
   }
+  // The range error of a live record cut inside a temperature reaches the caller as -1.
+  printer->Answer(188, 188, Bytes(808, 0));
+  const Got range = Json("live_status_kqv6pt_enhance", kqbidi_fetch_live_status_kqv6pt_enhance).call(p);
+  ExpectFailure(range, -1);
+  EXPECT_STREQ(range.error.detail, "Unexpected exception was thrown");
   kqbidi_close_printer(p);
 }
 
@@ -224,6 +229,18 @@ TEST_F(DevlinkQueries, StatusQueryJoinsSerialNumberAndRealtimeRecord) {
   ExpectFailure(Json("status", kqbidi_fetch_status).call(p), 1006);
   printer->Answer(135, 94, status);  // no item 87
   ExpectFailure(Json("status", kqbidi_fetch_status).call(p), 1006);
+
+  // Two identifiers items in one reply: the status query takes the last, the identifiers query
+  // the first.
+  printer->Answer(135, 87, status);
+  printer->Answer(22, 60, Identifiers(0, "FIRST"));
+  printer->Answer(108, 60, Identifiers(0, "LAST"));
+  got = Json("status", kqbidi_fetch_status).call(p);
+  ASSERT_TRUE(got.returned) << got.error.code;
+  EXPECT_EQ(json::parse(got.text).at("serial_number"), "LAST");
+  got = Json("serial_number", kqbidi_fetch_serial_number).call(p);
+  ASSERT_TRUE(got.returned) << got.error.code;
+  EXPECT_EQ(got.text, "FIRST");
   kqbidi_close_printer(p);
 }
 
@@ -406,6 +423,15 @@ TEST_F(DevlinkQueries, NetworkControlRecords) {
   ExpectFailure(Raw("c ink_versions_raw", kqbidictrl_fetch_ink_versions_raw).call(p), 1006);
   printer->AnswerControl(25, 282, {0, 0, 0, 0, 4, 9});
   ExpectFailure(Json("c ink_versions", kqbidictrl_fetch_ink_versions).call(p), 1006);
+
+  // A live record that ends inside a sensor pair's temperature is an unexpected exception.
+  printer->AnswerControl(20, 276, Bytes(740, 0));
+  Got range = Json("c live_status_kqv6pt", kqbidictrl_fetch_live_status_kqv6pt).call(p);
+  ExpectFailure(range, -1);
+  EXPECT_STREQ(range.error.detail, "Unexpected exception was thrown");
+  printer->AnswerControl(20, 276, Bytes(744, 0));
+  range = Json("c live_status_kqv6pt", kqbidictrl_fetch_live_status_kqv6pt).call(p);
+  ExpectFailure(range, 1006);
 
   // The kqv6pt realtime record decodes with its own layout: the reserved job's id at 696 is not
   // a remaining time, which starts at 700.

@@ -112,6 +112,7 @@ TEST(RecordsKqv6PtEnhanceStatus, EveryFieldAtItsOffset) {
                 {88, {0x00, 0x05}, "/errors_usual/0", 5},
                 {128, {0x00, 0x06}, "/errors_wait_ok/0", 6},
                 {249, {7}, "/backlight", 7},
+                {251, {3}, "/menu_timeout", nullptr},
                 {256, {1}, "/auto_cleaning_start_timing", "conduct_after_printing"},
                 {262, {1}, "/menu_operation_locked", true},
                 {300, {0xFF, 0xFF, 0xFF, 0x00}, "/subnet_mask", "255.255.255.0"},

@@ -11,6 +11,14 @@
 //        FILEOS x FILETYPE x FILESUBTYPE x
 //        BEGIN BLOCK "StringFileInfo" BEGIN BLOCK "040904b0" BEGIN VALUE "Key", "text" END END
 //              BLOCK "VarFileInfo" BEGIN VALUE "Translation", 0x409, 1200 END END
+//   name DIALOG|DIALOGEX x, y, cx, cy [, help id]  STYLE .. EXSTYLE .. CAPTION ".." FONT n, ".."
+//        [, weight, italic, charset] MENU name CLASS ".."
+//        BEGIN LTEXT/RTEXT/CTEXT/PUSHBUTTON/DEFPUSHBUTTON/CHECKBOX/AUTOCHECKBOX/RADIOBUTTON/
+//              AUTORADIOBUTTON/GROUPBOX/STATE3/AUTO3STATE "text", id, x, y, cx, cy [, style [, ex]]
+//              EDITTEXT/COMBOBOX/LISTBOX/SCROLLBAR id, x, y, cx, cy [, style [, ex]]
+//              ICON name, id, x, y [, cx, cy [, style [, ex]]]
+//              CONTROL "text", id, class, style, x, y, cx, cy [, ex]   END
+//        (both forms compile to the extended template; "NOT x" in a style clears x)
 //   name TYPE "file"                        (RCDATA, BITMAP, or a custom type name or number)
 //   name TYPE BEGIN "bytes", 1, 2L END      (inline data: strings, WORDs, DWORDs with L)
 // Strings are UTF-8 in the source and UTF-16 in the module; escapes \n \t \r \\ \" \0 \xHH and
@@ -504,11 +512,16 @@ class Parser {
       VersionInfo(name);
       return;
     }
+    if (IsWord("DIALOG") || IsWord("DIALOGEX")) {
+      ++i_;
+      Dialog(name);
+      return;
+    }
     Token typeTok = Peek();
     Id type;
     static const std::map<std::string, std::uint32_t> kTypes = {{"RCDATA", 10}, {"BITMAP", 2}, {"HTML", 23}, {"MANIFEST", 24}};
     if (typeTok.kind == Tok::Ident) {
-      if (typeTok.text == "DIALOG" || typeTok.text == "DIALOGEX" || typeTok.text == "MENU" || typeTok.text == "ICON" ||
+      if (typeTok.text == "MENU" || typeTok.text == "ICON" ||
           typeTok.text == "CURSOR" || typeTok.text == "ACCELERATORS")
         Fail(typeTok.where, typeTok.text + " resources are not supported by this build yet");
       auto k = kTypes.find(typeTok.text);
@@ -586,6 +599,241 @@ class Parser {
       if (!table.emplace(id, std::move(text)).second) Fail(where, "string " + std::to_string(id) + " defined twice in one language");
     }
     ++i_;
+  }
+
+  // A style: the defaults, then terms joined by '|', where "NOT x" clears x from the defaults.
+  std::uint32_t Style(std::uint32_t value) {
+    bool first = true;
+    while (first || IsPunct('|')) {
+      if (!first) ++i_;
+      first = false;
+      if (IsWord("NOT")) {
+        ++i_;
+        value &= ~Term();
+      } else {
+        value |= Term();
+      }
+    }
+    return value;
+  }
+
+  // A dialog's text or ordinal field: a string, or 0xFFFF and an id.
+  static void PutNameOrOrdinal(std::vector<std::uint8_t>& b, const Id& id) {
+    if (id.name.empty()) {
+      Put16(b, 0xFFFF);
+      Put16(b, id.id & 0xFFFF);
+    } else {
+      PutWide(b, id.name, true);
+    }
+  }
+
+  struct DialogItem {
+    std::uint32_t exStyle = 0, style = 0, id = 0;
+    std::int32_t x = 0, y = 0, cx = 0, cy = 0;
+    Id windowClass;        // an ordinal of a predefined class, or a class name (case kept)
+    bool titleIsId = false;
+    std::u16string title;
+    std::uint32_t titleId = 0;
+  };
+
+  std::int32_t Coord() { return static_cast<std::int32_t>(Expr()); }
+
+  // The class of a CONTROL statement: the predefined ones by ordinal.
+  Id ControlClass(const Token& t) {
+    static const std::map<std::string, std::uint32_t> kClasses = {{"BUTTON", 0x80}, {"EDIT", 0x81}, {"STATIC", 0x82},
+                                                                  {"LISTBOX", 0x83}, {"SCROLLBAR", 0x84}, {"COMBOBOX", 0x85}};
+    std::string upper = t.text;
+    for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    auto k = kClasses.find(upper);
+    if (k != kClasses.end()) return Id{k->second, {}};
+    return Id{0, Utf8ToUtf16(t.text, t.where)};
+  }
+
+  DialogItem Control() {
+    constexpr std::uint32_t kChild = 0x50000000u;  // WS_CHILD | WS_VISIBLE
+    constexpr std::uint32_t kTabStop = 0x00010000u, kGroup = 0x00020000u, kBorder = 0x00800000u;
+    struct Kind {
+      std::uint32_t cls;
+      std::uint32_t style;
+      bool text;  // has a text field first
+    };
+    static const std::map<std::string, Kind> kKinds = {
+        {"LTEXT", {0x82, kChild | kGroup | 0x0, true}},      {"RTEXT", {0x82, kChild | kGroup | 0x2, true}},
+        {"CTEXT", {0x82, kChild | kGroup | 0x1, true}},      {"PUSHBUTTON", {0x80, kChild | kTabStop | 0x0, true}},
+        {"DEFPUSHBUTTON", {0x80, kChild | kTabStop | 0x1, true}}, {"CHECKBOX", {0x80, kChild | kTabStop | 0x2, true}},
+        {"AUTOCHECKBOX", {0x80, kChild | kTabStop | 0x3, true}}, {"RADIOBUTTON", {0x80, kChild | 0x4, true}},
+        {"AUTORADIOBUTTON", {0x80, kChild | 0x9, true}},     {"GROUPBOX", {0x80, kChild | 0x7, true}},
+        {"STATE3", {0x80, kChild | kTabStop | 0x5, true}},   {"AUTO3STATE", {0x80, kChild | kTabStop | 0x6, true}},
+        {"EDITTEXT", {0x81, kChild | kTabStop | kBorder, false}}, {"COMBOBOX", {0x85, kChild | kTabStop | 0x1, false}},
+        {"LISTBOX", {0x83, kChild | kBorder | 0x1, false}},  {"SCROLLBAR", {0x84, kChild, false}},
+        {"ICON", {0x82, kChild | 0x3, true}},
+    };
+    Token word = Next();
+    DialogItem item;
+    auto textField = [&] {
+      if (Peek().kind == Tok::String) {
+        Token t = Next();
+        item.title = Utf8ToUtf16(t.text, t.where);
+      } else if (Peek().kind == Tok::Number || IsPunct('(') || IsPunct('-')) {
+        item.titleIsId = true;
+        item.titleId = Expr();
+      } else {
+        Token t = Next();
+        if (t.kind != Tok::Ident) Fail(t.where, "control text expected");
+        item.title = Upper(Utf8ToUtf16(t.text, t.where));  // a resource name (an icon's)
+      }
+      SkipComma();
+    };
+    if (word.kind == Tok::Ident && word.text == "CONTROL") {
+      textField();
+      item.id = Expr();
+      SkipComma();
+      Token cls = Next();
+      if (cls.kind != Tok::String && cls.kind != Tok::Ident) Fail(cls.where, "control class expected");
+      item.windowClass = ControlClass(cls);
+      SkipComma();
+      item.style = Style(kChild);
+      SkipComma();
+      item.x = Coord(); SkipComma();
+      item.y = Coord(); SkipComma();
+      item.cx = Coord(); SkipComma();
+      item.cy = Coord();
+      if (IsPunct(',')) {
+        ++i_;
+        item.exStyle = Expr();
+      }
+      return item;
+    }
+    auto k = word.kind == Tok::Ident ? kKinds.find(word.text) : kKinds.end();
+    if (k == kKinds.end()) Fail(word.where, "control statement expected, found '" + word.text + "'");
+    item.windowClass = Id{k->second.cls, {}};
+    if (k->second.text) textField();
+    item.id = Expr();
+    SkipComma();
+    item.x = Coord(); SkipComma();
+    item.y = Coord();
+    bool icon = word.text == "ICON";
+    if (!icon || IsPunct(',')) {
+      SkipComma();
+      item.cx = Coord(); SkipComma();
+      item.cy = Coord();
+    }
+    item.style = k->second.style;
+    if (IsPunct(',')) {
+      ++i_;
+      item.style = Style(item.style);
+      if (IsPunct(',')) {
+        ++i_;
+        item.exStyle = Expr();
+      }
+    }
+    if (icon && item.title.empty() && !item.titleIsId) item.titleIsId = true;
+    return item;
+  }
+
+  // DIALOG and DIALOGEX compile to the extended template (DLGTEMPLATEEX with DLGITEMTEMPLATEEX
+  // items), little-endian, every item DWORD-aligned.
+  void Dialog(const Id& name) {
+    std::int32_t box[4];
+    for (int k = 0; k < 4; ++k) {
+      box[k] = Coord();
+      if (k < 3) SkipComma();
+    }
+    std::uint32_t helpId = 0;
+    if (IsPunct(',')) {
+      ++i_;
+      helpId = Expr();
+    }
+    std::uint16_t lang = lang_;
+    std::uint32_t style = 0x80880000u;  // WS_POPUP | WS_BORDER | WS_SYSMENU
+    std::uint32_t exStyle = 0;
+    bool styleGiven = false, hasFont = false;
+    std::u16string caption, face, className;
+    Id menu;
+    bool hasMenu = false;
+    std::uint32_t pointSize = 0, weight = 0, italic = 0, charset = 1;
+    while (!IsBegin()) {
+      Token t = Next();
+      if (t.kind != Tok::Ident) Fail(t.where, "dialog statement expected");
+      if (t.text == "STYLE") {
+        style = Style(0);
+        styleGiven = true;
+      } else if (t.text == "EXSTYLE") {
+        exStyle = Expr();
+      } else if (t.text == "CAPTION") {
+        Token c = Next();
+        if (c.kind != Tok::String) Fail(c.where, "caption text expected");
+        caption = Utf8ToUtf16(c.text, c.where);
+      } else if (t.text == "FONT") {
+        hasFont = true;
+        pointSize = Expr();
+        SkipComma();
+        Token f = Next();
+        if (f.kind != Tok::String) Fail(f.where, "font name expected");
+        face = Utf8ToUtf16(f.text, f.where);
+        if (IsPunct(',')) { ++i_; weight = Expr(); }
+        if (IsPunct(',')) { ++i_; italic = Expr(); }
+        if (IsPunct(',')) { ++i_; charset = Expr(); }
+      } else if (t.text == "MENU") {
+        hasMenu = true;
+        menu = NameOrId();
+      } else if (t.text == "CLASS") {
+        Token c = Next();
+        className = Utf8ToUtf16(c.text, c.where);
+      } else if (t.text == "LANGUAGE") {
+        --i_;
+        Language(lang);
+      } else if (t.text == "CHARACTERISTICS" || t.text == "VERSION") {
+        Expr();
+      } else {
+        Fail(t.where, "unknown dialog statement " + t.text);
+      }
+    }
+    if (!caption.empty() && !styleGiven) style |= 0x00C00000u;  // WS_CAPTION
+    if (hasFont) style |= 0x40u;                                // DS_SETFONT
+    ExpectBegin();
+    std::vector<DialogItem> items;
+    while (!IsEndBlock()) items.push_back(Control());
+    ++i_;
+    if (items.size() > 0xFFFF) Fail(Where(), "too many controls");
+
+    Resource r;
+    r.type.id = 5;
+    r.name = name;
+    r.lang = lang;
+    auto& b = r.data;
+    Put16(b, 1);
+    Put16(b, 0xFFFF);
+    Put32(b, helpId);
+    Put32(b, exStyle);
+    Put32(b, style);
+    Put16(b, static_cast<std::uint32_t>(items.size()));
+    for (int k = 0; k < 4; ++k) Put16(b, static_cast<std::uint32_t>(box[k]) & 0xFFFF);
+    if (hasMenu) PutNameOrOrdinal(b, menu); else Put16(b, 0);
+    if (!className.empty()) PutWide(b, className, true); else Put16(b, 0);
+    PutWide(b, caption, true);
+    if (style & 0x40u) {
+      Put16(b, pointSize);
+      Put16(b, weight);
+      b.push_back(static_cast<std::uint8_t>(italic));
+      b.push_back(static_cast<std::uint8_t>(charset));
+      PutWide(b, face, true);
+    }
+    for (const auto& it : items) {
+      Align(b, 4);
+      Put32(b, 0);  // help id
+      Put32(b, it.exStyle);
+      Put32(b, it.style);
+      Put16(b, static_cast<std::uint32_t>(it.x) & 0xFFFF);
+      Put16(b, static_cast<std::uint32_t>(it.y) & 0xFFFF);
+      Put16(b, static_cast<std::uint32_t>(it.cx) & 0xFFFF);
+      Put16(b, static_cast<std::uint32_t>(it.cy) & 0xFFFF);
+      Put32(b, it.id);
+      PutNameOrOrdinal(b, it.windowClass);
+      if (it.titleIsId) PutNameOrOrdinal(b, Id{it.titleId, {}}); else PutWide(b, it.title, true);
+      Put16(b, 0);  // no creation data
+    }
+    Add(std::move(r));
   }
 
   void FourParts(std::uint32_t& ms, std::uint32_t& ls) {
@@ -725,7 +973,47 @@ std::map<std::string, std::uint32_t> StandardMacros() {
           {"SUBLANG_RUSSIAN_RUSSIA", 0x01}, {"LANG_TURKISH", 0x1F}, {"SUBLANG_TURKISH_TURKEY", 0x01},
           {"VS_FFI_FILEFLAGSMASK", 0x3F}, {"VS_FF_DEBUG", 0x1}, {"VS_FF_PRERELEASE", 0x2}, {"VOS_UNKNOWN", 0},
           {"VOS_NT", 0x40000}, {"VOS__WINDOWS32", 0x4}, {"VOS_NT_WINDOWS32", 0x40004}, {"VFT_UNKNOWN", 0}, {"VFT_APP", 1},
-          {"VFT_DLL", 2}, {"VFT_DRV", 3}, {"VFT2_UNKNOWN", 0}, {"VFT2_DRV_PRINTER", 1}};
+          {"VFT_DLL", 2}, {"VFT_DRV", 3}, {"VFT2_UNKNOWN", 0}, {"VFT2_DRV_PRINTER", 1},
+          // Window, dialog and control styles.
+          {"WS_OVERLAPPED", 0}, {"WS_POPUP", 0x80000000u}, {"WS_CHILD", 0x40000000}, {"WS_MINIMIZE", 0x20000000},
+          {"WS_VISIBLE", 0x10000000}, {"WS_DISABLED", 0x08000000}, {"WS_CLIPSIBLINGS", 0x04000000},
+          {"WS_CLIPCHILDREN", 0x02000000}, {"WS_CAPTION", 0x00C00000}, {"WS_BORDER", 0x00800000},
+          {"WS_DLGFRAME", 0x00400000}, {"WS_VSCROLL", 0x00200000}, {"WS_HSCROLL", 0x00100000}, {"WS_SYSMENU", 0x00080000},
+          {"WS_THICKFRAME", 0x00040000}, {"WS_GROUP", 0x00020000}, {"WS_TABSTOP", 0x00010000},
+          {"WS_MINIMIZEBOX", 0x00020000}, {"WS_MAXIMIZEBOX", 0x00010000}, {"WS_EX_DLGMODALFRAME", 0x1},
+          {"WS_EX_NOPARENTNOTIFY", 0x4}, {"WS_EX_TOPMOST", 0x8}, {"WS_EX_TRANSPARENT", 0x20}, {"WS_EX_TOOLWINDOW", 0x80},
+          {"WS_EX_WINDOWEDGE", 0x100}, {"WS_EX_CLIENTEDGE", 0x200}, {"WS_EX_CONTEXTHELP", 0x400},
+          {"WS_EX_CONTROLPARENT", 0x10000}, {"WS_EX_STATICEDGE", 0x20000}, {"WS_EX_APPWINDOW", 0x40000},
+          {"DS_ABSALIGN", 0x1}, {"DS_SYSMODAL", 0x2}, {"DS_3DLOOK", 0x4}, {"DS_FIXEDSYS", 0x8}, {"DS_NOFAILCREATE", 0x10},
+          {"DS_LOCALEDIT", 0x20}, {"DS_SETFONT", 0x40}, {"DS_MODALFRAME", 0x80}, {"DS_NOIDLEMSG", 0x100},
+          {"DS_SETFOREGROUND", 0x200}, {"DS_CONTROL", 0x400}, {"DS_CENTER", 0x800}, {"DS_CENTERMOUSE", 0x1000},
+          {"DS_CONTEXTHELP", 0x2000}, {"DS_SHELLFONT", 0x48},
+          {"SS_LEFT", 0x0}, {"SS_CENTER", 0x1}, {"SS_RIGHT", 0x2}, {"SS_ICON", 0x3}, {"SS_BLACKRECT", 0x4},
+          {"SS_GRAYRECT", 0x5}, {"SS_WHITERECT", 0x6}, {"SS_BLACKFRAME", 0x7}, {"SS_GRAYFRAME", 0x8},
+          {"SS_WHITEFRAME", 0x9}, {"SS_SIMPLE", 0xB}, {"SS_LEFTNOWORDWRAP", 0xC}, {"SS_OWNERDRAW", 0xD},
+          {"SS_BITMAP", 0xE}, {"SS_ETCHEDHORZ", 0x10}, {"SS_ETCHEDVERT", 0x11}, {"SS_ETCHEDFRAME", 0x12},
+          {"SS_NOPREFIX", 0x80}, {"SS_NOTIFY", 0x100}, {"SS_CENTERIMAGE", 0x200}, {"SS_RIGHTJUST", 0x400},
+          {"SS_REALSIZEIMAGE", 0x800}, {"SS_SUNKEN", 0x1000}, {"SS_ENDELLIPSIS", 0x4000},
+          {"BS_PUSHBUTTON", 0x0}, {"BS_DEFPUSHBUTTON", 0x1}, {"BS_CHECKBOX", 0x2}, {"BS_AUTOCHECKBOX", 0x3},
+          {"BS_RADIOBUTTON", 0x4}, {"BS_3STATE", 0x5}, {"BS_AUTO3STATE", 0x6}, {"BS_GROUPBOX", 0x7},
+          {"BS_AUTORADIOBUTTON", 0x9}, {"BS_OWNERDRAW", 0xB}, {"BS_LEFTTEXT", 0x20}, {"BS_ICON", 0x40},
+          {"BS_BITMAP", 0x80}, {"BS_LEFT", 0x100}, {"BS_RIGHT", 0x200}, {"BS_CENTER", 0x300}, {"BS_TOP", 0x400},
+          {"BS_BOTTOM", 0x800}, {"BS_VCENTER", 0xC00}, {"BS_PUSHLIKE", 0x1000}, {"BS_MULTILINE", 0x2000},
+          {"BS_NOTIFY", 0x4000}, {"BS_FLAT", 0x8000},
+          {"ES_LEFT", 0x0}, {"ES_CENTER", 0x1}, {"ES_RIGHT", 0x2}, {"ES_MULTILINE", 0x4}, {"ES_UPPERCASE", 0x8},
+          {"ES_LOWERCASE", 0x10}, {"ES_PASSWORD", 0x20}, {"ES_AUTOVSCROLL", 0x40}, {"ES_AUTOHSCROLL", 0x80},
+          {"ES_NOHIDESEL", 0x100}, {"ES_OEMCONVERT", 0x400}, {"ES_READONLY", 0x800}, {"ES_WANTRETURN", 0x1000},
+          {"ES_NUMBER", 0x2000},
+          {"CBS_SIMPLE", 0x1}, {"CBS_DROPDOWN", 0x2}, {"CBS_DROPDOWNLIST", 0x3}, {"CBS_OWNERDRAWFIXED", 0x10},
+          {"CBS_OWNERDRAWVARIABLE", 0x20}, {"CBS_AUTOHSCROLL", 0x40}, {"CBS_OEMCONVERT", 0x80}, {"CBS_SORT", 0x100},
+          {"CBS_HASSTRINGS", 0x200}, {"CBS_NOINTEGRALHEIGHT", 0x400}, {"CBS_DISABLENOSCROLL", 0x800},
+          {"LBS_NOTIFY", 0x1}, {"LBS_SORT", 0x2}, {"LBS_NOREDRAW", 0x4}, {"LBS_MULTIPLESEL", 0x8},
+          {"LBS_OWNERDRAWFIXED", 0x10}, {"LBS_HASSTRINGS", 0x40}, {"LBS_USETABSTOPS", 0x80},
+          {"LBS_NOINTEGRALHEIGHT", 0x100}, {"LBS_MULTICOLUMN", 0x200}, {"LBS_WANTKEYBOARDINPUT", 0x400},
+          {"LBS_EXTENDEDSEL", 0x800}, {"LBS_DISABLENOSCROLL", 0x1000}, {"LBS_NOSEL", 0x4000},
+          {"LBS_STANDARD", 0xA00003},
+          {"IDOK", 1}, {"IDCANCEL", 2}, {"IDABORT", 3}, {"IDRETRY", 4}, {"IDIGNORE", 5}, {"IDYES", 6}, {"IDNO", 7},
+          {"IDC_STATIC", 0xFFFFFFFFu}};
 }
 
 }  // namespace

@@ -153,7 +153,8 @@ TEST_F(Loader, LookupMatchesTheLanguageExactly) {
       {"block 2 has no Japanese", RT_STRING, MAKEINTRESOURCEW(2), 1041, ERROR_RESOURCE_LANG_NOT_FOUND},
       {"block 2 has no UK English", RT_STRING, MAKEINTRESOURCEW(2), 2057, ERROR_RESOURCE_LANG_NOT_FOUND},
       {"no block 3", RT_STRING, MAKEINTRESOURCEW(3), 1033, ERROR_RESOURCE_NAME_NOT_FOUND},
-      {"no dialogs", RT_DIALOG, MAKEINTRESOURCEW(1), 1033, ERROR_RESOURCE_TYPE_NOT_FOUND},
+      {"no bitmaps", RT_BITMAP, MAKEINTRESOURCEW(1), 1033, ERROR_RESOURCE_TYPE_NOT_FOUND},
+      {"no dialog 1", RT_DIALOG, MAKEINTRESOURCEW(1), 1033, ERROR_RESOURCE_NAME_NOT_FOUND},
       {"neutral takes any language", RT_STRING, MAKEINTRESOURCEW(2), LANG_NEUTRAL, 0},
       {"name by #id", RT_RCDATA, u"#101", 1033, 0},
       {"custom type by name, any case", u"tabledata", MAKEINTRESOURCEW(7), 1033, 0},
@@ -276,6 +277,98 @@ TEST(VersionQuery, MalformedBlocksAreRefused) {
     b.resize(64, 0xEE);  // bytes past the block's own length must not be read as part of it
     EXPECT_FALSE(VerQueryValueW(b.data(), u"\\", &p, &len));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Little-endian reads of a dialog template, for the layout test below.
+struct TemplateReader {
+  const unsigned char* p;
+  std::size_t at = 0;
+  std::uint32_t U16() {
+    std::uint32_t v = p[at] | (p[at + 1] << 8);
+    at += 2;
+    return v;
+  }
+  std::uint32_t U32() {
+    std::uint32_t lo = U16();
+    return lo | (U16() << 16);
+  }
+  std::u16string Text() {
+    std::u16string s;
+    while (std::uint32_t c = U16()) s += static_cast<char16_t>(c);
+    return s;
+  }
+  void Align4() { at = (at + 3) & ~std::size_t{3}; }
+};
+
+TEST_F(Loader, DialogTemplateKeepsTheExtendedLayout) {
+  HRSRC res = FindResourceExW(module_, RT_DIALOG, MAKEINTRESOURCEW(129), 1033);
+  ASSERT_NE(res, nullptr);
+  ASSERT_EQ(SizeofResource(module_, res), 356u);
+  TemplateReader r{static_cast<const unsigned char*>(LoadResource(module_, res))};
+  EXPECT_EQ(r.U16(), 1u);       // version
+  EXPECT_EQ(r.U16(), 0xFFFFu);  // extended signature
+  EXPECT_EQ(r.U32(), 0u);       // help id
+  EXPECT_EQ(r.U32(), 0u);       // extended style
+  EXPECT_EQ(r.U32(), 0x80C800C0u);  // WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT
+  EXPECT_EQ(r.U16(), 5u);
+  EXPECT_EQ(r.U16(), 0u);
+  EXPECT_EQ(r.U16(), 0u);
+  EXPECT_EQ(r.U16(), 210u);
+  EXPECT_EQ(r.U16(), 65u);
+  EXPECT_EQ(r.U16(), 0u);  // no menu
+  EXPECT_EQ(r.U16(), 0u);  // the standard dialog class
+  EXPECT_EQ(r.Text(), u"Veltrin KQ Printer");
+  EXPECT_EQ(r.U16(), 9u);  // points
+  EXPECT_EQ(r.U16(), 0u);  // weight
+  EXPECT_EQ(r.p[r.at], 0);  // italic
+  EXPECT_EQ(r.p[r.at + 1], 1);  // character set
+  r.at += 2;
+  EXPECT_EQ(r.Text(), u"MS Shell Dlg");
+
+  struct Item {
+    std::uint32_t style, id;
+    int x, y, cx, cy;
+    std::uint32_t classOrdinal;  // 0: a class name follows
+    const char16_t* className;
+    std::uint32_t titleOrdinal;  // 0: a title text follows
+    const char16_t* title;
+  } items[] = {
+      {0x50000003u, 0xFFFFFFFFu, 17, 15, 20, 20, 0x82, nullptr, 130, nullptr},
+      {0x50020000u, 1000, 55, 17, 137, 17, 0x82, nullptr, 0, u"Missing KQQuick Dll module."},
+      {0x50010001u, 1, 75, 44, 58, 14, 0x80, nullptr, 0, u"OK"},
+      {0x50800000u, 1001, 7, 7, 100, 8, 0, u"msctls_progress32", 0, u""},
+      {0x50010080u, 1002, 7, 30, 40, 12, 0x81, nullptr, 0, u""},
+  };
+  for (const auto& it : items) {
+    SCOPED_TRACE(it.id);
+    r.Align4();
+    EXPECT_EQ(r.U32(), 0u);
+    EXPECT_EQ(r.U32(), 0u);
+    EXPECT_EQ(r.U32(), it.style);
+    EXPECT_EQ(r.U16(), static_cast<std::uint32_t>(it.x));
+    EXPECT_EQ(r.U16(), static_cast<std::uint32_t>(it.y));
+    EXPECT_EQ(r.U16(), static_cast<std::uint32_t>(it.cx));
+    EXPECT_EQ(r.U16(), static_cast<std::uint32_t>(it.cy));
+    EXPECT_EQ(r.U32(), it.id);
+    if (it.classOrdinal) {
+      EXPECT_EQ(r.U16(), 0xFFFFu);
+      EXPECT_EQ(r.U16(), it.classOrdinal);
+    } else {
+      EXPECT_EQ(r.Text(), it.className);
+    }
+    if (it.titleOrdinal) {
+      EXPECT_EQ(r.U16(), 0xFFFFu);
+      EXPECT_EQ(r.U16(), it.titleOrdinal);
+    } else {
+      EXPECT_EQ(r.Text(), it.title);
+    }
+    EXPECT_EQ(r.U16(), 0u);  // no creation data
+  }
+  EXPECT_EQ(r.at, 356u);
 }
 
 }  // namespace

@@ -467,3 +467,18 @@ TEST_F(Parser, LoadsFromTwoThreadsDoNotMix) {
 
 }  // namespace
 }  // namespace kq::viewer::testing
+
+namespace kq::viewer::testing {
+namespace {
+
+TEST_F(Parser, AFailedLoadKeepsWhatWasParsed) {
+  Loaded r = LoadStream(Lead().Sharp(0x22, {'K', 'e', 'p', 't', 0}).Sharp(0x05, Bytes(4, 0)).str());
+  EXPECT_EQ(r.code, -40);
+  EXPECT_TRUE(r.file->StartSeen());
+  EXPECT_FALSE(r.file->EndSeen());
+  EXPECT_STREQ(r.file->Settings().jobName.data(), "Kept");
+  EXPECT_EQ(r.background, 0x123456u);  // the result colour is left alone
+}
+
+}  // namespace
+}  // namespace kq::viewer::testing
