@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "command/error.h"
+#include "devlink/devlink.h"
 #include "transport/printer.h"
 #include "transport/usb.h"
 #include "transport/usb_discovery.h"
@@ -147,6 +148,15 @@ TEST_F(UsbDiscovery, QueueWithoutDevice) {
   EXPECT_EQ(FailureText([&] { connector.IsAvailable(); }), "GetUSBPrintDeviceInstanceID: USB Port not found.");
   UsbConnector missing("No Queue", u"No Queue");
   EXPECT_EQ(FailureText([&] { missing.IsAvailable(); }), "code 1001");
+
+  // Through the C interface the discovery failure is not a library error: -1, and no document.
+  kqbidi_error_tag error{0, nullptr};
+  kqbidi_printer_tag* p = kqbidi_open_printer("Never Plugged", &error);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(kqbidi_get_device_info(p, &error), nullptr);
+  EXPECT_EQ(error.code, -1);
+  EXPECT_EQ(kqbidi_get_connection_interface(p, &error), 1);  // still a USB queue
+  kqbidi_close_printer(p);
 }
 
 }  // namespace
