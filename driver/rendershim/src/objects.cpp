@@ -143,6 +143,7 @@ HRESULT RenderObject::EnablePDEV(PDEVOBJ*, WCHAR*, ULONG, HSURF*, ULONG, GDIINFO
 
 HRESULT RenderObject::DisablePDEV(PDEVOBJ* pdev) {
   if (pdev && pdev->pdevOEM) {
+    AbandonOpenPage(static_cast<OEMPDEV*>(pdev->pdevOEM));
     FreePdevState(static_cast<OEMPDEV*>(pdev->pdevOEM));
     pdev->pdevOEM = nullptr;
   }

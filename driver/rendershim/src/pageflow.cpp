@@ -65,6 +65,24 @@ OEMPDEV* CreatePdevState(const DRVENABLEDATA* host) {
 
 void FreePdevState(OEMPDEV* state) { delete state; }
 
+void AbandonOpenPage(OEMPDEV* state) {
+  if (state->pageEnded) return;
+  // The spool stream takes nothing more: an unfinished page must not end as if complete.
+  if (state->sink && state->sink != FailedSinkMarker()) state->sink->services = nullptr;
+  if (state->transWriter) {
+    CloseQDMakeTransFileParam(state->transWriter);
+    state->transWriter = nullptr;
+  }
+  if (state->imageHandle) {
+    CloseQDImgProcessParam(state->imageHandle);
+    state->imageHandle = nullptr;
+  }
+  if (state->sink) {
+    DestroyOutputSink(state->sink);
+    state->sink = nullptr;
+  }
+}
+
 int BeginImagePage(PDEVOBJ* pdev, OEMPDEV* state, IPrintOemDriverUni* services, std::int32_t bandWidth) {
   const OemPrivateDevmode* part = PartOf(pdev);
   if (!part) return kCodeNoSink;

@@ -81,6 +81,9 @@ OutputSink* FailedSinkMarker();
 
 OEMPDEV* CreatePdevState(const DRVENABLEDATA* host);
 void FreePdevState(OEMPDEV* state);
+// A PDEV disabled in the middle of a page (the job was cancelled): the page is released
+// without sending anything more to the spool stream, and its temporary files are deleted.
+void AbandonOpenPage(OEMPDEV* state);
 
 // The hook table given to the host, and the index of each hook in it.
 extern const DRVFN kHookTable[29];

@@ -110,6 +110,16 @@ TEST_F(PageFlow, OnePageInTheHostsOrderBecomesOneCompleteJob) {
   EXPECT_EQ(Bytes(r), ThreeBandJob());
   EXPECT_EQ(TempFiles(), 0u) << "the temporary files are appended and deleted";
   EXPECT_TRUE(Messages().empty());
+  EXPECT_EQ(r.graphicsCaps & 0x02000000u, 0x02000000u) << "the plug-in asks for colour management";
+}
+
+TEST_F(PageFlow, APageDisabledBeforeItsEndLeavesNoTemporaryFilesAndNoEnd) {
+  JobScript s = Script();
+  s.omitPageEnd = true;
+  const JobResult r = Run(s);
+  EXPECT_EQ(fake::Get().calls, (std::vector<std::string>{"Open", "Band", "Band", "Band", "Close"}));
+  EXPECT_EQ(Bytes(r), std::string("START\0\0\0", 8)) << "nothing after the page start reached the spool stream";
+  EXPECT_EQ(TempFiles(), 0u);
 }
 
 TEST_F(PageFlow, TheParameterBlocksComeFromTheJobsSettings) {
@@ -128,6 +138,22 @@ TEST_F(PageFlow, TheParameterBlocksComeFromTheJobsSettings) {
   EXPECT_EQ(f.image.ResolutionXCode, 3);
   EXPECT_NE(std::string(f.image.ColourLutPath).find("KQV6PTN_WCMYK.qdl"), std::string::npos);
   EXPECT_NE(std::string(f.image.CalibrationTablePath).find("KQV6PTC_HR_PT.qdc"), std::string::npos);
+}
+
+TEST_F(PageFlow, TheApplicationsPartIsMergedIntoTheJobsSettings) {
+  JobScript s = Script();
+  std::vector<std::uint8_t> part(sizeof(OemPrivateDevmode));
+  auto* dm = reinterpret_cast<OemPrivateDevmode*>(part.data());
+  kq::driver::SetDevmodeDefaults(dm);
+  dm->resolution = 3;  // 1200 x 600
+  dm->filePort = 0;    // whatever the application kept, the queue decides
+  s.privatePart = part;
+  const JobResult r = Run(s);
+  const auto* merged = reinterpret_cast<const OemPrivateDevmode*>(r.privatePart.data());
+  EXPECT_EQ(merged->resolution, 3);
+  EXPECT_EQ(merged->filePort, 1);
+  EXPECT_EQ(fake::Get().image.ResolutionXCode, 3);
+  EXPECT_EQ(fake::Get().image.ResolutionYCode, 0);
 }
 
 TEST_F(PageFlow, PlatenCommandsBelow200ChangeNothing) {

@@ -441,6 +441,7 @@ struct JobScript {
   int failSpoolWriteAfter = -1;
   bool failStandardVariable = false;
   bool skipProbe = false;               // leave out the WritePrinter probe (spool directly)
+  bool omitPageEnd = false;             // the page-end command is not sent (a cancelled page)
 };
 
 struct JobResult {
@@ -452,6 +453,7 @@ struct JobResult {
   std::vector<BYTE*> bandBitmaps;       // the bitmap each band handed back
   std::vector<std::uint8_t> privatePart; // the part after the DevMode calls
   std::uint64_t spoolBytes = 0;         // bytes the plug-in wrote through DrvWriteSpoolBuf
+  ULONG graphicsCaps = 0;               // the device's capabilities after EnablePDEV
 };
 
 // Runs one job. The plug-in is loaded, created, used and released within the call.

@@ -57,7 +57,7 @@ BOOL HostStartPage(SURFOBJ* s) { Reached(JobOf(s), "DrvStartPage"); return TRUE;
 BOOL HostSendPage(SURFOBJ* s) {
   Job* job = JobOf(s);
   Reached(job, "DrvSendPage");
-  if (job) job->Command(kCmdPageEnd);
+  if (job && !job->script->omitPageEnd) job->Command(kCmdPageEnd);
   return TRUE;
 }
 ULONG HostEscape(SURFOBJ* s, ULONG, ULONG, void*, ULONG, void*) { Reached(JobOf(s), "DrvEscape"); return 0; }
@@ -340,6 +340,7 @@ JobResult RunJob(const PluginSpec& plugin, const JobScript& script) {
     if (FAILED(e)) return e;
     p.obj.pdevOEM = pdevOem;
     p.enabled = true;
+    result.graphicsCaps = devInfo.flGraphicsCaps;
     return S_OK;
   };
   auto disablePdev = [&](Pdev& p) {

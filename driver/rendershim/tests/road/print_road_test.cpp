@@ -31,8 +31,7 @@ std::vector<std::uint8_t> ReadAll(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Runs once rastercore processes bands (its band pipeline is still being built).
-TEST(PrintRoad, DISABLED_AGeneratedImageBecomesOneCompleteJobInThePrintDataFile) {
+TEST(PrintRoad, AGeneratedImageBecomesOneCompleteJobInThePrintDataFile) {
   kq::testkit::TempHostRoot root;
   std::string error;
   ASSERT_TRUE(kq::testkit::InstallDriver(KQ_MODULE_DIR, &error)) << error;
