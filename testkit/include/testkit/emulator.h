@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -59,6 +60,12 @@ class PrinterEmulator {
   void Answer(std::uint16_t request_code, std::uint16_t reply_code, wire::Bytes payload);
   // Request items with this code get no reply item.
   void Ignore(std::uint16_t request_code);
+  // A request item with `request_code` is answered by what the handler returns (nothing: no
+  // reply item); a handler takes precedence over Answer. Handlers run on the emulator's thread
+  // under its lock, one request item at a time, so the state they keep needs no lock of its own
+  // (they must not call back into the emulator).
+  using Handler = std::function<std::optional<wire::Item>(const wire::Item& request_item)>;
+  void Handle(std::uint16_t request_code, Handler handler);
   // A control frame with `code` is answered by the frame {reply_code, payload}.
   void AnswerControl(std::uint16_t code, std::uint16_t reply_code, wire::Bytes payload);
   // The SNMP device id (an octet string). Unset: answered with NULL and error status 2.

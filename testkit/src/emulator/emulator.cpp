@@ -140,6 +140,7 @@ struct PrinterEmulator::Impl {
   mutable std::mutex mutex;
   mutable std::condition_variable arrived;
   std::map<std::uint16_t, wire::Item> answers;
+  std::map<std::uint16_t, Handler> handlers;
   std::map<std::uint16_t, wire::Item> control_answers;
   std::optional<std::string> device_id;
   bool snmp_silent = false;
@@ -209,6 +210,10 @@ void PrinterEmulator::Impl::ServeMain(int fd) {
     f = faults;
     if (request) {
       for (const wire::Item& item : request->items) {
+        if (auto h = handlers.find(item.code); h != handlers.end()) {
+          if (std::optional<wire::Item> reply = h->second(item)) items.push_back(std::move(*reply));
+          continue;
+        }
         auto it = answers.find(item.code);
         if (it != answers.end()) {
           if (it->second.code != 0xFFFF) items.push_back(it->second);
@@ -373,6 +378,11 @@ void PrinterEmulator::Answer(std::uint16_t request_code, std::uint16_t reply_cod
 void PrinterEmulator::Ignore(std::uint16_t request_code) {
   std::lock_guard lock(impl_->mutex);
   impl_->answers[request_code] = {0xFFFF, {}};
+}
+
+void PrinterEmulator::Handle(std::uint16_t request_code, Handler handler) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->handlers[request_code] = std::move(handler);
 }
 
 void PrinterEmulator::AnswerControl(std::uint16_t code, std::uint16_t reply_code, wire::Bytes payload) {
