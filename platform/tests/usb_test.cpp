@@ -310,7 +310,7 @@ class UsbSpooler : public Usb {
     std::vector<BYTE> buffer(needed + 1);
     if (!EnumJobsW(queue_, first, count, 2, buffer.data(), needed, &needed, &returned)) return {};
     std::vector<JOB_INFO_2W> out(returned);
-    std::memcpy(out.data(), buffer.data(), returned * sizeof(JOB_INFO_2W));
+    if (returned > 0) std::memcpy(out.data(), buffer.data(), returned * sizeof(JOB_INFO_2W));
     jobs_buffer_ = std::move(buffer);
     return out;
   }
