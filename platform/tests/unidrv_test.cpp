@@ -34,7 +34,7 @@ TEST(Com, GuidTextsRoundTrip) {
   EXPECT_EQ(MAKE_HRESULT(1, 4, 0x111), CLASS_E_CLASSNOTAVAILABLE);
 }
 
-TEST(Shell, FoldersAttributesAndTemporaryNames) {
+TEST(ShellFolders, FoldersAttributesAndTemporaryNames) {
   kq::testkit::TempHostRoot root;
   WCHAR path[MAX_PATH] = {};
   ASSERT_EQ(SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, path), S_OK);
