@@ -71,6 +71,7 @@ KQ_PLATFORM_API void Sleep(DWORD milliseconds);
 KQ_PLATFORM_API UINT GetWindowsDirectoryW(WCHAR* buffer, UINT size);
 KQ_PLATFORM_API UINT GetSystemDirectoryW(WCHAR* buffer, UINT size);
 KQ_PLATFORM_API UINT GetSystemDirectoryA(char* buffer, UINT size);
+KQ_PLATFORM_API UINT GetWindowsDirectoryA(char* buffer, UINT size);
 KQ_PLATFORM_API DWORD GetTempPathW(DWORD size, WCHAR* buffer);
 
 // ---- The machine: OS version, code pages, processor and memory -------------------------------
