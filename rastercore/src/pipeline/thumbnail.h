@@ -49,6 +49,8 @@ class PageThumbnail {
   std::vector<std::uint8_t> Compose();
 
   const ThumbnailGeometry& geometry() const { return geo_; }
+  // The cell sums (four a cell: byte 0, byte 1, byte 2, alpha), cells row by row.
+  const std::vector<std::int32_t>& sums() const { return sums_; }
 
  private:
   PageThumbnail() = default;
