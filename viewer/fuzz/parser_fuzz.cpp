@@ -12,19 +12,23 @@
 
 namespace {
 
+// The private root lives for the whole process (never destroyed, so the exit handler that
+// removes its folder can still read it).
 const std::filesystem::path& FuzzRoot() {
-  static const std::filesystem::path root = [] {
+  static const std::filesystem::path* const root = [] {
     char pattern[] = "/tmp/kqviewer-fuzz-XXXXXX";
     const char* dir = mkdtemp(pattern);
-    std::filesystem::path p = dir != nullptr ? dir : std::filesystem::temp_directory_path();
-    kq::host::SetRoot(p);
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(FuzzRoot(), ec);
-    });
+    auto* p = new std::filesystem::path(dir != nullptr ? dir : std::filesystem::temp_directory_path());
+    kq::host::SetRoot(*p);
+    if (dir != nullptr) {
+      std::atexit([] {
+        std::error_code ec;
+        std::filesystem::remove_all(FuzzRoot(), ec);
+      });
+    }
     return p;
   }();
-  return root;
+  return *root;
 }
 
 }  // namespace
