@@ -6,9 +6,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/host.h"
 #include "qdpfile.h"
+#include "seeds.h"
+#include "testkit/fuzz.h"
 
 namespace {
 
@@ -55,3 +58,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   return 0;
 }
+
+std::vector<std::string> kq::fuzz::Seeds() { return kq::viewer::testing::FuzzSeeds(); }

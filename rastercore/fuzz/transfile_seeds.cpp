@@ -1,32 +1,15 @@
-// Plain driver of the trans-file reader's fuzz target, for compilers without libFuzzer:
-//   transfile_fuzz_replay FILE...            replays the given inputs
-//   transfile_fuzz_replay --iterations N     runs N deterministic mutations of the seeds
-//   transfile_fuzz_replay --write-seeds DIR  writes the seed corpus for a libFuzzer run
+// Seeds (written trans files) and mutation (the format's record tags and run bytes) of the
+// trans-file reader's fuzz target, for the shared replay driver.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+#include "testkit/fuzz.h"
+
+namespace kq::fuzz {
 
 namespace {
-
-struct Random {
-  std::uint64_t state = 0x9E3779B97F4A7C15ull;
-  std::uint64_t Next() {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return state;
-  }
-  std::size_t Below(std::size_t n) { return n == 0 ? 0 : static_cast<std::size_t>(Next() % n); }
-};
-
-void Run(const std::string& s) { LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(s.data()), s.size()); }
 
 std::string Be16(unsigned v) { return std::string{static_cast<char>(v >> 8), static_cast<char>(v)}; }
 std::string Be32(unsigned v) { return Be16(v >> 16) + Be16(v & 0xFFFF); }
@@ -38,6 +21,8 @@ std::string Data(unsigned L, unsigned T, const std::string& bytes) {
   while (d.size() % 4) d.push_back('\0');
   return d;
 }
+
+}  // namespace
 
 std::vector<std::string> Seeds() {
   std::vector<std::string> seeds;
@@ -86,27 +71,4 @@ std::string Mutate(std::string s, Random& r, const std::vector<std::string>& see
   return s;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const std::vector<std::string> seeds = Seeds();
-  if (argc == 3 && std::strcmp(argv[1], "--write-seeds") == 0) {
-    for (std::size_t i = 0; i < seeds.size(); ++i)
-      std::ofstream(std::string(argv[2]) + "/seed" + std::to_string(i) + ".qdtr", std::ios::binary) << seeds[i];
-    return 0;
-  }
-  if (argc == 3 && std::strcmp(argv[1], "--iterations") == 0) {
-    const long n = std::strtol(argv[2], nullptr, 10);
-    Random r;
-    for (const std::string& s : seeds) Run(s);
-    for (long i = 0; i < n; ++i) Run(Mutate(seeds[r.Below(seeds.size())], r, seeds));
-    std::printf("%ld mutated inputs replayed\n", n);
-    return 0;
-  }
-  for (int i = 1; i < argc; ++i) {
-    std::ifstream in(argv[i], std::ios::binary);
-    std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    Run(s);
-  }
-  return 0;
-}
+}  // namespace kq::fuzz
