@@ -15,27 +15,8 @@
 #include "platform/host.h"
 #include "testkit/fuzz.h"
 
-namespace {
-
-const std::filesystem::path& FuzzRoot() {
-  static const std::filesystem::path root = [] {
-    char pattern[] = "/tmp/kqjobfile-fuzz-XXXXXX";
-    const char* dir = mkdtemp(pattern);
-    std::filesystem::path p = dir != nullptr ? dir : std::filesystem::temp_directory_path();
-    kq::host::SetRoot(p);
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(FuzzRoot(), ec);
-    });
-    return p;
-  }();
-  return root;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::filesystem::path file = FuzzRoot() / "input.qdv6e";
+  const std::filesystem::path file = kq::fuzz::PrivateRoot("jobfile") / "input.qdv6e";
   if (std::FILE* f = std::fopen(file.c_str(), "wb")) {
     if (size > 0) std::fwrite(data, 1, size, f);
     std::fclose(f);

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -28,5 +29,11 @@ std::vector<std::string> Seeds();
 // (testkit/fuzz/mutate.cpp: byte values, truncations, insertions, deletions, repeats and splices
 // of other seeds) unless the target is added with OWN_MUTATION and defines its own.
 std::string Mutate(std::string input, Random& random, const std::vector<std::string>& seeds);
+
+// The target's private host root, a new folder /tmp/kq<name>-fuzz-XXXXXX made and set as the
+// host root on the first call and removed at exit; the same root for the whole process (`name`
+// counts on the first call only). When no folder can be made the root is the temporary folder
+// itself, which is then left alone.
+const std::filesystem::path& PrivateRoot(const char* name);
 
 }  // namespace kq::fuzz
