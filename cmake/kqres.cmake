@@ -4,6 +4,10 @@
 # GetFileVersionInfoW). Call it on the module that owns the resources (the shared module or the
 # program), not on a static library, whose unreferenced objects the linker would drop.
 function(kq_add_resources target source)
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "STATIC_LIBRARY" OR type STREQUAL "OBJECT_LIBRARY")
+    message(FATAL_ERROR "kq_add_resources(${target}): resources belong to the module (shared library or program), not to a ${type}")
+  endif()
   get_filename_component(src ${source} ABSOLUTE)
   set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}.kqrc.cpp)
   add_custom_command(OUTPUT ${out}

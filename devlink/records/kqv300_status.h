@@ -15,46 +15,18 @@
 
 namespace KqBidi {
 
-// First stage: bytes 4-435.
-struct RealtimeStatusKqv300Record : StatusHead {
+// First stage: bytes 4-435 (the ink levels at 348, the counters at 360).
+struct RealtimeStatusKqv300Record : StatusHead, InkLevels, MaintenanceCounters {
   std::array<std::uint16_t, 2> common_fpga_firmware{};  // bytes 316-317, then 318-319
   Version carriage_firmware;
   Version platen_firmware;
-  std::int16_t ink_level_black = 0;
-  std::int16_t ink_level_yellow = 0;
-  std::int16_t ink_level_cyan = 0;
-  std::int16_t ink_level_magenta = 0;
-  std::int16_t ink_level_white = 0;
-  std::int16_t cleaning_solution_level = 0;
-  CounterPair auto_cleaning;
-  std::uint32_t white_ink_circulation = 0;  // last maintained at
-  std::uint32_t white_ink_refill = 0;       // last maintained at
-  CounterPair cap_wiper;
-  CounterPair nozzle_guards;
-  CounterPair maintenance_unit_parts;
-  std::uint32_t mist_fan_filter = 0;  // prints since last replaced
-  std::uint32_t v_rating_setting = 0;  // last updated at, and the three below
-  std::uint32_t firing_adjustment = 0;
-  std::uint32_t platen_rolling_adjustment = 0;
-  std::uint32_t white_color_alignment = 0;
 };
 
 // Extended stage: bytes 436-703.
-struct RealtimeStatusExKqv300Record : RealtimeStatusKqv300Record {
-  PlatenFlags platen_status{};
-  Job current_job;
-  Job reserved_job;
-};
+struct RealtimeStatusExKqv300Record : RealtimeStatusKqv300Record, PlatenJobs {};
 
 // Live stage: bytes 704-767.
-struct LiveStatusKqv300Record : RealtimeStatusExKqv300Record {
-  MaintainingFlags maintaining_status{};
-  std::string digits_18_code;
-  std::string serial_number;
-  SensorPair outside;
-  SensorPair right_side;
-  SensorPair left_side;
-};
+struct LiveStatusKqv300Record : RealtimeStatusExKqv300Record, LiveTail {};
 
 // Stage parsers: false when the record does not reach what the stage needs (436 bytes for the
 // first stage, each field's first byte in the others). A live record that ends within the first

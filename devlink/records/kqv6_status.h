@@ -15,40 +15,14 @@
 
 namespace KqBidi {
 
-// First stage: bytes 4-695.
-struct RealtimeStatusKqv6Record : StatusHead {
-  Version actuator_firmware;
-  std::int16_t ink_level_black = 0;
-  std::int16_t ink_level_yellow = 0;
-  std::int16_t ink_level_cyan = 0;
-  std::int16_t ink_level_magenta = 0;
-  std::int16_t ink_level_white = 0;
-  std::int16_t cleaning_solution_level = 0;
-  CounterPair auto_cleaning;
-  std::uint32_t white_ink_circulation = 0;
-  std::uint32_t white_ink_refill = 0;
-  CounterPair cap_wiper;
-  CounterPair nozzle_guards;
-  CounterPair maintenance_unit_parts;
-  std::uint32_t mist_fan_filter = 0;
-  std::uint32_t v_rating_setting = 0;
-  std::uint32_t firing_adjustment = 0;
-  std::uint32_t platen_rolling_adjustment = 0;
-  std::uint32_t white_color_alignment = 0;
-  PlatenFlagsKqv6 platen_status{};
-  Job current_job;
-  Job reserved_job;
-};
+// First stage: bytes 4-695 (the counters at 352, the platen word at 428).
+struct RealtimeStatusKqv6Record : Kqv6FirstStage {};
 
 // The realtime record: the first stage, then bytes 696-707.
-struct RealtimeStatusKqv6DocRecord : RealtimeStatusKqv6Record {
-  RemainingTimes remaining;
-};
+struct RealtimeStatusKqv6DocRecord : RealtimeStatusKqv6Record, RemainingTimes {};
 
 // The live record: the first stage, then bytes 696-759.
-struct LiveStatusKqv6Record : RealtimeStatusKqv6Record {
-  LiveTail live;
-};
+struct LiveStatusKqv6Record : RealtimeStatusKqv6Record, LiveTail {};
 
 // First stage: false when the record is shorter than 696 bytes (the target is left untouched).
 bool ParseRealtimeStatusKqv6(const SequenceRef& record, RealtimeStatusKqv6Record& out);

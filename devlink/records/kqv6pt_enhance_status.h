@@ -17,42 +17,16 @@
 
 namespace KqBidi {
 
-// First stage: bytes 4-767.
-struct RealtimeStatusKqv6PtEnhanceRecord : StatusHead {
-  Version actuator_firmware;
-  std::int16_t ink_level_black = 0;
-  std::int16_t ink_level_yellow = 0;
-  std::int16_t ink_level_cyan = 0;
-  std::int16_t ink_level_magenta = 0;
-  std::int16_t ink_level_white = 0;
-  std::int16_t cleaning_solution_level = 0;
-  std::int16_t ink_level_special1 = 0;
-  std::int16_t ink_level_special2 = 0;
+// First stage: bytes 4-767, the kqv6pt layout with two finishing-fluid levels at 356-359 (so
+// the counters lie at 360) and 64 unread bytes at 436-499 before the platen word (at 500).
+struct RealtimeStatusKqv6PtEnhanceRecord : Kqv6FirstStage, SpecialInkLevels {
   std::int16_t ink_level_finishing_fluid1 = 0;
   std::int16_t ink_level_finishing_fluid2 = 0;
-  CounterPair auto_cleaning;
-  std::uint32_t white_ink_circulation = 0;
-  std::uint32_t white_ink_refill = 0;
-  CounterPair cap_wiper;
-  CounterPair nozzle_guards;
-  CounterPair maintenance_unit_parts;
-  std::uint32_t mist_fan_filter = 0;
-  std::uint32_t v_rating_setting = 0;
-  std::uint32_t firing_adjustment = 0;
-  std::uint32_t platen_rolling_adjustment = 0;
-  std::uint32_t white_color_alignment = 0;
-  PlatenFlagsKqv6 platen_status{};
-  Job current_job;
-  Job reserved_job;
 };
 
-struct RealtimeStatusKqv6PtEnhanceDocRecord : RealtimeStatusKqv6PtEnhanceRecord {
-  RemainingTimes remaining;
-};
+struct RealtimeStatusKqv6PtEnhanceDocRecord : RealtimeStatusKqv6PtEnhanceRecord, RemainingTimes {};
 
-struct LiveStatusKqv6PtEnhanceRecord : RealtimeStatusKqv6PtEnhanceRecord {
-  LiveTail live;
-};
+struct LiveStatusKqv6PtEnhanceRecord : RealtimeStatusKqv6PtEnhanceRecord, LiveTail {};
 
 // First stage: false when the record is shorter than 768 bytes (the target is left untouched).
 bool ParseRealtimeStatusKqv6PtEnhance(const SequenceRef& record, RealtimeStatusKqv6PtEnhanceRecord& out);

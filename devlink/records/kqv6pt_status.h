@@ -16,40 +16,13 @@
 
 namespace KqBidi {
 
-// First stage: bytes 4-699.
-struct RealtimeStatusKqv6PtRecord : StatusHead {
-  Version actuator_firmware;
-  std::int16_t ink_level_black = 0;
-  std::int16_t ink_level_yellow = 0;
-  std::int16_t ink_level_cyan = 0;
-  std::int16_t ink_level_magenta = 0;
-  std::int16_t ink_level_white = 0;
-  std::int16_t cleaning_solution_level = 0;
-  std::int16_t ink_level_special1 = 0;
-  std::int16_t ink_level_special2 = 0;
-  CounterPair auto_cleaning;
-  std::uint32_t white_ink_circulation = 0;
-  std::uint32_t white_ink_refill = 0;
-  CounterPair cap_wiper;
-  CounterPair nozzle_guards;
-  CounterPair maintenance_unit_parts;
-  std::uint32_t mist_fan_filter = 0;
-  std::uint32_t v_rating_setting = 0;
-  std::uint32_t firing_adjustment = 0;
-  std::uint32_t platen_rolling_adjustment = 0;
-  std::uint32_t white_color_alignment = 0;
-  PlatenFlagsKqv6 platen_status{};
-  Job current_job;
-  Job reserved_job;
-};
+// First stage: bytes 4-699, the kqv6 layout with two special-ink levels at 352-355, so that
+// the counters (at 356) and the platen word (at 432) lie 4 bytes later.
+struct RealtimeStatusKqv6PtRecord : Kqv6FirstStage, SpecialInkLevels {};
 
-struct RealtimeStatusKqv6PtDocRecord : RealtimeStatusKqv6PtRecord {
-  RemainingTimes remaining;
-};
+struct RealtimeStatusKqv6PtDocRecord : RealtimeStatusKqv6PtRecord, RemainingTimes {};
 
-struct LiveStatusKqv6PtRecord : RealtimeStatusKqv6PtRecord {
-  LiveTail live;
-};
+struct LiveStatusKqv6PtRecord : RealtimeStatusKqv6PtRecord, LiveTail {};
 
 // First stage: false when the record is shorter than 700 bytes (the target is left untouched).
 bool ParseRealtimeStatusKqv6Pt(const SequenceRef& record, RealtimeStatusKqv6PtRecord& out);

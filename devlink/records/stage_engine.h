@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <type_traits>
 
 #include <nlohmann/json.hpp>
 
@@ -91,6 +92,31 @@ bool RunStage(const StageLayout<Record>& stage, const SequenceRef& record, Out& 
     row.read(record, row.offset, target);
   }
   return true;
+}
+
+namespace detail {
+
+template <class Out, auto Step>
+bool RunStep(const SequenceRef& record, Out& out) {
+  if constexpr (std::is_invocable_r_v<bool, decltype(Step), const SequenceRef&, Out&>) {
+    return Step(record, out);
+  } else {
+    return RunStage(*Step, record, out);
+  }
+}
+
+}  // namespace detail
+
+// A composer: a zeroed record, then the steps in order while each succeeds; `ok` is the result
+// of the last step run, and the record is returned partly filled when a step failed. A step is
+// a stage parser (bool(const SequenceRef&, Part&)) or the address of a StageLayout.
+//
+//   ComposeStages<LiveRecord, ParseFirstStage, &kLiveTailStage<696>>(record, ok)
+template <class Record, auto... Steps>
+Record ComposeStages(const SequenceRef& record, bool& ok) {
+  Record out{};
+  ok = (detail::RunStep<Record, Steps>(record, out) && ...);
+  return out;
 }
 
 template <auto Reader, auto... Path>

@@ -8,6 +8,11 @@ namespace {
 
 using H = StatusHead;
 
+// The mist fan filter counter: {"prints_since_last_replaced"} alone, without a time.
+void MistFanFilterToJson(nlohmann::json& value, std::uint32_t count) {
+  value = {{"prints_since_last_replaced", count}};
+}
+
 constexpr FieldRow<H> kHeadRows[] = {
     Row<ReadFlags<4, kPrinterStateBits>, &H::printer_state>(4),
     Row<ReadCodeList, &H::errors_fatal>(8),
@@ -44,7 +49,6 @@ constexpr FieldRow<H> kHeadRows[] = {
     Row<ReadVersionField, &H::font_data>(332),
     Row<ReadVersionField, &H::test_print_data>(336),
 };
-// Every family's minimum lies beyond byte 339; the caller has checked it.
 constexpr StageLayout<H> kHeadStage{340, kHeadRows};
 
 constexpr DocumentMember<H> kHeadMembers[] = {
@@ -84,20 +88,104 @@ constexpr DocumentMember<H> kHeadMembers[] = {
     Member<VersionToJson, &H::test_print_data>("test_print_data_version"),
 };
 
+constexpr DocumentMember<InkLevels> kInkLevelMembers[] = {
+    Member<InkLevelToJson, &InkLevels::ink_level_black>("ink_level_black"),
+    Member<InkLevelToJson, &InkLevels::ink_level_yellow>("ink_level_yellow"),
+    Member<InkLevelToJson, &InkLevels::ink_level_cyan>("ink_level_cyan"),
+    Member<InkLevelToJson, &InkLevels::ink_level_magenta>("ink_level_magenta"),
+    Member<InkLevelToJson, &InkLevels::ink_level_white>("ink_level_white"),
+    Member<InkLevelToJson, &InkLevels::cleaning_solution_level>("cleaning_solution_level"),
+};
+
+constexpr DocumentMember<SpecialInkLevels> kSpecialInkLevelMembers[] = {
+    Member<InkLevelToJson, &SpecialInkLevels::ink_level_special1>("ink_level_special1"),
+    Member<InkLevelToJson, &SpecialInkLevels::ink_level_special2>("ink_level_special2"),
+};
+
+constexpr DocumentMember<CleaningCounters> kCleaningCounterMembers[] = {
+    Member<MaintainedCounterToJson, &CleaningCounters::auto_cleaning>("auto_cleaning"),
+    Member<LastMaintainedToJson, &CleaningCounters::white_ink_circulation>("white_ink_circulation"),
+    Member<LastMaintainedToJson, &CleaningCounters::white_ink_refill>("white_ink_refill"),
+    Member<CleanedCounterToJson, &CleaningCounters::cap_wiper>("cap_wiper"),
+    Member<CleanedCounterToJson, &CleaningCounters::nozzle_guards>("nozzle_guards"),
+};
+
+constexpr DocumentMember<Adjustments> kAdjustmentMembers[] = {
+    Member<LastUpdatedToJson, &Adjustments::v_rating_setting>("v_rating_setting"),
+    Member<LastUpdatedToJson, &Adjustments::firing_adjustment>("firing_adjustment"),
+    Member<LastUpdatedToJson, &Adjustments::platen_rolling_adjustment>("platen_rolling_adjustment"),
+    Member<LastUpdatedToJson, &Adjustments::white_color_alignment>("white_color_alignment"),
+};
+
+constexpr DocumentMember<MaintenanceCounters> kMaintenanceUnitMembers[] = {
+    Member<ReplacedCounterToJson, &MaintenanceCounters::maintenance_unit_parts>("maintenance_unit_parts"),
+    Member<MistFanFilterToJson, &MaintenanceCounters::mist_fan_filter>("mist_fan_filter"),
+};
+
+constexpr DocumentMember<JobPair> kJobPairMembers[] = {
+    Member<JobToJson, &JobPair::current_job>("current_job"),
+    Member<JobToJson, &JobPair::reserved_job>("reserved_job"),
+};
+
+constexpr DocumentMember<PlatenJobs> kPlatenMembers[] = {
+    Member<PlatenStatusToJson, &PlatenJobs::platen_status>("platen_status"),
+};
+
+constexpr DocumentMember<Kqv6FirstStage> kKqv6FirstStageMembers[] = {
+    Member<VersionToJson, &Kqv6FirstStage::actuator_firmware>("actuator_firmware_version"),
+    Member<PlatenStatusKqv6ToJson, &Kqv6FirstStage::platen_status>("platen_status"),
+};
+
 }  // namespace
 
-void ReadStatusHead(const SequenceRef& record, StatusHead& out) {
-  // The rows cannot fail on a record that passed the family's length check; on a shorter one
-  // they stop at the first field not reached, as every stage does.
+bool ReadStatusHead(const SequenceRef& record, std::uint32_t minimum, StatusHead& out) {
+  if (record.size() < minimum) return false;
+  // Every family's minimum lies beyond the head, so no row can fail here.
   static_cast<void>(RunStage(kHeadStage, record, out));
+  return true;
 }
 
-void StatusHeadToJson(nlohmann::json& object, const StatusHead& head) {
+void PutStatusHeadMembers(nlohmann::json& object, const StatusHead& head) {
   PutMembers<H>(object, kHeadMembers, head);
 }
 
-void MistFanFilterToJson(nlohmann::json& value, std::uint32_t count) {
-  value = {{"prints_since_last_replaced", count}};
+void PutInkLevelMembers(nlohmann::json& object, const InkLevels& levels) {
+  PutMembers<InkLevels>(object, kInkLevelMembers, levels);
+}
+
+void PutSpecialInkLevelMembers(nlohmann::json& object, const SpecialInkLevels& levels) {
+  PutMembers<SpecialInkLevels>(object, kSpecialInkLevelMembers, levels);
+}
+
+void PutCleaningCounterMembers(nlohmann::json& object, const CleaningCounters& counters) {
+  PutMembers<CleaningCounters>(object, kCleaningCounterMembers, counters);
+}
+
+void PutAdjustmentMembers(nlohmann::json& object, const Adjustments& adjustments) {
+  PutMembers<Adjustments>(object, kAdjustmentMembers, adjustments);
+}
+
+void PutMaintenanceCounterMembers(nlohmann::json& object, const MaintenanceCounters& counters) {
+  PutCleaningCounterMembers(object, counters);
+  PutMembers<MaintenanceCounters>(object, kMaintenanceUnitMembers, counters);
+  PutAdjustmentMembers(object, counters);
+}
+
+void PutJobPairMembers(nlohmann::json& object, const JobPair& jobs) {
+  PutMembers<JobPair>(object, kJobPairMembers, jobs);
+}
+
+void PlatenJobsToJson(nlohmann::json& value, const PlatenJobs& stage) {
+  value = MembersToJson<PlatenJobs>(kPlatenMembers, stage);
+  PutJobPairMembers(value, stage);
+}
+
+void PutKqv6FirstStageMembers(nlohmann::json& object, const Kqv6FirstStage& stage) {
+  PutStatusHeadMembers(object, stage);
+  PutMembers<Kqv6FirstStage>(object, kKqv6FirstStageMembers, stage);
+  PutInkLevelMembers(object, stage);
+  PutMaintenanceCounterMembers(object, stage);
+  PutJobPairMembers(object, stage);
 }
 
 }  // namespace KqBidi

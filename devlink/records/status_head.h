@@ -1,10 +1,13 @@
-// What the status records of the kqv300, kqv6, kqv6pt and kqv6pt_enhance families share: the
-// fields that lie at the same offsets in all four (printer state to main firmware, bytes 4-315,
-// and the LCD to test-print versions, bytes 320-339), their document members, and the steps from
-// a reply payload to a document text.
+// What the status records of the model families share: the head that lies at the same offsets
+// in all five (printer state to main firmware, bytes 4-315, and the LCD to test-print versions,
+// bytes 320-339), the blocks that the families lay at their own offsets, the tails after the
+// kqv6 families' first stage, their document members, and the steps from a reply payload to a
+// document text.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -55,12 +58,12 @@ struct StatusHead {
   Version test_print_data;
 };
 
-// Reads the shared fields. The caller has already checked its family's minimum length, which
-// every one of these fields lies below.
-void ReadStatusHead(const SequenceRef& record, StatusHead& out);
+// The head of a first stage that needs `minimum` bytes (beyond byte 339): false, with nothing
+// read, when the record is shorter.
+[[nodiscard]] bool ReadStatusHead(const SequenceRef& record, std::uint32_t minimum, StatusHead& out);
 
 // Puts the 34 shared members into `object` (an object or null).
-void StatusHeadToJson(nlohmann::json& object, const StatusHead& head);
+void PutStatusHeadMembers(nlohmann::json& object, const StatusHead& head);
 
 // Puts the members of a list into `object` beside those already there (the same one object: no
 // merge, so an enumeration's null stays a member).
@@ -76,6 +79,171 @@ inline constexpr std::array<std::int8_t, 7> kPrinterStateBits = {0, 1, 2, 3, 4, 
 inline constexpr std::array<std::int8_t, 6> kPlatenBits = {kWordIsZero, 0, 1, 2, 3, 4};
 inline constexpr std::array<std::int8_t, 4> kPlatenBitsKqv6 = {1, 2, 3, 7};
 inline constexpr std::array<std::int8_t, 7> kMaintainingBits = {kWordIsNonZero, 0, 1, 2, 3, 4, 5};
+
+// Blocks of the first stages that the families lay at their own offsets, read only after the
+// family's minimum length has been checked (so every row's gate is reached). Each block's
+// Put...Members adds its members to a family's object.
+
+// Six ink levels, int16 each, from Base (340 in the kqv6 families, 348 in the kqv300 one).
+struct InkLevels {
+  std::int16_t ink_level_black = 0;
+  std::int16_t ink_level_yellow = 0;
+  std::int16_t ink_level_cyan = 0;
+  std::int16_t ink_level_magenta = 0;
+  std::int16_t ink_level_white = 0;
+  std::int16_t cleaning_solution_level = 0;
+};
+template <std::uint32_t Base>
+inline constexpr FieldRow<InkLevels> kInkLevelRows[] = {
+    Row<ReadInt16, &InkLevels::ink_level_black>(Base),
+    Row<ReadInt16, &InkLevels::ink_level_yellow>(Base + 2),
+    Row<ReadInt16, &InkLevels::ink_level_cyan>(Base + 4),
+    Row<ReadInt16, &InkLevels::ink_level_magenta>(Base + 6),
+    Row<ReadInt16, &InkLevels::ink_level_white>(Base + 8),
+    Row<ReadInt16, &InkLevels::cleaning_solution_level>(Base + 10),
+};
+template <std::uint32_t Base>
+inline constexpr StageLayout<InkLevels> kInkLevelStage{Base, kInkLevelRows<Base>};
+void PutInkLevelMembers(nlohmann::json& object, const InkLevels& levels);
+
+// The two special-ink levels of the kqv6pt families, from Base.
+struct SpecialInkLevels {
+  std::int16_t ink_level_special1 = 0;
+  std::int16_t ink_level_special2 = 0;
+};
+template <std::uint32_t Base>
+inline constexpr FieldRow<SpecialInkLevels> kSpecialInkLevelRows[] = {
+    Row<ReadInt16, &SpecialInkLevels::ink_level_special1>(Base),
+    Row<ReadInt16, &SpecialInkLevels::ink_level_special2>(Base + 2),
+};
+template <std::uint32_t Base>
+inline constexpr StageLayout<SpecialInkLevels> kSpecialInkLevelStage{Base, kSpecialInkLevelRows<Base>};
+void PutSpecialInkLevelMembers(nlohmann::json& object, const SpecialInkLevels& levels);
+
+// The cleaning counters, 32 bytes from Base in every family: the auto-cleaning pair sends its
+// count first; the cap-wiper and nozzle-guard pairs send their time first.
+struct CleaningCounters {
+  CounterPair auto_cleaning;
+  std::uint32_t white_ink_circulation = 0;  // last maintained at
+  std::uint32_t white_ink_refill = 0;       // last maintained at
+  CounterPair cap_wiper;
+  CounterPair nozzle_guards;
+};
+template <std::uint32_t Base>
+inline constexpr FieldRow<CleaningCounters> kCleaningCounterRows[] = {
+    Row<ReadUint32, &CleaningCounters::auto_cleaning, &CounterPair::count>(Base),
+    Row<ReadUint32, &CleaningCounters::auto_cleaning, &CounterPair::time>(Base + 4),
+    Row<ReadUint32, &CleaningCounters::white_ink_circulation>(Base + 8),
+    Row<ReadUint32, &CleaningCounters::white_ink_refill>(Base + 12),
+    Row<ReadUint32, &CleaningCounters::cap_wiper, &CounterPair::time>(Base + 16),
+    Row<ReadUint32, &CleaningCounters::cap_wiper, &CounterPair::count>(Base + 20),
+    Row<ReadUint32, &CleaningCounters::nozzle_guards, &CounterPair::time>(Base + 24),
+    Row<ReadUint32, &CleaningCounters::nozzle_guards, &CounterPair::count>(Base + 28),
+};
+template <std::uint32_t Base>
+inline constexpr StageLayout<CleaningCounters> kCleaningCounterStage{Base, kCleaningCounterRows<Base>};
+void PutCleaningCounterMembers(nlohmann::json& object, const CleaningCounters& counters);
+
+// The last-updated times of four adjustments, 16 bytes from Base in every family.
+struct Adjustments {
+  std::uint32_t v_rating_setting = 0;
+  std::uint32_t firing_adjustment = 0;
+  std::uint32_t platen_rolling_adjustment = 0;
+  std::uint32_t white_color_alignment = 0;
+};
+template <std::uint32_t Base>
+inline constexpr FieldRow<Adjustments> kAdjustmentRows[] = {
+    Row<ReadUint32, &Adjustments::v_rating_setting>(Base),
+    Row<ReadUint32, &Adjustments::firing_adjustment>(Base + 4),
+    Row<ReadUint32, &Adjustments::platen_rolling_adjustment>(Base + 8),
+    Row<ReadUint32, &Adjustments::white_color_alignment>(Base + 12),
+};
+template <std::uint32_t Base>
+inline constexpr StageLayout<Adjustments> kAdjustmentStage{Base, kAdjustmentRows<Base>};
+void PutAdjustmentMembers(nlohmann::json& object, const Adjustments& adjustments);
+
+// The counters of the kqv300 and kqv6 families, 76 bytes from Base: the cleaning counters, the
+// maintenance-unit pair (time first) at Base + 32, the mist fan filter at Base + 48 and the
+// adjustments at Base + 60. Bytes Base + 40 to 47 and Base + 52 to 59 are not read.
+struct MaintenanceCounters : CleaningCounters, Adjustments {
+  CounterPair maintenance_unit_parts;
+  std::uint32_t mist_fan_filter = 0;  // prints since last replaced
+};
+template <std::uint32_t Base>
+inline constexpr FieldRow<MaintenanceCounters> kMaintenanceUnitRows[] = {
+    Row<ReadUint32, &MaintenanceCounters::maintenance_unit_parts, &CounterPair::time>(Base + 32),
+    Row<ReadUint32, &MaintenanceCounters::maintenance_unit_parts, &CounterPair::count>(Base + 36),
+    Row<ReadUint32, &MaintenanceCounters::mist_fan_filter>(Base + 48),
+};
+template <std::uint32_t Base>
+inline constexpr StageLayout<MaintenanceCounters> kMaintenanceUnitStage{Base, kMaintenanceUnitRows<Base>};
+template <std::uint32_t Base>
+bool ReadMaintenanceCounters(const SequenceRef& record, MaintenanceCounters& out) {
+  return RunStage(kCleaningCounterStage<Base>, record, out) && RunStage(kMaintenanceUnitStage<Base>, record, out) &&
+         RunStage(kAdjustmentStage<Base + 60>, record, out);
+}
+void PutMaintenanceCounterMembers(nlohmann::json& object, const MaintenanceCounters& counters);
+
+// The current and the reserved job, 264 bytes from Base: a 128-byte name, then the id, each.
+// Each field is checked at its first byte, so a record that ends inside the reserved job's id
+// reads it as 0.
+struct JobPair {
+  Job current_job;
+  Job reserved_job;
+};
+template <std::uint32_t Base>
+inline constexpr FieldRow<JobPair> kJobPairRows[] = {
+    Row<ReadText<128>, &JobPair::current_job, &Job::name>(Base),
+    Row<ReadUint32, &JobPair::current_job, &Job::id>(Base + 128),
+    Row<ReadText<128>, &JobPair::reserved_job, &Job::name>(Base + 132),
+    Row<ReadUint32, &JobPair::reserved_job, &Job::id>(Base + 260),
+};
+template <std::uint32_t Base>
+inline constexpr StageLayout<JobPair> kJobPairStage{Base, kJobPairRows<Base>};
+void PutJobPairMembers(nlohmann::json& object, const JobPair& jobs);
+
+// The extended stage of the base and kqv300 records: the platen word (PlatenFlags) at Base, then
+// the jobs. Each field is checked at its first byte.
+struct PlatenJobs : JobPair {
+  PlatenFlags platen_status{};
+};
+template <std::uint32_t Base>
+inline constexpr FieldRow<PlatenJobs> kPlatenRows[] = {
+    Row<ReadFlags<4, kPlatenBits>, &PlatenJobs::platen_status>(Base),
+};
+template <std::uint32_t Base>
+inline constexpr StageLayout<PlatenJobs> kPlatenStage{Base, kPlatenRows<Base>};
+template <std::uint32_t Base>
+bool ReadPlatenJobs(const SequenceRef& record, PlatenJobs& out) {
+  return RunStage(kPlatenStage<Base>, record, out) && RunStage(kJobPairStage<Base + 4>, record, out);
+}
+// The stage's three members in an object of their own (none can be null).
+void PlatenJobsToJson(nlohmann::json& value, const PlatenJobs& stage);
+
+// The first stage of the kqv6, kqv6pt and kqv6pt_enhance records: the head, the actuator
+// firmware at 316, the ink levels at 340, then, after the levels a family adds, the counters at
+// Counters and the platen word (of which only bits 1, 2, 3 and 7 count) at Platen, the jobs
+// after it. The reserved job's id, at Platen + 264, ends the stage.
+struct Kqv6FirstStage : StatusHead, InkLevels, MaintenanceCounters, JobPair {
+  Version actuator_firmware;
+  PlatenFlagsKqv6 platen_status{};
+};
+template <std::uint32_t Platen>
+inline constexpr FieldRow<Kqv6FirstStage> kKqv6FirstStageRows[] = {
+    Row<ReadVersionField, &Kqv6FirstStage::actuator_firmware>(316),
+    Row<ReadFlags<4, kPlatenBitsKqv6>, &Kqv6FirstStage::platen_status>(Platen),
+};
+template <std::uint32_t Platen>
+inline constexpr StageLayout<Kqv6FirstStage> kKqv6FirstStage{Platen + 268, kKqv6FirstStageRows<Platen>};
+// False, with nothing read, when the record is shorter than Platen + 268 bytes.
+template <std::uint32_t Counters, std::uint32_t Platen>
+bool ReadKqv6FirstStage(const SequenceRef& record, Kqv6FirstStage& out) {
+  return ReadStatusHead(record, kKqv6FirstStage<Platen>.minimum, out) &&
+         RunStage(kKqv6FirstStage<Platen>, record, out) && RunStage(kInkLevelStage<340>, record, out) &&
+         ReadMaintenanceCounters<Counters>(record, out) && RunStage(kJobPairStage<Platen + 4>, record, out);
+}
+// Puts the stage's 55 members into `object`.
+void PutKqv6FirstStageMembers(nlohmann::json& object, const Kqv6FirstStage& stage);
 
 // The tails of the kqv6, kqv6pt and kqv6pt_enhance records after their first stage, laid at a
 // family's base offset (696, 700 and 768): the realtime record's three remaining times, and the
@@ -126,9 +294,6 @@ inline constexpr StageLayout<LiveTail> kLiveTailStage{Base, kLiveTailRows<Base>}
 void RemainingTimesToJson(nlohmann::json& value, const RemainingTimes& times);
 void LiveTailToJson(nlohmann::json& value, const LiveTail& tail);
 
-// The mist fan filter counter: {"prints_since_last_replaced"} alone, without a time.
-void MistFanFilterToJson(nlohmann::json& value, std::uint32_t count);
-
 // A status reply payload to its document text. Main channel: MakeStatusRecord (under 4 bytes:
 // 1006) and a non-zero result byte thrown as the error code before any stage; control channel:
 // the stages over the payload as it came. A false ok flag throws 1006; the SequenceRef range
@@ -147,14 +312,6 @@ std::string FamilyStatusDocument(const SequenceRef& payload, ReplyChannel channe
   nlohmann::json document;
   to_json(document, decoded);
   return SerializeDocument(document);
-}
-
-// A single stage run as a composer: a zeroed record and the stage's result as the ok flag.
-template <class Record, bool (*Stage)(const SequenceRef&, Record&)>
-Record RunSingleStage(const SequenceRef& record, bool& ok) {
-  Record out{};
-  ok = Stage(record, out);
-  return out;
 }
 
 }  // namespace KqBidi

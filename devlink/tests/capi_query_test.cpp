@@ -229,6 +229,18 @@ TEST_F(DevlinkQueries, StatusQueryJoinsSerialNumberAndRealtimeRecord) {
   ExpectFailure(Json("status", kqbidi_fetch_status).call(p), 1006);
   printer->Answer(135, 94, status);  // no item 87
   ExpectFailure(Json("status", kqbidi_fetch_status).call(p), 1006);
+
+  // Two identifiers items in one reply: the status query takes the last, the identifiers query
+  // the first.
+  printer->Answer(135, 87, status);
+  printer->Answer(22, 60, Identifiers(0, "FIRST"));
+  printer->Answer(108, 60, Identifiers(0, "LAST"));
+  got = Json("status", kqbidi_fetch_status).call(p);
+  ASSERT_TRUE(got.returned) << got.error.code;
+  EXPECT_EQ(json::parse(got.text).at("serial_number"), "LAST");
+  got = Json("serial_number", kqbidi_fetch_serial_number).call(p);
+  ASSERT_TRUE(got.returned) << got.error.code;
+  EXPECT_EQ(got.text, "FIRST");
   kqbidi_close_printer(p);
 }
 

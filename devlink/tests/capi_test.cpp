@@ -7,6 +7,7 @@
 #include "platform/host.h"
 #include "platform/snmp.h"
 #include "platform/spooler.h"
+#include "platform/usb.h"
 #include "testkit/emulator.h"
 #include "testkit/hostroot.h"
 
@@ -190,6 +191,8 @@ TEST_F(DevlinkQueues, QueueOnAStandardTcpIpPort) {
 }
 
 TEST_F(DevlinkQueues, UsbQueueDeviceInfoGoesOnWithoutTheDevice) {
+  // The printer is plugged in, but its device id names no model.
+  kq::usb::AddPrinter({.instanceId = u"USB\\VID_1A2B&PID_0006\\KQ0001", .portName = u"USB001", .deviceId = "MFG:Veltrin;"});
   kqbidi_error_tag error{-7, "x"};
   kqbidi_printer_tag* p = kqbidi_open_printer("Usb Printer", &error);
   const char* info = kqbidi_get_device_info(p, &error);

@@ -376,8 +376,8 @@ TEST_F(ScheduleCommands, PolyesterExpirationRoundTrip) {
   kqbidi_update_polyester_printing_expiration_time(printer_, 946'684'800, 946'684'800, &error);
   EXPECT_EQ(error.code, 6);
   settings_->SetResult(145, 0);
-  emulator_->Handle(145, [](const kq::testkit::wire::Item&) {
-    return std::optional<kq::testkit::wire::Item>({95, ResultPayload(0, 15)});
+  emulator_->AnswerWith(145, [](const kq::testkit::wire::Item&) {
+    return std::vector<kq::testkit::wire::Item>{{95, ResultPayload(0, 15)}};
   });
   kqbidi_update_polyester_printing_expiration_time(printer_, 946'684'800, 946'684'800, &error);
   EXPECT_EQ(error.code, 1006);

@@ -453,3 +453,21 @@ TEST_F(Kernel, MessageBoxOfAnotherProcessIsHeldUntilReleased) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Identity, ThreadsRunWithTheirProcesssIdentity) {
+  HANDLE token = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(1));
+  SetLastError(0);
+  EXPECT_FALSE(OpenThreadToken(GetCurrentThread(), TOKEN_IMPERSONATE, TRUE, &token));
+  EXPECT_EQ(GetLastError(), ERROR_NO_TOKEN);
+  EXPECT_EQ(token, nullptr);
+  EXPECT_TRUE(RevertToSelf());
+  EXPECT_TRUE(SetThreadToken(nullptr, nullptr));
+  char dir[MAX_PATH];
+  EXPECT_EQ(GetWindowsDirectoryA(dir, MAX_PATH), 10u);
+  EXPECT_STREQ(dir, "C:\\Windows");
+  EXPECT_EQ(GetWindowsDirectoryA(dir, 5), 11u);
+}
+
+}  // namespace

@@ -115,6 +115,16 @@ TEST_F(Registry, EnumerationKeepsNamesAsCreated) {
   WCHAR tiny[3];
   DWORD n = 3;
   EXPECT_EQ(RegEnumKeyExW(k, 0, tiny, &n, nullptr, nullptr, nullptr, nullptr), ERROR_MORE_DATA);
+
+  DWORD subKeys = 0, longestKey = 0, valueCount = 0, longestName = 0, longestData = 0;
+  ASSERT_EQ(RegQueryInfoKeyW(k, nullptr, nullptr, nullptr, &subKeys, &longestKey, nullptr, &valueCount, &longestName,
+                             &longestData, nullptr, nullptr),
+            ERROR_SUCCESS);
+  EXPECT_EQ(subKeys, 3u);
+  EXPECT_EQ(longestKey, 5u);  // "Alpha", "gamma"
+  EXPECT_EQ(valueCount, 3u);
+  EXPECT_EQ(longestName, 5u);  // "Theta"
+  EXPECT_EQ(longestData, 4u);
   RegCloseKey(k);
 }
 

@@ -46,6 +46,10 @@ class Page {
   std::unique_ptr<State> state_;
 };
 
+class BandPipeline;
+// The page's band pipeline (tests pick its thread policy through it).
+BandPipeline* PipelineOf(Page& page);
+
 // The trans-file writer on a page's job stream.
 Result<void*> OpenTransFileWriter(Page& page, std::int32_t width, std::int32_t resolutionCode,
                                   std::int32_t platenCode);

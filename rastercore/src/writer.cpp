@@ -475,6 +475,11 @@ Status CommandWriter::Thumbnail(std::span<const std::uint8_t> png, std::uint32_t
   return s;
 }
 
+Status CommandWriter::TransRecord(std::span<const std::uint8_t> header, std::span<const std::uint8_t> data) {
+  const std::int32_t fail = Code(WriterCode::RasterWrite);
+  return Send(header, data, fail, fail, Accounting::LengthOnly);
+}
+
 Status CommandWriter::CopyRequest() {
   const std::int32_t r = callback_(nullptr, 0, context_, 0, streamIndex_, 1);
   return r < 0 ? Status::FromCode(r) : Status::Ok();

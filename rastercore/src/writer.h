@@ -72,6 +72,8 @@ class CommandWriter {
   // The PNG thumbnail; *recordSize receives the record's padded size.
   Status Thumbnail(std::span<const std::uint8_t> png, std::uint32_t* recordSize);
   Status CopyRequest();
+  // A trans-file record (header, then data when there are any); accounted by length only.
+  Status TransRecord(std::span<const std::uint8_t> header, std::span<const std::uint8_t> data);
   Status EndCommand(std::uint32_t jobTime, std::uint16_t summaryLength);
   // Zero bytes up to the next multiple of 2,048 of totalLength, then 2,048 more.
   Status FinalPadding(std::uint64_t totalLength);

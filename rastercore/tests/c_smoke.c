@@ -49,8 +49,16 @@ int main(void) {
   param.WhiteAmount = 100;
   param.WhiteDitherMode = 2;
   param.HalftoneType = 6;
+  /* The tables generated into the host root's driver folder before the test runs. */
+  strcpy(param.CalibrationTablePath, "C:\\Windows\\System32\\spool\\drivers\\x64\\3\\KQV6PTC_PT.qdc");
+  strcpy(param.ColourLutPath, "C:\\Windows\\System32\\spool\\drivers\\x64\\3\\KQV6PTN_CO.qdl");
+  param.InkLimitResult = 300;
+  param.InkLevelResult = 1.0f;
   page = OpenQDImgProcessParam(&platen, &param, 64, &sink, Write, &status);
-  if (status != 0 || page == none) return Fail("open");
+  if (status != 0 || page == none) {
+    fprintf(stderr, "open status %d\n", (int)status);
+    return Fail("open");
+  }
   if (CloseQDImgProcessParam(page) != 0) return Fail("close");
   if (sink.bytes % 2048 != 0 || sink.bytes < 2432 + 32 + 16 + 2048) return Fail("page length");
   return 0;

@@ -9,8 +9,10 @@
 #include "platform/win.h"
 #include "rastercore/rastercore.h"
 #include "test_blocks.h"
+#include "testkit/colourtables.h"
 #include "testkit/hostroot.h"
 #include "testkit/printstream.h"
+#include "testkit/qdbh.h"
 #include "testkit/tables.h"
 
 namespace {
@@ -53,8 +55,12 @@ class PageTest : public ::testing::Test {
     platen_ = kq::raster::testing::PlainPlaten();
     param_ = kq::raster::testing::PlainParam();
     kq::testkit::WriteAutoSettingFiles(root_.DriverFolder());
+    kq::testkit::WriteColourTables(root_.DriverFolder());
+    kq::testkit::WriteQdbhFiles(root_.DriverFolder());
+    kq::raster::testing::UseGeneratedTables(param_, platen_);
   }
   ImageProcessHandle Open(std::int32_t* status, std::int32_t width = 64) {
+    if (param_.AutoSettingEnabled == 0) kq::raster::testing::UseGeneratedTables(param_, platen_);
     return OpenQDImgProcessParam(&platen_, &param_, width, &sink_, StreamSink::Callback, status);
   }
   // What the end of the page does with the temporary streams: append them to the job stream.
@@ -267,7 +273,7 @@ TEST_F(PageTest, ABandOfAnotherWidthIsRefusedAndTheClosedPageHasNoEndCommand) {
   EXPECT_EQ(sink_.stream(0).size(), before);
 }
 
-TEST_F(PageTest, BandsAreNeverReportedDoneWithoutTheBandPipeline) {
+TEST_F(PageTest, ABlackBandIsProcessedIntoRasterRows) {
   std::int32_t status = 0;
   ImageProcessHandle h = Open(&status);
   ASSERT_EQ(status, 0);
@@ -275,7 +281,11 @@ TEST_F(PageTest, BandsAreNeverReportedDoneWithoutTheBandPipeline) {
   header.biWidth = 64;
   header.biHeight = 1;
   std::vector<std::uint8_t> band(64 * 3, 0);
-  EXPECT_LT(QDImgProcess(h, band.data(), &header, 0, 0, 0), 0);
+  EXPECT_EQ(QDImgProcess(h, band.data(), &header, 0, 0, 0), 0);
+  ParsedStream group = kq::testkit::ReadRecords(Bytes(sink_.stream(0).begin() + 2464, sink_.stream(0).end()));
+  ASSERT_TRUE(group.ok) << group.error;
+  EXPECT_FALSE(group.Find(0x56).empty()) << "a black row has dots";
+  EXPECT_FALSE(group.Find(0x57).empty()) << "black ink on the K plane";
   CloseQDImgProcessParam(h);
 }
 

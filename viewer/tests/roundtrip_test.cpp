@@ -7,6 +7,7 @@
 #include <string>
 
 #include "rastercore/rastercore.h"
+#include "testkit/colourtables.h"
 #include "testkit/printstream.h"
 #include "testkit/tables.h"
 #include "viewer_test_util.h"
@@ -34,6 +35,15 @@ class RoundTrip : public ViewerFileTest {
     param_.ColourTolerance = 1;
     param_.HalftoneType = 6;
     kq::testkit::WriteAutoSettingFiles(root_.DriverFolder());
+    // The tables the page's colour and ink stages open: white-form calibration, a five-channel
+    // LUT (colour and white), limits the ink stage accepts and a white table.
+    kq::testkit::WriteColourTables(root_.DriverFolder());
+    const std::string folder = "C:\\Windows\\System32\\spool\\drivers\\x64\\3\\";
+    std::strcpy(param_.CalibrationTablePath, (folder + "KQV6PTN_WCMY.qdc").c_str());
+    std::strcpy(param_.ColourLutPath, (folder + kq::testkit::LutFileNameFor(5)).c_str());
+    param_.InkLimitResult = 300;
+    param_.InkLevelResult = 1.0f;
+    param_.Highlight = 1;
   }
 
   // Opens and closes a page without bands; the temporary streams are appended to stream 0 as

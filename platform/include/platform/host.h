@@ -71,6 +71,7 @@ KQ_PLATFORM_API void Sleep(DWORD milliseconds);
 KQ_PLATFORM_API UINT GetWindowsDirectoryW(WCHAR* buffer, UINT size);
 KQ_PLATFORM_API UINT GetSystemDirectoryW(WCHAR* buffer, UINT size);
 KQ_PLATFORM_API UINT GetSystemDirectoryA(char* buffer, UINT size);
+KQ_PLATFORM_API UINT GetWindowsDirectoryA(char* buffer, UINT size);
 KQ_PLATFORM_API DWORD GetTempPathW(DWORD size, WCHAR* buffer);
 
 // ---- The machine: OS version, code pages, processor and memory -------------------------------
@@ -174,5 +175,41 @@ struct MemoryFigures {
   std::uint64_t availVirtual = 0;
 };
 KQ_PLATFORM_API void SetMemory(const MemoryFigures& figures);
+
+}  // namespace kq::host
+
+// ---- The current directory, drives and the command line -------------------------------------
+
+// The process's current directory, in Windows form (at start the program's folder,
+// "C:\Program Files\Veltrin"). Two-call protocol as the folder queries. Setting it needs a
+// folder that exists below the root (ERROR_PATH_NOT_FOUND otherwise).
+KQ_PLATFORM_API DWORD GetCurrentDirectoryW(DWORD size, LPWSTR buffer);
+KQ_PLATFORM_API DWORD GetCurrentDirectoryA(DWORD size, LPSTR buffer);
+KQ_PLATFORM_API BOOL SetCurrentDirectoryW(LPCWSTR path);
+KQ_PLATFORM_API BOOL SetCurrentDirectoryA(LPCSTR path);
+
+// Drive kinds: C: is fixed; letters listed in machine.json "removable_drives" (for example
+// "EF") are removable; any other letter has no root.
+constexpr UINT DRIVE_UNKNOWN = 0;
+constexpr UINT DRIVE_NO_ROOT_DIR = 1;
+constexpr UINT DRIVE_REMOVABLE = 2;
+constexpr UINT DRIVE_FIXED = 3;
+KQ_PLATFORM_API UINT GetDriveTypeW(LPCWSTR rootPath);
+KQ_PLATFORM_API UINT GetDriveTypeA(LPCSTR rootPath);
+
+// The process's command line: the program's Windows name (quoted) and its arguments, or what
+// SetCommandLine gave. CommandLineToArgvW splits it by the Windows rules (quotes, backslashes
+// before quotes); the array is one block freed with LocalFree. Null with
+// ERROR_INVALID_PARAMETER for a null count.
+using HLOCAL = void*;
+KQ_PLATFORM_API LPWSTR GetCommandLineW();
+KQ_PLATFORM_API LPWSTR* CommandLineToArgvW(LPCWSTR commandLine, int* count);
+KQ_PLATFORM_API HLOCAL LocalFree(HLOCAL memory);
+
+namespace kq::host {
+
+// Replaces the process's command line (a launcher or a test playing one).
+KQ_PLATFORM_API void SetCommandLine(std::u16string_view commandLine);
+KQ_PLATFORM_API void SetRemovableDrives(const std::string& letters);
 
 }  // namespace kq::host

@@ -75,6 +75,18 @@ KQ_PLATFORM_API HANDLE CreateThread(LPSECURITY_ATTRIBUTES attributes, SIZE_T sta
                                     LPVOID parameter, DWORD flags, DWORD* threadId);
 KQ_PLATFORM_API BOOL GetExitCodeThread(HANDLE thread, DWORD* exitCode);
 KQ_PLATFORM_API DWORD GetCurrentThreadId();
+// The calling thread's pseudo handle (it needs no closing).
+KQ_PLATFORM_API HANDLE GetCurrentThread();
+
+// Impersonation. The stand-in runs every thread with its process's own identity: no thread
+// holds an impersonation token (OpenThreadToken fails with ERROR_NO_TOKEN), RevertToSelf and
+// SetThreadToken succeed and change nothing.
+constexpr DWORD ERROR_NO_TOKEN = 1008;
+constexpr DWORD TOKEN_IMPERSONATE = 0x0004;
+constexpr DWORD TOKEN_QUERY = 0x0008;
+KQ_PLATFORM_API BOOL OpenThreadToken(HANDLE thread, DWORD access, BOOL openAsSelf, HANDLE* token);
+KQ_PLATFORM_API BOOL RevertToSelf();
+KQ_PLATFORM_API BOOL SetThreadToken(HANDLE* thread, HANDLE token);
 KQ_PLATFORM_API DWORD GetCurrentProcessId();
 
 namespace kq::kernel {

@@ -98,3 +98,10 @@ KQ_PLATFORM_API LSTATUS RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, DWORD*
                                       LPWSTR keyClass, DWORD* classSize, FILETIME* lastWriteTime);
 KQ_PLATFORM_API LSTATUS RegEnumValueW(HKEY key, DWORD index, LPWSTR name, DWORD* nameSize, DWORD* reserved,
                                       DWORD* type, BYTE* data, DWORD* dataSize);
+
+// Counts and longest lengths (in characters, without terminators; data in bytes) of a key's
+// subkeys and values; any output may be null. The class, security and time outputs are zero.
+KQ_PLATFORM_API LSTATUS RegQueryInfoKeyW(HKEY key, LPWSTR keyClass, DWORD* classSize, DWORD* reserved, DWORD* subKeys,
+                                         DWORD* maxSubKeyLength, DWORD* maxClassLength, DWORD* values,
+                                         DWORD* maxValueNameLength, DWORD* maxValueLength, DWORD* securityDescriptor,
+                                         FILETIME* lastWriteTime);

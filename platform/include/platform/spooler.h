@@ -229,6 +229,65 @@ KQ_PLATFORM_API BOOL WritePrinter(HANDLE printer, const void* data, DWORD size, 
 KQ_PLATFORM_API BOOL EndPagePrinter(HANDLE printer);
 KQ_PLATFORM_API BOOL EndDocPrinter(HANDLE printer);
 
+// Job lists. A job is listed from StartDocPrinterW until its port has taken it (or it was
+// deleted); a USB printer may keep a job in the queue, with a status of its own, for a while.
+struct JOB_INFO_1W {
+  DWORD JobId;
+  WCHAR* pPrinterName;
+  WCHAR* pMachineName;
+  WCHAR* pUserName;
+  WCHAR* pDocument;
+  WCHAR* pDatatype;
+  WCHAR* pStatus;
+  DWORD Status;
+  DWORD Priority;
+  DWORD Position;
+  DWORD TotalPages;
+  DWORD PagesPrinted;
+  SYSTEMTIME Submitted;
+};
+
+struct JOB_INFO_2W {
+  DWORD JobId;
+  WCHAR* pPrinterName;
+  WCHAR* pMachineName;
+  WCHAR* pUserName;
+  WCHAR* pDocument;
+  WCHAR* pNotifyName;
+  WCHAR* pDatatype;
+  WCHAR* pPrintProcessor;
+  WCHAR* pParameters;
+  WCHAR* pDriverName;
+  DEVMODEW* pDevMode;
+  WCHAR* pStatus;
+  void* pSecurityDescriptor;
+  DWORD Status;
+  DWORD Priority;
+  DWORD Position;
+  DWORD StartTime;
+  DWORD UntilTime;
+  DWORD TotalPages;
+  DWORD Size;
+  SYSTEMTIME Submitted;
+  DWORD Time;
+  DWORD PagesPrinted;
+};
+
+constexpr DWORD JOB_CONTROL_PAUSE = 1;
+constexpr DWORD JOB_CONTROL_RESUME = 2;
+constexpr DWORD JOB_CONTROL_CANCEL = 3;
+constexpr DWORD JOB_CONTROL_RESTART = 4;
+constexpr DWORD JOB_CONTROL_DELETE = 5;
+
+// Levels 1 and 2 of the listed jobs of a queue, from position firstJob, at most count of them.
+KQ_PLATFORM_API BOOL EnumJobsW(HANDLE printer, DWORD firstJob, DWORD count, DWORD level, BYTE* buffer, DWORD size,
+                               DWORD* needed, DWORD* returned);
+// One listed job; ERROR_INVALID_PARAMETER for a job that is not (or no longer) listed.
+KQ_PLATFORM_API BOOL GetJobW(HANDLE printer, DWORD jobId, DWORD level, BYTE* buffer, DWORD size, DWORD* needed);
+// Level 0 commands only: JOB_CONTROL_DELETE and JOB_CONTROL_CANCEL remove the job from the
+// list, PAUSE and RESUME set and clear its paused bit.
+KQ_PLATFORM_API BOOL SetJobW(HANDLE printer, DWORD jobId, DWORD level, BYTE* info, DWORD command);
+
 // ---- Machine set-up and inspection (for installers, emulators and tests) ----
 namespace kq::spooler {
 
@@ -299,5 +358,15 @@ struct JobRecord {
 KQ_PLATFORM_API std::vector<JobRecord> Jobs(std::u16string_view queue = u"");
 // The bytes written to a job.
 KQ_PLATFORM_API std::string JobBytes(DWORD jobId);
+
+}  // namespace kq::spooler
+
+// ---- Held jobs (for tests and emulators) ----
+namespace kq::spooler {
+
+// A job in the queue with the given status that no port will take: it stays listed until it is
+// deleted, or for holdMs of platform time when that is not 0. Returns its id (0: no such queue).
+KQ_PLATFORM_API DWORD AddHeldJob(std::u16string_view queue, std::u16string_view document, DWORD status,
+                                 DWORD holdMs = 0);
 
 }  // namespace kq::spooler

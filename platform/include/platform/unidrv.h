@@ -1,6 +1,13 @@
 // The universal printer driver's plug-in interfaces, as far as the driver's plug-ins use them.
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/com.h"
 #include "platform/win.h"
 
 // The header the driver host expects at the start of a plug-in's private DEVMODE part.
@@ -11,7 +18,45 @@ struct OEM_DMEXTRAHEADER {
 };
 static_assert(sizeof(OEM_DMEXTRAHEADER) == 12);
 
-struct DEVMODEW;
+// The public part of a job's settings; the driver host appends the plug-ins' private parts
+// behind it (dmDriverExtra bytes).
+struct DEVMODEW {
+  WCHAR dmDeviceName[32];
+  WORD dmSpecVersion;
+  WORD dmDriverVersion;
+  WORD dmSize;
+  WORD dmDriverExtra;
+  DWORD dmFields;
+  SHORT dmOrientation;
+  SHORT dmPaperSize;
+  SHORT dmPaperLength;
+  SHORT dmPaperWidth;
+  SHORT dmScale;
+  SHORT dmCopies;
+  SHORT dmDefaultSource;
+  SHORT dmPrintQuality;
+  SHORT dmColor;
+  SHORT dmDuplex;
+  SHORT dmYResolution;
+  SHORT dmTTOption;
+  SHORT dmCollate;
+  WCHAR dmFormName[32];
+  WORD dmLogPixels;
+  DWORD dmBitsPerPel;
+  DWORD dmPelsWidth;
+  DWORD dmPelsHeight;
+  DWORD dmNup;
+  DWORD dmDisplayFrequency;
+  DWORD dmICMMethod;
+  DWORD dmICMIntent;
+  DWORD dmMediaType;
+  DWORD dmDitherType;
+  DWORD dmReserved1;
+  DWORD dmReserved2;
+  DWORD dmPanningWidth;
+  DWORD dmPanningHeight;
+};
+static_assert(sizeof(DEVMODEW) == 220);
 
 // The argument block of the DevMode requests.
 struct OEMDMPARAM {
@@ -30,3 +75,388 @@ constexpr DWORD OEMDM_SIZE = 1;
 constexpr DWORD OEMDM_DEFAULT = 2;
 constexpr DWORD OEMDM_CONVERT = 3;
 constexpr DWORD OEMDM_MERGE = 4;
+
+// ---- Rendering plug-in interfaces ----------------------------------------------------------------
+
+// The version the rendering plug-in reports in EnableDriver.
+constexpr DWORD PRINTER_OEMINTF_VERSION = 0x00010000;
+
+// GetInfo requests.
+constexpr DWORD OEMGI_GETSIGNATURE = 1;
+constexpr DWORD OEMGI_GETINTERFACEVERSION = 2;
+constexpr DWORD OEMGI_GETVERSION = 3;
+constexpr DWORD OEMGI_GETPUBLISHERINFO = 4;
+
+// Graphics capability bit the rendering plug-in adds in EnablePDEV.
+constexpr ULONG GCAPS_ICM = 0x02000000;
+
+// Indexes of DrvGetStandardVariable.
+constexpr DWORD SVI_NUMDATABYTES = 0;
+constexpr DWORD SVI_WIDTHINBYTES = 1;
+constexpr DWORD SVI_HEIGHTINPIXELS = 2;
+constexpr DWORD SVI_COPIES = 3;
+
+// Indexes of the drawing functions (the hook table's iFunc values).
+constexpr ULONG INDEX_DrvRealizeBrush = 12;
+constexpr ULONG INDEX_DrvDitherColor = 13;
+constexpr ULONG INDEX_DrvStrokePath = 14;
+constexpr ULONG INDEX_DrvFillPath = 15;
+constexpr ULONG INDEX_DrvStrokeAndFillPath = 16;
+constexpr ULONG INDEX_DrvPaint = 17;
+constexpr ULONG INDEX_DrvBitBlt = 18;
+constexpr ULONG INDEX_DrvCopyBits = 19;
+constexpr ULONG INDEX_DrvStretchBlt = 20;
+constexpr ULONG INDEX_DrvTextOut = 23;
+constexpr ULONG INDEX_DrvEscape = 24;
+constexpr ULONG INDEX_DrvQueryFont = 26;
+constexpr ULONG INDEX_DrvQueryFontTree = 27;
+constexpr ULONG INDEX_DrvQueryFontData = 28;
+constexpr ULONG INDEX_DrvLineTo = 31;
+constexpr ULONG INDEX_DrvSendPage = 32;
+constexpr ULONG INDEX_DrvStartPage = 33;
+constexpr ULONG INDEX_DrvEndDoc = 34;
+constexpr ULONG INDEX_DrvStartDoc = 35;
+constexpr ULONG INDEX_DrvGetGlyphMode = 37;
+constexpr ULONG INDEX_DrvFontManagement = 47;
+constexpr ULONG INDEX_DrvQueryAdvanceWidths = 53;
+constexpr ULONG INDEX_DrvStartBanding = 57;
+constexpr ULONG INDEX_DrvNextBand = 58;
+constexpr ULONG INDEX_DrvGradientFill = 68;
+constexpr ULONG INDEX_DrvStretchBltROP = 69;
+constexpr ULONG INDEX_DrvPlgBlt = 70;
+constexpr ULONG INDEX_DrvAlphaBlend = 71;
+constexpr ULONG INDEX_DrvTransparentBlt = 74;
+constexpr ULONG INDEX_LAST = 89;
+
+// Drawing objects. The plug-in's hooks pass them on unchanged; only the surface's dhpdev (the
+// PDEVOBJ of the call) is read.
+using DHPDEV = void*;
+using HSURF = void*;
+using DHSURF = void*;
+using HDEV = void*;
+using MIX = ULONG;
+using ROP4 = ULONG;
+using FLONG = ULONG;
+using HGLYPH = ULONG;
+using PFN = void (*)();
+struct RECTL { LONG left; LONG top; LONG right; LONG bottom; };
+struct POINTL { LONG x; LONG y; };
+struct POINTFIX { LONG x; LONG y; };
+struct SIZEL { LONG cx; LONG cy; };
+struct SURFOBJ {
+  DHSURF dhsurf;
+  HSURF hsurf;
+  DHPDEV dhpdev;
+  HDEV hdev;
+  SIZEL sizlBitmap;
+  ULONG cjBits;
+  void* pvBits;
+  void* pvScan0;
+  LONG lDelta;
+  ULONG iUniq;
+  ULONG iBitmapFormat;
+  USHORT iType;
+  USHORT fjBitmap;
+};
+struct CLIPOBJ;
+struct XLATEOBJ;
+struct BRUSHOBJ;
+struct PATHOBJ;
+struct XFORMOBJ;
+struct LINEATTRS;
+struct STROBJ;
+struct FONTOBJ;
+struct COLORADJUSTMENT;
+struct BLENDOBJ;
+struct TRIVERTEX;
+struct IFIMETRICS;
+struct GLYPHDATA;
+
+using PFN_DrvRealizeBrush = BOOL (*)(BRUSHOBJ*, SURFOBJ*, SURFOBJ*, SURFOBJ*, XLATEOBJ*, ULONG);
+using PFN_DrvDitherColor = ULONG (*)(DHPDEV, ULONG, ULONG, ULONG*);
+using PFN_DrvCopyBits = BOOL (*)(SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*);
+using PFN_DrvBitBlt = BOOL (*)(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*, POINTL*, BRUSHOBJ*,
+                               POINTL*, ROP4);
+using PFN_DrvStretchBlt = BOOL (*)(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*, RECTL*,
+                                   RECTL*, POINTL*, ULONG);
+using PFN_DrvTextOut = BOOL (*)(SURFOBJ*, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*, POINTL*,
+                                MIX);
+using PFN_DrvStrokePath = BOOL (*)(SURFOBJ*, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, POINTL*, LINEATTRS*, MIX);
+using PFN_DrvFillPath = BOOL (*)(SURFOBJ*, PATHOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX, FLONG);
+using PFN_DrvStrokeAndFillPath = BOOL (*)(SURFOBJ*, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, LINEATTRS*, BRUSHOBJ*,
+                                          POINTL*, MIX, FLONG);
+using PFN_DrvPaint = BOOL (*)(SURFOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX);
+using PFN_DrvLineTo = BOOL (*)(SURFOBJ*, CLIPOBJ*, BRUSHOBJ*, LONG, LONG, LONG, LONG, RECTL*, MIX);
+using PFN_DrvStartPage = BOOL (*)(SURFOBJ*);
+using PFN_DrvSendPage = BOOL (*)(SURFOBJ*);
+using PFN_DrvEscape = ULONG (*)(SURFOBJ*, ULONG, ULONG, void*, ULONG, void*);
+using PFN_DrvStartDoc = BOOL (*)(SURFOBJ*, LPWSTR, DWORD);
+using PFN_DrvEndDoc = BOOL (*)(SURFOBJ*, FLONG);
+using PFN_DrvNextBand = BOOL (*)(SURFOBJ*, POINTL*);
+using PFN_DrvStartBanding = BOOL (*)(SURFOBJ*, POINTL*);
+using PFN_DrvQueryFont = IFIMETRICS* (*)(DHPDEV, ULONG_PTR, ULONG, ULONG_PTR*);
+using PFN_DrvQueryFontTree = void* (*)(DHPDEV, ULONG_PTR, ULONG, ULONG, ULONG_PTR*);
+using PFN_DrvQueryFontData = LONG (*)(DHPDEV, FONTOBJ*, ULONG, HGLYPH, GLYPHDATA*, void*, ULONG);
+using PFN_DrvQueryAdvanceWidths = BOOL (*)(DHPDEV, FONTOBJ*, ULONG, HGLYPH*, void*, ULONG);
+using PFN_DrvFontManagement = ULONG (*)(SURFOBJ*, FONTOBJ*, ULONG, ULONG, void*, ULONG, void*);
+using PFN_DrvGetGlyphMode = ULONG (*)(DHPDEV, FONTOBJ*);
+using PFN_DrvStretchBltROP = BOOL (*)(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*,
+                                      RECTL*, RECTL*, POINTL*, ULONG, BRUSHOBJ*, DWORD);
+using PFN_DrvPlgBlt = BOOL (*)(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*, POINTFIX*,
+                               RECTL*, POINTL*, ULONG);
+using PFN_DrvTransparentBlt = BOOL (*)(SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, RECTL*, ULONG, ULONG);
+using PFN_DrvAlphaBlend = BOOL (*)(SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, RECTL*, BLENDOBJ*);
+using PFN_DrvGradientFill = BOOL (*)(SURFOBJ*, CLIPOBJ*, XLATEOBJ*, TRIVERTEX*, ULONG, void*, ULONG, RECTL*, POINTL*,
+                                     ULONG);
+
+struct DRVFN {
+  ULONG iFunc;
+  PFN pfn;
+};
+struct DRVENABLEDATA {
+  ULONG iDriverVersion;
+  ULONG c;
+  DRVFN* pdrvfn;
+};
+
+// The device information the plug-in may amend in EnablePDEV.
+struct DEVINFO {
+  FLONG flGraphicsCaps;
+  ULONG cxDither;
+  ULONG cyDither;
+  ULONG iDitherFormat;
+  FLONG flGraphicsCaps2;
+};
+struct GDIINFO {
+  ULONG ulVersion;
+  ULONG ulTechnology;
+  ULONG ulHorzSize;
+  ULONG ulVertSize;
+  ULONG ulHorzRes;
+  ULONG ulVertRes;
+  ULONG cBitsPixel;
+  ULONG ulLogPixelsX;
+  ULONG ulLogPixelsY;
+};
+
+// The driver host's per-PDEV object the plug-in receives in every call.
+struct PDEVOBJ {
+  void* hEngine;
+  void* pdevOEM;     // the plug-in's own state, as its EnablePDEV returned it
+  void* pOEMDM;      // the plug-in's private part of the job's settings
+  DEVMODEW* pPublicDM;
+  HANDLE hPrinter;   // the queue handle of the job
+  HANDLE hModule;
+  void* pDrvProcs;
+  DWORD dwFlags;
+};
+using PPDEVOBJ = PDEVOBJ*;
+using PDEVOEM = void*;
+
+// The band's placement in ImageProcessing.
+struct IPPARAMS {
+  DWORD dwSize;
+  POINT ptOffset;          // the band's top-left corner on the page
+  char* pHalftoneOption;
+  BOOL bBanding;
+  BOOL bBlankBand;         // nothing was drawn in the band
+};
+
+struct OEMMEMORYUSAGE;
+struct UNIFONTOBJ;
+struct FINVOCATION;
+
+// {D67EBBF1-78BF-11D1-9480-00A0C90640B8}: the host's services to a rendering plug-in.
+inline constexpr IID IID_IPrintOemDriverUni = {0xD67EBBF1, 0x78BF, 0x11D1, {0x94, 0x80, 0x00, 0xA0, 0xC9, 0x06, 0x40, 0xB8}};
+// {92B05D50-78BC-11D1-9480-00A0C90640B8}: the host's services to a UI plug-in.
+inline constexpr IID IID_IPrintOemDriverUI = {0x92B05D50, 0x78BC, 0x11D1, {0x94, 0x80, 0x00, 0xA0, 0xC9, 0x06, 0x40, 0xB8}};
+// {D67EBBF0-78BF-11D1-9480-00A0C90640B8}: the first rendering plug-in interface.
+inline constexpr IID IID_IPrintOemUni = {0xD67EBBF0, 0x78BF, 0x11D1, {0x94, 0x80, 0x00, 0xA0, 0xC9, 0x06, 0x40, 0xB8}};
+// {B91220AC-15CC-4E7A-A21E-9591F34D6F6C}: the rendering plug-in interface with WritePrinter.
+inline constexpr IID IID_IPrintOemUni2 = {0xB91220AC, 0x15CC, 0x4E7A, {0xA2, 0x1E, 0x95, 0x91, 0xF3, 0x4D, 0x6F, 0x6C}};
+// {C6A7A9D0-774C-11D1-947F-00A0C90640B8}: the UI plug-in interface.
+inline constexpr IID IID_IPrintOemUI = {0xC6A7A9D0, 0x774C, 0x11D1, {0x94, 0x7F, 0x00, 0xA0, 0xC9, 0x06, 0x40, 0xB8}};
+
+struct IPrintOemDriverUni : IUnknown {
+  virtual HRESULT DrvGetDriverSetting(PDEVOBJ* pdevobj, const char* feature, void* output, DWORD size,
+                                      DWORD* needed, DWORD* options) = 0;
+  // Writes to the job's spool stream. S_OK with *written == size when every byte was taken.
+  virtual HRESULT DrvWriteSpoolBuf(PDEVOBJ* pdevobj, const void* buffer, DWORD size, DWORD* written) = 0;
+  virtual HRESULT DrvXMoveTo(PDEVOBJ* pdevobj, INT x, DWORD flags, INT* result) = 0;
+  virtual HRESULT DrvYMoveTo(PDEVOBJ* pdevobj, INT y, DWORD flags, INT* result) = 0;
+  // One standard variable (SVI_*) as a DWORD; *needed receives its size.
+  virtual HRESULT DrvGetStandardVariable(PDEVOBJ* pdevobj, DWORD index, void* buffer, DWORD size, DWORD* needed) = 0;
+  virtual HRESULT DrvGetGPDData(PDEVOBJ* pdevobj, DWORD type, void* input, void* buffer, DWORD size,
+                                DWORD* needed) = 0;
+  virtual HRESULT DrvWriteAbortBuf(PDEVOBJ* pdevobj, const void* buffer, DWORD size, DWORD wait) = 0;
+
+ protected:
+  ~IPrintOemDriverUni() = default;
+};
+
+struct IPrintOemUni : IUnknown {
+  virtual HRESULT GetInfo(DWORD mode, void* buffer, DWORD size, DWORD* needed) = 0;
+  virtual HRESULT DevMode(DWORD mode, OEMDMPARAM* param) = 0;
+  virtual HRESULT EnableDriver(DWORD version, DWORD size, DRVENABLEDATA* data) = 0;
+  virtual HRESULT DisableDriver() = 0;
+  virtual HRESULT EnablePDEV(PDEVOBJ* pdevobj, WCHAR* printerName, ULONG patternCount, HSURF* patterns,
+                             ULONG gdiInfoSize, GDIINFO* gdiInfo, ULONG devInfoSize, DEVINFO* devInfo,
+                             DRVENABLEDATA* hostFunctions, PDEVOEM* pdevOem) = 0;
+  virtual HRESULT DisablePDEV(PDEVOBJ* pdevobj) = 0;
+  virtual HRESULT ResetPDEV(PDEVOBJ* oldPdev, PDEVOBJ* newPdev) = 0;
+  virtual HRESULT PublishDriverInterface(IUnknown* host) = 0;
+  virtual HRESULT GetImplementedMethod(const char* methodName) = 0;
+  virtual HRESULT DriverDMS(void* devobj, void* buffer, DWORD size, DWORD* needed) = 0;
+  virtual HRESULT CommandCallback(PDEVOBJ* pdevobj, DWORD callbackId, DWORD count, DWORD* params, INT* result) = 0;
+  // One band: *result is the bitmap handed back to the host, or null on failure.
+  virtual HRESULT ImageProcessing(PDEVOBJ* pdevobj, BYTE* bits, BITMAPINFOHEADER* header, BYTE* colourTable,
+                                  DWORD callbackId, IPPARAMS* params, BYTE** result) = 0;
+  virtual HRESULT FilterGraphics(PDEVOBJ* pdevobj, BYTE* buffer, DWORD length) = 0;
+  virtual HRESULT Compression(PDEVOBJ* pdevobj, BYTE* in, BYTE* out, DWORD inLength, DWORD outLength,
+                              INT* result) = 0;
+  virtual HRESULT HalftonePattern(PDEVOBJ* pdevobj, BYTE* out, DWORD width, DWORD height, DWORD patternSize,
+                                  DWORD resourceId, void* resource, DWORD resourceSize) = 0;
+  virtual HRESULT MemoryUsage(PDEVOBJ* pdevobj, OEMMEMORYUSAGE* usage) = 0;
+  virtual HRESULT DownloadFontHeader(PDEVOBJ* pdevobj, UNIFONTOBJ* font, DWORD* result) = 0;
+  virtual HRESULT DownloadCharGlyph(PDEVOBJ* pdevobj, UNIFONTOBJ* font, HGLYPH glyph, DWORD* width,
+                                    DWORD* result) = 0;
+  virtual HRESULT TTDownloadMethod(PDEVOBJ* pdevobj, UNIFONTOBJ* font, DWORD* result) = 0;
+  virtual HRESULT OutputCharStr(PDEVOBJ* pdevobj, UNIFONTOBJ* font, DWORD type, DWORD count, void* glyphs) = 0;
+  virtual HRESULT SendFontCmd(PDEVOBJ* pdevobj, UNIFONTOBJ* font, FINVOCATION* invocation) = 0;
+  virtual HRESULT TextOutAsBitmap(SURFOBJ* surface, STROBJ* text, FONTOBJ* font, CLIPOBJ* clip, RECTL* extra,
+                                  RECTL* opaque, BRUSHOBJ* fore, BRUSHOBJ* opaqueBrush, POINTL* origin, MIX mix) = 0;
+  virtual HRESULT TTYGetInfo(PDEVOBJ* pdevobj, DWORD mode, void* buffer, DWORD size, DWORD* needed) = 0;
+
+ protected:
+  ~IPrintOemUni() = default;
+};
+
+struct IPrintOemUni2 : IPrintOemUni {
+  // Spool output of the plug-in. The host probes it once with no data (null buffer, length 0):
+  // S_OK means every spool write of the job goes through this method.
+  virtual HRESULT WritePrinter(PDEVOBJ* pdevobj, void* buffer, DWORD length, DWORD* written) = 0;
+
+ protected:
+  ~IPrintOemUni2() = default;
+};
+
+// ---- UI plug-in interfaces ---------------------------------------------------------------------
+
+struct OEMCUIPPARAM;
+struct PROPSHEETUI_INFO;
+struct OEMUIOBJ;
+struct DEVQUERYPRINT_INFO;
+
+struct IPrintOemDriverUI : IUnknown {
+  virtual HRESULT DrvGetDriverSetting(void* driverObject, const char* feature, void* output, DWORD size,
+                                      DWORD* needed, DWORD* options) = 0;
+  virtual HRESULT DrvUpgradeRegistrySetting(HANDLE printer, const char* feature, const char* option) = 0;
+  virtual HRESULT DrvUpdateUISetting(void* driverObject, void* optItem, DWORD previousSelection, DWORD mode) = 0;
+
+ protected:
+  ~IPrintOemDriverUI() = default;
+};
+
+struct IPrintOemUI : IUnknown {
+  virtual HRESULT GetInfo(DWORD mode, void* buffer, DWORD size, DWORD* needed) = 0;
+  virtual HRESULT DevMode(DWORD mode, OEMDMPARAM* param) = 0;
+  virtual HRESULT PublishDriverInterface(IUnknown* host) = 0;
+  virtual HRESULT CommonUIProp(DWORD mode, OEMCUIPPARAM* param) = 0;
+  virtual HRESULT DocumentPropertySheets(PROPSHEETUI_INFO* info, LONG_PTR lParam) = 0;
+  virtual HRESULT DevicePropertySheets(PROPSHEETUI_INFO* info, LONG_PTR lParam) = 0;
+  virtual HRESULT DevQueryPrintEx(OEMUIOBJ* uiObject, DEVQUERYPRINT_INFO* info, DEVMODEW* publicDm,
+                                  void* oemDm) = 0;
+  virtual HRESULT DeviceCapabilities(OEMUIOBJ* uiObject, HANDLE printer, WCHAR* deviceName, WORD capability,
+                                     void* output, DEVMODEW* publicDm, void* oemDm, DWORD old, DWORD* result) = 0;
+  virtual HRESULT UpgradePrinter(DWORD level, BYTE* driverUpgradeInfo) = 0;
+  virtual HRESULT PrinterEvent(WCHAR* printerName, INT driverEvent, DWORD flags, LONG_PTR lParam) = 0;
+  virtual HRESULT DriverEvent(DWORD driverEvent, DWORD level, BYTE* driverInfo, LONG_PTR lParam) = 0;
+  virtual HRESULT QueryColorProfile(HANDLE printer, OEMUIOBJ* uiObject, DEVMODEW* publicDm, void* oemDm,
+                                    ULONG queryMode, void* profileData, ULONG* profileSize, FLONG* profileFlags) = 0;
+  virtual HRESULT FontInstallerDlgProc(void* window, UINT message, UINT_PTR wParam, LONG_PTR lParam) = 0;
+  virtual HRESULT UpdateExternalFonts(HANDLE printer, HANDLE heap, WCHAR* cartridges) = 0;
+
+ protected:
+  ~IPrintOemUI() = default;
+};
+
+// ---- The driver host -----------------------------------------------------------------------------
+//
+// Plays the universal printer driver for one job: loads a rendering plug-in, creates its object
+// through the module's class factory, publishes its services (IPrintOemDriverUni), runs the
+// DevMode requests, enables the driver and a PDEV with its hook table, and then prints the pages
+// of a script the way the driver host does: the document start through the hooks, the
+// start-of-document, resolution and platen commands, each page's bands through
+// ImageProcessing, the page-end command, the end-of-document command and the teardown. Spool
+// output goes to a RAW job of the script's queue: through the plug-in's WritePrinter when the
+// probe answers S_OK, else straight to the spooler.
+namespace kq::unidrv {
+
+// Command ids the driver's printer description sends.
+constexpr DWORD kCmdJobStart = 10;
+constexpr DWORD kCmdJobEnd = 11;
+constexpr DWORD kCmdPageEnd = 21;
+
+// A page image: 8-bit RGB, rows top-down, packed (width x 3 bytes a row).
+struct PageImage {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgb;
+};
+
+// PNG through libpng: any bit depth and colour type is turned into 8-bit RGB (alpha composed
+// over white). False with a reason for a missing or damaged file.
+KQ_PLATFORM_API bool LoadPng(const std::filesystem::path& file, PageImage& out, std::string* error = nullptr);
+KQ_PLATFORM_API bool SavePng(const std::filesystem::path& file, const PageImage& image);
+
+// Where the rendering plug-in comes from: a module by its Windows name (loaded through the
+// loader), or, for tests that link the plug-in's code, its DllGetClassObject directly.
+struct PluginSpec {
+  std::u16string module;
+  CLSID clsid{};
+  LPFNGETCLASSOBJECT getClassObject = nullptr;
+};
+
+struct JobScript {
+  std::u16string queue;                 // the job's queue (opened for printing)
+  std::u16string document = u"Document";
+  std::vector<std::uint8_t> privatePart; // the application's private part (empty: none; MERGE
+                                          // then keeps the defaults)
+  std::function<void(std::vector<std::uint8_t>&)> editPart; // changes the part after the DevMode calls
+  DWORD resolutionCommand = 100;
+  DWORD platenCommand = 203;
+  DWORD copies = 1;
+  int bandHeight = 128;                 // rows a band (the last band may be shorter)
+  std::vector<PageImage> pages;         // one image per page, drawn on one device context
+  // The page: the image placed at (imageX, imageY) on a white page of this size (0: the image's
+  // own size). The width is widened to a multiple of 4 pixels so a row is whole DWORDs.
+  int pageWidth = 0;
+  int pageHeight = 0;
+  int imageX = 0;
+  int imageY = 0;
+  bool resetPdevBetweenPages = false;   // ResetPDEV onto a fresh PDEV before every later page
+  bool newDcPerPage = false;            // a new PDEV (a new DC) for every page
+  // Faults of the host's services: DrvWriteSpoolBuf fails after this many successful calls
+  // (-1: never); DrvGetStandardVariable fails.
+  int failSpoolWriteAfter = -1;
+  bool failStandardVariable = false;
+  bool skipProbe = false;               // leave out the WritePrinter probe (spool directly)
+  bool omitPageEnd = false;             // the page-end command is not sent (a cancelled page)
+};
+
+struct JobResult {
+  HRESULT hr = S_OK;                    // the first failure of the host's own steps
+  DWORD jobId = 0;
+  bool pluginSpools = false;            // the WritePrinter probe answered S_OK
+  std::vector<std::string> calls;       // every call into the plug-in and its hooks, in order
+  std::vector<HRESULT> bandResults;     // ImageProcessing of every band, in order
+  std::vector<BYTE*> bandBitmaps;       // the bitmap each band handed back
+  std::vector<std::uint8_t> privatePart; // the part after the DevMode calls
+  std::uint64_t spoolBytes = 0;         // bytes the plug-in wrote through DrvWriteSpoolBuf
+  ULONG graphicsCaps = 0;               // the device's capabilities after EnablePDEV
+};
+
+// Runs one job. The plug-in is loaded, created, used and released within the call.
+KQ_PLATFORM_API JobResult RunJob(const PluginSpec& plugin, const JobScript& script);
+
+}  // namespace kq::unidrv

@@ -26,4 +26,12 @@ UINT GetSystemDirectoryA(char* buffer, UINT size) {
   return kLen;
 }
 
+UINT GetWindowsDirectoryA(char* buffer, UINT size) {
+  static constexpr char kDir[] = "C:\\Windows";
+  constexpr UINT kLen = sizeof(kDir) - 1;
+  if (!buffer || size < kLen + 1) return kLen + 1;
+  std::memcpy(buffer, kDir, kLen + 1);
+  return kLen;
+}
+
 DWORD GetTempPathW(DWORD size, WCHAR* buffer) { return CopyOut(u"C:\\Temp\\", buffer, size); }

@@ -13,17 +13,20 @@
 #endif
 
 #include "platform/host.h"
+#include "machine_store.h"
 
 // The machine's settings live in <root>/machine.json, read at every query and changed under a
 // file lock, so that every process of a test sees one machine.
 namespace kq::host {
-namespace {
+namespace detail {
 
 using json = nlohmann::json;
 
+namespace {
 std::filesystem::path MachineFile() { return Root() / "machine.json"; }
+}  // namespace
 
-json ReadMachine() {
+nlohmann::json ReadMachine() {
   std::ifstream in(MachineFile(), std::ios::binary);
   if (!in) return json::object();
   std::stringstream ss;
@@ -32,8 +35,7 @@ json ReadMachine() {
   return doc.is_object() ? doc : json::object();
 }
 
-template <typename F>
-void ChangeMachine(F change) {
+void ChangeMachine(const std::function<void(nlohmann::json&)>& change) {
   std::error_code ec;
   std::filesystem::create_directories(Root(), ec);
   auto lockPath = Root() / ".machine.lock";
@@ -50,6 +52,14 @@ void ChangeMachine(F change) {
   std::filesystem::rename(tmp, MachineFile(), ec);
   if (fd >= 0) ::close(fd);
 }
+
+}  // namespace detail
+
+namespace {
+
+using json = nlohmann::json;
+using detail::ChangeMachine;
+using detail::ReadMachine;
 
 std::uint64_t Get(const json& o, const char* key, std::uint64_t fallback) {
   return o.is_object() && o.contains(key) && o[key].is_number_unsigned() ? o[key].get<std::uint64_t>() : fallback;

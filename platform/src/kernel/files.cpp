@@ -10,6 +10,7 @@
 
 #include "platform/host.h"
 #include "platform/kernel.h"
+#include "platform/usb.h"
 
 // Share modes between open handles, across processes: every handle's descriptor holds read
 // locks (open-file-description locks, dropped when it closes or its process dies) on marker
@@ -224,8 +225,12 @@ BOOL Delete(const std::u16string& name) {
 
 }  // namespace
 
-HANDLE CreateFileW(LPCWSTR fileName, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES, DWORD disposition, DWORD,
+HANDLE CreateFileW(LPCWSTR fileName, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES, DWORD disposition, DWORD flags,
                    HANDLE) {
+  // Device paths ("\\?\..." and "\\.\...") name USB controllers, hubs and printing interfaces.
+  if (fileName && fileName[0] == u'\\' && fileName[1] == u'\\' && (fileName[2] == u'?' || fileName[2] == u'.') &&
+      fileName[3] == u'\\')
+    return OpenUsbDevice(fileName, access, shareMode, flags);
   return Open(Wide(fileName), access, shareMode, disposition);
 }
 
@@ -240,7 +245,8 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, DWORD* read, void* overl
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  if (overlapped || (!buffer && toRead)) {
+  if (overlapped) return ReadDeviceFile(file, buffer, toRead, read, static_cast<OVERLAPPED*>(overlapped));
+  if (!buffer && toRead) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }

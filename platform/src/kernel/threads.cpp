@@ -305,3 +305,15 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE start,
 
 DWORD GetCurrentThreadId() { return static_cast<DWORD>(::syscall(SYS_gettid)); }
 DWORD GetCurrentProcessId() { return static_cast<DWORD>(::getpid()); }
+
+HANDLE GetCurrentThread() { return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-2)); }
+
+BOOL OpenThreadToken(HANDLE, DWORD, BOOL, HANDLE* token) {
+  if (token) *token = nullptr;
+  SetLastError(ERROR_NO_TOKEN);
+  return FALSE;
+}
+
+BOOL RevertToSelf() { return TRUE; }
+
+BOOL SetThreadToken(HANDLE*, HANDLE) { return TRUE; }

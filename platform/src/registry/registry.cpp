@@ -480,3 +480,34 @@ LSTATUS RegEnumValueW(HKEY key, DWORD index, LPWSTR name, DWORD* nameSize, DWORD
   if (rc != ERROR_SUCCESS) return rc;
   return CopyData(*v, type, data, dataSize);
 }
+
+LSTATUS RegQueryInfoKeyW(HKEY key, LPWSTR keyClass, DWORD* classSize, DWORD*, DWORD* subKeys, DWORD* maxSubKeyLength,
+                         DWORD* maxClassLength, DWORD* values, DWORD* maxValueNameLength, DWORD* maxValueLength,
+                         DWORD* securityDescriptor, FILETIME* lastWriteTime) {
+  auto k = Lookup(key);
+  if (!k) return ERROR_INVALID_HANDLE;
+  HiveLock lock(false);
+  if (!lock.ok()) return ERROR_CANTOPEN;
+  auto doc = ReadStore(StoreName(*k));
+  if (!doc) return ERROR_REGISTRY_CORRUPT;
+  json* node = FindNode(*doc, k->path);
+  if (!node) return ERROR_KEY_DELETED;
+  DWORD longestKey = 0, longestName = 0, longestData = 0;
+  for (auto it = (*node)["keys"].begin(); it != (*node)["keys"].end(); ++it)
+    longestKey = std::max<DWORD>(longestKey, static_cast<DWORD>(kq::host::Utf8ToWide(it.key()).size()));
+  for (auto it = (*node)["values"].begin(); it != (*node)["values"].end(); ++it) {
+    longestName = std::max<DWORD>(longestName, static_cast<DWORD>(kq::host::Utf8ToWide(it.key()).size()));
+    if (auto v = ReadValue(it.value())) longestData = std::max<DWORD>(longestData, static_cast<DWORD>(v->data.size()));
+  }
+  if (keyClass && classSize && *classSize) keyClass[0] = 0;
+  if (classSize) *classSize = 0;
+  if (subKeys) *subKeys = static_cast<DWORD>((*node)["keys"].size());
+  if (maxSubKeyLength) *maxSubKeyLength = longestKey;
+  if (maxClassLength) *maxClassLength = 0;
+  if (values) *values = static_cast<DWORD>((*node)["values"].size());
+  if (maxValueNameLength) *maxValueNameLength = longestName;
+  if (maxValueLength) *maxValueLength = longestData;
+  if (securityDescriptor) *securityDescriptor = 0;
+  if (lastWriteTime) *lastWriteTime = FILETIME{0, 0};
+  return ERROR_SUCCESS;
+}

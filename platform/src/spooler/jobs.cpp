@@ -219,6 +219,9 @@ BOOL EndDocPrinter(HANDLE printer) {
       (*record)["delivery_error"] = d.error;
       if (d.error) {
         (*record)["status"] = JOB_STATUS_ERROR;  // stays in the queue, as a job the port refused
+      } else if (d.holdStatus) {
+        (*record)["status"] = d.holdStatus;  // the printer keeps it listed for now
+        if (d.holdMs) (*record)["leave_at_ms"] = kq::clock::NowMs() + d.holdMs;
       } else {
         (*record)["status"] = JOB_STATUS_PRINTED;
         (*record)["in_queue"] = false;

@@ -4,6 +4,7 @@
 
 #include "platform/host.h"
 #include "platform/net.h"
+#include "platform/usb.h"
 #include "store.h"
 
 namespace kq::spooler::detail {
@@ -92,13 +93,28 @@ Delivery ToStore(const json& port, const json& job, const char* kind) {
   return d;
 }
 
+// USB port: the printer on the port takes the bytes (it may keep the job in the queue a while);
+// a port with no printer plugged in keeps them below the root.
+Delivery ToUsbDevice(const json& port, const json& job) {
+  const std::u16string name = U16(port.value("name", std::string()));
+  std::string deviceId;
+  if (!kq::usb::DeviceIdOfPort(name, deviceId)) return ToStore(port, job, "usb");
+  std::ifstream in(JobFile(job.value("id", 0u)), std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  kq::usb::Acceptance a = kq::usb::DeliverToPort(name, bytes);
+  Delivery d{"usb", U8(name), a.error};
+  d.holdStatus = a.holdStatus;
+  d.holdMs = a.holdMs;
+  return d;
+}
+
 }  // namespace
 
 Delivery Deliver(const json& port, const json& job) {
   std::string kind = port.value("kind", std::string("local"));
   if (kind == "file") return ToFile(port, job);
   if (kind == "tcp") return ToTcp(port, job);
-  if (kind == "usb") return ToStore(port, job, "usb");
+  if (kind == "usb") return ToUsbDevice(port, job);
   return ToStore(port, job, "local");
 }
 

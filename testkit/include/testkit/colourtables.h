@@ -34,6 +34,8 @@ std::string WhiteTableText(int variant);  // variant 1..9
 
 // The channel count a LUT file name stands for (white and special inks read from the name).
 int LutChannelsOfName(const std::string& name);
+// The first generated colour LUT file name with that many channels (empty when there is none).
+std::string LutFileNameFor(int channels);
 // Every calibration, LUT, improve, chroma, gamma and white-table file name that job setup and
 // the ink stage can select.
 std::vector<std::string> CalibrationFileNames();

@@ -60,12 +60,12 @@ class PrinterEmulator {
   void Answer(std::uint16_t request_code, std::uint16_t reply_code, wire::Bytes payload);
   // Request items with this code get no reply item.
   void Ignore(std::uint16_t request_code);
-  // A request item with `request_code` is answered by what the handler returns (nothing: no
-  // reply item); a handler takes precedence over Answer. Handlers run on the emulator's thread
-  // under its lock, one request item at a time, so the state they keep needs no lock of its own
-  // (they must not call back into the emulator).
-  using Handler = std::function<std::optional<wire::Item>(const wire::Item& request_item)>;
-  void Handle(std::uint16_t request_code, Handler handler);
+  // A request item with `request_code` is answered by the items the handler returns, in that
+  // order (none, one or many: a whole streamed log); it takes precedence over Answer and
+  // Ignore. It runs on the emulator's thread, once per such item, outside the emulator's lock:
+  // state it keeps guards itself.
+  using ItemsHandler = std::function<std::vector<wire::Item>(const wire::Item& request_item)>;
+  void AnswerWith(std::uint16_t request_code, ItemsHandler handler);
   // A control frame with `code` is answered by the frame {reply_code, payload}.
   void AnswerControl(std::uint16_t code, std::uint16_t reply_code, wire::Bytes payload);
   // The SNMP device id (an octet string). Unset: answered with NULL and error status 2.

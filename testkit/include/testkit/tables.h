@@ -17,10 +17,12 @@ namespace kq::testkit {
 struct AutoSettingValues {
   std::string name = "Quodrini AutoSetting File";
   std::int32_t version = 5;
-  std::int32_t baseLimit = 3600;
-  std::int32_t fixedLimit = 3000;
-  float fixedLevel = 0.75f;
-  std::array<float, 10> levels = {1.0f, 0.95f, 0.9f, 0.85f, 0.8f, 0.75f, 0.7f, 0.65f, 0.6f, 0.55f};
+  // Limits the ink stage accepts: a total ink limit of 0..400 % (the reductions -1..10 scale
+  // the base limit by 11/10 .. 0) and a limit gamma of 1..1,000.
+  std::int32_t baseLimit = 300;
+  std::int32_t fixedLimit = 280;
+  float fixedLevel = 1.0f;
+  std::array<float, 10> levels = {1.0f, 1.0f, 1.1f, 1.2f, 1.3f, 1.4f, 1.5f, 1.6f, 1.8f, 2.0f};
 };
 
 // The 160-byte record: name text at 0 (zero-terminated, 32 bytes), int32 version at 32, int32

@@ -165,16 +165,16 @@ constexpr Query kQueries[] = {
 
 PrinterSettings::PrinterSettings(PrinterEmulator& emulator) : state_(std::make_shared<State>()) {
   for (const Update& u : kUpdates) {
-    emulator.Handle(u.request, [state = state_, u](const Item& item) -> std::optional<Item> {
+    emulator.AnswerWith(u.request, [state = state_, u](const Item& item) -> std::vector<Item> {
       std::lock_guard lock(state->mutex);
       if (state->Result(u.request) == 0) u.store(*state, item.payload);
-      return state->Reply(u.request, u.reply, Bytes(12, 0));
+      return {state->Reply(u.request, u.reply, Bytes(12, 0))};
     });
   }
   for (const Query& q : kQueries) {
-    emulator.Handle(q.request, [state = state_, q](const Item&) -> std::optional<Item> {
+    emulator.AnswerWith(q.request, [state = state_, q](const Item&) -> std::vector<Item> {
       std::lock_guard lock(state->mutex);
-      return state->Reply(q.request, q.reply, q.fetch(*state));
+      return {state->Reply(q.request, q.reply, q.fetch(*state))};
     });
   }
 }

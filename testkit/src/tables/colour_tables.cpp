@@ -170,6 +170,12 @@ std::vector<std::string> CalibrationFileNames() { return CalibrationTableNames()
 
 std::vector<std::string> LutFileNames() { return ColourLutNames(); }
 
+std::string LutFileNameFor(int channels) {
+  for (const auto& name : ColourLutNames())
+    if (LutChannelsOfName(name) == channels) return name;
+  return {};
+}
+
 std::vector<std::string> WhiteTableFileNames() {
   std::vector<std::string> names;
   for (int n = 5; n <= 9; ++n) {

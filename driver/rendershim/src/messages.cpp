@@ -1,0 +1,150 @@
+// Driver messages: a failure code becomes one of the driver's texts, shown in a system-modal
+// box on older systems or handed to the resident messenger through its named objects and the
+// message file.
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "hosthelpers/hostenv.h"
+#include "hosthelpers/model_table.h"
+#include "platform/host.h"
+#include "platform/kernel.h"
+#include "platform/registry.h"
+#include "platform/ui.h"
+#include "rendershim.h"
+
+namespace kq::rendershim {
+namespace {
+
+constexpr unsigned kMsgFilesMissing = 200;
+constexpr unsigned kMsgFileOpen = 201;
+constexpr unsigned kMsgPlatenSize = 202;
+constexpr unsigned kMsgDisconnected = 203;
+constexpr unsigned kMsgSpooler = 204;
+constexpr unsigned kMsgInternal = 205;
+constexpr unsigned kMsgTransFile = 206;
+
+constexpr std::size_t kTextUnits = 200;  // the text buffer, terminator included
+
+}  // namespace
+
+unsigned MessageIdOf(int code) {
+  static const int missing[] = {-712, -522, -521, -503, -502, -501, -104, -103, -102,
+                                -86,  -85,  -84,  -71,  -65,  -64,  -63,  -5};
+  static const int disconnected[] = {-493, -488, -484, -482, -462, -457, -452, -451, -444, -440, -437,
+                                     -429, -428, -427, -423, -421, -419, -416, -415, -412, -410};
+  if (std::find(std::begin(missing), std::end(missing), code) != std::end(missing)) return kMsgFilesMissing;
+  if (code == -492 || code == -4) return kMsgFileOpen;
+  if (code == -422) return kMsgPlatenSize;
+  if ((code >= -480 && code <= -470) ||
+      std::find(std::begin(disconnected), std::end(disconnected), code) != std::end(disconnected))
+    return kMsgDisconnected;
+  if (code == -401) return kMsgSpooler;
+  if (code == -496) return kMsgTransFile;
+  return kMsgInternal;
+}
+
+LANGID ReadDriverLanguage() {
+  const WCHAR* keyPath = hosthelpers::GetToolsRegistryKey(hosthelpers::kModelKqv6Pt);
+  if (!keyPath) return 1033;
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyPath, 0, KEY_READ | KEY_WOW64_32KEY, &key) != ERROR_SUCCESS) return 1033;
+  DWORD type = 0, value = 0, size = sizeof value;
+  const LSTATUS rc = RegQueryValueExW(key, u"SetupLangID", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+  RegCloseKey(key);
+  if (rc != ERROR_SUCCESS || type != REG_DWORD || size != sizeof value) return 1033;
+  switch (value) {
+    case 4: case 2052: return 2052;
+    case 7: case 1031: return 1031;
+    case 10: case 1034: return 3082;
+    case 12: case 1036: return 1036;
+    case 16: case 1040: return 1040;
+    case 17: case 1041: return 1041;
+    default: return 1033;
+  }
+}
+
+int DriverMessageText(unsigned id, LANGID language, int code, std::u16string& text) {
+  WCHAR buffer[hosthelpers::kLangStringUnits] = {};
+  if (hosthelpers::LoadLangStringFrom(hosthelpers::OwnModule(), id, language, buffer) < 0) return -100;
+  text.assign(buffer, std::min(kTextUnits - 1, hosthelpers::kLangStringUnits));
+  text.resize(std::char_traits<char16_t>::length(text.c_str()));
+  if (code != 0 && text.size() < 194) text += u"(" + host::Utf8ToWide(std::to_string(code)) + u")";
+  return 0;
+}
+
+int ShowDriverMessage(void* owner, unsigned id, LANGID language, int code) {
+  std::u16string text;
+  if (DriverMessageText(id, language, code, text) < 0) return -100;
+  OSVERSIONINFOW version{};
+  version.dwOSVersionInfoSize = sizeof version;
+  GetVersionExW(&version);
+  if (version.dwMajorVersion < 6)
+    MessageBoxW(static_cast<HWND>(owner), text.c_str(), kMessageCaption, MB_SYSTEMMODAL | MB_ICONERROR);
+  else
+    SendMessengerMessage(text);
+  return 0;
+}
+
+void QDLog(int code) {
+  if (code >= 0) return;
+  ShowDriverMessage(nullptr, MessageIdOf(code), ReadDriverLanguage(), code);
+}
+
+void SendMessengerMessage(const std::u16string& text) {
+  std::string ansi;
+  const int n = WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  if (n > 0) {
+    ansi.assign(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, ansi.data(), n, nullptr, nullptr);
+    ansi.resize(std::strlen(ansi.c_str()));
+  }
+
+  HANDLE communication = CreateMutexW(nullptr, FALSE, kCommunicationMutex);
+  // One sender at a time hands over: the resets below would otherwise cancel another sender's
+  // message or its answer and leave that sender waiting for ever. The wait is bounded so that
+  // no sender waits for ever behind another one; a sender that gives up drops its message.
+  HANDLE sender = CreateMutexW(nullptr, FALSE, kSenderMutex);
+  bool handingOver = false;
+  if (sender) {
+    const DWORD w = WaitForSingleObject(sender, kSenderWaitMs);
+    handingOver = w == WAIT_OBJECT_0 || w == WAIT_ABANDONED;
+  }
+  HANDLE messageEvent = nullptr, returnEvent = nullptr, residency = nullptr;
+  if (handingOver) {
+    messageEvent = CreateEventW(nullptr, TRUE, FALSE, kMessageEvent);
+    if (messageEvent) ResetEvent(messageEvent);
+    returnEvent = CreateEventW(nullptr, TRUE, FALSE, kReturnEvent);
+    if (returnEvent) ResetEvent(returnEvent);
+    residency = CreateMutexW(nullptr, FALSE, kResidencyMutex);
+    const bool resident = residency && GetLastError() == ERROR_ALREADY_EXISTS;
+    if (resident && communication && messageEvent && returnEvent) {
+      std::uint8_t record[kMessageRecordSize] = {};
+      const std::int32_t type = 1;
+      std::memcpy(record, &type, sizeof type);
+      std::memcpy(record + 4, ansi.data(), std::min(ansi.size(), kMessageTextBytes - 1));
+
+      const DWORD w = WaitForSingleObject(communication, INFINITE);
+      if (w == WAIT_OBJECT_0 || w == WAIT_ABANDONED) {
+        WCHAR windows[MAX_PATH] = {};
+        GetWindowsDirectoryW(windows, MAX_PATH);
+        const std::u16string path = std::u16string(windows) + u"\\" + kMessageFileName;
+        HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE && file) {
+          DWORD written = 0;
+          WriteFile(file, record, sizeof record, &written, nullptr);
+          CloseHandle(file);
+        }
+        ReleaseMutex(communication);
+      }
+      SetEvent(messageEvent);
+      WaitForSingleObject(returnEvent, INFINITE);
+      ResetEvent(returnEvent);
+    }
+    ReleaseMutex(sender);
+  }
+  for (HANDLE h : {communication, messageEvent, returnEvent, residency, sender})
+    if (h) CloseHandle(h);
+}
+
+}  // namespace kq::rendershim

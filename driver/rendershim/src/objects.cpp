@@ -1,0 +1,253 @@
+// The rendering plug-in's class factory and plug-in object, and the module's two entry points.
+#include <cstring>
+#include <new>
+
+#include "driver/devmode.h"
+#include "platform/spooler.h"
+#include "rendershim.h"
+#include "render_object.h"
+
+namespace kq::rendershim {
+namespace {
+
+LONG g_objects = 0;  // live plug-in objects
+LONG g_locks = 0;    // server locks
+
+// The 22 methods the driver host may call with real work or a documented answer.
+const char* const kImplemented[] = {
+    "CommandCallback", "Compression",       "DevMode",         "DisableDriver",   "DisablePDEV",
+    "DownloadCharGlyph", "DownloadFontHeader", "DriverDMS",     "EnableDriver",    "EnablePDEV",
+    "FilterGraphics",  "GetInfo",           "HalftonePattern", "ImageProcessing", "MemoryUsage",
+    "OutputCharStr",   "ResetPDEV",         "SendFontCmd",     "TextOutAsBitmap", "TTDownloadMethod",
+    "TTYGetInfo",      "WritePrinter"};
+
+class ClassFactory final : public IClassFactory {
+ public:
+  HRESULT QueryInterface(REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    if (iid == IID_IUnknown || iid == IID_IClassFactory) {
+      *out = static_cast<IClassFactory*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
+  ULONG Release() override {
+    const LONG n = InterlockedDecrement(&refs_);
+    if (n == 0) delete this;
+    return static_cast<ULONG>(n);
+  }
+  HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
+    if (out) *out = nullptr;
+    if (outer) return CLASS_E_NOAGGREGATION;
+    auto* object = new (std::nothrow) RenderObject();
+    if (!object) return E_OUTOFMEMORY;
+    const HRESULT hr = object->QueryInterface(iid, out);
+    object->Release();
+    return hr;
+  }
+  HRESULT LockServer(BOOL lock) override {
+    if (lock)
+      InterlockedIncrement(&g_locks);
+    else
+      InterlockedDecrement(&g_locks);
+    return S_OK;
+  }
+
+ private:
+  LONG refs_ = 1;
+};
+
+}  // namespace
+
+RenderObject::RenderObject() { InterlockedIncrement(&g_objects); }
+RenderObject::~RenderObject() { InterlockedDecrement(&g_objects); }
+
+HRESULT RenderObject::QueryInterface(REFIID iid, void** out) {
+  if (!out) return E_POINTER;
+  if (iid == IID_IUnknown || iid == IID_IPrintOemUni2) {
+    *out = static_cast<IPrintOemUni2*>(this);
+    AddRef();
+    return S_OK;
+  }
+  *out = nullptr;
+  return E_NOINTERFACE;
+}
+
+ULONG RenderObject::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
+
+ULONG RenderObject::Release() {
+  const LONG n = InterlockedDecrement(&refs_);
+  if (n == 0) {
+    if (help_) {
+      help_->Release();
+      help_ = nullptr;
+    }
+    delete this;
+  }
+  return static_cast<ULONG>(n);
+}
+
+HRESULT RenderObject::GetInfo(DWORD mode, void* buffer, DWORD size, DWORD* needed) {
+  if (!needed) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return E_FAIL;
+  }
+  if (mode == OEMGI_GETPUBLISHERINFO) {
+    *needed = 8;
+    return E_FAIL;
+  }
+  if (mode != OEMGI_GETSIGNATURE && mode != OEMGI_GETVERSION) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return E_FAIL;
+  }
+  *needed = 4;
+  if (!buffer || size < 4) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return E_FAIL;
+  }
+  const DWORD value = mode == OEMGI_GETSIGNATURE ? driver::kDevmodeSignature : driver::kDevmodeVersion;
+  std::memcpy(buffer, &value, 4);
+  return S_OK;
+}
+
+HRESULT RenderObject::DevMode(DWORD mode, OEMDMPARAM* param) { return driver::hrOEMDevMode(mode, param); }
+
+HRESULT RenderObject::EnableDriver(DWORD, DWORD, DRVENABLEDATA* data) {
+  if (!data) return E_FAIL;
+  data->iDriverVersion = PRINTER_OEMINTF_VERSION;
+  data->c = kHookCount;
+  data->pdrvfn = const_cast<DRVFN*>(kHookTable);
+  return S_OK;
+}
+
+HRESULT RenderObject::DisableDriver() {
+  if (help_) {
+    help_->Release();
+    help_ = nullptr;
+  }
+  return S_OK;
+}
+
+HRESULT RenderObject::EnablePDEV(PDEVOBJ*, WCHAR*, ULONG, HSURF*, ULONG, GDIINFO*, ULONG, DEVINFO* devInfo,
+                                 DRVENABLEDATA* hostFunctions, PDEVOEM* pdevOem) {
+  if (!pdevOem) return E_FAIL;
+  OEMPDEV* state = CreatePdevState(hostFunctions);
+  if (!state) return E_FAIL;
+  if (devInfo) devInfo->flGraphicsCaps |= GCAPS_ICM;
+  *pdevOem = state;
+  return S_OK;
+}
+
+HRESULT RenderObject::DisablePDEV(PDEVOBJ* pdev) {
+  if (pdev && pdev->pdevOEM) {
+    AbandonOpenPage(static_cast<OEMPDEV*>(pdev->pdevOEM));
+    FreePdevState(static_cast<OEMPDEV*>(pdev->pdevOEM));
+    pdev->pdevOEM = nullptr;
+  }
+  return S_OK;
+}
+
+HRESULT RenderObject::ResetPDEV(PDEVOBJ* oldPdev, PDEVOBJ* newPdev) {
+  if (oldPdev && newPdev && oldPdev->pdevOEM && newPdev->pdevOEM) {
+    auto* from = static_cast<OEMPDEV*>(oldPdev->pdevOEM);
+    auto* to = static_cast<OEMPDEV*>(newPdev->pdevOEM);
+    *to = *from;
+    // The page's handle and sink stay with the old PDEV.
+    to->imageHandle = nullptr;
+    to->sink = nullptr;
+  }
+  return S_OK;
+}
+
+HRESULT RenderObject::PublishDriverInterface(IUnknown* host) {
+  if (help_) return S_OK;
+  if (!host) return E_FAIL;
+  void* out = nullptr;
+  if (FAILED(host->QueryInterface(IID_IPrintOemDriverUni, &out)) || !out) {
+    help_ = nullptr;
+    return E_FAIL;
+  }
+  help_ = static_cast<IPrintOemDriverUni*>(out);
+  return S_OK;
+}
+
+HRESULT RenderObject::GetImplementedMethod(const char* name) {
+  if (!name) return S_FALSE;
+  for (const char* m : kImplemented)
+    if (std::strcmp(m, name) == 0) return S_OK;
+  return S_FALSE;
+}
+
+HRESULT RenderObject::CommandCallback(PDEVOBJ* pdev, DWORD id, DWORD, DWORD*, INT* result) {
+  if (pdev && pdev->pdevOEM) HandleCommand(pdev, static_cast<OEMPDEV*>(pdev->pdevOEM), help_, this, id);
+  if (result) *result = 0;
+  return S_OK;
+}
+
+HRESULT RenderObject::ImageProcessing(PDEVOBJ* pdev, BYTE* bits, BITMAPINFOHEADER* header, BYTE*, DWORD,
+                                      IPPARAMS* params, BYTE** result) {
+  if (!pdev || !pdev->pdevOEM || !header || !params || !result) {
+    if (result) *result = nullptr;
+    return E_FAIL;
+  }
+  return ProcessBand(pdev, static_cast<OEMPDEV*>(pdev->pdevOEM), help_, bits, header, params, result);
+}
+
+HRESULT RenderObject::FilterGraphics(PDEVOBJ* pdev, BYTE* buffer, DWORD length) {
+  DWORD written = 0;
+  if (!help_ || FAILED(help_->DrvWriteSpoolBuf(pdev, buffer, length, &written))) return S_FALSE;
+  return written == length ? S_OK : S_FALSE;
+}
+
+HRESULT RenderObject::WritePrinter(PDEVOBJ* pdev, void* buffer, DWORD length, DWORD* written) {
+  if (!pdev || !buffer || length == 0) return S_OK;
+  const BOOL ok = SpoolWrite(pdev, buffer, length);
+  if (written) *written = ok ? length : 0;
+  return ok ? S_OK : E_FAIL;
+}
+
+BOOL RenderObject::SpoolWrite(PDEVOBJ* pdev, const void* data, DWORD length) {
+  if (!data || length == 0) {
+    // Flush.
+    if (fill_ == 0) return TRUE;
+    DWORD done = 0;
+    const BOOL ok = ::WritePrinter(pdev->hPrinter, buffer_, fill_, &done);
+    fill_ = 0;
+    return ok;
+  }
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  DWORD left = length;
+  while (left >= kSpoolBufferSize - fill_) {
+    const DWORD room = kSpoolBufferSize - fill_;
+    std::memcpy(buffer_ + fill_, bytes, room);
+    bytes += room;
+    left -= room;
+    DWORD done = 0;
+    if (!::WritePrinter(pdev->hPrinter, buffer_, kSpoolBufferSize, &done)) return FALSE;
+    fill_ = 0;
+  }
+  std::memcpy(buffer_ + fill_, bytes, left);
+  fill_ += left;
+  return TRUE;
+}
+
+}  // namespace kq::rendershim
+
+// The module's entry points (exported by name; the module's export map keeps only these, the
+// plug-in's other C names stay inside).
+extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {
+  if (out) *out = nullptr;
+  if (!(clsid == kq::rendershim::CLSID_OEMRENDER)) return CLASS_E_CLASSNOTAVAILABLE;
+  auto* factory = new (std::nothrow) kq::rendershim::ClassFactory();
+  if (!factory) return E_OUTOFMEMORY;
+  const HRESULT hr = factory->QueryInterface(iid, out);
+  factory->Release();
+  return hr;
+}
+
+extern "C" __attribute__((visibility("default"))) HRESULT DllCanUnloadNow() {
+  return kq::rendershim::g_objects != 0 || kq::rendershim::g_locks != 0 ? S_FALSE : S_OK;
+}

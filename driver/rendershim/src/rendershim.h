@@ -1,0 +1,129 @@
+// The rendering plug-in's internals: the COM objects, the per-PDEV page state, the output sink
+// of a page and the driver messages.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "params.h"
+#include "platform/com.h"
+#include "platform/unidrv.h"
+#include "rastercore/rastercore.h"
+
+namespace kq::rendershim {
+
+// {6D6ABF26-9F38-11D1-882A-00C04FB961EC}: the class this module serves.
+inline constexpr CLSID CLSID_OEMRENDER = {0x6D6ABF26, 0x9F38, 0x11D1, {0x88, 0x2A, 0x00, 0xC0, 0x4F, 0xB9, 0x61, 0xEC}};
+// {ABCE80D7-9F46-11D1-882A-00C04FB961EC}: the UI plug-in's class (served by the other module).
+inline constexpr CLSID CLSID_OEMUI = {0xABCE80D7, 0x9F46, 0x11D1, {0x88, 0x2A, 0x00, 0xC0, 0x4F, 0xB9, 0x61, 0xEC}};
+
+// ---- Codes of the plug-in ------------------------------------------------------------------------
+constexpr int kCodeNoCopies = -1;         // the host did not report the copies
+constexpr int kCodeBadCopies = -2;        // copies of 0 or less; also a failed sink at page end
+constexpr int kCodeNoSink = -3;
+constexpr int kCodeTempCreate = -4;
+constexpr int kCodeSpoolWrite = -401;
+constexpr int kCodeCopyNotOpen1 = -490;
+constexpr int kCodeCopyNotOpen = -491;
+constexpr int kCodeCopyReopen = -492;
+constexpr int kCodeCopySpool = -493;
+constexpr int kCodeTempWrite = -494;
+constexpr int kCodeCopyIndex = -495;
+constexpr int kCodeTransFileMissing = -496;
+
+// ---- Output sink -----------------------------------------------------------------------------------
+
+constexpr int kTempStreams = 3;
+constexpr std::size_t kTempPathUnits = 400;
+
+struct OutputSink {
+  PDEVOBJ* pdev = nullptr;
+  IPrintOemDriverUni* services = nullptr;
+  std::uint32_t byteCount = 0;  // bytes written modulo 4, one count for every stream
+  HANDLE file[kTempStreams] = {nullptr, nullptr, nullptr};
+  WCHAR path[kTempStreams][kTempPathUnits] = {};
+  std::uint64_t written[kTempStreams] = {0, 0, 0};  // bytes each temporary file holds
+};
+
+// Allocates the sink and creates its three temporary files: nullptr with *code kCodeNoSink or
+// kCodeTempCreate (files already made are closed and removed).
+OutputSink* CreateOutputSink(PDEVOBJ* pdev, IPrintOemDriverUni* services, int* code);
+// Closes and deletes every temporary file still open and frees the sink.
+void DestroyOutputSink(OutputSink* sink);
+// rastercore's WriteCallback over a sink.
+std::int32_t WriteOutputCallback(const void* data, std::uint32_t size, void* context, std::int32_t padTo4,
+                                 std::int32_t streamIndex, std::int32_t copyStream);
+int AppendTempFile(OutputSink* sink, const void* data, std::uint32_t size, std::int32_t padTo4, int index);
+int CopyTempFileToSpool(OutputSink* sink, int index);
+int CreateTempFile(WCHAR* path, HANDLE* file);
+
+// ---- Page state ------------------------------------------------------------------------------------
+
+struct TransFileWriterTag;
+
+// The plug-in's state of one PDEV.
+struct OEMPDEV {
+  PFN savedDdi[29] = {};  // the host's function of each hook, in hook-table order
+  PageParams page{};      // imageParams, platenParams and the platen id
+  std::int32_t firstBand = 1;
+  std::int32_t pageEnded = 0;
+  ImageProcessHandle imageHandle = nullptr;
+  // The page's sink: none (null), the failed-sink marker or the sink.
+  OutputSink* sink = nullptr;
+  TransFileWriterHandle transWriter = nullptr;
+  // A page shows at most one message: every failed band still fails, but only the first
+  // failure of the page reaches the user (a blocking message per band would hold the job).
+  bool messageShown = false;
+};
+
+// The sink value of a page start that failed to make its sink.
+OutputSink* FailedSinkMarker();
+
+OEMPDEV* CreatePdevState(const DRVENABLEDATA* host);
+void FreePdevState(OEMPDEV* state);
+// A PDEV disabled in the middle of a page (the job was cancelled): the page is released
+// without sending anything more to the spool stream, and its temporary files are deleted.
+void AbandonOpenPage(OEMPDEV* state);
+
+// The hook table given to the host, and the index of each hook in it.
+extern const DRVFN kHookTable[29];
+constexpr ULONG kHookCount = 29;
+
+int BeginImagePage(PDEVOBJ* pdev, OEMPDEV* state, IPrintOemDriverUni* services, std::int32_t bandWidth);
+int EndImagePage(PDEVOBJ* pdev, OEMPDEV* state);
+HRESULT ProcessBand(PDEVOBJ* pdev, OEMPDEV* state, IPrintOemDriverUni* services, BYTE* bits,
+                    BITMAPINFOHEADER* header, IPPARAMS* params, BYTE** result);
+class RenderObject;
+void HandleCommand(PDEVOBJ* pdev, OEMPDEV* state, IPrintOemDriverUni* services, RenderObject* object,
+                   DWORD id);
+
+
+
+// ---- Messages -------------------------------------------------------------------------------------
+
+inline constexpr char16_t kMessageCaption[] = u"KQV-6 Polytint PLVM";
+inline constexpr char16_t kMessageFileName[] = u"kqdata.kqd";
+inline constexpr char16_t kResidencyMutex[] = u"Global\\KQV-6PT_ZyoTyu_Mutex";
+inline constexpr char16_t kCommunicationMutex[] = u"Global\\KQV-6PT_Communication_Mutex";
+inline constexpr char16_t kMessageEvent[] = u"Global\\KQV-6PT_MessageEvent";
+inline constexpr char16_t kReturnEvent[] = u"Global\\KQV-6PT_RetMessageEvent";
+// Held by the sender that is handing a message over, so that a second sender neither resets
+// the events of the first nor overwrites its message file. Waited for with kSenderWaitMs; a
+// sender that cannot get it in that time drops its message.
+inline constexpr char16_t kSenderMutex[] = u"Global\\KQV-6PT_Sender_Mutex";
+constexpr DWORD kSenderWaitMs = 60000;
+
+constexpr std::size_t kMessageRecordSize = 2024;
+constexpr std::size_t kMessageTextBytes = 2020;
+
+// String id of a code's message (200..206).
+unsigned MessageIdOf(int code);
+LANGID ReadDriverLanguage();
+void QDLog(int code);
+int ShowDriverMessage(void* owner, unsigned id, LANGID language, int code);
+void SendMessengerMessage(const std::u16string& text);
+// The message text of the string in the module's own table, with the code appended; -100 when
+// the string is missing in that language.
+int DriverMessageText(unsigned id, LANGID language, int code, std::u16string& text);
+
+}  // namespace kq::rendershim

@@ -1,0 +1,43 @@
+// Folders and file names: the special folders, folder creation, file attributes and
+// temporary file names. Paths are Windows paths below the host root.
+#pragma once
+
+#include "platform/win.h"
+
+constexpr int CSIDL_PERSONAL = 0x0005;
+constexpr int CSIDL_APPDATA = 0x001A;
+constexpr int CSIDL_LOCAL_APPDATA = 0x001C;
+constexpr int CSIDL_COMMON_APPDATA = 0x0023;
+constexpr int CSIDL_WINDOWS = 0x0024;
+constexpr int CSIDL_SYSTEM = 0x0025;
+constexpr int CSIDL_PROGRAM_FILES = 0x0026;
+constexpr DWORD SHGFP_TYPE_CURRENT = 0;
+
+constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu;
+constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
+constexpr DWORD FILE_ATTRIBUTE_ARCHIVE = 0x20;
+
+// The special folder into path (MAX_PATH units): CSIDL_LOCAL_APPDATA is
+// "C:\Users\<user>\AppData\Local" and CSIDL_APPDATA "...\AppData\Roaming" of the process's
+// user, CSIDL_COMMON_APPDATA "C:\ProgramData", CSIDL_PERSONAL "C:\Users\<user>\Documents";
+// CSIDL_WINDOWS, CSIDL_SYSTEM and CSIDL_PROGRAM_FILES the machine's folders. E_INVALIDARG for
+// other folders or a null path. The A form gives the path in the ANSI code page.
+KQ_PLATFORM_API HRESULT SHGetFolderPathW(void* owner, int folder, HANDLE token, DWORD flags, WCHAR* path);
+KQ_PLATFORM_API HRESULT SHGetFolderPathA(void* owner, int folder, HANDLE token, DWORD flags, char* path);
+
+// Makes one folder (its parent must exist): ERROR_ALREADY_EXISTS when it is there,
+// ERROR_PATH_NOT_FOUND without a parent.
+KQ_PLATFORM_API BOOL CreateDirectoryW(LPCWSTR path, void* securityAttributes);
+KQ_PLATFORM_API BOOL RemoveDirectoryW(LPCWSTR path);
+
+// FILE_ATTRIBUTE_DIRECTORY for a folder, FILE_ATTRIBUTE_ARCHIVE for a file;
+// INVALID_FILE_ATTRIBUTES with ERROR_FILE_NOT_FOUND when nothing is there. The ANSI form takes
+// the name in the ANSI code page.
+KQ_PLATFORM_API DWORD GetFileAttributesW(LPCWSTR path);
+KQ_PLATFORM_API DWORD GetFileAttributesA(LPCSTR path);
+
+// A temporary file name in folder: the first three characters of prefix, the unique number in
+// upper-case hexadecimal and ".TMP". With unique 0 the number is chosen so that no file of that
+// name exists, and the file is created empty; the result is the number, 0 on failure
+// (ERROR_PATH_NOT_FOUND for a missing folder). out holds MAX_PATH units.
+KQ_PLATFORM_API UINT GetTempFileNameW(LPCWSTR folder, LPCWSTR prefix, UINT unique, WCHAR* out);

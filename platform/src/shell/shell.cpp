@@ -1,0 +1,166 @@
+// Special folders, folder creation, attributes and temporary file names below the host root.
+#include "platform/shell.h"
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+
+#include <unistd.h>
+
+#include "platform/host.h"
+#include "platform/spooler.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool CopyOut(const std::u16string& text, WCHAR* out, std::size_t units) {
+  if (text.size() + 1 > units) return false;
+  std::copy(text.begin(), text.end(), out);
+  out[text.size()] = 0;
+  return true;
+}
+
+std::u16string AnsiToWide(LPCSTR text) {
+  const int n = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+  if (n <= 0) return {};
+  std::u16string wide(static_cast<std::size_t>(n), u'\0');
+  MultiByteToWideChar(CP_ACP, 0, text, -1, wide.data(), n);
+  wide.resize(static_cast<std::size_t>(n - 1));
+  return wide;
+}
+
+}  // namespace
+
+HRESULT SHGetFolderPathW(void*, int folder, HANDLE, DWORD, WCHAR* path) {
+  if (!path) return E_INVALIDARG;
+  std::u16string text;
+  switch (folder & 0xFF) {
+    case CSIDL_LOCAL_APPDATA: text = u"C:\\Users\\" + kq::spooler::CurrentUser() + u"\\AppData\\Local"; break;
+    case CSIDL_APPDATA: text = u"C:\\Users\\" + kq::spooler::CurrentUser() + u"\\AppData\\Roaming"; break;
+    case CSIDL_COMMON_APPDATA: text = u"C:\\ProgramData"; break;
+    case CSIDL_PERSONAL: text = u"C:\\Users\\" + kq::spooler::CurrentUser() + u"\\Documents"; break;
+    case CSIDL_WINDOWS: text = u"C:\\Windows"; break;
+    case CSIDL_SYSTEM: text = u"C:\\Windows\\System32"; break;
+    case CSIDL_PROGRAM_FILES: text = u"C:\\Program Files"; break;
+    default: return E_INVALIDARG;
+  }
+  std::error_code ec;
+  fs::create_directories(kq::host::MapPath(std::u16string_view(text)), ec);
+  return CopyOut(text, path, MAX_PATH) ? S_OK : E_INVALIDARG;
+}
+
+BOOL CreateDirectoryW(LPCWSTR path, void*) {
+  if (!path) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return FALSE;
+  }
+  const fs::path host = kq::host::MapPath(std::u16string_view(path));
+  std::error_code ec;
+  if (fs::exists(host, ec)) {
+    SetLastError(ERROR_ALREADY_EXISTS);
+    return FALSE;
+  }
+  if (!fs::is_directory(host.parent_path(), ec)) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return FALSE;
+  }
+  if (!fs::create_directory(host, ec)) {
+    SetLastError(ec ? ERROR_ACCESS_DENIED : ERROR_ALREADY_EXISTS);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL RemoveDirectoryW(LPCWSTR path) {
+  if (!path) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return FALSE;
+  }
+  const fs::path host = kq::host::MapPath(std::u16string_view(path));
+  std::error_code ec;
+  if (!fs::is_directory(host, ec)) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return FALSE;
+  }
+  if (!fs::remove(host, ec)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+DWORD GetFileAttributesW(LPCWSTR path) {
+  if (!path || !*path) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  std::error_code ec;
+  const fs::file_status status = fs::status(kq::host::MapPath(std::u16string_view(path)), ec);
+  if (ec || !fs::exists(status)) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  return fs::is_directory(status) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
+}
+
+DWORD GetFileAttributesA(LPCSTR path) {
+  if (!path) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  const std::u16string wide = AnsiToWide(path);
+  return GetFileAttributesW(wide.c_str());
+}
+
+UINT GetTempFileNameW(LPCWSTR folder, LPCWSTR prefix, UINT unique, WCHAR* out) {
+  if (!folder || !out) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return 0;
+  }
+  std::u16string base(folder);
+  if (!base.empty() && base.back() != u'\\') base += u'\\';
+  std::u16string pre = prefix ? std::u16string(prefix).substr(0, 3) : std::u16string();
+  std::error_code ec;
+  if (!fs::is_directory(kq::host::MapPath(std::u16string_view(folder)), ec)) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return 0;
+  }
+  auto nameOf = [&](UINT n) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%X", n);
+    return base + pre + kq::host::Utf8ToWide(hex) + u".TMP";
+  };
+  if (unique != 0) {
+    const std::u16string name = nameOf(unique & 0xFFFFu);
+    if (!CopyOut(name, out, MAX_PATH)) {
+      SetLastError(ERROR_INSUFFICIENT_BUFFER);
+      return 0;
+    }
+    return unique & 0xFFFFu;
+  }
+  // A starting point that differs between processes, then the next free number.
+  static std::atomic<UINT> next{static_cast<UINT>(GetTickCount()) ^ static_cast<UINT>(::getpid() << 8)};
+  for (int attempt = 0; attempt < 0x10000; ++attempt) {
+    UINT n = next.fetch_add(1) & 0xFFFFu;
+    if (n == 0) continue;
+    const std::u16string name = nameOf(n);
+    const fs::path host = kq::host::MapPath(std::u16string_view(name));
+    if (fs::exists(host, ec)) continue;
+    std::ofstream create(host, std::ios::binary | std::ios::app);
+    if (!create) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return 0;
+    }
+    if (!CopyOut(name, out, MAX_PATH)) {
+      SetLastError(ERROR_INSUFFICIENT_BUFFER);
+      return 0;
+    }
+    return n;
+  }
+  SetLastError(ERROR_FILE_EXISTS);
+  return 0;
+}

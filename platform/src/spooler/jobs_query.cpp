@@ -1,0 +1,210 @@
+// Job lists: enumeration and single-job queries with their status bits, job control (delete,
+// cancel, pause, resume), and jobs held in the queue by their printer.
+#include <fstream>
+
+#include "handles.h"
+#include "pack.h"
+#include "platform/host.h"
+#include "store.h"
+
+using namespace kq::spooler::detail;
+
+namespace {
+
+bool QueueName(HANDLE printer, std::string& name) {
+  PrinterHandle h;
+  if (!WithHandle(printer, [&](PrinterHandle& r) { h = r; })) return false;
+  if (h.kind != PrinterHandle::Kind::Queue) {
+    ::SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  name = h.name;
+  return true;
+}
+
+// Jobs whose printer held them for a limited time leave the queue once that time has passed.
+bool Settle(json& doc) {
+  bool changed = false;
+  if (!doc.contains("jobs") || !doc["jobs"].is_array()) return false;
+  const std::uint64_t now = kq::clock::NowMs();
+  for (auto& j : doc["jobs"]) {
+    if (!j.is_object() || !j.value("in_queue", false) || !j.contains("leave_at_ms")) continue;
+    if (j["leave_at_ms"].get<std::uint64_t>() <= now) {
+      j["in_queue"] = false;
+      j["status"] = JOB_STATUS_PRINTED;
+      changed = true;
+    }
+  }
+  return changed;
+}
+
+// The listed jobs of a queue, oldest first.
+std::vector<json> Listed(const std::string& queue) {
+  json doc;
+  Update([&](json& d) {
+    bool changed = Settle(d);
+    doc = d;
+    return changed;
+  });
+  std::vector<json> out;
+  if (!doc.contains("jobs") || !doc["jobs"].is_array()) return out;
+  for (const auto& j : doc["jobs"])
+    if (j.is_object() && j.value("in_queue", false) && SameName(j.value("queue", std::string()), queue))
+      out.push_back(j);
+  return out;
+}
+
+template <class Info>
+void Common(Info& r, const json& j, Packer& p, DWORD total, DWORD position) {
+  r.JobId = j.value("id", 0u);
+  r.pPrinterName = p.Put(U16(j.value("queue", std::string())), total);
+  r.pMachineName = p.Put(u"\\\\localhost", total);
+  r.pUserName = p.Put(U16(j.value("user", std::string())), total);
+  r.pDocument = p.Put(U16(j.value("document", std::string())), total);
+  r.pDatatype = p.Put(U16(j.value("datatype", std::string("RAW"))), total);
+  r.pStatus = nullptr;
+  r.Status = j.value("status", 0u);
+  r.Priority = 1;
+  r.Position = position;
+  r.TotalPages = j.value("pages", 0u);
+  r.PagesPrinted = 0;
+  r.Submitted = SYSTEMTIME{};
+}
+
+BOOL Lay(const std::vector<json>& jobs, DWORD first, DWORD level, BYTE* buffer, DWORD size, DWORD* needed,
+         DWORD* returned) {
+  if (level != 1 && level != 2) {
+    ::SetLastError(ERROR_INVALID_LEVEL);
+    return FALSE;
+  }
+  const DWORD fixed = level == 1 ? sizeof(JOB_INFO_1W) : sizeof(JOB_INFO_2W);
+  const auto count = static_cast<DWORD>(jobs.size());
+  BOOL ok = Fill(fixed * count, buffer, size, needed, [&](Packer& p, DWORD total) {
+    for (DWORD i = 0; i < count; ++i) {
+      const json& j = jobs[i];
+      if (level == 1) {
+        JOB_INFO_1W r{};
+        Common(r, j, p, total, first + i + 1);
+        p.PutRecord(i, r);
+      } else {
+        JOB_INFO_2W r{};
+        Common(r, j, p, total, first + i + 1);
+        r.pNotifyName = p.Put(U16(j.value("user", std::string())), total);
+        r.pPrintProcessor = p.Put(u"winprint", total);
+        r.pParameters = p.Put(u"", total);
+        r.pDriverName = p.Put(u"", total);
+        r.Size = static_cast<DWORD>(j.value("size", std::uint64_t{0}));
+        p.PutRecord(i, r);
+      }
+    }
+  });
+  if (returned) *returned = ok ? count : 0;
+  return ok;
+}
+
+}  // namespace
+
+BOOL EnumJobsW(HANDLE printer, DWORD firstJob, DWORD count, DWORD level, BYTE* buffer, DWORD size, DWORD* needed,
+               DWORD* returned) {
+  return Guarded(FALSE, [&]() -> BOOL {
+    if (returned) *returned = 0;
+    if (needed) *needed = 0;
+    std::string queue;
+    if (!QueueName(printer, queue)) return FALSE;
+    std::vector<json> jobs = Listed(queue);
+    std::vector<json> part;
+    for (std::size_t i = firstJob; i < jobs.size() && part.size() < count; ++i) part.push_back(jobs[i]);
+    return Lay(part, firstJob, level, buffer, size, needed, returned);
+  });
+}
+
+BOOL GetJobW(HANDLE printer, DWORD jobId, DWORD level, BYTE* buffer, DWORD size, DWORD* needed) {
+  return Guarded(FALSE, [&]() -> BOOL {
+    if (needed) *needed = 0;
+    std::string queue;
+    if (!QueueName(printer, queue)) return FALSE;
+    std::vector<json> jobs = Listed(queue);
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+      if (jobs[i].value("id", 0u) != jobId) continue;
+      DWORD n = 0;
+      return Lay({jobs[i]}, static_cast<DWORD>(i), level, buffer, size, needed, &n);
+    }
+    ::SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  });
+}
+
+BOOL SetJobW(HANDLE printer, DWORD jobId, DWORD level, BYTE* info, DWORD command) {
+  return Guarded(FALSE, [&]() -> BOOL {
+    std::string queue;
+    if (!QueueName(printer, queue)) return FALSE;
+    if (level != 0 || info) {
+      ::SetLastError(ERROR_INVALID_LEVEL);
+      return FALSE;
+    }
+    DWORD error = 0;
+    Update([&](json& doc) {
+      Settle(doc);
+      json* job = FindJob(doc, jobId);
+      if (!job || !job->value("in_queue", false) || !SameName(job->value("queue", std::string()), queue)) {
+        error = ERROR_INVALID_PARAMETER;
+        return true;
+      }
+      DWORD status = job->value("status", 0u);
+      switch (command) {
+        case JOB_CONTROL_DELETE:
+        case JOB_CONTROL_CANCEL:
+          (*job)["in_queue"] = false;
+          (*job)["status"] = (status & ~JOB_STATUS_PAUSED) | JOB_STATUS_DELETED;
+          (*job)["deleted"] = true;
+          break;
+        case JOB_CONTROL_PAUSE:
+          (*job)["status"] = status | JOB_STATUS_PAUSED;
+          break;
+        case JOB_CONTROL_RESUME:
+          (*job)["status"] = status & ~JOB_STATUS_PAUSED;
+          break;
+        default:
+          error = ERROR_INVALID_PARAMETER;
+      }
+      return true;
+    });
+    if (error) {
+      ::SetLastError(error);
+      return FALSE;
+    }
+    return TRUE;
+  });
+}
+
+namespace kq::spooler {
+
+DWORD AddHeldJob(std::u16string_view queue, std::u16string_view document, DWORD status, DWORD holdMs) {
+  DWORD id = 0;
+  Guarded([&] {
+    Update([&](json& doc) {
+      json* q = FindQueue(doc, U8(queue));
+      if (!q) return false;
+      id = doc.value("next_job", 1u);
+      doc["next_job"] = id + 1;
+      json job = {{"id", id},
+                  {"queue", q->value("name", U8(queue))},
+                  {"document", U8(document)},
+                  {"datatype", "RAW"},
+                  {"user", U8(CurrentUser())},
+                  {"output", ""},
+                  {"status", status},
+                  {"pages", 1},
+                  {"size", 0},
+                  {"in_queue", true},
+                  {"writes", json::array()},
+                  {"submitted_ms", kq::clock::NowMs()}};
+      if (holdMs) job["leave_at_ms"] = kq::clock::NowMs() + holdMs;
+      doc["jobs"].push_back(job);
+      return true;
+    });
+  });
+  return id;
+}
+
+}  // namespace kq::spooler

@@ -1,0 +1,521 @@
+// Device files of the USB side: host controllers and hubs (opened for their I/O controls) and
+// printing interfaces (opened for reading the printer's replies), plus the hand-over of a
+// spooled job to the printer on a port.
+//
+// An emulated printer is a Unix socket below usb/ in the host root. Its emulator tells the two
+// kinds of connection apart by their first byte: 'R' opens the device's read side (the
+// printer's output arrives on it), 'W' hands over one job ({uint64 LE length; bytes}) and is
+// answered with {uint32 LE hold status; uint32 LE hold time in ms}: what the spooler makes of
+// the job (0: it has left the queue). A Linux usblp node is read and written directly.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "platform/host.h"
+#include "store.h"
+
+namespace {
+
+using kq::usb::detail::json;
+using kq::usb::detail::U16;
+using kq::usb::detail::U8;
+
+constexpr DWORD ERROR_GEN_FAILURE = 31;
+constexpr DWORD ERROR_DEVICE_NOT_CONNECTED = 1167;
+constexpr DWORD ERROR_INVALID_FUNCTION_ = 1;
+
+// Bytes in little-endian order into a caller's buffer.
+void Put16(BYTE* p, std::uint32_t v) {
+  p[0] = static_cast<BYTE>(v);
+  p[1] = static_cast<BYTE>(v >> 8);
+}
+void Put32(BYTE* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<BYTE>(v >> (8 * i));
+}
+std::uint32_t Get32(const BYTE* p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+std::uint32_t Get16(const BYTE* p) { return p[0] | (p[1] << 8); }
+
+int ConnectSocket(const std::string& path) {
+  sockaddr_un a{};
+  if (path.size() >= sizeof a.sun_path) return -1;
+  a.sun_family = AF_UNIX;
+  std::memcpy(a.sun_path, path.c_str(), path.size() + 1);
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool WriteAll(int fd, const void* data, std::size_t n) {
+  const auto* p = static_cast<const char*>(data);
+  while (n > 0) {
+    ssize_t k = ::send(fd, p, n, MSG_NOSIGNAL);
+    if (k < 0 && errno == ENOTSOCK) k = ::write(fd, p, n);
+    if (k < 0 && errno == EINTR) continue;
+    if (k <= 0) return false;
+    p += k;
+    n -= static_cast<std::size_t>(k);
+  }
+  return true;
+}
+
+class DeviceObject final : public kq::kernel::Stream {
+ public:
+  enum class Kind { Controller, Hub, Printer };
+  DeviceObject(Kind kind, json record, int fd, bool overlapped)
+      : kind_(kind), record_(std::move(record)), fd_(fd), overlapped_(overlapped) {}
+  ~DeviceObject() override {
+    StopReader();
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  Kind kind() const { return kind_; }
+  const json& record() const { return record_; }
+
+  BOOL Read(void* buffer, DWORD toRead, DWORD* read) override {
+    if (read) *read = 0;
+    if (kind_ != Kind::Printer || overlapped_) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    ssize_t k;
+    do k = ::read(fd_, buffer, toRead);
+    while (k < 0 && errno == EINTR);
+    if (k < 0) {
+      SetLastError(ERROR_GEN_FAILURE);
+      return FALSE;
+    }
+    if (read) *read = static_cast<DWORD>(k);
+    return TRUE;
+  }
+  BOOL Write(const void*, DWORD, DWORD* written) override {
+    if (written) *written = 0;
+    SetLastError(ERROR_ACCESS_DENIED);  // opened for reading only
+    return FALSE;
+  }
+
+  BOOL StartRead(void* buffer, DWORD toRead, OVERLAPPED* ov) {
+    if (kind_ != Kind::Printer || !overlapped_ || !ov) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    std::lock_guard lock(mutex_);
+    if (pending_) {
+      SetLastError(ERROR_INVALID_PARAMETER);  // one read at a time
+      return FALSE;
+    }
+    if (reader_.joinable()) reader_.join();
+    cancel_ = false;
+    pending_ = ov;
+    ov->Internal = ERROR_IO_PENDING;
+    ov->InternalHigh = 0;
+    HANDLE event = ov->hEvent;
+    if (event) ResetEvent(event);
+    reader_ = std::thread([this, buffer, toRead, ov, event] {
+      DWORD status = 0;
+      DWORD count = 0;
+      for (;;) {
+        if (cancel_.load()) {
+          status = ERROR_OPERATION_ABORTED;
+          break;
+        }
+        pollfd p{fd_, POLLIN, 0};
+        int r = ::poll(&p, 1, 5);
+        if (r < 0 && errno != EINTR) {
+          status = ERROR_GEN_FAILURE;
+          break;
+        }
+        if (r <= 0) continue;
+        ssize_t k = ::read(fd_, buffer, toRead);
+        if (k < 0 && errno == EINTR) continue;
+        if (k < 0) status = ERROR_GEN_FAILURE;
+        else count = static_cast<DWORD>(k);
+        break;
+      }
+      {
+        std::lock_guard inner(mutex_);
+        ov->Internal = status;
+        ov->InternalHigh = count;
+        pending_ = nullptr;
+      }
+      if (event) SetEvent(event);
+    });
+    SetLastError(ERROR_IO_PENDING);
+    return FALSE;
+  }
+
+  BOOL Result(OVERLAPPED* ov, DWORD* transferred, BOOL wait) {
+    if (!ov) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    std::unique_lock lock(mutex_);
+    if (pending_ == ov) {
+      if (!wait || !ov->hEvent) {
+        SetLastError(ERROR_IO_INCOMPLETE);
+        return FALSE;
+      }
+      HANDLE event = ov->hEvent;
+      lock.unlock();
+      WaitForSingleObject(event, INFINITE);
+      lock.lock();
+    }
+    if (transferred) *transferred = static_cast<DWORD>(ov->InternalHigh);
+    if (ov->Internal != 0) {
+      SetLastError(static_cast<DWORD>(ov->Internal));
+      return FALSE;
+    }
+    return TRUE;
+  }
+
+  void StopReader() {
+    cancel_ = true;
+    if (reader_.joinable()) reader_.join();
+  }
+
+ private:
+  Kind kind_;
+  json record_;
+  int fd_;
+  bool overlapped_;
+  std::mutex mutex_;
+  OVERLAPPED* pending_ = nullptr;  // guarded by mutex_
+  std::atomic<bool> cancel_{false};
+  std::thread reader_;
+};
+
+std::shared_ptr<DeviceObject> DeviceOf(HANDLE h) {
+  auto d = std::dynamic_pointer_cast<DeviceObject>(kq::kernel::FindHandle(h));
+  if (!d) SetLastError(ERROR_INVALID_HANDLE);
+  return d;
+}
+
+// ---- Hub I/O controls, in the hub driver's byte layouts ----
+
+// {uint32 actual length; name}: as much of the name as fits, always successful once the head fits.
+BOOL NameAnswer(std::size_t head, const std::u16string& name, BYTE* out, DWORD outSize, DWORD* returned) {
+  const auto actual = static_cast<DWORD>(head + (name.size() + 1) * sizeof(char16_t));
+  if (outSize < head + 2) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return FALSE;
+  }
+  Put32(out + head - 4, actual);
+  std::size_t room = (outSize - head) / sizeof(char16_t);
+  std::u16string text = name + u'\0';
+  std::size_t n = std::min(room, text.size());
+  std::memcpy(out + head, text.data(), n * sizeof(char16_t));
+  if (returned) *returned = static_cast<DWORD>(head + n * sizeof(char16_t));
+  return TRUE;
+}
+
+json HubRecord(const json& doc, const std::string& name) {
+  for (const auto& h : kq::usb::detail::List(doc, "hubs"))
+    if (h.value("name", std::string()) == name) return h;
+  return nullptr;
+}
+
+json ConnectionRecord(const json& doc, const std::string& hub, DWORD port) {
+  for (const auto& c : kq::usb::detail::List(doc, "connections"))
+    if (c.value("hub", std::string()) == hub && c.value("port", 0u) == port) return c;
+  return nullptr;
+}
+
+constexpr DWORD kConnectionInfoSize = 365;
+constexpr DWORD kNodeInfoSize = 76;
+constexpr DWORD kDescriptorHead = 12;
+
+BOOL HubControl(const DeviceObject& hub, DWORD code, const BYTE* in, DWORD inSize, BYTE* out, DWORD outSize,
+                DWORD* returned) {
+  const json doc = kq::usb::detail::Read();
+  const std::string name = hub.record().value("name", std::string());
+  const json record = HubRecord(doc, name);
+  const DWORD ports = record.is_null() ? 0 : record.value("ports", 0u);
+  auto port_of = [&](DWORD& port) {
+    if (!in || inSize < 4) return false;
+    port = Get32(in);
+    return port >= 1 && port <= ports;
+  };
+  switch (code) {
+    case IOCTL_USB_GET_NODE_INFORMATION: {
+      if (!out || outSize < kNodeInfoSize) break;
+      std::memset(out, 0, kNodeInfoSize);
+      Put32(out, 0);           // UsbHub
+      out[4] = 9;              // hub descriptor length
+      out[5] = 0x29;           // hub descriptor type
+      out[6] = static_cast<BYTE>(ports);
+      if (returned) *returned = kNodeInfoSize;
+      return TRUE;
+    }
+    case IOCTL_USB_GET_NODE_CONNECTION_INFORMATION: {
+      DWORD port = 0;
+      if (!out || outSize < kConnectionInfoSize || !port_of(port)) break;
+      json c = ConnectionRecord(doc, name, port);
+      std::memset(out + 4, 0, kConnectionInfoSize - 4);
+      Put32(out, port);
+      if (!c.is_null()) {
+        BYTE* d = out + 4;  // the device descriptor
+        d[0] = 18;
+        d[1] = 1;
+        Put16(d + 2, 0x0200);
+        Put16(d + 8, c.value("vid", 0u));
+        Put16(d + 10, c.value("pid", 0u));
+        d[14] = 1;
+        d[15] = 2;
+        d[16] = c.contains("serial") && c["serial"].is_string() ? 3 : 0;
+        d[17] = 1;
+        out[22] = 1;  // configuration
+        out[23] = 2;  // high speed
+        out[24] = c.value("child_hub", std::string()).empty() ? 0 : 1;
+        Put16(out + 25, port + 1);
+        std::uint32_t pipes = 0;
+        if (c.contains("pipes") && c["pipes"].is_array()) {
+          for (const auto& p : c["pipes"]) {
+            if (pipes == 30 || !p.is_array() || p.size() != 2) continue;
+            BYTE* e = out + 35 + 11 * pipes;
+            e[0] = 7;
+            e[1] = 5;
+            e[2] = p[0].get<BYTE>();
+            e[3] = 2;  // bulk
+            Put16(e + 4, p[1].get<std::uint32_t>());
+            ++pipes;
+          }
+        }
+        Put32(out + 27, pipes);
+        Put32(out + 31, c.value("status", 1u));
+      }
+      if (returned) *returned = kConnectionInfoSize;
+      return TRUE;
+    }
+    case IOCTL_USB_GET_NODE_CONNECTION_NAME: {
+      DWORD port = 0;
+      if (!out || outSize < 10 || !port_of(port)) break;
+      json c = ConnectionRecord(doc, name, port);
+      std::string child = c.is_null() ? std::string() : c.value("child_hub", std::string());
+      Put32(out, port);
+      return NameAnswer(8, U16(child), out, outSize, returned);
+    }
+    case IOCTL_USB_GET_DESCRIPTOR_FROM_NODE_CONNECTION: {
+      DWORD port = 0;
+      if (!out || outSize < kDescriptorHead + 2 || !port_of(port) || inSize < kDescriptorHead) break;
+      json c = ConnectionRecord(doc, name, port);
+      if (c.is_null() || !c.value("strings_readable", true)) {
+        SetLastError(ERROR_GEN_FAILURE);
+        return FALSE;
+      }
+      const std::uint32_t value = Get16(in + 6);
+      const std::uint32_t language = Get16(in + 8);
+      if ((value >> 8) != 3) break;  // string descriptors only
+      std::vector<BYTE> descriptor;
+      if ((value & 0xFF) == 0) {
+        descriptor = {4, 3, 0, 0};
+        Put16(descriptor.data() + 2, c.value("language", 0x0409u));
+      } else if ((value & 0xFF) == 3 && c.contains("serial") && c["serial"].is_string() &&
+                 language == c.value("language", 0x0409u)) {
+        std::u16string s = U16(c["serial"].get<std::string>());
+        if (s.size() > 126) s.resize(126);
+        descriptor.resize(2 + s.size() * 2);
+        descriptor[0] = static_cast<BYTE>(descriptor.size());
+        descriptor[1] = 3;
+        std::memcpy(descriptor.data() + 2, s.data(), s.size() * 2);
+      } else {
+        SetLastError(ERROR_GEN_FAILURE);  // the device stalls the request
+        return FALSE;
+      }
+      std::memmove(out, in, kDescriptorHead);
+      const std::size_t n = std::min<std::size_t>(descriptor.size(), outSize - kDescriptorHead);
+      std::memcpy(out + kDescriptorHead, descriptor.data(), n);
+      if (returned) *returned = static_cast<DWORD>(kDescriptorHead + n);
+      return TRUE;
+    }
+    default:
+      SetLastError(ERROR_INVALID_FUNCTION_);
+      return FALSE;
+  }
+  SetLastError(ERROR_INVALID_PARAMETER);
+  return FALSE;
+}
+
+}  // namespace
+
+HANDLE OpenUsbDevice(LPCWSTR path, DWORD, DWORD, DWORD flags) {
+  try {
+    if (!path) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return INVALID_HANDLE_VALUE;
+    }
+    const std::string name = U8(path);
+    const json doc = kq::usb::detail::Read();
+    for (const auto& c : kq::usb::detail::List(doc, "controllers")) {
+      if (c.value("path", std::string()) != name) continue;
+      if (!c.value("openable", true)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+      }
+      return kq::kernel::AddHandle(std::make_shared<DeviceObject>(DeviceObject::Kind::Controller, c, -1, false));
+    }
+    if (name.rfind("\\\\.\\", 0) == 0) {
+      json hub = HubRecord(doc, name.substr(4));
+      if (!hub.is_null()) {
+        if (!hub.value("openable", true)) {
+          SetLastError(ERROR_ACCESS_DENIED);
+          return INVALID_HANDLE_VALUE;
+        }
+        return kq::kernel::AddHandle(std::make_shared<DeviceObject>(DeviceObject::Kind::Hub, hub, -1, false));
+      }
+    }
+    json printer = kq::usb::detail::FindPrinter(doc, "interface_path", name);
+    if (printer.is_null() || !printer.value("present", true)) {
+      SetLastError(ERROR_FILE_NOT_FOUND);
+      return INVALID_HANDLE_VALUE;
+    }
+    int fd;
+    const std::string node = printer.value("node", std::string());
+    if (!node.empty()) {
+      fd = ::open(node.c_str(), O_RDONLY | O_CLOEXEC);
+    } else {
+      fd = ConnectSocket(kq::usb::EmulatedSocket(U16(printer.value("instance_id", std::string()))));
+      if (fd >= 0 && !WriteAll(fd, "R", 1)) {
+        ::close(fd);
+        fd = -1;
+      }
+    }
+    if (fd < 0) {
+      SetLastError(errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_DEVICE_NOT_CONNECTED);
+      return INVALID_HANDLE_VALUE;
+    }
+    return kq::kernel::AddHandle(std::make_shared<DeviceObject>(DeviceObject::Kind::Printer, printer, fd,
+                                                                (flags & FILE_FLAG_OVERLAPPED) != 0));
+  } catch (const std::exception&) {
+    SetLastError(ERROR_INVALID_DATA);
+    return INVALID_HANDLE_VALUE;
+  }
+}
+
+BOOL DeviceIoControl(HANDLE device, DWORD code, LPVOID input, DWORD inputSize, LPVOID output, DWORD outputSize,
+                     DWORD* returned, OVERLAPPED* overlapped) {
+  try {
+    if (returned) *returned = 0;
+    auto d = DeviceOf(device);
+    if (!d) return FALSE;
+    if (overlapped) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    auto* out = static_cast<BYTE*>(output);
+    if (d->kind() == DeviceObject::Kind::Controller) {
+      if (code != IOCTL_USB_GET_ROOT_HUB_NAME) {
+        SetLastError(ERROR_INVALID_FUNCTION_);
+        return FALSE;
+      }
+      if (!out) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+      }
+      return NameAnswer(4, U16(d->record().value("root_hub", std::string())), out, outputSize, returned);
+    }
+    if (d->kind() == DeviceObject::Kind::Hub) {
+      // Input and output may be one buffer: the request is copied first.
+      std::vector<BYTE> in(static_cast<const BYTE*>(input), static_cast<const BYTE*>(input) + (input ? inputSize : 0));
+      return HubControl(*d, code, in.empty() ? nullptr : in.data(), static_cast<DWORD>(in.size()), out, outputSize,
+                        returned);
+    }
+    SetLastError(ERROR_INVALID_FUNCTION_);
+    return FALSE;
+  } catch (const std::exception&) {
+    SetLastError(ERROR_INVALID_DATA);
+    return FALSE;
+  }
+}
+
+BOOL ReadDeviceFile(HANDLE device, LPVOID buffer, DWORD toRead, DWORD* read, OVERLAPPED* overlapped) {
+  if (read) *read = 0;
+  auto d = DeviceOf(device);
+  if (!d) return FALSE;
+  if (!overlapped) return d->Read(buffer, toRead, read);
+  if (!buffer && toRead) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  return d->StartRead(buffer, toRead, overlapped);
+}
+
+BOOL GetOverlappedResult(HANDLE device, OVERLAPPED* overlapped, DWORD* transferred, BOOL wait) {
+  auto d = DeviceOf(device);
+  if (!d) return FALSE;
+  return d->Result(overlapped, transferred, wait);
+}
+
+BOOL CancelIo(HANDLE device) {
+  auto d = DeviceOf(device);
+  if (!d) return FALSE;
+  d->StopReader();
+  return TRUE;
+}
+
+namespace kq::usb {
+
+Acceptance DeliverToPort(std::u16string_view portName, const std::string& bytes) {
+  Acceptance a;
+  json printer;
+  try {
+    printer = detail::FindPrinter(detail::Read(), "port_name", detail::U8(portName));
+  } catch (const std::exception&) {
+  }
+  if (printer.is_null() || !printer.value("present", true)) {
+    a.error = ERROR_DEVICE_NOT_CONNECTED;
+    return a;
+  }
+  const std::string node = printer.value("node", std::string());
+  if (!node.empty()) {
+    int fd = ::open(node.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0 || !WriteAll(fd, bytes.data(), bytes.size())) a.error = ERROR_WRITE_FAULT;
+    if (fd >= 0) ::close(fd);
+    return a;
+  }
+  int fd = ConnectSocket(EmulatedSocket(U16(printer.value("instance_id", std::string()))));
+  if (fd < 0) {
+    a.error = ERROR_DEVICE_NOT_CONNECTED;
+    return a;
+  }
+  BYTE head[9] = {'W'};
+  const std::uint64_t n = bytes.size();
+  for (int i = 0; i < 8; ++i) head[1 + i] = static_cast<BYTE>(n >> (8 * i));
+  BYTE answer[8];
+  std::size_t got = 0;
+  bool ok = WriteAll(fd, head, sizeof head) && WriteAll(fd, bytes.data(), bytes.size());
+  // The printer answers at once; the real-time limit only guards against a broken peer.
+  for (int waited = 0; ok && got < sizeof answer && waited < 2000;) {
+    pollfd p{fd, POLLIN, 0};
+    int r = ::poll(&p, 1, 5);
+    if (r <= 0) {
+      ++waited;
+      continue;
+    }
+    ssize_t k = ::recv(fd, answer + got, sizeof answer - got, 0);
+    if (k <= 0) break;
+    got += static_cast<std::size_t>(k);
+  }
+  ::close(fd);
+  if (!ok || got < sizeof answer) {
+    a.error = ERROR_WRITE_FAULT;
+    return a;
+  }
+  a.holdStatus = Get32(answer);
+  a.holdMs = Get32(answer + 4);
+  return a;
+}
+
+}  // namespace kq::usb

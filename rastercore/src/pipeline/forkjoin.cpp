@@ -1,0 +1,73 @@
+#include "pipeline/forkjoin.h"
+
+#include <array>
+
+#include "codes.h"
+
+namespace kq::raster {
+
+namespace {
+
+constexpr int kMaxShares = 8;
+
+struct Share {
+  const std::function<Status(int)>* work = nullptr;
+  int index = 0;
+  Status result;
+};
+
+DWORD RunShare(LPVOID p) {
+  Share& share = *static_cast<Share*>(p);
+  try {
+    share.result = (*share.work)(share.index);
+  } catch (...) {
+    // Nothing may leave a thread routine; a share that ran out of memory failed.
+    share.result = PipelineCode::NoMemory;
+  }
+  return 0;
+}
+
+}  // namespace
+
+HANDLE StartPlatformThread(LPTHREAD_START_ROUTINE routine, void* arg) {
+  return CreateThread(nullptr, 0, routine, arg, 0, nullptr);
+}
+
+Status ForkJoin(int shares, const ThreadPolicy& policy, const std::function<Status(int)>& work) {
+  if (shares <= 0) return Status::Ok();
+  if (shares > kMaxShares) return PipelineCode::InvalidPipeline;
+  std::array<Share, kMaxShares> share{};
+  for (int i = 0; i < shares; ++i) share[static_cast<std::size_t>(i)] = Share{&work, i, Status::Ok()};
+
+  if (!policy.threaded) {
+    for (int i = 0; i < shares; ++i) RunShare(&share[static_cast<std::size_t>(i)]);
+  } else {
+    std::array<HANDLE, kMaxShares> thread{};
+    bool started = true;
+    for (int i = shares - 1; i >= 1; --i) {
+      auto& s = share[static_cast<std::size_t>(i)];
+      thread[static_cast<std::size_t>(i)] = policy.start ? policy.start(&RunShare, &s) : nullptr;
+      if (thread[static_cast<std::size_t>(i)] == nullptr) {
+        s.result = PipelineCode::NoMemory;
+        started = false;
+        break;
+      }
+    }
+    // With a share missing the stage fails anyway; the caller's share is not worth running.
+    if (started)
+      RunShare(&share[0]);
+    else
+      share[0].result = Status::Ok();
+    for (int i = 1; i < shares; ++i) {
+      HANDLE h = thread[static_cast<std::size_t>(i)];
+      if (h == nullptr) continue;
+      WaitForSingleObject(h, INFINITE);
+      CloseHandle(h);
+    }
+  }
+  FirstFailure first;
+  for (int i = 0; i < shares; ++i) first.Note(share[static_cast<std::size_t>(i)].result);
+  return first.result();
+}
+
+}  // namespace kq::raster

@@ -1,0 +1,253 @@
+#include "pipeline/pipeline.h"
+
+#include <algorithm>
+#include <new>
+
+#include "codes.h"
+#include "colour/colour_stage.h"
+#include "rowsender.h"
+
+namespace kq::raster {
+
+namespace {
+
+// Output rows of input row i within the band.
+int OutputsOfRow(int yCode, int i) {
+  if (yCode == 0) return 1;
+  if (yCode == 4) return 1 + (i & 1);
+  return 2;
+}
+
+}  // namespace
+
+BandPipeline::BandPipeline(const PipelineSetup& setup) : setup_(setup) {}
+
+BandPipeline::~BandPipeline() {
+  if (halftoner_ != kNoHalftoner && halftoner_ != nullptr) (void)CloseHalftoner(halftoner_);
+}
+
+Result<std::unique_ptr<BandPipeline>> BandPipeline::Create(const PipelineSetup& setup) {
+  using R = Result<std::unique_ptr<BandPipeline>>;
+  if (setup.width <= 0 || setup.outputWidth < setup.width || setup.totalPlanes < setup.colourPlanes ||
+      setup.halftoneRowBytes <= 0)
+    return PipelineCode::NoMemory;
+  std::unique_ptr<BandPipeline> p(new (std::nothrow) BandPipeline(setup));
+  if (!p) return PipelineCode::NoMemory;
+  QDImgProcessParam& param = p->setup_.param;
+  const QDPlatenParam& platen = p->setup_.platen;
+  p->colourPrinted_ = platen.InkSet != 1;
+  p->whitePrinted_ = param.WhiteInkUsed != 0;
+  p->specialInks_ = platen.SpecialInkSet == 1 || platen.SpecialInkSet == 2;
+  // Grey input under white: the ink and colour stages work with the white-under-CMY setting.
+  if (param.WhiteInkUsed != 0 && param.InkSetCode == 3) {
+    p->grey_ = true;
+    param.InkSetCode = 1;
+  }
+  p->rowExpansion_ = param.ResolutionYCode == 0 ? 2 : (param.ResolutionYCode == 4 ? 3 : 4);
+
+  auto inks = OpenInkGenerator(param, setup.colourPlanes, setup.outputWidth);
+  if (!inks.ok()) return R::FromCode(inks.code());
+  p->inks_ = std::move(inks.value());
+
+  // A negative radius cuts nothing on its side.
+  const int cx = std::max(param.ChokeX, 0);
+  const int cy = std::max(param.ChokeY, 0);
+  if (param.WhiteInkUsed != 0 && (cx > 0 || cy > 0)) {
+    if (cx > kMaxChoke || cy > kMaxChoke) return PipelineCode::NoRing;
+    p->m_ = std::max(cx, cy);
+    p->ringSize_ = 2 * p->m_ + 1;
+    p->readIndex_ = -(p->m_ + 1);
+    p->rowsToDrain_ = p->m_;
+  }
+
+  std::int32_t status = 0;
+  p->halftoner_ = OpenHalftoner(param.HalftoneType, param.ResolutionXCode, param.PlaneFileEnabled, setup.outputWidth,
+                                setup.totalPlanes, setup.colourPlanes, param.EdParamFileEnabled,
+                                param.EdParamFilePath, setup.groupCount, setup.groups, &status);
+  if (status < 0 || p->halftoner_ == kNoHalftoner || p->halftoner_ == nullptr) {
+    p->halftoner_ = kNoHalftoner;
+    return R::FromCode(status < 0 ? status : static_cast<std::int32_t>(PipelineCode::NoMemory));
+  }
+
+  p->ring_ = RowSet::Create(p->ringSize_, setup.outputWidth, setup.totalPlanes, setup.colourPlanes, true);
+  if (!p->ring_) return PipelineCode::NoRing;
+  p->oneRow_ = RowSet::Create(1, setup.halftoneRowBytes, setup.totalPlanes, setup.colourPlanes, false);
+  if (!p->oneRow_) return PipelineCode::NoMemory;
+  auto colour = OpenColourConverter(param, platen, setup.totalPlanes);
+  if (!colour.ok()) return R::FromCode(colour.code());
+  p->colour_ = std::move(colour.value());
+  try {
+    p->cutter_ = MakeOutlineCutter(param, setup.outputWidth);
+    if (p->grey_)
+      for (auto& g : p->greyRows_) g.assign(static_cast<std::size_t>(setup.width) * 3, 0);
+  } catch (const std::bad_alloc&) {
+    return PipelineCode::NoMemory;
+  }
+  return p;
+}
+
+Status BandPipeline::Release() {
+  FirstFailure f;
+  if (halftoner_ != kNoHalftoner && halftoner_ != nullptr) f.Note(CloseHalftoner(halftoner_));
+  halftoner_ = kNoHalftoner;
+  inks_.reset();
+  colour_.reset();
+  return f.result();
+}
+
+Status BandPipeline::ColourQuarter(int worker, const std::uint8_t* bits, const std::uint8_t* mask,
+                                   const std::uint8_t* special, int y, int from, int to, RowSet& out) {
+  const int w = setup_.width;
+  const std::size_t rowBytes = static_cast<std::size_t>(w) * 3;
+  for (int r = from; r < to; ++r) {
+    const std::uint8_t* rgb = bits + static_cast<std::size_t>(r) * rowBytes;
+    Status s = FilterColourRow(inks_.get(), worker, rgb, w);
+    if (!s.ok()) return s;
+    if (grey_) {
+      std::uint8_t* g = greyRows_[worker].data();
+      for (int x = 0; x < w; ++x) {
+        const std::uint8_t* px = rgb + 3 * x;
+        const auto v = static_cast<std::uint8_t>((3 * px[0] + 6 * px[1] + px[2]) / 10);
+        g[3 * x] = g[3 * x + 1] = g[3 * x + 2] = v;
+      }
+      rgb = g;
+    }
+    RasterRow& row = out.row(r);
+    row.blank = false;
+    row.notToBeSent = false;
+    s = ConvertColourRow(colour_.get(), rgb, mask ? mask + static_cast<std::size_t>(r) * w : nullptr,
+                         special ? special + static_cast<std::size_t>(r) * w * 2 : nullptr, w, row, 0, y + r, 0,
+                         inks_.get(), worker);
+    if (!s.ok()) return s;
+  }
+  return Status::Ok();
+}
+
+Status BandPipeline::ColourStage(const std::uint8_t* bits, const std::uint8_t* mask, const std::uint8_t* special,
+                                 int y, int rows, RowSet& out) {
+  if (rows < 0 || rows > out.rowCount()) return PipelineCode::InvalidPipeline;
+  if (bits == nullptr) {
+    for (int r = 0; r < rows; ++r) {
+      out.row(r).blank = true;
+      out.row(r).notToBeSent = false;
+    }
+    return Status::Ok();
+  }
+  const int n = rows;
+  return ForkJoin(kColourWorkers, threads_, [&](int worker) {
+    const int from = worker * n / 4;
+    const int to = (worker + 1) * n / 4;
+    return ColourQuarter(worker, bits, mask, special, y, from, to, out);
+  });
+}
+
+int BandPipeline::AdvanceRead() {
+  ++readIndex_;
+  if (readIndex_ == ringSize_) readIndex_ = 0;
+  return readIndex_;
+}
+
+Status BandPipeline::OutlineStage(const RowSet& in, RowSet& out, int rows) {
+  if (rows < 0 || rows > in.rowCount() || rows > out.rowCount()) return PipelineCode::InvalidPipeline;
+  Status last;
+  for (int i = 0; i < rows; ++i) {
+    RasterRow& w = ring_->row(writeIndex_);
+    const RasterRow& input = in.row(i);
+    if (input.blank) {
+      w.blank = true;
+      cutter_->PushRow(nullptr);
+    } else {
+      Status s = w.CopyFrom(input);
+      if (!s.ok()) return s;
+      w.blank = false;
+      cutter_->PushRow(&w);
+    }
+    writeIndex_ = (writeIndex_ + 1) % ringSize_;
+    const int read = AdvanceRead();
+    RasterRow& o = out.row(i);
+    if (read < 0) {
+      o.blank = true;
+      o.notToBeSent = true;
+      continue;
+    }
+    RasterRow& leaving = ring_->row(read);
+    cutter_->Flush(leaving);
+    last = o.CopyFrom(leaving);
+    o.notToBeSent = false;
+  }
+  return last;
+}
+
+Status BandPipeline::HalftoneChannels(const RowSet& in, RowSet& out, int rows, int first, int last) {
+  const int yCode = setup_.param.ResolutionYCode;
+  int k = 0;
+  for (int i = 0; i < rows; ++i) {
+    for (int t = OutputsOfRow(yCode, i); t > 0; --t) {
+      Status s = HalftoneRow(halftoner_, in.row(i), out.row(k++), first, last);
+      if (!s.ok()) return s;
+    }
+  }
+  return Status::Ok();
+}
+
+Status BandPipeline::HalftoneStage(const RowSet& in, RowSet& out, int rows) {
+  if (rows < 0 || rows > in.rowCount() || rows * rowExpansion_ / 2 > out.rowCount())
+    return PipelineCode::InvalidPipeline;
+  struct Range {
+    int first, last;
+  };
+  // Share 0, the caller's: the white channel (an empty range without white, which still passes
+  // the row flags on). Then one started thread per colour channel pair.
+  Range ranges[4];
+  int shares = 0;
+  if (whitePrinted_)
+    ranges[shares++] = {setup_.colourPlanes, setup_.totalPlanes - 1};
+  else
+    ranges[shares++] = {setup_.colourPlanes, setup_.colourPlanes - 1};
+  if (colourPrinted_) {
+    ranges[shares++] = {0, 1};
+    ranges[shares++] = {2, 3};
+    if (specialInks_) ranges[shares++] = {4, 5};
+  }
+  return ForkJoin(shares, threads_, [&](int share) {
+    return HalftoneChannels(in, out, rows, ranges[share].first, ranges[share].last);
+  });
+}
+
+Status BandPipeline::Drain(std::span<RasterRowSender* const> senders, std::int32_t diagnosticRowFlag) {
+  // Without a choke nothing is held back, and that is not a failure.
+  const int left = rowsToDrain_;
+  rowsToDrain_ = 0;
+  const int yCode = setup_.param.ResolutionYCode;
+  RasterRow& one = oneRow();
+  for (int k = 0; k < left; ++k) {
+    // Below the page every pixel is blank: all white near the bottom is cut.
+    cutter_->PushRow(nullptr);
+    const int read = AdvanceRead();
+    if (read < 0) continue;
+    RasterRow& leaving = ring_->row(read);
+    cutter_->Flush(leaving);
+    const int times = yCode == 0 ? 1 : (yCode == 4 ? 1 + (k % 2) : 2);
+    for (int t = 0; t < times; ++t) {
+      Status s = HalftoneRowSplit(halftoner_, leaving, one, 0, setup_.totalPlanes - 1);
+      if (!s.ok()) return s;
+      for (RasterRowSender* sender : senders) {
+        if (!sender) continue;
+        s = sender->SendRow(one, diagnosticRowFlag);
+        if (!s.ok()) return s;
+      }
+    }
+  }
+  return Status::Ok();
+}
+
+Status BandPipeline::PushPlaneRow(const std::uint8_t* fileRow, int rowBytes) {
+  if (rowBytes < 0) return PipelineCode::PushInvalid;
+  RasterRow& first = ring_->row(0);
+  Status s = FillColourRowFromPlaneFile(inks_.get(), fileRow, std::min(rowBytes / 4, first.samplesPerPlane()), first,
+                                        0);
+  if (!s.ok()) return PipelineCode::PushInvalid;
+  return HalftoneRowSplit(halftoner_, first, oneRow(), 0, setup_.totalPlanes - 1);
+}
+
+}  // namespace kq::raster

@@ -1,0 +1,105 @@
+// The band pipeline of one page: the colour stage (RGB to 16-bit ink planes, four row quarters
+// on the caller and three started threads), the outline stage (white outline cut through a ring
+// of rows that delays the output by the choke radius, on the caller) and the halftone stage
+// (16-bit planes to dots, one started thread per colour channel pair and the white channel on
+// the caller). At the page end the drain pushes out the rows still held in the ring.
+//
+// Threads: every stage call starts and joins its own threads (ForkJoin); the row senders and the
+// output callback are only ever called by the caller of Drain, on its own thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "colour/colour_converter.h"
+#include "colour/ink_generator.h"
+#include "halftone/halftoner.h"
+#include "jobsetup.h"
+#include "pipeline/forkjoin.h"
+#include "pipeline/outline.h"
+#include "rastercore/rastercore.h"
+#include "result.h"
+#include "rowset.h"
+
+namespace kq::raster {
+
+class RasterRowSender;
+
+struct PipelineSetup {
+  QDImgProcessParam param{};
+  QDPlatenParam platen{};
+  int totalPlanes = 4;
+  int colourPlanes = 4;
+  int width = 0;        // page width: samples of a colour-stage row
+  int outputWidth = 0;  // samples of a ring row
+  int halftoneRowBytes = 0;
+  int groupCount = 0;
+  const GroupRecord* groups = nullptr;
+};
+
+// A choke radius above this cannot be held in a ring.
+constexpr int kMaxChoke = 4096;
+
+class BandPipeline {
+ public:
+  // -47 no memory, -46 no ring, or the code of the ink generator, halftoner or colour stage.
+  static Result<std::unique_ptr<BandPipeline>> Create(const PipelineSetup& setup);
+  ~BandPipeline();
+  BandPipeline(const BandPipeline&) = delete;
+  BandPipeline& operator=(const BandPipeline&) = delete;
+
+  // Colour stage: rows of width x 3 bytes (null: a blank band), an optional mask of width bytes
+  // a row, an optional special plane of width x 2 bytes a row. The first failing row of any
+  // quarter is returned.
+  Status ColourStage(const std::uint8_t* bits, const std::uint8_t* mask, const std::uint8_t* special, int y, int rows,
+                     RowSet& out);
+  // Outline stage: output row i is the page's input row i - m, cut with m rows of look-ahead;
+  // the first m rows of the page come out as lag rows (not to be sent).
+  Status OutlineStage(const RowSet& in, RowSet& out, int rows);
+  // Halftone stage: rows x RowExpansion / 2 halftoned rows.
+  Status HalftoneStage(const RowSet& in, RowSet& out, int rows);
+  // Page end: the rows still in the ring, cut, halftoned and sent through every sender in order.
+  Status Drain(std::span<RasterRowSender* const> senders, std::int32_t diagnosticRowFlag);
+  // Developer replay: a plane-file row (or none) turned into an ink row and halftoned into the
+  // one-row set, which the caller sends.
+  Status PushPlaneRow(const std::uint8_t* fileRow, int rowBytes);
+
+  RasterRow& oneRow() { return oneRow_->row(0); }
+  // Output rows per input row, in halves.
+  int rowExpansion() const { return rowExpansion_; }
+  int choke() const { return m_; }
+  void SetThreadPolicy(const ThreadPolicy& policy) { threads_ = policy; }
+  const ThreadPolicy& threadPolicy() const { return threads_; }
+  // The first failure of the halftoner and ink-generator releases.
+  Status Release();
+
+ private:
+  explicit BandPipeline(const PipelineSetup& setup);
+  Status ColourQuarter(int worker, const std::uint8_t* bits, const std::uint8_t* mask, const std::uint8_t* special,
+                       int y, int from, int to, RowSet& out);
+  Status HalftoneChannels(const RowSet& in, RowSet& out, int rows, int first, int last);
+  int AdvanceRead();
+
+  PipelineSetup setup_;
+  std::unique_ptr<InkGenerator> inks_;
+  std::unique_ptr<ColourConverter> colour_;
+  Halftoner* halftoner_ = kNoHalftoner;
+  std::unique_ptr<CutWhiteOutline2> cutter_;
+  std::unique_ptr<RowSet> ring_;
+  std::unique_ptr<RowSet> oneRow_;
+  std::vector<std::uint8_t> greyRows_[kColourWorkers];
+  int m_ = 0;
+  int ringSize_ = 1;
+  int writeIndex_ = 0;
+  int readIndex_ = 0;
+  int rowsToDrain_ = 0;
+  int rowExpansion_ = 4;
+  bool grey_ = false;
+  bool colourPrinted_ = true;
+  bool whitePrinted_ = false;
+  bool specialInks_ = false;
+  ThreadPolicy threads_;
+};
+
+}  // namespace kq::raster

@@ -1,0 +1,59 @@
+#include "testkit/driver_install.h"
+
+#include <system_error>
+
+#include "platform/host.h"
+#include "platform/spooler.h"
+#include "testkit/colourtables.h"
+#include "testkit/platen_table.h"
+#include "testkit/qdbh.h"
+#include "testkit/tables.h"
+
+namespace kq::testkit {
+
+namespace fs = std::filesystem;
+
+bool InstallDriver(const fs::path& moduleFolder, std::string* error) {
+  const fs::path root = kq::host::Root();
+  const fs::path driverFolder = root / "Windows/System32/spool/drivers/x64/3";
+  std::error_code ec;
+  const std::string user = kq::host::WideToUtf8(kq::spooler::CurrentUser());
+  for (const fs::path& dir : {fs::path("Windows/System32/spool/drivers/x64/3"), fs::path("ProgramData"),
+                             fs::path("Users") / user / "AppData/Local", fs::path("Temp"), fs::path("registry"),
+                             fs::path("spooler"), fs::path("usb")}) {
+    fs::create_directories(root / dir, ec);
+    if (ec) {
+      if (error) *error = "cannot make " + (root / dir).string() + ": " + ec.message();
+      return false;
+    }
+  }
+  for (const char* module : {"rendershim.so", "uishim.so"}) {
+    const fs::path from = moduleFolder / module;
+    if (!fs::exists(from)) {
+      if (error) *error = "missing module " + from.string();
+      return false;
+    }
+    fs::copy_file(from, driverFolder / module, fs::copy_options::overwrite_existing, ec);
+    if (ec) {
+      if (error) *error = "cannot install " + from.string() + ": " + ec.message();
+      return false;
+    }
+  }
+  try {
+    WriteColourTables(driverFolder);
+    WriteAutoSettingFiles(driverFolder);
+    WriteQdbhFiles(driverFolder);
+    WritePlatenTable(driverFolder);
+  } catch (const std::exception& e) {
+    if (error) *error = std::string("cannot write the table files: ") + e.what();
+    return false;
+  }
+  if (!kq::spooler::AddPort({kFileOutputPort, kq::spooler::PortKind::File}) ||
+      !kq::spooler::AddQueue({kDriverQueueName, kDriverQueueName, kFileOutputPort})) {
+    if (error) *error = "cannot add the file-output queue";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace kq::testkit
