@@ -10,7 +10,7 @@
 #include "chunked_stream.h"
 #include "command/error.h"
 #include "command/reply.h"
-#include "fuzz_seeds.h"
+#include "testkit/fuzz.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   return 0;
 }
 
-std::vector<std::string> KqBidi::fuzz::Seeds() {
+std::vector<std::string> kq::fuzz::Seeds() {
   return {std::string("@@\x01\x07\x00\x00\x00\x03\x09\x08\x07", 11), std::string("@@\x00\x07\x00\x00\x00\x00", 8),
           std::string("x@x@@\x01\x0b\x00\x00\x04\x06", 11) + std::string(1030, '\x11'),
           std::string("@@\x01\x0b\xff\xff\xff\xff\x01", 9)};

@@ -17,13 +17,13 @@
 
 #include "command/error.h"
 #include "command/packet.h"
-#include "fuzz_seeds.h"
 #include "records/kqv300_status.h"
 #include "records/kqv6_status.h"
 #include "records/kqv6pt_enhance_status.h"
 #include "records/kqv6pt_status.h"
 #include "records/printer_status.h"
 #include "records/status_query.h"
+#include "testkit/fuzz.h"
 
 namespace {
 
@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   return 0;
 }
 
-namespace KqBidi::fuzz {
+namespace kq::fuzz {
 
 std::vector<std::string> Seeds() {
   std::vector<std::string> seeds;
@@ -88,4 +88,4 @@ std::vector<std::string> Seeds() {
   return seeds;
 }
 
-}  // namespace KqBidi::fuzz
+}  // namespace kq::fuzz

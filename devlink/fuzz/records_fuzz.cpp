@@ -14,12 +14,12 @@
 #include <nlohmann/json.hpp>
 
 #include "command/error.h"
-#include "fuzz_seeds.h"
 #include "records/base_status.h"
 #include "records/device_id.h"
 #include "records/firmware_version.h"
 #include "records/identifiers.h"
 #include "records/ink.h"
+#include "testkit/fuzz.h"
 
 namespace {
 
@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   return 0;
 }
 
-namespace KqBidi::fuzz {
+namespace kq::fuzz {
 
 std::vector<std::string> Seeds() {
   std::vector<std::string> seeds;
@@ -89,4 +89,4 @@ std::vector<std::string> Seeds() {
   return seeds;
 }
 
-}  // namespace KqBidi::fuzz
+}  // namespace kq::fuzz

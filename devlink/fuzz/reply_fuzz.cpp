@@ -11,7 +11,7 @@
 #include "chunked_stream.h"
 #include "command/error.h"
 #include "command/reply.h"
-#include "fuzz_seeds.h"
+#include "testkit/fuzz.h"
 
 namespace {
 
@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   return 0;
 }
 
-std::vector<std::string> KqBidi::fuzz::Seeds() {
+std::vector<std::string> kq::fuzz::Seeds() {
   const std::string item48 = std::string("##\x00\x30\x00\x00\x00\x04", 8) + "\x01\x02\x03\x04";
   const std::string item6 = std::string("##\x00\x06\x00\x00\x00\x10", 8) + std::string(16, '\x05');
   const std::string two = Packet(1, item48 + std::string(3, '\0') + item6);

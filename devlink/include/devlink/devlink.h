@@ -172,6 +172,126 @@ DEVLINK_API kqbidi_bytes kqbidictrl_fetch_ink_versions_raw(kqbidi_printer_tag* p
 DEVLINK_API const char* kqbidictrl_fetch_ink_cartridge_status(kqbidi_printer_tag* printer, kqbidi_error_tag* error);
 /* ---- end of the status, identity and version queries ---- */
 
+/* ---- Service commands, streamed logs, EEPROM blocks and the input check ----------------------
+ *
+ * Logs: the callback runs on the caller's thread, inside the export call, between reads from
+ * the printer, and never after the call returns; data is valid only during one call. With a
+ * USB printer the device stays locked for the whole exchange, the callback calls included, so a
+ * slow callback keeps other users of that printer waiting. A null callback gives
+ * {1000, "callback"} and nothing is sent. */
+typedef bool (*kqbidi_log_callback)(void* context, const uint8_t* data, uint64_t size);
+
+/* The operation log, in order, piece by piece. A false answer stops further calls; the call
+ * still succeeds when the log ends properly. On a failure the bytes delivered so far are an
+ * incomplete log. */
+DEVLINK_API void kqbidi_fetch_log(kqbidi_printer_tag* printer, kqbidi_log_callback callback, void* context,
+                                  kqbidi_error_tag* error);
+/* The parts logs from a Unix time on (whole seconds; a time whose count of 100 ns ticks does
+ * not fit 64 bits gives 1000): the data in pieces of at most 1,024 bytes, then one call with a
+ * null pointer and size 0; the callback's answer is not used. Returns the PartsLog document
+ * {"digits_18_code", "log_size", "serial_number"}, null on failure. kqbidictrl_fetch_parts_log
+ * runs over the network-control channel (network printers only). */
+DEVLINK_API const char* kqbidi_fetch_parts_log(kqbidi_printer_tag* printer, int64_t time, uint32_t selector,
+                                               kqbidi_log_callback callback, void* context, kqbidi_error_tag* error);
+DEVLINK_API const char* kqbidi_fetch_parts_log_common(kqbidi_printer_tag* printer, int64_t time, uint32_t selector,
+                                                      kqbidi_log_callback callback, void* context,
+                                                      kqbidi_error_tag* error);
+DEVLINK_API const char* kqbidictrl_fetch_parts_log(kqbidi_printer_tag* printer, int64_t time, uint32_t selector,
+                                                   kqbidi_log_callback callback, void* context,
+                                                   kqbidi_error_tag* error);
+
+/* EEPROM blocks. first and second are the printer's values of a block, passed back unchanged. */
+typedef struct kqbidi_eeprom_block_info {
+  int32_t first;
+  int32_t second;
+  uint64_t third;
+} kqbidi_eeprom_block_info;
+
+typedef struct kqbidi_eeprom_block_list {
+  uint64_t count;
+  kqbidi_eeprom_block_info* blocks; /* released with kqbidi_free_eeprom_block_info */
+} kqbidi_eeprom_block_list;
+
+/* A loaded block owns its bytes (data points into storage, which only the library sets); the
+ * caller may change the bytes in place, not their number. A record the caller builds itself
+ * for a store needs only the first four fields. */
+typedef struct kqbidi_eeprom_block_data {
+  int32_t first;
+  int32_t second;
+  uint64_t size;
+  uint8_t* data;
+  void* storage;
+} kqbidi_eeprom_block_data;
+
+/* {0, null} on failure; after a success blocks is always a library array, also for 0 entries. */
+DEVLINK_API kqbidi_eeprom_block_list kqbidi_list_eeprom_blocks(kqbidi_printer_tag* printer, kqbidi_error_tag* error);
+/* The block with its checksum verified (a mismatch gives kqbidi_error_bad_reply); null on
+ * failure. Released with kqbidi_free_eeprom_block_data; it outlives the printer handle. */
+DEVLINK_API kqbidi_eeprom_block_data* kqbidi_load_eeprom_block_data(kqbidi_printer_tag* printer, int32_t block_number,
+                                                                    kqbidi_error_tag* error);
+/* Stores the block with a fresh checksum. A null block gives {1000, "block"}; a block too large
+ * for the request (size above 2^32 - 17 bytes) gives 1000; nothing is sent then. */
+DEVLINK_API void kqbidi_store_eeprom_block_data(kqbidi_printer_tag* printer, const kqbidi_eeprom_block_data* block,
+                                                kqbidi_error_tag* error);
+/* Frees a loaded block and its bytes; null is ignored. */
+DEVLINK_API void kqbidi_free_eeprom_block_data(kqbidi_eeprom_block_data* block);
+
+/* Service commands: each sends one request and reports only through the error record (the
+ * printer's non-zero result is the code). Values are placed in their bytes unchecked. Text
+ * arguments send their first 18 bytes; the MAC address is exactly six bytes. A null text or MAC
+ * pointer gives {1000, its argument name} and nothing is sent. */
+DEVLINK_API void devlink_update_realtime_clock(kqbidi_printer_tag* printer, int64_t time, kqbidi_error_tag* error);
+DEVLINK_API void devlink_backup_eeprom(kqbidi_printer_tag* printer, kqbidi_error_tag* error);
+DEVLINK_API void devlink_restore_eeprom(kqbidi_printer_tag* printer, kqbidi_error_tag* error);
+DEVLINK_API void devlink_update_temperature_sensor_correction(kqbidi_printer_tag* printer, int16_t correction,
+                                                              kqbidi_error_tag* error);
+DEVLINK_API void devlink_execute_cap_operation_kqv4(kqbidi_printer_tag* printer, int32_t a, int32_t b,
+                                                    kqbidi_error_tag* error);
+DEVLINK_API void devlink_execute_cap_operation_kqv6(kqbidi_printer_tag* printer, int32_t a, int32_t b,
+                                                    kqbidi_error_tag* error);
+DEVLINK_API void devlink_move_carriage_unit(kqbidi_printer_tag* printer, int32_t a, int32_t b, uint8_t flag,
+                                            kqbidi_error_tag* error);
+/* The request carries a fixed 16-character confirmation word, read from the setting
+ * HKEY_LOCAL_MACHINE\SOFTWARE\Veltrin\devlink "HistoryResetWord" (REG_SZ; its first 16 bytes),
+ * "RESET-HISTORY-OK" when the setting is absent. */
+DEVLINK_API void devlink_reset_history_information(kqbidi_printer_tag* printer, int32_t a, kqbidi_error_tag* error);
+DEVLINK_API void devlink_update_assembly_flag(kqbidi_printer_tag* printer, uint8_t flag, kqbidi_error_tag* error);
+DEVLINK_API void devlink_update_white_ink_pause_flags(kqbidi_printer_tag* printer, uint8_t flags, kqbidi_error_tag* error);
+DEVLINK_API void devlink_update_initial_ink_installation_flags(kqbidi_printer_tag* printer, uint8_t a, uint8_t b,
+                                                               uint8_t c, uint8_t d, kqbidi_error_tag* error);
+DEVLINK_API void devlink_update_18digit_code(kqbidi_printer_tag* printer, const char* code, kqbidi_error_tag* error);
+DEVLINK_API void devlink_update_serial_number(kqbidi_printer_tag* printer, const char* serial_number,
+                                              kqbidi_error_tag* error);
+DEVLINK_API void devlink_update_mac_address(kqbidi_printer_tag* printer, const char* mac_address,
+                                            kqbidi_error_tag* error);
+DEVLINK_API void devlink_activate_preventive_maintenance(kqbidi_printer_tag* printer, int32_t a, uint8_t flag,
+                                                         kqbidi_error_tag* error);
+DEVLINK_API void devlink_show_preventive_maintenance_menu(kqbidi_printer_tag* printer, int32_t a,
+                                                          kqbidi_error_tag* error);
+DEVLINK_API void devlink_reset_preventive_maintenance(kqbidi_printer_tag* printer, int32_t a, kqbidi_error_tag* error);
+DEVLINK_API void devlink_reset_cleaning_replacement_parts(kqbidi_printer_tag* printer, int32_t a, int32_t b,
+                                                          kqbidi_error_tag* error);
+DEVLINK_API void devlink_update_printer_model_kqv6(kqbidi_printer_tag* printer, int32_t model, kqbidi_error_tag* error);
+DEVLINK_API void devlink_move_platen_unit(kqbidi_printer_tag* printer, int32_t a, kqbidi_error_tag* error);
+DEVLINK_API void devlink_execute_flushing_kqv6(kqbidi_printer_tag* printer, int32_t a, int32_t b, int16_t c, uint8_t d,
+                                               int16_t e, kqbidi_error_tag* error);
+DEVLINK_API void devlink_update_head_voltage(kqbidi_printer_tag* printer, int32_t a, int16_t b, kqbidi_error_tag* error);
+/* The input/output check: sent without the maintenance-mode item. The fetches return the
+ * InputCheck document (every sensor field a number), null on failure. */
+DEVLINK_API void devlink_update_input_output_check_mode(kqbidi_printer_tag* printer, int32_t mode,
+                                                        kqbidi_error_tag* error);
+DEVLINK_API const char* devlink_fetch_input_check(kqbidi_printer_tag* printer, int32_t selector, kqbidi_error_tag* error);
+DEVLINK_API void devlink_update_output_check(kqbidi_printer_tag* printer, int32_t a, int32_t b, kqbidi_error_tag* error);
+DEVLINK_API void devlink_execute_cap_operation_output_check(kqbidi_printer_tag* printer, int32_t a,
+                                                            kqbidi_error_tag* error);
+DEVLINK_API void devlink_update_input_output_check_mode_kqv300(kqbidi_printer_tag* printer, int32_t mode,
+                                                               kqbidi_error_tag* error);
+DEVLINK_API const char* devlink_fetch_input_check_kqv300(kqbidi_printer_tag* printer, int32_t selector,
+                                                         kqbidi_error_tag* error);
+DEVLINK_API void devlink_update_output_check_kqv300(kqbidi_printer_tag* printer, int32_t a, int32_t b,
+                                                    kqbidi_error_tag* error);
+/* ---- end of the service commands, streamed logs, EEPROM blocks and the input check ---- */
+
 #ifdef __cplusplus
 }
 #endif

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -59,6 +60,12 @@ class PrinterEmulator {
   void Answer(std::uint16_t request_code, std::uint16_t reply_code, wire::Bytes payload);
   // Request items with this code get no reply item.
   void Ignore(std::uint16_t request_code);
+  // A request item with `request_code` is answered by the items the handler returns, in that
+  // order (none, one or many: a whole streamed log); it takes precedence over Answer and
+  // Ignore. It runs on the emulator's thread, once per such item, outside the emulator's lock:
+  // state it keeps guards itself.
+  using ItemsHandler = std::function<std::vector<wire::Item>(const wire::Item& request_item)>;
+  void AnswerWith(std::uint16_t request_code, ItemsHandler handler);
   // A control frame with `code` is answered by the frame {reply_code, payload}.
   void AnswerControl(std::uint16_t code, std::uint16_t reply_code, wire::Bytes payload);
   // The SNMP device id (an octet string). Unset: answered with NULL and error status 2.

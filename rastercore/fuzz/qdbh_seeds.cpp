@@ -1,34 +1,12 @@
-// Plain driver of the `.qdbh` reader's fuzz target, for compilers without libFuzzer:
-//   qdbh_fuzz_replay FILE...            replays the given inputs
-//   qdbh_fuzz_replay --iterations N     runs N deterministic mutations of the seeds
-//   qdbh_fuzz_replay --write-seeds DIR  writes the seed corpus for a libFuzzer run
+// Seeds and mutation of the `.qdbh` reader's fuzz target, for the shared replay driver.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "testkit/fuzz.h"
 #include "testkit/qdbh.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
-
-namespace {
-
-struct Random {
-  std::uint64_t state = 0x9E3779B97F4A7C15ull;
-  std::uint64_t Next() {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return state;
-  }
-  std::size_t Below(std::size_t n) { return n == 0 ? 0 : static_cast<std::size_t>(Next() % n); }
-};
-
-void Run(const std::string& s) { LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(s.data()), s.size()); }
+namespace kq::fuzz {
 
 std::vector<std::string> Seeds() {
   std::vector<std::string> seeds;
@@ -77,28 +55,4 @@ std::string Mutate(std::string s, Random& r, const std::vector<std::string>& see
   return s;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const std::vector<std::string> seeds = Seeds();
-  if (argc == 3 && std::strcmp(argv[1], "--write-seeds") == 0) {
-    for (std::size_t i = 0; i < seeds.size(); ++i) {
-      std::ofstream(std::string(argv[2]) + "/seed" + std::to_string(i) + ".qdbh", std::ios::binary) << seeds[i];
-    }
-    return 0;
-  }
-  if (argc == 3 && std::strcmp(argv[1], "--iterations") == 0) {
-    const long n = std::strtol(argv[2], nullptr, 10);
-    Random r;
-    for (const std::string& s : seeds) Run(s);
-    for (long i = 0; i < n; ++i) Run(Mutate(seeds[r.Below(seeds.size())], r, seeds));
-    std::printf("%ld mutated inputs replayed\n", n);
-    return 0;
-  }
-  for (int i = 1; i < argc; ++i) {
-    std::ifstream in(argv[i], std::ios::binary);
-    std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    Run(s);
-  }
-  return 0;
-}
+}  // namespace kq::fuzz
