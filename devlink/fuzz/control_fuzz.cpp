@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "checks.h"
 #include "chunked_stream.h"
 #include "command/error.h"
 #include "command/reply.h"
@@ -14,14 +15,7 @@
 
 namespace {
 
-template <class F>
-void Check(F&& read) {
-  try {
-    read();
-  } catch (const KqBidi::Error& e) {
-    if (e.code() != KqBidi::kErrorBadReply) std::abort();
-  }
-}
+using KqBidi::fuzz::CheckRead;
 
 }  // namespace
 
@@ -30,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     KqBidi::fuzz::ChunkedStream s(data, size, step);
     KqBidi::BasicInputStream in(s, 5);
-    Check([&] {
+    CheckRead([&] {
       for (int i = 0; i < 4; ++i) {
         KqBidi::Command c = KqBidi::ReadControlFrame(in);
         if (c.payload.size() > size) std::abort();
@@ -41,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     KqBidi::fuzz::ChunkedStream s(data, size, step);
     KqBidi::BasicInputStream in(s, 100);
     std::uint64_t total = 0;
-    Check([&] {
+    CheckRead([&] {
       KqBidi::ReadControlPartsLog(in, [&](std::uint32_t, const std::uint8_t* d, std::uint64_t n) {
         if (n > 1024 || (d == nullptr && n != 0)) std::abort();
         total += n;

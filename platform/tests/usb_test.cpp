@@ -275,6 +275,33 @@ TEST_F(UsbNode, JobsOfThePortAreWrittenToTheNode) {
   EXPECT_EQ(kq::usb::DeliverToPort(u"USB002", "x").error, 1167u);  // nothing plugged into that port
 }
 
+TEST_F(UsbNode, ARawJobOnTheUsbPortReachesTheDevice) {
+  kq::spooler::SetCurrentUser(u"user");
+  ASSERT_TRUE(kq::spooler::AddPort({.name = u"USB001", .kind = kq::spooler::PortKind::Usb}));
+  ASSERT_TRUE(kq::spooler::AddQueue({.name = u"Usb Printer", .driver = u"Veltrin KQV300", .port = u"USB001"}));
+  HANDLE q = nullptr;
+  ASSERT_TRUE(OpenPrinterW(u"Usb Printer", &q, nullptr));
+  DOC_INFO_1W doc{const_cast<WCHAR*>(u"request"), nullptr, const_cast<WCHAR*>(u"RAW")};
+  const DWORD id = StartDocPrinterW(q, 1, reinterpret_cast<const BYTE*>(&doc));
+  ASSERT_NE(id, 0u);
+  DWORD written = 0;
+  ASSERT_TRUE(StartPagePrinter(q));
+  ASSERT_TRUE(WritePrinter(q, "to the device", 13, &written));
+  ASSERT_TRUE(EndPagePrinter(q));
+  ASSERT_TRUE(EndDocPrinter(q));
+  char got[32] = {};
+  ASSERT_EQ(::read(peer_, got, sizeof got), 13);
+  EXPECT_EQ(std::string(got, 13), "to the device");
+  DWORD needed = 0;
+  EXPECT_FALSE(GetJobW(q, id, 2, nullptr, 0, &needed));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);  // it has left the queue
+  auto jobs = kq::spooler::Jobs(u"Usb Printer");
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].delivery, "usb");
+  EXPECT_EQ(jobs[0].deliveryError, 0u);
+  ClosePrinter(q);
+}
+
 TEST_F(Usb, UnknownAndLockedDevicePaths) {
   EXPECT_EQ(CreateFileW(u"\\\\?\\usb#nothing", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);

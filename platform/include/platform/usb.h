@@ -115,7 +115,10 @@ constexpr DWORD IOCTL_USB_GET_DESCRIPTOR_FROM_NODE_CONNECTION = 0x220410;
 constexpr DWORD IOCTL_USB_GET_NODE_CONNECTION_NAME = 0x220414;
 constexpr DWORD IOCTL_USB_GET_NODE_CONNECTION_INFORMATION = 0x220448;
 
-// A device path ("\\?\..." or "\\.\...") of a host controller, a hub or a printing interface.
+// CreateFileW of a device path ("\\?\..." or "\\.\...") comes here, and ReadFile with an
+// OVERLAPPED record goes to ReadDeviceFile.
+//
+// A device path of a host controller, a hub or a printing interface.
 // Hubs and controllers are opened for their I/O controls; a printing interface for reading.
 // INVALID_HANDLE_VALUE with ERROR_FILE_NOT_FOUND for an unknown path, ERROR_ACCESS_DENIED for
 // one the fixture made unopenable. Closed with CloseHandle.

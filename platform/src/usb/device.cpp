@@ -30,7 +30,6 @@ using kq::usb::detail::U8;
 
 constexpr DWORD ERROR_GEN_FAILURE = 31;
 constexpr DWORD ERROR_DEVICE_NOT_CONNECTED = 1167;
-constexpr DWORD ERROR_INVALID_FUNCTION_ = 1;
 
 // Bytes in little-endian order into a caller's buffer.
 void Put16(BYTE* p, std::uint32_t v) {
@@ -341,7 +340,7 @@ BOOL HubControl(const DeviceObject& hub, DWORD code, const BYTE* in, DWORD inSiz
       return TRUE;
     }
     default:
-      SetLastError(ERROR_INVALID_FUNCTION_);
+      SetLastError(ERROR_INVALID_FUNCTION);
       return FALSE;
   }
   SetLastError(ERROR_INVALID_PARAMETER);
@@ -417,7 +416,7 @@ BOOL DeviceIoControl(HANDLE device, DWORD code, LPVOID input, DWORD inputSize, L
     auto* out = static_cast<BYTE*>(output);
     if (d->kind() == DeviceObject::Kind::Controller) {
       if (code != IOCTL_USB_GET_ROOT_HUB_NAME) {
-        SetLastError(ERROR_INVALID_FUNCTION_);
+        SetLastError(ERROR_INVALID_FUNCTION);
         return FALSE;
       }
       if (!out) {
@@ -432,7 +431,7 @@ BOOL DeviceIoControl(HANDLE device, DWORD code, LPVOID input, DWORD inputSize, L
       return HubControl(*d, code, in.empty() ? nullptr : in.data(), static_cast<DWORD>(in.size()), out, outputSize,
                         returned);
     }
-    SetLastError(ERROR_INVALID_FUNCTION_);
+    SetLastError(ERROR_INVALID_FUNCTION);
     return FALSE;
   } catch (const std::exception&) {
     SetLastError(ERROR_INVALID_DATA);
