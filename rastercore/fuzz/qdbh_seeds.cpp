@@ -1,6 +1,8 @@
 // Seeds and mutation of the `.qdbh` reader's fuzz target, for the shared replay driver.
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "testkit/fuzz.h"
@@ -18,41 +20,9 @@ std::vector<std::string> Seeds() {
 }
 
 std::string Mutate(std::string s, Random& r, const std::vector<std::string>& seeds) {
-  static const char* const kTokens[] = {",", "-", "\n", "#", ":", "32767", "-32768", "2147483648", " ", "\r\n",
-                                        "255", "0", "99999999999999999999"};
-  const int steps = 1 + static_cast<int>(r.Below(4));
-  for (int i = 0; i < steps; ++i) {
-    switch (r.Below(6)) {
-      case 0:  // flip a byte
-        if (!s.empty()) s[r.Below(s.size())] = static_cast<char>(r.Next());
-        break;
-      case 1:  // a token of the format
-      {
-        const char* t = kTokens[r.Below(sizeof kTokens / sizeof kTokens[0])];
-        s.insert(r.Below(s.size() + 1), t);
-        break;
-      }
-      case 2:  // truncate
-        s.resize(r.Below(s.size() + 1));
-        break;
-      case 3:  // delete a span
-        if (!s.empty()) s.erase(r.Below(s.size()), r.Below(16) + 1);
-        break;
-      case 4:  // splice a piece of another seed
-      {
-        const std::string& o = seeds[r.Below(seeds.size())];
-        s.insert(r.Below(s.size() + 1), o.substr(r.Below(o.size()), r.Below(64) + 1));
-        break;
-      }
-      default:  // duplicate a span (repeated lines)
-        if (!s.empty()) {
-          const std::size_t at = r.Below(s.size());
-          s.insert(at, s.substr(at, r.Below(48) + 1));
-        }
-        break;
-    }
-  }
-  return s;
+  static constexpr std::string_view kTokens[] = {",",     "-",          "\n", "#",    ":",   "32767", "-32768",
+                                                 "2147483648", " ", "\r\n", "255", "0",     "99999999999999999999"};
+  return MutateWithTokens(std::move(s), r, seeds, kTokens);
 }
 
 }  // namespace kq::fuzz

@@ -1,8 +1,9 @@
 // Seeds (written trans files) and mutation (the format's record tags and run bytes) of the
 // trans-file reader's fuzz target, for the shared replay driver.
 #include <cstdint>
-#include <cstring>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "testkit/fuzz.h"
@@ -36,39 +37,11 @@ std::vector<std::string> Seeds() {
 }
 
 std::string Mutate(std::string s, Random& r, const std::vector<std::string>& seeds) {
-  static const char* const kTokens[] = {"##\0V", "##\0W", "\x7F", "\x80", "\x81", "\xFF\xFF", "\0\0\0\0"};
-  const int steps = 1 + static_cast<int>(r.Below(4));
-  for (int i = 0; i < steps; ++i) {
-    switch (r.Below(6)) {
-      case 0:
-        if (!s.empty()) s[r.Below(s.size())] = static_cast<char>(r.Next());
-        break;
-      case 1: {
-        const std::size_t t = r.Below(sizeof kTokens / sizeof kTokens[0]);
-        const std::size_t len = t < 2 || t == 6 ? 4 : std::strlen(kTokens[t]);
-        s.insert(r.Below(s.size() + 1), std::string(kTokens[t], len));
-        break;
-      }
-      case 2:
-        s.resize(r.Below(s.size() + 1));
-        break;
-      case 3:
-        if (!s.empty()) s.erase(r.Below(s.size()), r.Below(16) + 1);
-        break;
-      case 4: {
-        const std::string& o = seeds[r.Below(seeds.size())];
-        s.insert(r.Below(s.size() + 1), o.substr(r.Below(o.size()), r.Below(64) + 1));
-        break;
-      }
-      default:
-        if (!s.empty()) {
-          const std::size_t at = r.Below(s.size());
-          s.insert(at, s.substr(at, r.Below(48) + 1));
-        }
-        break;
-    }
-  }
-  return s;
+  using namespace std::string_view_literals;
+  // The record tags and the zero word hold NUL bytes: their lengths come from the literals.
+  static constexpr std::string_view kTokens[] = {"##\0V"sv, "##\0W"sv,    "\x7F", "\x80",
+                                                 "\x81",    "\xFF\xFF", "\0\0\0\0"sv};
+  return MutateWithTokens(std::move(s), r, seeds, kTokens);
 }
 
 }  // namespace kq::fuzz

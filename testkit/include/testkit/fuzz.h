@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kq::fuzz {
@@ -29,6 +31,12 @@ std::vector<std::string> Seeds();
 // (testkit/fuzz/mutate.cpp: byte values, truncations, insertions, deletions, repeats and splices
 // of other seeds) unless the target is added with OWN_MUTATION and defines its own.
 std::string Mutate(std::string input, Random& random, const std::vector<std::string>& seeds);
+
+// A mutation over a text or record format's tokens, for a target's own Mutate: one to four
+// steps, each a random byte, an inserted token, a truncation, a deleted span, a piece of another
+// seed or a repeated span (more lines, more records).
+std::string MutateWithTokens(std::string input, Random& random, const std::vector<std::string>& seeds,
+                             std::span<const std::string_view> tokens);
 
 // The target's private host root, a new folder /tmp/kq<name>-fuzz-XXXXXX made and set as the
 // host root on the first call and removed at exit; the same root for the whole process (`name`
