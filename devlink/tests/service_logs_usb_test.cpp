@@ -50,7 +50,7 @@ class UsbLogs : public devlink_test::UsbMachine {
  protected:
   void SetUp() override {
     UsbMachine::SetUp();
-    StartPrinter("127.0.0.246");
+    StartPrinter();
   }
 };
 
