@@ -56,6 +56,19 @@ DEVLINK_API kqbidi_eeprom_block_data* kqbidi_load_eeprom_block_data(kqbidi_print
   });
 }
 
+DEVLINK_API void kqbidi_store_eeprom_block_data(kqbidi_printer_tag* printer, const kqbidi_eeprom_block_data* block,
+                                                kqbidi_error_tag* error) {
+  if (NullPrinterArgument(printer, error)) return;
+  if (block == nullptr) {
+    KqBidi::capi::Report(error, KqBidi::kErrorInvalidArgument, "block");
+    return;
+  }
+  // Only the first four fields: a record the caller built has no storage.
+  KqBidi::capi::GuardedVoid(error, [&] {
+    KqBidi::StoreEepromBlock(*printer->printer, KqBidi::EepromBlock{block->first, block->second, block->data, block->size});
+  });
+}
+
 DEVLINK_API void kqbidi_free_eeprom_block_data(kqbidi_eeprom_block_data* block) { std::free(block); }
 
 }  // extern "C"

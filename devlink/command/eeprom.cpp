@@ -2,6 +2,8 @@
 
 #include "command/error.h"
 #include "command/query.h"
+#include "command/setting.h"
+#include "command/transaction.h"
 
 namespace KqBidi {
 
@@ -11,6 +13,8 @@ constexpr std::uint16_t kListItem = 85;
 constexpr std::uint16_t kListReply = 38;
 constexpr std::uint16_t kLoadItem = 28;
 constexpr std::uint16_t kLoadReply = 7;
+constexpr std::uint16_t kStoreReply = 9;
+constexpr std::size_t kStoreReplyMinimum = 16;
 
 }  // namespace
 
@@ -30,6 +34,17 @@ EepromBlockRecord LoadEepromBlock(Printer& printer, std::int32_t block_number) {
   request.Add(kLoadItem, std::move(request_payload));
   const Bytes payload = FetchReplyPayload(printer, request, kLoadReply);
   return DecodeEepromBlock(SequenceRef(payload));
+}
+
+void StoreEepromBlock(Printer& printer, const EepromBlock& block) {
+  const std::uint32_t id = MakeSequenceId();
+  std::vector<ReplyPacket> replies;
+  {
+    std::unique_ptr<communications::Connector> connector = printer.CreateConnector();
+    const RequestPacket request = BuildStoreEepromBlock(id, block);
+    replies = RunTransaction(*connector, request);
+  }
+  DecodeResultItem(replies, kStoreReply, kStoreReplyMinimum);
 }
 
 }  // namespace KqBidi

@@ -220,4 +220,90 @@ TEST_F(DevlinkEeprom, ListRepliesFromThePrinter) {
   kqbidi_close_printer(p);
 }
 
+TEST_F(DevlinkEeprom, StoreAndRoundTripThroughThePrinterState) {
+  kq::testkit::PrinterEmulator printer("127.0.0.244");
+  printer.SetDeviceId("MFG:Veltrin;CMD:QDV;MDL:KQV600 PLVM;CLS:PRINTER;");
+  kq::testkit::EepromState state;
+  state.Attach(printer);
+  state.Put(0x8011, {0x8011, 7, 0, {1, 2, 3, 4, 5}});
+  kqbidi_printer_tag* p = kqbidi_open_network_printer("127.0.0.244", nullptr);
+  kqbidi_error_tag error{-7, "x"};
+
+  // Stored unchanged: first, second, size, the bytes and the checksum the load verified.
+  kqbidi_eeprom_block_data* block = kqbidi_load_eeprom_block_data(p, 0x8011, &error);
+  ASSERT_NE(block, nullptr) << error.code;
+  kqbidi_store_eeprom_block_data(p, block, &error);
+  EXPECT_EQ(error.code, 0);
+  auto request = printer.Requests().back().request;
+  ASSERT_TRUE(request.has_value());
+  ASSERT_EQ(request->items.size(), 2u);
+  EXPECT_EQ(request->items[0].code, 22);
+  EXPECT_EQ(request->items[0].payload, Bytes(8, 0));
+  EXPECT_EQ(request->items[1].code, 23);
+  EXPECT_EQ(request->items[1].payload,
+            (Bytes{0, 0, 0x80, 0x11, 0, 0, 0, 7, 0, 0, 0, 5, 1, 2, 3, 4, 5, 6, 2, 3, 4}));
+
+  // Changed in place and stored: the printer's state holds the new bytes; a second load sees them.
+  block->data[4] = 0x55;
+  kqbidi_store_eeprom_block_data(p, block, &error);
+  EXPECT_EQ(error.code, 0);
+  EXPECT_EQ(state.Get(0x8011).data, (Bytes{1, 2, 3, 4, 0x55}));
+  EXPECT_EQ(printer.Requests().back().request->items[1].payload,
+            (Bytes{0, 0, 0x80, 0x11, 0, 0, 0, 7, 0, 0, 0, 5, 1, 2, 3, 4, 0x55, 0x56, 2, 3, 4}));
+  kqbidi_free_eeprom_block_data(block);
+  block = kqbidi_load_eeprom_block_data(p, 0x8011, &error);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(Bytes(block->data, block->data + block->size), (Bytes{1, 2, 3, 4, 0x55}));
+  kqbidi_free_eeprom_block_data(block);
+
+  // A record the caller built: only its first four fields are read.
+  std::uint8_t bytes[6] = {9, 8, 7, 6, 5, 4};
+  kqbidi_eeprom_block_data mine{0x8016, 3, sizeof bytes, bytes, reinterpret_cast<void*>(0x1)};
+  kqbidi_store_eeprom_block_data(p, &mine, &error);
+  EXPECT_EQ(error.code, 0);
+  EXPECT_EQ(state.Get(0x8016).data, Bytes(bytes, bytes + 6));
+  EXPECT_EQ(state.Get(0x8016).second, 3);
+
+  // Refused before anything is sent: no block, a block too large for the request.
+  const std::size_t sent = printer.Requests().size();
+  kqbidi_store_eeprom_block_data(p, nullptr, &error);
+  EXPECT_EQ(error.code, 1000);
+  EXPECT_STREQ(error.detail, "block");
+  kqbidi_eeprom_block_data huge{1, 2, 0x100000000ull, bytes, nullptr};
+  kqbidi_store_eeprom_block_data(p, &huge, &error);
+  EXPECT_EQ(error.code, 1000);
+  EXPECT_EQ(error.detail, nullptr);
+  kqbidi_store_eeprom_block_data(nullptr, &mine, &error);
+  EXPECT_STREQ(error.detail, "printer");
+  EXPECT_EQ(printer.Requests().size(), sent);
+  kqbidi_close_printer(p);
+}
+
+TEST_F(DevlinkEeprom, StoreReplies) {
+  kq::testkit::PrinterEmulator printer("127.0.0.245");
+  printer.SetDeviceId("MFG:Veltrin;CMD:QDV;MDL:KQV600 PLVM;CLS:PRINTER;");
+  kqbidi_printer_tag* p = kqbidi_open_network_printer("127.0.0.245", nullptr);
+  std::uint8_t bytes[2] = {1, 2};
+  const kqbidi_eeprom_block_data block{1, 2, sizeof bytes, bytes, nullptr};
+  struct Case {
+    std::uint16_t reply_code;
+    Bytes reply;
+    std::int32_t code;
+  } cases[] = {
+      {9, Bytes(16, 0), 0},
+      {9, Bytes(8, 0), 1006},
+      {9, Bytes{0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 6},
+      {10, Bytes(16, 0), 1006},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    printer.Answer(23, c.reply_code, c.reply);
+    kqbidi_error_tag error{-7, "x"};
+    kqbidi_store_eeprom_block_data(p, &block, &error);
+    EXPECT_EQ(error.code, c.code);
+    EXPECT_EQ(error.detail, nullptr);
+  }
+  kqbidi_close_printer(p);
+}
+
 }  // namespace

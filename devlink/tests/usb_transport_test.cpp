@@ -68,7 +68,7 @@ class UsbTransport : public devlink_test::UsbMachine {
  protected:
   void SetUp() override {
     UsbMachine::SetUp();
-    StartPrinter("127.0.0.141");
+    StartPrinter();
     printer_->Answer(60, 316, {0xA1, 0xB2, 0xC3});
   }
 };

@@ -179,7 +179,7 @@ TEST_F(Usb, DeviceListsAndTheTwoCallPropertyProtocol) {
   EXPECT_FALSE(SetupDiGetDeviceInterfaceDetailW(set, &iface, nullptr, 0, &required, nullptr));
   EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
   Bytes detail(required, 0);
-  const DWORD fixed = 6;
+  const DWORD fixed = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W);
   std::memcpy(detail.data(), &fixed, 4);
   SP_DEVINFO_DATA owner{};
   owner.cbSize = sizeof owner;

@@ -47,13 +47,16 @@ class PrinterEmulator {
   };
 
   // address: "127.0.0.N". Ports default to the printer's; snmp_port 0 takes the host root's
-  // SNMP port (kq::snmp::AgentPort()).
+  // SNMP port (kq::snmp::AgentPort()). A port of -1 (main and control: 0) is any free port, for
+  // tests that reach the printer by other means than its address (main_port() tells which).
   explicit PrinterEmulator(std::string address, int main_port = 48000, int control_port = 48001, int snmp_port = 0);
   ~PrinterEmulator();
   PrinterEmulator(const PrinterEmulator&) = delete;
   PrinterEmulator& operator=(const PrinterEmulator&) = delete;
 
   const std::string& address() const;
+  // The port the main channel listens on.
+  int main_port() const;
 
   // Scripted state. A request item with `request_code` is answered by one reply item
   // {reply_code, payload}. Item 22 is answered {48, 16 zero bytes} unless scripted otherwise.

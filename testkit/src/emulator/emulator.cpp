@@ -358,7 +358,8 @@ PrinterEmulator::PrinterEmulator(std::string address, int main_port, int control
   impl_->address = std::move(address);
   impl_->main_fd = Listen(impl_->address, main_port, SOCK_STREAM);
   impl_->control_fd = Listen(impl_->address, control_port, SOCK_STREAM);
-  impl_->snmp_fd = Listen(impl_->address, snmp_port != 0 ? snmp_port : kq::snmp::AgentPort(), SOCK_DGRAM);
+  impl_->snmp_fd =
+      Listen(impl_->address, snmp_port < 0 ? 0 : snmp_port != 0 ? snmp_port : kq::snmp::AgentPort(), SOCK_DGRAM);
   ScriptEchoReply(impl_->address);
   impl_->main_thread = std::thread([this] { impl_->RunListener(impl_->main_fd, true); });
   impl_->control_thread = std::thread([this] { impl_->RunListener(impl_->control_fd, false); });
@@ -375,6 +376,13 @@ PrinterEmulator::~PrinterEmulator() {
 }
 
 const std::string& PrinterEmulator::address() const { return impl_->address; }
+
+int PrinterEmulator::main_port() const {
+  sockaddr_in a{};
+  socklen_t n = sizeof a;
+  if (::getsockname(impl_->main_fd, reinterpret_cast<sockaddr*>(&a), &n) != 0) return -1;
+  return ntohs(a.sin_port);
+}
 
 void PrinterEmulator::Answer(std::uint16_t request_code, std::uint16_t reply_code, wire::Bytes payload) {
   std::lock_guard lock(impl_->mutex);
