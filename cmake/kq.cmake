@@ -84,21 +84,30 @@ endfunction()
 
 include(${CMAKE_CURRENT_LIST_DIR}/kqres.cmake)
 
-# A fuzz target: kq_add_fuzz_target(<name> SOURCES ... LIBS ... [ITERATIONS n]). The sources
-# define LLVMFuzzerTestOneInput and kq::fuzz::Seeds() (testkit/fuzz.h). With any compiler
-# <name>_replay is the shared replay driver over them and runs as a test (the seeds and n
-# deterministic mutations), so the sanitizer build walks them; with clang and libFuzzer <name>
-# is also the libFuzzer program.
+# A fuzz target: kq_add_fuzz_target(<name> SOURCES ... LIBS ... [INCLUDES ...] [ITERATIONS n]
+#                                   [OWN_MUTATION] [FUZZER_SOURCES ...] [FUZZER_LIBS ...]).
+# The sources define LLVMFuzzerTestOneInput and kq::fuzz::Seeds() (testkit/fuzz.h), and with
+# OWN_MUTATION also kq::fuzz::Mutate (otherwise the generic one, testkit/fuzz/mutate.cpp, is
+# used). With any compiler <name>_replay is the shared replay driver over them and runs as a
+# test (the seeds and n deterministic mutations), so the sanitizer build walks them; with clang
+# and libFuzzer <name> is also the libFuzzer program, built from SOURCES and FUZZER_SOURCES
+# (a module's own sources, so that they carry the coverage instrumentation) and linked with
+# FUZZER_LIBS where given, LIBS otherwise.
 function(kq_add_fuzz_target name)
   if(NOT KQ_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(F "" "ITERATIONS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(F "OWN_MUTATION" "ITERATIONS" "SOURCES;LIBS;INCLUDES;FUZZER_SOURCES;FUZZER_LIBS" ${ARGN})
   if(NOT F_ITERATIONS)
     set(F_ITERATIONS 3000)
   endif()
-  add_executable(${name}_replay ${F_SOURCES} ${PROJECT_SOURCE_DIR}/testkit/fuzz/replay_main.cpp)
+  set(mutation ${PROJECT_SOURCE_DIR}/testkit/fuzz/mutate.cpp)
+  if(F_OWN_MUTATION)
+    set(mutation "")
+  endif()
+  add_executable(${name}_replay ${F_SOURCES} ${mutation} ${PROJECT_SOURCE_DIR}/testkit/fuzz/replay_main.cpp)
   target_link_libraries(${name}_replay PRIVATE ${F_LIBS} testkit)
+  target_include_directories(${name}_replay PRIVATE ${F_INCLUDES})
   set_target_properties(${name}_replay PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KQ_TEST_DIR})
   add_test(NAME ${name}_replay COMMAND ${name}_replay --iterations ${F_ITERATIONS})
   if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
@@ -110,10 +119,14 @@ function(kq_add_fuzz_target name)
       extern \"C\" int LLVMFuzzerTestOneInput(const std::uint8_t*, std::size_t) { return 0; }" KQ_HAVE_LIBFUZZER)
     unset(CMAKE_REQUIRED_FLAGS)
     if(KQ_HAVE_LIBFUZZER)
-      add_executable(${name} ${F_SOURCES})
+      if(NOT F_FUZZER_LIBS)
+        set(F_FUZZER_LIBS ${F_LIBS})
+      endif()
+      add_executable(${name} ${F_SOURCES} ${F_FUZZER_SOURCES})
       target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
       target_link_options(${name} PRIVATE -fsanitize=fuzzer)
-      target_link_libraries(${name} PRIVATE ${F_LIBS} testkit)
+      target_link_libraries(${name} PRIVATE ${F_FUZZER_LIBS} testkit)
+      target_include_directories(${name} PRIVATE ${F_INCLUDES})
       set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KQ_TEST_DIR})
     endif()
   endif()

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "command/packet.h"
+#include "records/logs.h"
 #include "transport/printer.h"
 
 namespace KqBidi {
@@ -32,6 +34,9 @@ class NetworkControl {
   // with another code throws 1006. An unreachable printer fails with 1003, one that is not on
   // the network with 1002.
   Bytes FetchControlRecord(std::uint16_t code, std::uint16_t expected_reply);
+  // The parts log over the control channel (code 11, reply 267): the data to the callback in
+  // pieces of at most 1,024 bytes, then the PartsLog document text (command/logs.cpp).
+  std::string FetchPartsLog(std::int64_t since_ticks, std::uint32_t selector, const LogDataCallback& callback);
 
  private:
   Printer& printer_;

@@ -7,21 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "checks.h"
 #include "chunked_stream.h"
 #include "command/error.h"
 #include "command/reply.h"
-#include "fuzz_seeds.h"
+#include "testkit/fuzz.h"
 
 namespace {
 
-template <class F>
-void Check(F&& read) {
-  try {
-    read();
-  } catch (const KqBidi::Error& e) {
-    if (e.code() != KqBidi::kErrorBadReply) std::abort();
-  }
-}
+using KqBidi::fuzz::CheckRead;
 
 }  // namespace
 
@@ -30,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     KqBidi::fuzz::ChunkedStream s(data, size, step);
     KqBidi::BasicInputStream in(s, 5);
-    Check([&] {
+    CheckRead([&] {
       for (int i = 0; i < 4; ++i) {
         KqBidi::Command c = KqBidi::ReadControlFrame(in);
         if (c.payload.size() > size) std::abort();
@@ -41,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     KqBidi::fuzz::ChunkedStream s(data, size, step);
     KqBidi::BasicInputStream in(s, 100);
     std::uint64_t total = 0;
-    Check([&] {
+    CheckRead([&] {
       KqBidi::ReadControlPartsLog(in, [&](std::uint32_t, const std::uint8_t* d, std::uint64_t n) {
         if (n > 1024 || (d == nullptr && n != 0)) std::abort();
         total += n;
@@ -52,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   return 0;
 }
 
-std::vector<std::string> KqBidi::fuzz::Seeds() {
+std::vector<std::string> kq::fuzz::Seeds() {
   return {std::string("@@\x01\x07\x00\x00\x00\x03\x09\x08\x07", 11), std::string("@@\x00\x07\x00\x00\x00\x00", 8),
           std::string("x@x@@\x01\x0b\x00\x00\x04\x06", 11) + std::string(1030, '\x11'),
           std::string("@@\x01\x0b\xff\xff\xff\xff\x01", 9)};

@@ -15,31 +15,23 @@
 
 #include <nlohmann/json.hpp>
 
+#include "checks.h"
 #include "command/error.h"
 #include "command/packet.h"
-#include "fuzz_seeds.h"
 #include "records/kqv300_status.h"
 #include "records/kqv6_status.h"
 #include "records/kqv6pt_enhance_status.h"
 #include "records/kqv6pt_status.h"
 #include "records/printer_status.h"
 #include "records/status_query.h"
+#include "testkit/fuzz.h"
 
 namespace {
 
+using KqBidi::fuzz::CheckDocument;
+
 using KqBidi::ReplyChannel;
 using KqBidi::SequenceRef;
-
-void Check(const std::function<std::string()>& decode, bool range_allowed) {
-  try {
-    const std::string text = decode();
-    if (nlohmann::json::parse(text, nullptr, false).is_discarded()) std::abort();
-  } catch (const KqBidi::Error&) {
-  } catch (const nlohmann::json::type_error&) {
-  } catch (const std::out_of_range& e) {
-    if (!range_allowed || std::string(e.what()) != "SequenceRef::substr") std::abort();
-  }
-}
 
 // True when `size` ends within the first four bytes of one of the sensor pairs at these offsets.
 bool InsideTemperature(std::size_t size, std::initializer_list<std::size_t> pairs) {
@@ -54,28 +46,31 @@ bool InsideTemperature(std::size_t size, std::initializer_list<std::size_t> pair
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const SequenceRef payload(data, size);
   for (ReplyChannel channel : {ReplyChannel::kMain, ReplyChannel::kControl}) {
-    Check([&] { return KqBidi::RealtimeStatusKqv300Document(payload, channel); }, false);
-    Check([&] { return KqBidi::RealtimeStatusExKqv300Document(payload, channel); }, false);
-    Check([&] { return KqBidi::LiveStatusKqv300Document(payload, channel); }, InsideTemperature(size, {744, 752, 760}));
-    Check([&] { return KqBidi::RealtimeStatusKqv6Document(payload, channel); }, false);
-    Check([&] { return KqBidi::LiveStatusKqv6Document(payload, channel); }, InsideTemperature(size, {736, 744, 752}));
-    Check([&] { return KqBidi::RealtimeStatusKqv6PtDocument(payload, channel); }, false);
-    Check([&] { return KqBidi::LiveStatusKqv6PtDocument(payload, channel); }, InsideTemperature(size, {740, 748, 756}));
-    Check([&] { return KqBidi::RealtimeStatusKqv6PtEnhanceDocument(payload, channel); }, false);
-    Check([&] { return KqBidi::RealtimeStatusExKqv6PtEnhanceDocument(payload, channel); }, false);
-    Check([&] { return KqBidi::LiveStatusKqv6PtEnhanceDocument(payload, channel); },
-          InsideTemperature(size, {808, 816, 824}));
+    CheckDocument([&] { return KqBidi::RealtimeStatusKqv300Document(payload, channel); }, false);
+    CheckDocument([&] { return KqBidi::RealtimeStatusExKqv300Document(payload, channel); }, false);
+    CheckDocument([&] { return KqBidi::LiveStatusKqv300Document(payload, channel); },
+                  InsideTemperature(size, {744, 752, 760}));
+    CheckDocument([&] { return KqBidi::RealtimeStatusKqv6Document(payload, channel); }, false);
+    CheckDocument([&] { return KqBidi::LiveStatusKqv6Document(payload, channel); },
+                  InsideTemperature(size, {736, 744, 752}));
+    CheckDocument([&] { return KqBidi::RealtimeStatusKqv6PtDocument(payload, channel); }, false);
+    CheckDocument([&] { return KqBidi::LiveStatusKqv6PtDocument(payload, channel); },
+                  InsideTemperature(size, {740, 748, 756}));
+    CheckDocument([&] { return KqBidi::RealtimeStatusKqv6PtEnhanceDocument(payload, channel); }, false);
+    CheckDocument([&] { return KqBidi::RealtimeStatusExKqv6PtEnhanceDocument(payload, channel); }, false);
+    CheckDocument([&] { return KqBidi::LiveStatusKqv6PtEnhanceDocument(payload, channel); },
+                  InsideTemperature(size, {808, 816, 824}));
   }
-  Check([&] { return KqBidi::PrinterStatusDocument(payload); }, false);
+  CheckDocument([&] { return KqBidi::PrinterStatusDocument(payload); }, false);
   // The status query over the input taken both as its identifiers item and as its status item.
   KqBidi::ReplyPacket packet;
   packet.items.push_back({60, KqBidi::Bytes(data, data + size)});
   packet.items.push_back({87, KqBidi::Bytes(data, data + size)});
-  Check([&] { return KqBidi::StatusDocument({packet}); }, false);
+  CheckDocument([&] { return KqBidi::StatusDocument({packet}); }, false);
   return 0;
 }
 
-namespace KqBidi::fuzz {
+namespace kq::fuzz {
 
 std::vector<std::string> Seeds() {
   std::vector<std::string> seeds;
@@ -88,4 +83,4 @@ std::vector<std::string> Seeds() {
   return seeds;
 }
 
-}  // namespace KqBidi::fuzz
+}  // namespace kq::fuzz

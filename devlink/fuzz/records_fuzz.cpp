@@ -13,30 +13,21 @@
 
 #include <nlohmann/json.hpp>
 
+#include "checks.h"
 #include "command/error.h"
-#include "fuzz_seeds.h"
 #include "records/base_status.h"
 #include "records/device_id.h"
 #include "records/firmware_version.h"
 #include "records/identifiers.h"
 #include "records/ink.h"
+#include "testkit/fuzz.h"
 
 namespace {
 
+using KqBidi::fuzz::CheckDocument;
+
 using KqBidi::ReplyChannel;
 using KqBidi::SequenceRef;
-
-// Runs one decoder; `range_allowed` says whether this input may raise the range error.
-void Check(const std::function<std::string()>& decode, bool range_allowed) {
-  try {
-    const std::string text = decode();
-    if (nlohmann::json::parse(text, nullptr, false).is_discarded()) std::abort();
-  } catch (const KqBidi::Error&) {
-  } catch (const nlohmann::json::type_error&) {
-  } catch (const std::out_of_range& e) {
-    if (!range_allowed || std::string(e.what()) != "SequenceRef::substr") std::abort();
-  }
-}
 
 }  // namespace
 
@@ -45,29 +36,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Only a base live record of 856-859 bytes reaches its humidity through a range error.
   const bool live_range = size >= 856 && size < 860;
   for (ReplyChannel channel : {ReplyChannel::kMain, ReplyChannel::kControl}) {
-    Check([&] { return KqBidi::RealtimeStatusDocument(payload, channel); }, false);
-    Check([&] { return KqBidi::RealtimeStatusExDocument(payload, channel); }, false);
-    Check([&] { return KqBidi::LiveStatusDocument(payload, channel); }, live_range);
-    Check([&] { return KqBidi::InkVersionsDocument(payload, channel); }, false);
-    Check([&] { return KqBidi::InkCartridgeStatusDocument(payload, channel); }, false);
+    CheckDocument([&] { return KqBidi::RealtimeStatusDocument(payload, channel); }, false);
+    CheckDocument([&] { return KqBidi::RealtimeStatusExDocument(payload, channel); }, false);
+    CheckDocument([&] { return KqBidi::LiveStatusDocument(payload, channel); }, live_range);
+    CheckDocument([&] { return KqBidi::InkVersionsDocument(payload, channel); }, false);
+    CheckDocument([&] { return KqBidi::InkCartridgeStatusDocument(payload, channel); }, false);
   }
-  Check([&] { return KqBidi::IdentifiersDocument(payload); }, false);
-  Check(
+  CheckDocument([&] { return KqBidi::IdentifiersDocument(payload); }, false);
+  CheckDocument(
       [&] {
         (void)KqBidi::SerialNumberText(payload);
         return std::string("{}");
       },
       false);
-  Check([&] { return KqBidi::FirmwareVersionDocument(payload); }, false);
-  Check([&] { return KqBidi::FirmwareVersionKqv6Document(payload); }, false);
-  Check([&] { return KqBidi::FirmwareVersionKqv300Document(payload); }, false);
-  const std::string model =
-      KqBidi::ParseDeviceIdModel(std::string(reinterpret_cast<const char*>(data), size));
+  CheckDocument([&] { return KqBidi::FirmwareVersionDocument(payload); }, false);
+  CheckDocument([&] { return KqBidi::FirmwareVersionKqv6Document(payload); }, false);
+  CheckDocument([&] { return KqBidi::FirmwareVersionKqv300Document(payload); }, false);
+  const std::string model = KqBidi::ParseDeviceIdModel(std::string(reinterpret_cast<const char*>(data), size));
   if (model.size() > size) std::abort();
   return 0;
 }
 
-namespace KqBidi::fuzz {
+namespace kq::fuzz {
 
 std::vector<std::string> Seeds() {
   std::vector<std::string> seeds;
@@ -89,4 +79,4 @@ std::vector<std::string> Seeds() {
   return seeds;
 }
 
-}  // namespace KqBidi::fuzz
+}  // namespace kq::fuzz

@@ -8,21 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "checks.h"
 #include "chunked_stream.h"
 #include "command/error.h"
 #include "command/reply.h"
-#include "fuzz_seeds.h"
+#include "testkit/fuzz.h"
 
 namespace {
 
-template <class F>
-void Check(F&& read) {
-  try {
-    read();
-  } catch (const KqBidi::Error& e) {
-    if (e.code() != KqBidi::kErrorBadReply) std::abort();
-  }
-}
+using KqBidi::fuzz::CheckRead;
 
 std::string Packet(std::uint32_t id, const std::string& items) {
   std::string p = "\x1b|10@\x0c\x52";
@@ -49,14 +43,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     KqBidi::fuzz::ChunkedStream s(data, size, step);
     KqBidi::BasicInputStream in(s, 7);
-    Check([&] {
+    CheckRead([&] {
       for (int i = 0; i < 4; ++i) KqBidi::ReadReplyPacket(in);
     });
   }
   {
     KqBidi::fuzz::ChunkedStream s(data, size, step);
     KqBidi::BasicInputStream in(s, 64);
-    Check([&] {
+    CheckRead([&] {
       for (int i = 0; i < 4; ++i) KqBidi::ParseReplyPackets(KqBidi::ReadNetworkFrame(in));
     });
   }
@@ -64,15 +58,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     KqBidi::fuzz::ChunkedStream s(data, size, step);
     KqBidi::BasicInputStream in(s, 13);
     std::uint64_t count = 0;
-    Check([&] {
-      for (int i = 0; i < 4; ++i) KqBidi::ReadLogReplyPacket(in, 1, [](const KqBidi::Command&) {}, count);
+    CheckRead([&] {
+      for (int i = 0; i < 4; ++i)
+        KqBidi::ReadLogReplyPacket(
+            in, 1, [](const KqBidi::Command&) {}, count);
     });
   }
   {
     KqBidi::fuzz::ChunkedStream s(data, size, step);
     KqBidi::BasicInputStream in(s, 512);
     std::uint64_t count = 0;
-    Check([&] {
+    CheckRead([&] {
       for (int i = 0; i < 4; ++i) {
         KqBidi::ReadPartsLogReplyPacket(
             in, 1,
@@ -85,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::uint8_t* at = data;
   const std::uint8_t* end = data + size;
-  Check([&] {
+  CheckRead([&] {
     while (at < end) {
       auto [packet, next] = KqBidi::ParseReplyPacket(at, end);
       if (next <= at || next > end) std::abort();
@@ -96,11 +92,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   return 0;
 }
 
-std::vector<std::string> KqBidi::fuzz::Seeds() {
+std::vector<std::string> kq::fuzz::Seeds() {
   const std::string item48 = std::string("##\x00\x30\x00\x00\x00\x04", 8) + "\x01\x02\x03\x04";
   const std::string item6 = std::string("##\x00\x06\x00\x00\x00\x10", 8) + std::string(16, '\x05');
   const std::string two = Packet(1, item48 + std::string(3, '\0') + item6);
   std::string frame = std::string("@@\0\0\0\0\0", 7) + static_cast<char>(two.size()) + two;
-  return {two, Packet(1, ""), std::string("\x1b\x1b|10@", 6) + two.substr(5), frame,
-          std::string(2432, '\0') + two + two, Packet(2, item6) + Packet(1, item6)};
+  return {two,
+          Packet(1, ""),
+          std::string("\x1b\x1b|10@", 6) + two.substr(5),
+          frame,
+          std::string(2432, '\0') + two + two,
+          Packet(2, item6) + Packet(1, item6)};
 }

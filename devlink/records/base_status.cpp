@@ -119,9 +119,8 @@ void LiveStatusToJson(nlohmann::json& value, const LiveStatusRecord& record) {
 }
 
 std::string RealtimeStatusDocument(const SequenceRef& payload, ReplyChannel channel) {
-  return FamilyStatusDocument<RealtimeStatusRecord>(payload, channel,
-                                                    ComposeStages<RealtimeStatusRecord, ParseRealtimeStatus>,
-                                                    RealtimeStatusToJson);
+  return FamilyStatusDocument<RealtimeStatusRecord>(
+      payload, channel, ComposeStages<RealtimeStatusRecord, ParseRealtimeStatus>, RealtimeStatusToJson);
 }
 
 std::string RealtimeStatusExDocument(const SequenceRef& payload, ReplyChannel channel) {

@@ -46,7 +46,7 @@ bool ParseLiveStatusKqv300(const SequenceRef& record, LiveStatusKqv300Record& ou
 
 RealtimeStatusExKqv300Record ParseRealtimeStatusExKqv300Record(const SequenceRef& record, bool& ok) {
   return ComposeStages<RealtimeStatusExKqv300Record, ParseRealtimeStatusKqv300, ParseRealtimeStatusExKqv300>(record,
-                                                                                                          ok);
+                                                                                                             ok);
 }
 
 LiveStatusKqv300Record ParseLiveStatusKqv300Record(const SequenceRef& record, bool& ok) {
@@ -79,11 +79,12 @@ std::string RealtimeStatusKqv300Document(const SequenceRef& payload, ReplyChanne
 
 std::string RealtimeStatusExKqv300Document(const SequenceRef& payload, ReplyChannel channel) {
   return FamilyStatusDocument<RealtimeStatusExKqv300Record>(payload, channel, ParseRealtimeStatusExKqv300Record,
-                                  RealtimeStatusExKqv300ToJson);
+                                                            RealtimeStatusExKqv300ToJson);
 }
 
 std::string LiveStatusKqv300Document(const SequenceRef& payload, ReplyChannel channel) {
-  return FamilyStatusDocument<LiveStatusKqv300Record>(payload, channel, ParseLiveStatusKqv300Record, LiveStatusKqv300ToJson);
+  return FamilyStatusDocument<LiveStatusKqv300Record>(payload, channel, ParseLiveStatusKqv300Record,
+                                                      LiveStatusKqv300ToJson);
 }
 
 }  // namespace KqBidi

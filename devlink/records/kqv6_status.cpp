@@ -41,8 +41,7 @@ std::string RealtimeStatusKqv6Document(const SequenceRef& payload, ReplyChannel 
 }
 
 std::string LiveStatusKqv6Document(const SequenceRef& payload, ReplyChannel channel) {
-  return FamilyStatusDocument<LiveStatusKqv6Record>(payload, channel, ParseLiveStatusKqv6Record,
-                                                    LiveStatusKqv6ToJson);
+  return FamilyStatusDocument<LiveStatusKqv6Record>(payload, channel, ParseLiveStatusKqv6Record, LiveStatusKqv6ToJson);
 }
 
 }  // namespace KqBidi

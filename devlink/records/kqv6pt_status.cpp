@@ -14,7 +14,7 @@ bool ParseLiveStatusKqv6Pt(const SequenceRef& record, LiveStatusKqv6PtRecord& ou
 
 RealtimeStatusKqv6PtDocRecord ParseRealtimeStatusKqv6PtDocRecord(const SequenceRef& record, bool& ok) {
   return ComposeStages<RealtimeStatusKqv6PtDocRecord, ParseRealtimeStatusKqv6Pt, &kRemainingTimesStage<700>>(record,
-                                                                                                          ok);
+                                                                                                             ok);
 }
 
 LiveStatusKqv6PtRecord ParseLiveStatusKqv6PtRecord(const SequenceRef& record, bool& ok) {

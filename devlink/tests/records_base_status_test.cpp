@@ -2,55 +2,22 @@
 // documents.
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "command/error.h"
 #include "records/base_status.h"
+#include "records_family_fixture.h"
 
 namespace {
 
-using nlohmann::json;
-using KqBidi::ReplyChannel;
-using KqBidi::SequenceRef;
-using Bytes = std::vector<std::uint8_t>;
+using namespace records_test;
 
 constexpr std::size_t kLiveSize = 864;
 
-void Put(Bytes& record, std::size_t offset, const Bytes& bytes) {
-  ASSERT_LE(offset + bytes.size(), record.size());
-  if (!bytes.empty()) std::memcpy(record.data() + offset, bytes.data(), bytes.size());
-}
-
 void PutText(Bytes& record, std::size_t offset, const std::string& text) {
   Put(record, offset, Bytes(text.begin(), text.end()));
-}
-
-json Parse(const std::string& text) {
-  json value = json::parse(text, nullptr, false);
-  EXPECT_FALSE(value.is_discarded()) << text;
-  return value;
-}
-
-// The outcome of a document call, for tables over payload lengths.
-struct Outcome {
-  enum Kind { kDocument, kError, kRange } kind;
-  std::int32_t code = 0;
-  std::string text;
-};
-
-Outcome Attempt(const std::function<std::string()>& call) {
-  try {
-    return {Outcome::kDocument, 0, call()};
-  } catch (const KqBidi::Error& e) {
-    return {Outcome::kError, e.code(), {}};
-  } catch (const std::out_of_range& e) {
-    EXPECT_STREQ(e.what(), "SequenceRef::substr");
-    return {Outcome::kRange, -1, {}};
-  }
 }
 
 #define ZERO20 "[0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0]"

@@ -41,9 +41,10 @@ class UsbMachine : public testing::Test {
   }
   void TearDown() override { kq::clock::SetReal(); }
 
-  // The printer emulator behind the device (its own loopback address per test suite).
-  void StartPrinter(const char* address) {
-    printer_ = std::make_unique<kq::testkit::PrinterEmulator>(address);
+  // The printer emulator behind the device. It is reached only through the device, so it
+  // listens on free ports and never meets another test run on this machine.
+  void StartPrinter() {
+    printer_ = std::make_unique<kq::testkit::PrinterEmulator>("127.0.0.1", 0, 0, -1);
     device_ = std::make_unique<kq::testkit::EmulatedUsbDevice>(*printer_, kInstanceId);
   }
 

@@ -13,6 +13,7 @@
 
 #include "command/error.h"
 #include "command/transaction.h"
+#include "devlink/devlink.h"
 #include "platform/kernel.h"
 #include "testkit/paced.h"
 #include "transport/printer.h"
@@ -67,7 +68,7 @@ class UsbTransport : public devlink_test::UsbMachine {
  protected:
   void SetUp() override {
     UsbMachine::SetUp();
-    StartPrinter("127.0.0.141");
+    StartPrinter();
     printer_->Answer(60, 316, {0xA1, 0xB2, 0xC3});
   }
 };
@@ -241,6 +242,30 @@ TEST_F(UsbTransport, MutexIsRecursiveWithinAThread) {
   KqBidi::communications::win::UsbStream first(kUsbQueue);
   KqBidi::communications::win::UsbStream second(kUsbQueue);  // taken again by the same thread
   SUCCEED();
+}
+
+TEST_F(UsbTransport, CInterfaceOverTheUsbPath) {
+  kqbidi_error_tag error{-7, "x"};
+  kqbidi_printer_tag* p = kqbidi_open_printer(kUsbQueueUtf8, &error);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(kqbidi_get_connection_interface(p, &error), 1);
+  const char* id = kqbidi_get_ieee1284_device_id(p, &error);
+  ASSERT_NE(id, nullptr);
+  EXPECT_STREQ(id, "MFG:Veltrin;CMD:KQ;MDL:KQV600 PLVM;CLS:PRINTER;");
+  kqbidi_free_string(id);
+  const char* info = kqbidi_get_device_info(p, &error);
+  ASSERT_NE(info, nullptr);
+  EXPECT_STREQ(info, "{\"device\":\"KQV600 PLVM\",\"driver\":\"KQV600 PLVM\"}");
+  kqbidi_free_string(info);
+  EXPECT_TRUE(kqbidi_is_maintenance_mode_acceptable(p, &error));
+  EXPECT_EQ(error.code, 0);
+  ASSERT_EQ(device_->Jobs().size(), 1u);
+
+  // A busy queue reaches the caller as 1009.
+  kq::spooler::AddHeldJob(kUsbQueue, u"A long print", JOB_STATUS_PRINTING);
+  EXPECT_FALSE(kqbidi_is_maintenance_mode_acceptable(p, &error));
+  EXPECT_EQ(error.code, 1009);
+  kqbidi_close_printer(p);
 }
 
 TEST(UsbMutexName, BackslashesBecomeUnderscores) {

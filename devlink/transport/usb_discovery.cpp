@@ -110,10 +110,10 @@ class DeviceInterface {
     if (!SetupDiGetDeviceInterfaceDetailW(set_.get(), &data_, nullptr, 0, &required, nullptr) &&
         GetLastError() != ERROR_INSUFFICIENT_BUFFER)
       throw std::runtime_error("DeviceInterface::GetDetail");
-    if (required < 6) throw std::runtime_error("DeviceInterface::GetDetail");
+    if (required < sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W)) throw std::runtime_error("DeviceInterface::GetDetail");
     Bytes buffer(required, 0);
     auto* detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_W*>(buffer.data());
-    const DWORD head = 6;
+    const DWORD head = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W);
     std::memcpy(buffer.data(), &head, sizeof head);
     if (device) {
       std::memset(device, 0, sizeof *device);

@@ -159,11 +159,13 @@ bool UsbStream::Write(const std::uint8_t* data, std::size_t size) {
 std::size_t UsbStream::Read(std::vector<std::uint8_t>& buffer, bool& ok) {
   HANDLE file = lock_.device.file;
   DWORD code = 0;
+  // The overlapped record outlives every path below: a read still pending is cancelled before
+  // it goes.
+  OVERLAPPED ov{};
   HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   if (!event) {
     code = GetLastError();
   } else {
-    OVERLAPPED ov{};
     ov.hEvent = event;
     DWORD read = 0;
     if (ReadFile(file, buffer.data(), static_cast<DWORD>(buffer.size()), &read, &ov) ||

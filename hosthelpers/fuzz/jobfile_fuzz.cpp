@@ -8,32 +8,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "hosthelpers/jobfile.h"
 #include "hosthelpers/printjob.h"
 #include "platform/host.h"
-
-namespace {
-
-const std::filesystem::path& FuzzRoot() {
-  static const std::filesystem::path root = [] {
-    char pattern[] = "/tmp/kqjobfile-fuzz-XXXXXX";
-    const char* dir = mkdtemp(pattern);
-    std::filesystem::path p = dir != nullptr ? dir : std::filesystem::temp_directory_path();
-    kq::host::SetRoot(p);
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(FuzzRoot(), ec);
-    });
-    return p;
-  }();
-  return root;
-}
-
-}  // namespace
+#include "testkit/fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::filesystem::path file = FuzzRoot() / "input.qdv6e";
+  const std::filesystem::path file = kq::fuzz::PrivateRoot("jobfile") / "input.qdv6e";
   if (std::FILE* f = std::fopen(file.c_str(), "wb")) {
     if (size > 0) std::fwrite(data, 1, size, f);
     std::fclose(f);
@@ -71,3 +54,54 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!ok) std::abort();
   return 0;
 }
+
+namespace kq::fuzz {
+
+// Small print-data files: a job-name record near the start, near a read-block edge, at the very
+// end, none at all; zero tails and data tails around the 10,240-byte unit.
+std::vector<std::string> Seeds() {
+  auto name = [](std::uint8_t n) {
+    std::string r = std::string("\x23\x23\x00\x22\x00\x00\x00", 7) + static_cast<char>(n) + std::string(n, 'j');
+    r.resize((r.size() + 3) / 4 * 4, '\0');
+    return r;
+  };
+  std::vector<std::string> seeds;
+  std::string a(64, '\0');
+  a += std::string("\x1B|10@\x0CP", 7) + std::string(25, '\x11') + name(5) + std::string(40, '\x33');
+  a.resize(10240, '\0');
+  seeds.push_back(a);
+  std::string b(40954, '\x01');
+  b += name(9);
+  b.resize(45000, '\x02');
+  seeds.push_back(b);
+  seeds.push_back(std::string(3000, '\x5A'));
+  seeds.push_back(std::string("\x03", 1) + std::string(90, '\0') + std::string("\x23\x23\x00\x22\x00\x00\x00\xFF", 8));
+  seeds.push_back(std::string(20400, '\x7E') + name(3));
+  seeds.push_back("");
+  return seeds;
+}
+
+std::string Mutate(std::string s, Random& r, const std::vector<std::string>& /*seeds*/) {
+  for (int steps = 1 + static_cast<int>(r.Below(4)); steps > 0; --steps) {
+    switch (r.Below(5)) {
+      case 0:
+        if (!s.empty()) s[r.Below(s.size())] = static_cast<char>(r.Next());
+        break;
+      case 1:  // a header of the job-name record somewhere
+        s.insert(r.Below(s.size() + 1), std::string("\x23\x23\x00\x22\x00\x00\x00", 7) + static_cast<char>(r.Next()));
+        break;
+      case 2:
+        s.resize(r.Below(s.size() + 1));
+        break;
+      case 3:  // grow or shrink around the unit
+        s.resize(s.size() + r.Below(300), r.Below(2) ? '\0' : '\x44');
+        break;
+      default:
+        if (!s.empty()) s.erase(r.Below(s.size()), r.Below(32) + 1);
+        break;
+    }
+  }
+  return s;
+}
+
+}  // namespace kq::fuzz

@@ -15,21 +15,16 @@
 #include "jobsetup.h"
 #include "platform/host.h"
 #include "rastercore/rastercore.h"
+#include "testkit/fuzz.h"
 #include "testkit/tables.h"
 
 namespace {
 
+// The private root, with the AutoSetting files in its driver folder.
 const std::filesystem::path& FuzzRoot() {
-  static const std::filesystem::path root = [] {
-    char pattern[] = "/tmp/kqsetup-fuzz-XXXXXX";
-    const char* dir = mkdtemp(pattern);
-    std::filesystem::path p = dir != nullptr ? dir : std::filesystem::temp_directory_path();
-    kq::host::SetRoot(p);
+  static const std::filesystem::path& root = [] () -> const std::filesystem::path& {
+    const std::filesystem::path& p = kq::fuzz::PrivateRoot("setup");
     kq::testkit::WriteAutoSettingFiles(p / "Windows" / "System32" / "spool" / "drivers" / "x64" / "3");
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(FuzzRoot(), ec);
-    });
     return p;
   }();
   return root;

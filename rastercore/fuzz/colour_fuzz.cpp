@@ -16,23 +16,9 @@
 #include "colour/improve.h"
 #include "colour/white_table.h"
 #include "platform/host.h"
+#include "testkit/fuzz.h"
 
 namespace {
-
-const std::filesystem::path& FuzzRoot() {
-  static const std::filesystem::path root = [] {
-    char pattern[] = "/tmp/kqcolour-fuzz-XXXXXX";
-    const char* dir = mkdtemp(pattern);
-    std::filesystem::path p = dir != nullptr ? dir : std::filesystem::temp_directory_path();
-    kq::host::SetRoot(p);
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(FuzzRoot(), ec);
-    });
-    return p;
-  }();
-  return root;
-}
 
 constexpr const char* kPath = "C:\\input.table";
 
@@ -48,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   const int kind = data[0] % fuzz::kKinds;
   {
-    std::ofstream f(FuzzRoot() / "input.table", std::ios::binary | std::ios::trunc);
+    std::ofstream f(kq::fuzz::PrivateRoot("colour") / "input.table", std::ios::binary | std::ios::trunc);
     f.write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));
   }
   std::int32_t status = 0;

@@ -13,30 +13,12 @@
 #include "halftone/ed_engine.h"
 #include "halftone/ed_params.h"
 #include "platform/host.h"
-
-namespace {
-
-const std::filesystem::path& FuzzRoot() {
-  static const std::filesystem::path root = [] {
-    char pattern[] = "/tmp/kqqdbh-fuzz-XXXXXX";
-    const char* dir = mkdtemp(pattern);
-    std::filesystem::path p = dir != nullptr ? dir : std::filesystem::temp_directory_path();
-    kq::host::SetRoot(p);
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(FuzzRoot(), ec);
-    });
-    return p;
-  }();
-  return root;
-}
-
-}  // namespace
+#include "testkit/fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace kq::raster::halftone;
   {
-    std::ofstream out(FuzzRoot() / "input.qdbh", std::ios::binary | std::ios::trunc);
+    std::ofstream out(kq::fuzz::PrivateRoot("qdbh") / "input.qdbh", std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
   const std::optional<EdParams> params = LoadEdParams(kEdKeyBuiltIn, true, "C:\\input.qdbh");

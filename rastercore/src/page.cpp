@@ -242,6 +242,16 @@ Status Page::State::AllocateBands(int rows) {
 }
 
 Status Page::Band(const BandInput& band) {
+  try {
+    return BandWork(band);
+  } catch (const std::bad_alloc&) {
+    // A band that ran out of memory is as lost as a failed one.
+    state_->errorLatched = true;
+    return PipelineCode::NoMemory;
+  }
+}
+
+Status Page::BandWork(const BandInput& band) {
   State& st = *state_;
   const BITMAPINFOHEADER* header = band.header;
   // Buffers are sized from the header and the pipeline from the open width: they must agree.

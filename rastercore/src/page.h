@@ -42,6 +42,7 @@ class Page {
 
  private:
   explicit Page(std::unique_ptr<State> state);
+  Status BandWork(const BandInput& band);
   ~Page();
   std::unique_ptr<State> state_;
 };

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "page.h"
@@ -252,6 +254,35 @@ TEST_F(Pipeline, NineHundredDpiThreadsAgreeForEveryBandHeight) {
     EXPECT_EQ(RowRecords(Print(image, width, rows, {height}, true)),
               RowRecords(Print(image, width, rows, {height}, false)));
   }
+}
+
+TEST_F(Pipeline, APlaneFileReplacesTheBands) {
+  // Two rows of full ink (four bytes a pixel, 0 is full), then the replay's empty rows.
+  const int width = 16;
+  param_.PlaneFileEnabled = 1;
+  param_.PlaneFileRowBytes = width * 4;
+  param_.PlaneFileRows = 2;
+  kq::raster::testing::SetName(param_.PlaneFilePath, sizeof param_.PlaneFilePath, "C:\\rows.bin");
+  {
+    std::ofstream out(root_.path() / "rows.bin", std::ios::binary);
+    const std::string zeros(static_cast<std::size_t>(width) * 4 * 5 * 2, '\0');
+    out.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
+  }
+  ImageProcessHandle h = Open(width);
+  ASSERT_NE(h, AllOnes());
+  EXPECT_EQ(LineFeedRows(sink_.stream(0)), (std::vector<int>{0, 1}));
+  const std::size_t before = sink_.stream(0).size();
+  const Bytes black(16u * 3 * 3, 0);
+  EXPECT_EQ(Band(h, &black, width, 0, 3), 0);
+  EXPECT_EQ(sink_.stream(0).size(), before) << "band calls do nothing after a replay";
+  EXPECT_EQ(QDEndPage(h, 0), 0);
+  EXPECT_EQ(CloseQDImgProcessParam(h), 0);
+
+  kq::raster::testing::SetName(param_.PlaneFilePath, sizeof param_.PlaneFilePath, "C:\\missing.bin");
+  kq::raster::testing::UseGeneratedTables(param_, platen_);
+  std::int32_t status = 0;
+  EXPECT_EQ(OpenQDImgProcessParam(&platen_, &param_, width, &sink_, StreamSink::Callback, &status), AllOnes());
+  EXPECT_EQ(status, -44);
 }
 
 TEST(ForkJoin, SharesRunOnceAndTheFirstFailureInShareOrderIsReturned) {

@@ -2,17 +2,24 @@
 //
 //   kqprinteremu --address 127.0.0.N [--snmp-port P] [--device-id TEXT]
 //                [--answer REQ:REPLY:HEX]... [--control CODE:REPLY:HEX]... [--split N]
+//                [--usb INSTANCE_ID --usb-port PORT]
 //
 // Serves the main channel (48000), the network-control channel (48001) and SNMP at the
 // address, with the host root of KQ_HOST_ROOT (its ICMP script answers for the address), and
-// runs until its standard input ends. Every request is listed on standard output.
+// runs until its standard input ends. Every request is listed on standard output. With --usb
+// it is also plugged in as the USB printer with that instance id on the spooler port PORT (the
+// device id is the one of --device-id) and takes the request jobs of that port.
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <string>
 
+#include "platform/host.h"
 #include "platform/snmp.h"
+#include "platform/usb.h"
 #include "testkit/emulator.h"
+#include "testkit/usb_device.h"
 
 namespace {
 
@@ -32,7 +39,8 @@ bool ParseTriple(const std::string& text, unsigned& a, unsigned& b, kq::testkit:
 int Usage() {
   std::fprintf(stderr,
                "usage: kqprinteremu --address 127.0.0.N [--snmp-port P] [--device-id TEXT]\n"
-               "                    [--answer REQ:REPLY:HEX]... [--control CODE:REPLY:HEX]... [--split N]\n");
+               "                    [--answer REQ:REPLY:HEX]... [--control CODE:REPLY:HEX]... [--split N]\n"
+               "                    [--usb INSTANCE_ID --usb-port PORT]\n");
   return 2;
 }
 
@@ -48,6 +56,7 @@ int main(int argc, char** argv) {
   };
   std::vector<Rule> rules;
   kq::testkit::PrinterEmulator::Faults faults;
+  std::string usb_id, usb_port;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (i + 1 >= argc) return Usage();
@@ -58,6 +67,10 @@ int main(int argc, char** argv) {
       kq::snmp::SetAgentPort(static_cast<std::uint16_t>(std::strtoul(value.c_str(), nullptr, 10)));
     } else if (arg == "--device-id") {
       device_id = value;
+    } else if (arg == "--usb") {
+      usb_id = value;
+    } else if (arg == "--usb-port") {
+      usb_port = value;
     } else if (arg == "--split") {
       faults.split = std::strtoul(value.c_str(), nullptr, 10);
     } else if (arg == "--answer" || arg == "--control") {
@@ -68,7 +81,7 @@ int main(int argc, char** argv) {
       return Usage();
     }
   }
-  if (address.empty()) return Usage();
+  if (address.empty() || usb_id.empty() != usb_port.empty()) return Usage();
   try {
     kq::testkit::PrinterEmulator printer(address);
     printer.SetDeviceId(device_id);
@@ -76,6 +89,13 @@ int main(int argc, char** argv) {
     for (const Rule& r : rules) {
       if (r.control) printer.AnswerControl(static_cast<std::uint16_t>(r.code), static_cast<std::uint16_t>(r.reply), r.payload);
       else printer.Answer(static_cast<std::uint16_t>(r.code), static_cast<std::uint16_t>(r.reply), r.payload);
+    }
+    std::unique_ptr<kq::testkit::EmulatedUsbDevice> usb;
+    if (!usb_id.empty()) {
+      const std::u16string id = kq::host::Utf8ToWide(usb_id);
+      kq::usb::AddPrinter({.instanceId = id, .portName = kq::host::Utf8ToWide(usb_port), .deviceId = device_id});
+      usb = std::make_unique<kq::testkit::EmulatedUsbDevice>(printer, id);
+      std::printf("USB printer %s on %s\n", usb_id.c_str(), usb_port.c_str());
     }
     std::printf("printer at %s\n", address.c_str());
     std::fflush(stdout);

@@ -6,35 +6,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/host.h"
 #include "qdpfile.h"
-
-namespace {
-
-// The private root lives for the whole process (never destroyed, so the exit handler that
-// removes its folder can still read it).
-const std::filesystem::path& FuzzRoot() {
-  static const std::filesystem::path* const root = [] {
-    char pattern[] = "/tmp/kqviewer-fuzz-XXXXXX";
-    const char* dir = mkdtemp(pattern);
-    auto* p = new std::filesystem::path(dir != nullptr ? dir : std::filesystem::temp_directory_path());
-    kq::host::SetRoot(*p);
-    if (dir != nullptr) {
-      std::atexit([] {
-        std::error_code ec;
-        std::filesystem::remove_all(FuzzRoot(), ec);
-      });
-    }
-    return p;
-  }();
-  return *root;
-}
-
-}  // namespace
+#include "seeds.h"
+#include "testkit/fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::filesystem::path file = FuzzRoot() / "input.qdv6";
+  const std::filesystem::path file = kq::fuzz::PrivateRoot("viewer") / "input.qdv6";
   if (std::FILE* f = std::fopen(file.c_str(), "wb")) {
     if (size > 0) std::fwrite(data, 1, size, f);
     std::fclose(f);
@@ -55,3 +35,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   return 0;
 }
+
+std::vector<std::string> kq::fuzz::Seeds() { return kq::viewer::testing::FuzzSeeds(); }

@@ -197,7 +197,9 @@ void HandleCommand(PDEVOBJ* pdev, OEMPDEV* state, IPrintOemDriverUni* services, 
     case 10:
       return;
     case 11:
-      object->SpoolWrite(pdev, nullptr, 0);
+      // The job's last bytes wait in the buffer until here: a job that loses them is not
+      // complete, and the user is told so.
+      if (!object->SpoolWrite(pdev, nullptr, 0)) Report(state, kCodeSpoolWrite);
       return;
     case 21:
       if (services) EndImagePage(pdev, state);

@@ -249,6 +249,23 @@ TEST_F(PageFlow, ASpoolFailureAtThePageEndIsShownAsASpoolerError) {
   EXPECT_EQ(TempFiles(), 0u) << "the page end deletes what was not copied";
 }
 
+TEST_F(PageFlow, TheHostSpoolsDirectlyWhenItLeavesOutTheProbe) {
+  JobScript s = Script();
+  s.skipProbe = true;
+  const JobResult r = Run(s);
+  EXPECT_FALSE(r.pluginSpools);
+  EXPECT_EQ(Bytes(r), ThreeBandJob());
+}
+
+TEST_F(PageFlow, ALostEndOfTheJobIsShownAsASpoolerError) {
+  // The whole small job waits in the plug-in's buffer until the end of the document.
+  kq::spooler::InjectFault(u"KQV-6 PLVM", kq::spooler::Fault::Write, ERROR_WRITE_FAULT);
+  const JobResult r = Run(Script());
+  for (HRESULT hr : r.bandResults) EXPECT_EQ(hr, S_OK);
+  EXPECT_EQ(Messages(), std::vector<std::u16string>{u"Spooler Error(-401)"});
+  kq::spooler::ClearFaults(u"KQV-6 PLVM");
+}
+
 TEST_F(PageFlow, ABandFailureFailsTheBandWithRastercoresCode) {
   JobScript s = Script();
   fake::Get().script.bandResult = -422;

@@ -12,6 +12,7 @@
 // descriptors after their fixed heads); nothing is read back by casting to a struct.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -45,12 +46,14 @@ struct SP_DEVICE_INTERFACE_DATA {
   ULONG_PTR Reserved;
 };
 
-// The detail record: cbSize is set to the size of its fixed part (its first two fields as the
-// system lays them out, 6 bytes: DWORD and one WCHAR); the NUL-terminated path starts at byte 4.
+// The detail record: cbSize is set to sizeof the record (8 bytes: a DWORD and one WCHAR, padded
+// to the DWORD's alignment); the NUL-terminated path starts at byte 4.
 struct SP_DEVICE_INTERFACE_DETAIL_DATA_W {
   DWORD cbSize;
   WCHAR DevicePath[1];
 };
+static_assert(sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W) == 8);
+static_assert(offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_W, DevicePath) == 4);
 
 constexpr DWORD DIGCF_DEFAULT = 0x01;
 constexpr DWORD DIGCF_PRESENT = 0x02;
@@ -115,7 +118,10 @@ constexpr DWORD IOCTL_USB_GET_DESCRIPTOR_FROM_NODE_CONNECTION = 0x220410;
 constexpr DWORD IOCTL_USB_GET_NODE_CONNECTION_NAME = 0x220414;
 constexpr DWORD IOCTL_USB_GET_NODE_CONNECTION_INFORMATION = 0x220448;
 
-// A device path ("\\?\..." or "\\.\...") of a host controller, a hub or a printing interface.
+// CreateFileW of a device path ("\\?\..." or "\\.\...") comes here, and ReadFile with an
+// OVERLAPPED record goes to ReadDeviceFile.
+//
+// A device path of a host controller, a hub or a printing interface.
 // Hubs and controllers are opened for their I/O controls; a printing interface for reading.
 // INVALID_HANDLE_VALUE with ERROR_FILE_NOT_FOUND for an unknown path, ERROR_ACCESS_DENIED for
 // one the fixture made unopenable. Closed with CloseHandle.

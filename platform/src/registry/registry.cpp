@@ -294,6 +294,31 @@ LSTATUS CopyData(const Value& v, DWORD* type, BYTE* data, DWORD* dataSize) {
   return ERROR_SUCCESS;
 }
 
+// One call's hold on an open key's node: the hive lock (shared to read, exclusive to change),
+// the key's store read under it and the key's node in that store. `status` tells why the node
+// was not reached (the lock, a damaged store, a key deleted since it was opened).
+struct KeyNode {
+  KeyNode(const KeyInfo& k, bool exclusive) : store(StoreName(k)), lock(exclusive) {
+    if (!lock.ok()) {
+      status = ERROR_CANTOPEN;
+      return;
+    }
+    doc = ReadStore(store);
+    if (!doc) {
+      status = ERROR_REGISTRY_CORRUPT;
+      return;
+    }
+    node = FindNode(*doc, k.path);
+    if (!node) status = ERROR_KEY_DELETED;
+  }
+
+  std::string store;
+  HiveLock lock;
+  std::optional<json> doc;
+  json* node = nullptr;
+  LSTATUS status = ERROR_SUCCESS;
+};
+
 }  // namespace
 
 LSTATUS RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD options, REGSAM samDesired, PHKEY result) {
@@ -363,12 +388,9 @@ LSTATUS RegQueryValueExW(HKEY key, LPCWSTR valueName, DWORD*, DWORD* type, BYTE*
   if (!k) return ERROR_INVALID_HANDLE;
   if (!(k->access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
   if (data && !dataSize) return ERROR_INVALID_PARAMETER;
-  HiveLock lock(false);
-  if (!lock.ok()) return ERROR_CANTOPEN;
-  auto doc = ReadStore(StoreName(*k));
-  if (!doc) return ERROR_REGISTRY_CORRUPT;
-  json* node = FindNode(*doc, k->path);
-  if (!node) return ERROR_KEY_DELETED;
+  KeyNode held(*k, false);
+  if (held.status != ERROR_SUCCESS) return held.status;
+  json* node = held.node;
   json* raw = FindChild((*node)["values"], Wide(valueName));
   if (!raw) return ERROR_FILE_NOT_FOUND;
   auto v = ReadValue(*raw);
@@ -381,13 +403,9 @@ LSTATUS RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYT
   if (!k) return ERROR_INVALID_HANDLE;
   if (!(k->access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
   if (!data && dataSize) return ERROR_INVALID_PARAMETER;
-  std::string store = StoreName(*k);
-  HiveLock lock(true);
-  if (!lock.ok()) return ERROR_CANTOPEN;
-  auto doc = ReadStore(store);
-  if (!doc) return ERROR_REGISTRY_CORRUPT;
-  json* node = FindNode(*doc, k->path);
-  if (!node) return ERROR_KEY_DELETED;
+  KeyNode held(*k, true);
+  if (held.status != ERROR_SUCCESS) return held.status;
+  json* node = held.node;
   std::u16string name = Wide(valueName);
   std::string stored;
   json entry{{"type", type}, {"data", Hex(data, dataSize)}};
@@ -395,24 +413,20 @@ LSTATUS RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYT
     *existing = std::move(entry);
   else
     (*node)["values"][kq::host::WideToUtf8(name)] = std::move(entry);
-  return WriteStore(store, *doc) ? ERROR_SUCCESS : ERROR_CANTWRITE;
+  return WriteStore(held.store, *held.doc) ? ERROR_SUCCESS : ERROR_CANTWRITE;
 }
 
 LSTATUS RegDeleteValueW(HKEY key, LPCWSTR valueName) {
   auto k = Lookup(key);
   if (!k) return ERROR_INVALID_HANDLE;
   if (!(k->access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
-  std::string store = StoreName(*k);
-  HiveLock lock(true);
-  if (!lock.ok()) return ERROR_CANTOPEN;
-  auto doc = ReadStore(store);
-  if (!doc) return ERROR_REGISTRY_CORRUPT;
-  json* node = FindNode(*doc, k->path);
-  if (!node) return ERROR_KEY_DELETED;
+  KeyNode held(*k, true);
+  if (held.status != ERROR_SUCCESS) return held.status;
+  json* node = held.node;
   std::string stored;
   if (!FindChild((*node)["values"], Wide(valueName), &stored)) return ERROR_FILE_NOT_FOUND;
   (*node)["values"].erase(stored);
-  return WriteStore(store, *doc) ? ERROR_SUCCESS : ERROR_CANTWRITE;
+  return WriteStore(held.store, *held.doc) ? ERROR_SUCCESS : ERROR_CANTWRITE;
 }
 
 LSTATUS RegDeleteKeyExW(HKEY key, LPCWSTR subKey, REGSAM samDesired, DWORD) {
@@ -443,12 +457,9 @@ LSTATUS RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, DWORD* nameSize, DWORD
   auto k = Lookup(key);
   if (!k) return ERROR_INVALID_HANDLE;
   if (!(k->access & KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
-  HiveLock lock(false);
-  if (!lock.ok()) return ERROR_CANTOPEN;
-  auto doc = ReadStore(StoreName(*k));
-  if (!doc) return ERROR_REGISTRY_CORRUPT;
-  json* node = FindNode(*doc, k->path);
-  if (!node) return ERROR_KEY_DELETED;
+  KeyNode held(*k, false);
+  if (held.status != ERROR_SUCCESS) return held.status;
+  json* node = held.node;
   std::vector<std::u16string> names;
   for (auto it = (*node)["keys"].begin(); it != (*node)["keys"].end(); ++it) names.push_back(kq::host::Utf8ToWide(it.key()));
   std::sort(names.begin(), names.end(), LessName);
@@ -464,12 +475,9 @@ LSTATUS RegEnumValueW(HKEY key, DWORD index, LPWSTR name, DWORD* nameSize, DWORD
   auto k = Lookup(key);
   if (!k) return ERROR_INVALID_HANDLE;
   if (!(k->access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
-  HiveLock lock(false);
-  if (!lock.ok()) return ERROR_CANTOPEN;
-  auto doc = ReadStore(StoreName(*k));
-  if (!doc) return ERROR_REGISTRY_CORRUPT;
-  json* node = FindNode(*doc, k->path);
-  if (!node) return ERROR_KEY_DELETED;
+  KeyNode held(*k, false);
+  if (held.status != ERROR_SUCCESS) return held.status;
+  json* node = held.node;
   auto& values = (*node)["values"];
   if (index >= values.size()) return ERROR_NO_MORE_ITEMS;
   auto it = values.begin();
@@ -486,12 +494,9 @@ LSTATUS RegQueryInfoKeyW(HKEY key, LPWSTR keyClass, DWORD* classSize, DWORD*, DW
                          DWORD* securityDescriptor, FILETIME* lastWriteTime) {
   auto k = Lookup(key);
   if (!k) return ERROR_INVALID_HANDLE;
-  HiveLock lock(false);
-  if (!lock.ok()) return ERROR_CANTOPEN;
-  auto doc = ReadStore(StoreName(*k));
-  if (!doc) return ERROR_REGISTRY_CORRUPT;
-  json* node = FindNode(*doc, k->path);
-  if (!node) return ERROR_KEY_DELETED;
+  KeyNode held(*k, false);
+  if (held.status != ERROR_SUCCESS) return held.status;
+  json* node = held.node;
   DWORD longestKey = 0, longestName = 0, longestData = 0;
   for (auto it = (*node)["keys"].begin(); it != (*node)["keys"].end(); ++it)
     longestKey = std::max<DWORD>(longestKey, static_cast<DWORD>(kq::host::Utf8ToWide(it.key()).size()));

@@ -6,7 +6,9 @@
 // kinds of connection apart by their first byte: 'R' opens the device's read side (the
 // printer's output arrives on it), 'W' hands over one job ({uint64 LE length; bytes}) and is
 // answered with {uint32 LE hold status; uint32 LE hold time in ms}: what the spooler makes of
-// the job (0: it has left the queue). A Linux usblp node is read and written directly.
+// the job (0: it has left the queue). A Linux usblp node is read and written directly; the
+// driver lets a node be open only once, so this process opens it once for reading and writing
+// and the port monitor writes a job through the open file while a reader has it.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -16,6 +18,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -31,7 +35,6 @@ using kq::usb::detail::U8;
 
 constexpr DWORD ERROR_GEN_FAILURE = 31;
 constexpr DWORD ERROR_DEVICE_NOT_CONNECTED = 1167;
-constexpr DWORD ERROR_INVALID_FUNCTION_ = 1;
 
 // Bytes in little-endian order into a caller's buffer.
 void Put16(BYTE* p, std::uint32_t v) {
@@ -73,14 +76,38 @@ bool WriteAll(int fd, const void* data, std::size_t n) {
   return true;
 }
 
+// A usblp node open in this process, shared by its readers and the port monitor.
+struct NodeFile {
+  int fd = -1;
+  ~NodeFile() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+std::mutex g_nodes_mutex;
+std::map<std::string, std::weak_ptr<NodeFile>> g_nodes;
+
+std::shared_ptr<NodeFile> OpenNode(const std::string& path, int flags) {
+  std::lock_guard lock(g_nodes_mutex);
+  auto it = g_nodes.find(path);
+  if (it != g_nodes.end())
+    if (auto open = it->second.lock()) return open;
+  auto node = std::make_shared<NodeFile>();
+  node->fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (node->fd < 0 && (errno == EACCES || errno == EROFS)) node->fd = ::open(path.c_str(), flags | O_CLOEXEC);
+  if (node->fd < 0) return nullptr;
+  g_nodes[path] = node;
+  return node;
+}
+
 class DeviceObject final : public kq::kernel::Stream {
  public:
   enum class Kind { Controller, Hub, Printer };
-  DeviceObject(Kind kind, json record, int fd, bool overlapped)
-      : kind_(kind), record_(std::move(record)), fd_(fd), overlapped_(overlapped) {}
+  DeviceObject(Kind kind, json record, int fd, bool overlapped, std::shared_ptr<NodeFile> node = nullptr)
+      : kind_(kind), record_(std::move(record)), fd_(fd), overlapped_(overlapped), node_(std::move(node)) {}
   ~DeviceObject() override {
     StopReader();
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0 && !node_) ::close(fd_);
   }
 
   Kind kind() const { return kind_; }
@@ -198,6 +225,7 @@ class DeviceObject final : public kq::kernel::Stream {
   OVERLAPPED* pending_ = nullptr;  // guarded by mutex_
   std::atomic<bool> cancel_{false};
   std::thread reader_;
+  std::shared_ptr<NodeFile> node_;  // set for a usblp node: the shared open file
 };
 
 std::shared_ptr<DeviceObject> DeviceOf(HANDLE h) {
@@ -344,7 +372,7 @@ BOOL HubControl(const DeviceObject& hub, DWORD code, const BYTE* in, DWORD inSiz
       return TRUE;
     }
     default:
-      SetLastError(ERROR_INVALID_FUNCTION_);
+      SetLastError(ERROR_INVALID_FUNCTION);
       return FALSE;
   }
   SetLastError(ERROR_INVALID_PARAMETER);
@@ -385,9 +413,11 @@ HANDLE OpenUsbDevice(LPCWSTR path, DWORD, DWORD, DWORD flags) {
       return INVALID_HANDLE_VALUE;
     }
     int fd;
+    std::shared_ptr<NodeFile> shared;
     const std::string node = printer.value("node", std::string());
     if (!node.empty()) {
-      fd = ::open(node.c_str(), O_RDONLY | O_CLOEXEC);
+      shared = OpenNode(node, O_RDONLY);
+      fd = shared ? shared->fd : -1;
     } else {
       fd = ConnectSocket(kq::usb::EmulatedSocket(U16(printer.value("instance_id", std::string()))));
       if (fd >= 0 && !WriteAll(fd, "R", 1)) {
@@ -400,7 +430,7 @@ HANDLE OpenUsbDevice(LPCWSTR path, DWORD, DWORD, DWORD flags) {
       return INVALID_HANDLE_VALUE;
     }
     return kq::kernel::AddHandle(std::make_shared<DeviceObject>(DeviceObject::Kind::Printer, printer, fd,
-                                                                (flags & FILE_FLAG_OVERLAPPED) != 0));
+                                                                (flags & FILE_FLAG_OVERLAPPED) != 0, shared));
   } catch (const std::exception&) {
     SetLastError(ERROR_INVALID_DATA);
     return INVALID_HANDLE_VALUE;
@@ -420,7 +450,7 @@ BOOL DeviceIoControl(HANDLE device, DWORD code, LPVOID input, DWORD inputSize, L
     auto* out = static_cast<BYTE*>(output);
     if (d->kind() == DeviceObject::Kind::Controller) {
       if (code != IOCTL_USB_GET_ROOT_HUB_NAME) {
-        SetLastError(ERROR_INVALID_FUNCTION_);
+        SetLastError(ERROR_INVALID_FUNCTION);
         return FALSE;
       }
       if (!out) {
@@ -435,7 +465,7 @@ BOOL DeviceIoControl(HANDLE device, DWORD code, LPVOID input, DWORD inputSize, L
       return HubControl(*d, code, in.empty() ? nullptr : in.data(), static_cast<DWORD>(in.size()), out, outputSize,
                         returned);
     }
-    SetLastError(ERROR_INVALID_FUNCTION_);
+    SetLastError(ERROR_INVALID_FUNCTION);
     return FALSE;
   } catch (const std::exception&) {
     SetLastError(ERROR_INVALID_DATA);
@@ -483,9 +513,8 @@ Acceptance DeliverToPort(std::u16string_view portName, const std::string& bytes)
   }
   const std::string node = printer.value("node", std::string());
   if (!node.empty()) {
-    int fd = ::open(node.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0 || !WriteAll(fd, bytes.data(), bytes.size())) a.error = ERROR_WRITE_FAULT;
-    if (fd >= 0) ::close(fd);
+    std::shared_ptr<NodeFile> file = OpenNode(node, O_WRONLY);
+    if (!file || !WriteAll(file->fd, bytes.data(), bytes.size())) a.error = ERROR_WRITE_FAULT;
     return a;
   }
   int fd = ConnectSocket(EmulatedSocket(U16(printer.value("instance_id", std::string()))));

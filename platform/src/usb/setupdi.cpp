@@ -1,5 +1,6 @@
 // Device-information lists: the device nodes and interfaces of the machine's USB printers and
 // host controllers, with their properties, through the two-call buffer protocol.
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -207,9 +208,10 @@ BOOL SetupDiGetDeviceInterfaceDetailW(HDEVINFO h, SP_DEVICE_INTERFACE_DATA* ifac
     return FALSE;
   }
   const Interface& i = set->interfaces[iface->Reserved];
-  const auto need = static_cast<DWORD>(4 + (i.path.size() + 1) * sizeof(char16_t));
+  const auto need = std::max<DWORD>(sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W),
+                                     static_cast<DWORD>(4 + (i.path.size() + 1) * sizeof(char16_t)));
   if (required) *required = need;
-  if (detail && detail->cbSize != 6) {
+  if (detail && detail->cbSize != sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W)) {
     SetLastError(ERROR_INVALID_USER_BUFFER);
     return FALSE;
   }

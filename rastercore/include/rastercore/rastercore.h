@@ -268,7 +268,14 @@ RASTERCORE_API ImageProcessHandle OpenQDImgProcessParam(const QDPlatenParam* pla
                                                         int32_t width, void* context, WriteCallback callback,
                                                         int32_t* status);
 
-/* One band of 24-bit rows (3 bytes a pixel, rows packed); bits NULL is a blank band. */
+/* One band of 24-bit rows (3 bytes a pixel, rows packed); bits NULL is a blank band. The band
+ * is converted on worker threads that the call starts and joins before it returns; the
+ * callback is called on the calling thread only. Bands come in page order; the rows of a band
+ * with a white outline cut leave the page up to the choke radius later (the rest at the page
+ * end). With 900-dpi rows (ResolutionYCode 4) the odd rows of each band are doubled, so the
+ * page's height depends on the band heights: callers use even band heights.
+ * -21 invalid handle, -22 a header that does not fit the page, -47 no memory or no thread,
+ * else the code of the failing stage; any failure latches the page's error. */
 RASTERCORE_API int32_t QDImgProcess(ImageProcessHandle handle, const uint8_t* bits,
                                     const struct BITMAPINFOHEADER* header, int32_t y, int32_t diagnosticRowFlag,
                                     int32_t diagnosticColourValue);
@@ -291,7 +298,12 @@ RASTERCORE_API int32_t CloseQDImgProcessParam(ImageProcessHandle handle);
 /* The interface version: 5. */
 RASTERCORE_API int32_t GetInfoVersion(void);
 
-/* The trans-file writer of a page that makes a transparency mask. */
+/* The trans-file writer of a page that makes a transparency mask (MaskMode 1): it writes the
+ * mask records on the page's job stream, the only bytes of such a job. Open: -871 without a
+ * page, -870 for a width outside 1..65,535, -873 no memory. QDMakeTransFile takes 24-bit rows
+ * at the stride of a device-independent bitmap (width x 3 rounded up to 4), or NULL for white
+ * rows; -876 invalid writer, -875 a band of another width. Close it before QDEndPage; -874 for
+ * an invalid writer. */
 RASTERCORE_API TransFileWriterHandle OpenQDMakeTransFileParam(ImageProcessHandle handle, int32_t width,
                                                               int32_t resolutionCode, int32_t platenCode,
                                                               int32_t* status);

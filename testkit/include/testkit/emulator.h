@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -46,19 +47,28 @@ class PrinterEmulator {
   };
 
   // address: "127.0.0.N". Ports default to the printer's; snmp_port 0 takes the host root's
-  // SNMP port (kq::snmp::AgentPort()).
+  // SNMP port (kq::snmp::AgentPort()). A port of -1 (main and control: 0) is any free port, for
+  // tests that reach the printer by other means than its address (main_port() tells which).
   explicit PrinterEmulator(std::string address, int main_port = 48000, int control_port = 48001, int snmp_port = 0);
   ~PrinterEmulator();
   PrinterEmulator(const PrinterEmulator&) = delete;
   PrinterEmulator& operator=(const PrinterEmulator&) = delete;
 
   const std::string& address() const;
+  // The port the main channel listens on.
+  int main_port() const;
 
   // Scripted state. A request item with `request_code` is answered by one reply item
   // {reply_code, payload}. Item 22 is answered {48, 16 zero bytes} unless scripted otherwise.
   void Answer(std::uint16_t request_code, std::uint16_t reply_code, wire::Bytes payload);
   // Request items with this code get no reply item.
   void Ignore(std::uint16_t request_code);
+  // A request item with `request_code` is answered by the items the handler returns, in that
+  // order (none, one or many: a whole streamed log); it takes precedence over Answer and
+  // Ignore. It runs on the emulator's thread, once per such item, outside the emulator's lock:
+  // state it keeps guards itself.
+  using ItemsHandler = std::function<std::vector<wire::Item>(const wire::Item& request_item)>;
+  void AnswerWith(std::uint16_t request_code, ItemsHandler handler);
   // A control frame with `code` is answered by the frame {reply_code, payload}.
   void AnswerControl(std::uint16_t code, std::uint16_t reply_code, wire::Bytes payload);
   // The SNMP device id (an octet string). Unset: answered with NULL and error status 2.

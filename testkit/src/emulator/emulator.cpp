@@ -150,6 +150,7 @@ struct PrinterEmulator::Impl {
   mutable std::condition_variable arrived;
   std::map<std::uint16_t, wire::Item> answers;
   std::map<std::uint16_t, wire::Item> control_answers;
+  std::map<std::uint16_t, ItemsHandler> items_handlers;
   std::optional<std::string> device_id;
   bool snmp_silent = false;
   Faults faults, control_faults;
@@ -213,13 +214,23 @@ void PrinterEmulator::Impl::ServeMain(int fd) {
   const std::optional<wire::Request> request = r.request;
   Faults f;
   std::vector<wire::Item> items;
+  std::map<std::uint16_t, ItemsHandler> handled;
   {
     std::lock_guard lock(mutex);
+    handled = items_handlers;
+  }
+  {
+    std::unique_lock lock(mutex);
     f = faults;
     if (request) {
       for (const wire::Item& item : request->items) {
         auto it = answers.find(item.code);
-        if (it != answers.end()) {
+        if (auto h = handled.find(item.code); h != handled.end()) {
+          lock.unlock();
+          std::vector<wire::Item> more = h->second(item);
+          lock.lock();
+          items.insert(items.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+        } else if (it != answers.end()) {
           if (it->second.code != 0xFFFF) items.push_back(it->second);
         } else if (item.code == 22) {
           items.push_back({48, Bytes(16, 0)});
@@ -356,7 +367,8 @@ PrinterEmulator::PrinterEmulator(std::string address, int main_port, int control
   impl_->address = std::move(address);
   impl_->main_fd = Listen(impl_->address, main_port, SOCK_STREAM);
   impl_->control_fd = Listen(impl_->address, control_port, SOCK_STREAM);
-  impl_->snmp_fd = Listen(impl_->address, snmp_port != 0 ? snmp_port : kq::snmp::AgentPort(), SOCK_DGRAM);
+  impl_->snmp_fd =
+      Listen(impl_->address, snmp_port < 0 ? 0 : snmp_port != 0 ? snmp_port : kq::snmp::AgentPort(), SOCK_DGRAM);
   ScriptEchoReply(impl_->address);
   impl_->main_thread = kq::kernel::StartThread([this] { impl_->RunListener(impl_->main_fd, true); });
   impl_->control_thread = kq::kernel::StartThread([this] { impl_->RunListener(impl_->control_fd, false); });
@@ -374,6 +386,13 @@ PrinterEmulator::~PrinterEmulator() {
 
 const std::string& PrinterEmulator::address() const { return impl_->address; }
 
+int PrinterEmulator::main_port() const {
+  sockaddr_in a{};
+  socklen_t n = sizeof a;
+  if (::getsockname(impl_->main_fd, reinterpret_cast<sockaddr*>(&a), &n) != 0) return -1;
+  return ntohs(a.sin_port);
+}
+
 void PrinterEmulator::Answer(std::uint16_t request_code, std::uint16_t reply_code, wire::Bytes payload) {
   std::lock_guard lock(impl_->mutex);
   impl_->answers[request_code] = {reply_code, std::move(payload)};
@@ -382,6 +401,11 @@ void PrinterEmulator::Answer(std::uint16_t request_code, std::uint16_t reply_cod
 void PrinterEmulator::Ignore(std::uint16_t request_code) {
   std::lock_guard lock(impl_->mutex);
   impl_->answers[request_code] = {0xFFFF, {}};
+}
+
+void PrinterEmulator::AnswerWith(std::uint16_t request_code, ItemsHandler handler) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->items_handlers[request_code] = std::move(handler);
 }
 
 void PrinterEmulator::AnswerControl(std::uint16_t code, std::uint16_t reply_code, wire::Bytes payload) {

@@ -157,7 +157,7 @@ Bytes EmulatedUsbDevice::Impl::Ask(const Bytes& request) {
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
-  a.sin_port = htons(48000);
+  a.sin_port = htons(static_cast<std::uint16_t>(printer->main_port()));
   ::inet_pton(AF_INET, printer->address().c_str(), &a.sin_addr);
   Bytes data;
   if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {

@@ -1,34 +1,17 @@
-// Plain driver of the job-setup fuzz target, for compilers without libFuzzer:
-//   autosetting_fuzz_replay FILE...          replays the given inputs (first byte: the case)
-//   autosetting_fuzz_replay --iterations N   runs N deterministic mutations of plain inputs
+// Seeds and mutation of the job-setup fuzz target (the first byte picks the case: an AutoSetting
+// record or the parameter blocks), for the shared replay driver.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "rastercore/rastercore.h"
+#include "testkit/fuzz.h"
 #include "testkit/tables.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+namespace kq::fuzz {
 
 namespace {
-
-struct Random {
-  std::uint64_t state = 0x9E3779B97F4A7C15ull;
-  std::uint64_t Next() {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return state;
-  }
-  std::size_t Below(std::size_t n) { return n == 0 ? 0 : static_cast<std::size_t>(Next() % n); }
-};
-
-void Run(const std::string& s) { LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(s.data()), s.size()); }
 
 std::string PlainBlocks() {
   QDPlatenParam platen{};
@@ -50,11 +33,13 @@ std::string PlainBlocks() {
   return s;
 }
 
+}  // namespace
+
 std::vector<std::string> Seeds() {
   return {std::string(1, 0) + kq::testkit::AutoSettingRecord({}), PlainBlocks()};
 }
 
-std::string Mutate(std::string s, Random& r) {
+std::string Mutate(std::string s, Random& r, const std::vector<std::string>& /*seeds*/) {
   const int steps = 1 + static_cast<int>(r.Below(6));
   for (int i = 0; i < steps; ++i) {
     if (s.size() < 2) break;
@@ -86,21 +71,4 @@ std::string Mutate(std::string s, Random& r) {
   return s;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const std::vector<std::string> seeds = Seeds();
-  if (argc == 3 && std::strcmp(argv[1], "--iterations") == 0) {
-    const long n = std::strtol(argv[2], nullptr, 10);
-    Random r;
-    for (const std::string& s : seeds) Run(s);
-    for (long i = 0; i < n; ++i) Run(Mutate(seeds[r.Below(seeds.size())], r));
-    std::printf("%ld mutated inputs replayed\n", n);
-    return 0;
-  }
-  for (int i = 1; i < argc; ++i) {
-    std::ifstream in(argv[i], std::ios::binary);
-    Run(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
-  }
-  return 0;
-}
+}  // namespace kq::fuzz

@@ -1,35 +1,19 @@
-// Plain driver of the colour tables' fuzz target, for compilers without libFuzzer:
-//   colour_fuzz_replay FILE...          replays the given inputs (first byte: the reader)
-//   colour_fuzz_replay --iterations N   runs N deterministic mutations of the generated tables
+// Seeds and mutation of the colour tables' fuzz target (the first byte picks the reader), for
+// the shared replay driver.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "testkit/colourtables.h"
+#include "testkit/fuzz.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+namespace kq::fuzz {
 
 namespace {
 
-struct Random {
-  std::uint64_t state = 0x2545F4914F6CDD1Dull;
-  std::uint64_t Next() {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return state;
-  }
-  std::size_t Below(std::size_t n) { return n == 0 ? 0 : static_cast<std::size_t>(Next() % n); }
-};
-
-void Run(const std::string& s) { LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(s.data()), s.size()); }
-
 std::string Seed(char kind, const kq::testkit::Bytes& b) { return std::string(1, kind) + std::string(b.begin(), b.end()); }
+
+}  // namespace
 
 std::vector<std::string> Seeds() {
   using namespace kq::testkit;
@@ -40,7 +24,7 @@ std::vector<std::string> Seeds() {
           Seed(8, LutFile(7)),                  std::string(1, 9) + WhiteTableText(5)};
 }
 
-std::string Mutate(std::string s, Random& r) {
+std::string Mutate(std::string s, Random& r, const std::vector<std::string>& /*seeds*/) {
   const int steps = 1 + static_cast<int>(r.Below(4));
   for (int i = 0; i < steps; ++i) {
     if (s.size() < 2) break;
@@ -74,21 +58,4 @@ std::string Mutate(std::string s, Random& r) {
   return s;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const std::vector<std::string> seeds = Seeds();
-  if (argc == 3 && std::strcmp(argv[1], "--iterations") == 0) {
-    const long n = std::strtol(argv[2], nullptr, 10);
-    Random r;
-    for (const std::string& s : seeds) Run(s);
-    for (long i = 0; i < n; ++i) Run(Mutate(seeds[r.Below(seeds.size())], r));
-    std::printf("%ld mutated inputs replayed\n", n);
-    return 0;
-  }
-  for (int i = 1; i < argc; ++i) {
-    std::ifstream in(argv[i], std::ios::binary);
-    Run(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
-  }
-  return 0;
-}
+}  // namespace kq::fuzz

@@ -1,0 +1,179 @@
+// The whole page through the exports, and each stage of the band pipeline on its own, in pixels
+// per second: 600-dpi input printed at 1,200 x 1,200 dpi with white, halftone type 6 and
+// PackBits rows, on a driver folder of generated tables. WholePage/9600/12600 is the default
+// 16 x 21 in platen (goal: under 3 s on an 8-core machine); WholePage/960/1260 is a small page.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "page.h"
+#include "pagesetup.h"
+#include "pipeline/pipeline.h"
+#include "platform/win.h"
+#include "rastercore/rastercore.h"
+#include "rowsender.h"
+#include "test_blocks.h"
+#include "testkit/colourtables.h"
+#include "testkit/hostroot.h"
+#include "testkit/qdbh.h"
+#include "testkit/tables.h"
+#include "writer.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+constexpr int kBandRows = 64;
+
+std::int32_t Discard(const void*, std::uint32_t, void*, std::int32_t, std::int32_t, std::int32_t) { return 0; }
+
+struct Machine {
+  kq::testkit::TempHostRoot root;
+  Machine() {
+    kq::testkit::WriteAutoSettingFiles(root.DriverFolder());
+    kq::testkit::WriteColourTables(root.DriverFolder());
+    kq::testkit::WriteQdbhFiles(root.DriverFolder());
+  }
+};
+
+Machine& TheMachine() {
+  static Machine m;
+  return m;
+}
+
+void Blocks(int width, int height, QDPlatenParam* platen, QDImgProcessParam* param) {
+  *platen = kq::raster::testing::PlainPlaten();
+  *param = kq::raster::testing::PlainParam();
+  platen->PlatenWidth = width;
+  platen->PlatenLength = height;
+  param->ResolutionXCode = 3;
+  param->ResolutionYCode = 3;
+  param->HalftoneType = 6;
+  param->ChokeX = param->ChokeY = 2;
+  param->OutputLayout = 2;
+  kq::raster::testing::UseGeneratedTables(*param, *platen);
+}
+
+// One band of an image with colour, black strokes and paper, for rows y .. y + kBandRows - 1.
+Bytes Band(int width, int y) {
+  Bytes b(static_cast<std::size_t>(width) * kBandRows * 3);
+  for (int r = 0; r < kBandRows; ++r)
+    for (int x = 0; x < width; ++x) {
+      std::uint8_t* p = b.data() + (static_cast<std::size_t>(r) * width + x) * 3;
+      const bool paper = x < width / 10 || x > width * 9 / 10;
+      p[0] = paper ? 255 : static_cast<std::uint8_t>(x * 7);
+      p[1] = paper ? 255 : static_cast<std::uint8_t>((y + r) * 3);
+      p[2] = paper ? 255 : static_cast<std::uint8_t>((x % 50) < 3 ? 0 : 128);
+    }
+  return b;
+}
+
+void WholePage(benchmark::State& state) {
+  TheMachine();
+  const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+  QDPlatenParam platen;
+  QDImgProcessParam param;
+  Blocks(width, height, &platen, &param);
+  std::vector<Bytes> bands;
+  for (int y = 0; y < 4 * kBandRows; y += kBandRows) bands.push_back(Band(width, y));
+  for (auto _ : state) {
+    std::int32_t status = 0;
+    ImageProcessHandle h = OpenQDImgProcessParam(&platen, &param, width, nullptr, Discard, &status);
+    if (status < 0) {
+      state.SkipWithError("the page does not open");
+      return;
+    }
+    for (int y = 0; y < height; y += kBandRows) {
+      BITMAPINFOHEADER header{};
+      header.biWidth = width;
+      header.biHeight = std::min(kBandRows, height - y);
+      benchmark::DoNotOptimize(QDImgProcess(h, bands[(y / kBandRows) % bands.size()].data(), &header, y, 0, 0));
+    }
+    benchmark::DoNotOptimize(QDEndPage(h, 0));
+    benchmark::DoNotOptimize(CloseQDImgProcessParam(h));
+  }
+  state.counters["px"] =
+      benchmark::Counter(static_cast<double>(width) * height, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(WholePage)->Args({960, 1260})->Args({9600, 12600})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The stages on one band of a full-width page, with the page's own buffers.
+struct StageFixture {
+  QDPlatenParam platen;
+  QDImgProcessParam param;
+  ImageProcessHandle handle = nullptr;
+  kq::raster::BandPipeline* pipeline = nullptr;
+  std::unique_ptr<kq::raster::RowSet> colour, outline, halftone;
+  std::unique_ptr<kq::raster::CommandWriter> writer;
+  std::unique_ptr<kq::raster::RasterRowSender> sender;
+  kq::raster::PageSetup setup;
+  Bytes band;
+  int width;
+
+  explicit StageFixture(int w) : width(w) {
+    TheMachine();
+    Blocks(9600, 12600, &platen, &param);
+    std::int32_t status = 0;
+    handle = OpenQDImgProcessParam(&platen, &param, width, nullptr, Discard, &status);
+    pipeline = kq::raster::PipelineOf(*reinterpret_cast<kq::raster::Page*>(handle));
+    const int planes = 5, colourPlanes = 4;
+    const int rowBytes = (width + 7) / 8 * 2;
+    colour = kq::raster::RowSet::Create(kBandRows, width, planes, colourPlanes, true);
+    outline = kq::raster::RowSet::Create(kBandRows, width, planes, colourPlanes, true);
+    halftone = kq::raster::RowSet::Create(kBandRows * 2, rowBytes, planes, colourPlanes, false);
+    band = Band(width, 0);
+    setup.platen = platen;
+    setup.param = param;
+    writer = std::move(kq::raster::CommandWriter::Create(Discard, nullptr, 0, setup).value());
+    kq::raster::RowSenderConfig config;
+    config.group = kq::raster::MakeGroupRecord(1, 1, 0, 6, -1);
+    config.halftoneRowBytes = rowBytes;
+    config.halftoneType = 6;
+    config.compressionMode = 1;
+    config.compressionThreshold = 99;
+    sender = std::move(kq::raster::RasterRowSender::Create(writer.get(), config).value());
+    (void)pipeline->ColourStage(band.data(), nullptr, nullptr, 0, kBandRows, *colour);
+    (void)pipeline->OutlineStage(*colour, *outline, kBandRows);
+    (void)pipeline->HalftoneStage(*outline, *halftone, kBandRows);
+  }
+  ~StageFixture() { CloseQDImgProcessParam(handle); }
+  void Count(benchmark::State& state) const {
+    state.counters["px"] = benchmark::Counter(static_cast<double>(width) * kBandRows,
+                                              benchmark::Counter::kIsIterationInvariantRate);
+  }
+};
+
+void ColourStage(benchmark::State& state) {
+  StageFixture f(9600);
+  for (auto _ : state)
+    benchmark::DoNotOptimize(f.pipeline->ColourStage(f.band.data(), nullptr, nullptr, 0, kBandRows, *f.colour).code());
+  f.Count(state);
+}
+BENCHMARK(ColourStage)->UseRealTime();
+
+void OutlineStage(benchmark::State& state) {
+  StageFixture f(9600);
+  for (auto _ : state) benchmark::DoNotOptimize(f.pipeline->OutlineStage(*f.colour, *f.outline, kBandRows).code());
+  f.Count(state);
+}
+BENCHMARK(OutlineStage)->UseRealTime();
+
+void HalftoneStage(benchmark::State& state) {
+  StageFixture f(9600);
+  for (auto _ : state) benchmark::DoNotOptimize(f.pipeline->HalftoneStage(*f.outline, *f.halftone, kBandRows).code());
+  f.Count(state);
+}
+BENCHMARK(HalftoneStage)->UseRealTime();
+
+void RowSender(benchmark::State& state) {
+  StageFixture f(9600);
+  for (auto _ : state)
+    for (int k = 0; k < 2 * kBandRows; ++k) benchmark::DoNotOptimize(f.sender->SendRow(f.halftone->row(k), 0).code());
+  f.Count(state);
+}
+BENCHMARK(RowSender)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,31 @@
+// The road that the setting and action exports share: the handle test, then inside
+// GuardedCall item 22 and the command item, exchanged on a connector of its own, and the
+// printer's result tested in the command's reply item.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "capi/query_common.h"
+#include "command/error.h"
+#include "command/setting.h"
+
+namespace KqBidi::capi {
+
+// An argument check that fails with 1000 and a null detail.
+inline void Require(bool condition) {
+  if (!condition) throw Error::InvalidArgument();
+}
+
+// The low 8 bits of an argument that fills one payload byte.
+inline std::uint8_t LowByte(std::int64_t value) { return static_cast<std::uint8_t>(value & 0xFF); }
+
+// Item 22 and `code` with the payload that `payload` builds (its checks run after the
+// connector is made, before anything is sent); DecodeResultItem with `reply` and `minimum`.
+inline void SettingExport(kqbidi_printer_tag* printer, kqbidi_error_tag* error, std::uint16_t code,
+                          const std::function<Bytes()>& payload, std::uint16_t reply, std::size_t minimum) {
+  if (NullPrinterArgument(printer, error)) return;
+  GuardedVoid(error, [&] { RunSettingCommand(*printer->printer, code, payload, reply, minimum); });
+}
+
+}  // namespace KqBidi::capi

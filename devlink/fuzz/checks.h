@@ -1,0 +1,39 @@
+// What every fuzz target of the device protocol requires of a reader or a decoder: it either
+// succeeds or refuses its input in the ways the library allows; anything else aborts.
+#pragma once
+
+#include <cstdlib>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "command/error.h"
+
+namespace KqBidi::fuzz {
+
+// A reader may refuse its input only with the library's bad-reply error (1006).
+template <class F>
+void CheckRead(F&& read) {
+  try {
+    read();
+  } catch (const KqBidi::Error& e) {
+    if (e.code() != KqBidi::kErrorBadReply) std::abort();
+  }
+}
+
+// A decoder gives a text that parses as JSON, or throws the library's error or the serialiser's
+// refusal of a text that is not UTF-8; the SequenceRef range error only where `range_allowed`.
+inline void CheckDocument(const std::function<std::string()>& decode, bool range_allowed) {
+  try {
+    const std::string text = decode();
+    if (nlohmann::json::parse(text, nullptr, false).is_discarded()) std::abort();
+  } catch (const KqBidi::Error&) {
+  } catch (const nlohmann::json::type_error&) {
+  } catch (const std::out_of_range& e) {
+    if (!range_allowed || std::string(e.what()) != "SequenceRef::substr") std::abort();
+  }
+}
+
+}  // namespace KqBidi::fuzz
