@@ -32,9 +32,8 @@ extern "C" {
 
 DEVLINK_API void kqbidi_emulate_pressing_push_button(kqbidi_printer_tag* printer, int32_t button,
                                                      kqbidi_error_tag* error) {
-  const Bytes payload = Leading(8, {LowByte(button)});
-  KqBidi::capi::SettingExport(printer, error, kPushButtonItem, [&] { return payload; }, kPushButtonReply,
-                              kMinimumReply);
+  KqBidi::capi::SettingExport(
+      printer, error, kPushButtonItem, [&] { return Leading(8, {LowByte(button)}); }, kPushButtonReply, kMinimumReply);
 }
 
 // The data is copied (zero-filled up to 8 bytes; size 0 does not read it). Bytes 4-7 of the
@@ -60,15 +59,17 @@ DEVLINK_API int32_t kqbidi_start_print(kqbidi_printer_tag* printer, const uint8_
 
 DEVLINK_API void kqbidi_adjust_platen_height(kqbidi_printer_tag* printer, int32_t first, int32_t second,
                                              kqbidi_error_tag* error) {
-  const Bytes payload = Leading(16, {LowByte(first), LowByte(second)});
-  KqBidi::capi::SettingExport(printer, error, kPlatenHeightItem, [&] { return payload; }, kPlatenHeightReply,
-                              kMinimumReply);
+  KqBidi::capi::SettingExport(
+      printer, error, kPlatenHeightItem,
+      [&] {
+        return Leading(16, {LowByte(first), LowByte(second)});
+      },
+      kPlatenHeightReply, kMinimumReply);
 }
 
 DEVLINK_API void kqbidi_drive_platen_unit(kqbidi_printer_tag* printer, int32_t value, kqbidi_error_tag* error) {
-  const Bytes payload = Leading(16, {LowByte(value)});
-  KqBidi::capi::SettingExport(printer, error, kPlatenUnitItem, [&] { return payload; }, kPlatenUnitReply,
-                              kMinimumReply);
+  KqBidi::capi::SettingExport(
+      printer, error, kPlatenUnitItem, [&] { return Leading(16, {LowByte(value)}); }, kPlatenUnitReply, kMinimumReply);
 }
 
 }  // extern "C"

@@ -1,6 +1,7 @@
 // The adjustment exports: firing timing, alignment, head data and the carriage and feed
 // corrections. Each sends item 22 and one command item and tests the printer's result in the
 // member's reply item (at least 16 bytes).
+#include <array>
 #include <cstring>
 
 #include "capi/setting_common.h"
@@ -51,21 +52,32 @@ void Send(kqbidi_printer_tag* printer, kqbidi_error_tag* error, std::uint16_t co
   KqBidi::capi::SettingExport(printer, error, code, payload, reply, kMinimumReply);
 }
 
-// A fixed payload: no argument of it is checked.
-void SendBytes(kqbidi_printer_tag* printer, kqbidi_error_tag* error, std::uint16_t code, Bytes payload,
+// Fixed payloads (no argument of them is checked), held without allocation so that nothing can
+// throw before the guard.
+using Fixed8 = std::array<std::uint8_t, 8>;
+using Fixed16 = std::array<std::uint8_t, 16>;
+
+void SendBytes(kqbidi_printer_tag* printer, kqbidi_error_tag* error, std::uint16_t code, const Fixed8& payload,
                std::uint16_t reply) {
-  Send(printer, error, code, [&] { return payload; }, reply);
+  Send(
+      printer, error, code, [&] { return Bytes(payload.begin(), payload.end()); }, reply);
+}
+
+void SendBytes16(kqbidi_printer_tag* printer, kqbidi_error_tag* error, std::uint16_t code, const Fixed16& payload,
+                 std::uint16_t reply) {
+  Send(
+      printer, error, code, [&] { return Bytes(payload.begin(), payload.end()); }, reply);
 }
 
 // Item 46: selector, kind, reset, the four values in device order, 0.
-Bytes Firing(std::int32_t selector, std::uint8_t kind, std::uint8_t reset, std::uint8_t v0, std::uint8_t v1,
-             std::uint8_t v2, std::uint8_t v3) {
+Fixed8 Firing(std::int32_t selector, std::uint8_t kind, std::uint8_t reset, std::uint8_t v0, std::uint8_t v1,
+              std::uint8_t v2, std::uint8_t v3) {
   return {LowByte(selector), kind, reset, v0, v1, v2, v3, 0};
 }
 
 // Item 48: selector, kind, head index, reset, the four values in device order.
-Bytes FiringIndex(std::int32_t head_index, std::int32_t selector, std::uint8_t kind, std::uint8_t reset,
-                  std::uint8_t v0, std::uint8_t v1, std::uint8_t v2, std::uint8_t v3) {
+Fixed8 FiringIndex(std::int32_t head_index, std::int32_t selector, std::uint8_t kind, std::uint8_t reset,
+                   std::uint8_t v0, std::uint8_t v1, std::uint8_t v2, std::uint8_t v3) {
   return {LowByte(selector), kind, LowByte(head_index), reset, v0, v1, v2, v3};
 }
 
@@ -163,20 +175,17 @@ DEVLINK_API void kqbidi_update_special_firing_adjustment_with_index(kqbidi_print
 
 DEVLINK_API void kqbidi_reset_color_firing_adjustment_with_index(kqbidi_printer_tag* printer, int32_t head_index,
                                                                  int32_t selector, kqbidi_error_tag* error) {
-  SendBytes(printer, error, kFiringIndexItem, FiringIndex(head_index, selector, kColour, 1, 0, 0, 0, 0),
-            kFiringReply);
+  SendBytes(printer, error, kFiringIndexItem, FiringIndex(head_index, selector, kColour, 1, 0, 0, 0, 0), kFiringReply);
 }
 
 DEVLINK_API void kqbidi_reset_white_firing_adjustment_with_index(kqbidi_printer_tag* printer, int32_t head_index,
                                                                  int32_t selector, kqbidi_error_tag* error) {
-  SendBytes(printer, error, kFiringIndexItem, FiringIndex(head_index, selector, kWhite, 1, 0, 0, 0, 0),
-            kFiringReply);
+  SendBytes(printer, error, kFiringIndexItem, FiringIndex(head_index, selector, kWhite, 1, 0, 0, 0, 0), kFiringReply);
 }
 
 DEVLINK_API void kqbidi_reset_special_firing_adjustment_with_index(kqbidi_printer_tag* printer, int32_t head_index,
                                                                    int32_t selector, kqbidi_error_tag* error) {
-  SendBytes(printer, error, kFiringIndexItem, FiringIndex(head_index, selector, kSpecial, 1, 0, 0, 0, 0),
-            kFiringReply);
+  SendBytes(printer, error, kFiringIndexItem, FiringIndex(head_index, selector, kSpecial, 1, 0, 0, 0, 0), kFiringReply);
 }
 
 // ---- Alignment ----
@@ -254,16 +263,19 @@ DEVLINK_API void kqbidi_update_v_rating_with_index(kqbidi_printer_tag* printer, 
                                                    int32_t rating, kqbidi_error_tag* error) {
   Send(
       printer, error, kVRatingIndexItem,
-      [&] { return KqBidi::EncodeVRatingWithIndex({LowByte(head_kind), LowByte(head_index), rating}); },
+      [&] {
+        return KqBidi::EncodeVRatingWithIndex({LowByte(head_kind), LowByte(head_index), rating});
+      },
       kVRatingReply);
 }
 
 DEVLINK_API void kqbidi_update_v_rating_with_index_kqv300(kqbidi_printer_tag* printer, int32_t head_kind,
-                                                          int32_t head_index, int32_t rating,
-                                                          kqbidi_error_tag* error) {
+                                                          int32_t head_index, int32_t rating, kqbidi_error_tag* error) {
   Send(
       printer, error, kVRatingIndexItem,
-      [&] { return KqBidi::EncodeVRatingWithIndexKqv300({LowByte(head_kind), LowByte(head_index), rating}); },
+      [&] {
+        return KqBidi::EncodeVRatingWithIndexKqv300({LowByte(head_kind), LowByte(head_index), rating});
+      },
       kVRatingReply);
 }
 
@@ -273,8 +285,7 @@ DEVLINK_API void kqbidi_update_v_rating_adjustment(kqbidi_printer_tag* printer, 
             kVRatingAdjustmentReply);
 }
 
-DEVLINK_API void kqbidi_reset_v_rating_adjustment(kqbidi_printer_tag* printer, int32_t pair,
-                                                  kqbidi_error_tag* error) {
+DEVLINK_API void kqbidi_reset_v_rating_adjustment(kqbidi_printer_tag* printer, int32_t pair, kqbidi_error_tag* error) {
   SendBytes(printer, error, kVRatingAdjustmentItem, {LowByte(pair), 1, 0, 0, 0, 0, 0, 0}, kVRatingAdjustmentReply);
 }
 
@@ -325,14 +336,13 @@ DEVLINK_API void kqbidi_update_print_head_serial_number_with_index(kqbidi_printe
 
 DEVLINK_API void kqbidi_execute_carriage_speed_adjustment(kqbidi_printer_tag* printer, uint8_t flag,
                                                           kqbidi_error_tag* error) {
-  Bytes payload(16, 0);
+  Fixed16 payload{};
   payload[0] = flag != 0 ? 1 : 0;
-  SendBytes(printer, error, kCarriageSpeedItem, std::move(payload), kCarriageSpeedReply);
+  SendBytes16(printer, error, kCarriageSpeedItem, payload, kCarriageSpeedReply);
 }
 
-DEVLINK_API void kqbidi_update_carriage_round_trip_misalignment_correction(kqbidi_printer_tag* printer,
-                                                                           uint8_t first, uint8_t second,
-                                                                           kqbidi_error_tag* error) {
+DEVLINK_API void kqbidi_update_carriage_round_trip_misalignment_correction(kqbidi_printer_tag* printer, uint8_t first,
+                                                                           uint8_t second, kqbidi_error_tag* error) {
   SendBytes(printer, error, kRoundTripItem, {0, first, second, 0, 0, 0, 0, 0}, kRoundTripReply);
 }
 
@@ -347,9 +357,9 @@ DEVLINK_API void kqbidi_update_belt_pitch_print_head_length_correction(kqbidi_pr
   SendBytes(printer, error, kBeltPitchItem, {a, b, c, d, 0, 0, 0, 0}, kBeltPitchReply);
 }
 
-DEVLINK_API void kqbidi_update_belt_pitch_print_head_length_correction_proroll(kqbidi_printer_tag* printer,
-                                                                               uint8_t a, uint8_t b, uint8_t c,
-                                                                               uint8_t d, kqbidi_error_tag* error) {
+DEVLINK_API void kqbidi_update_belt_pitch_print_head_length_correction_proroll(kqbidi_printer_tag* printer, uint8_t a,
+                                                                               uint8_t b, uint8_t c, uint8_t d,
+                                                                               kqbidi_error_tag* error) {
   SendBytes(printer, error, kBeltPitchRollItem, {0, a, b, c, d, 0, 0, 0}, kBeltPitchReply);
 }
 
@@ -358,20 +368,19 @@ DEVLINK_API void kqbidi_reset_belt_pitch_print_head_length_correction_proroll(kq
   SendBytes(printer, error, kBeltPitchRollItem, {1, 0, 0, 0, 0, 0, 0, 0}, kBeltPitchReply);
 }
 
-DEVLINK_API void kqbidi_update_belt_pitch_print_head_length_correction_kqv300(
-    kqbidi_printer_tag* printer, uint8_t a, uint8_t b, uint8_t c, uint8_t d, uint8_t e, uint8_t f, uint8_t g,
-    uint8_t h, kqbidi_error_tag* error) {
-  Bytes payload(16, 0);
-  const std::uint8_t values[] = {a, b, c, d, e, f, g, h};
-  for (std::size_t i = 0; i < 8; ++i) payload[1 + i] = values[i];
-  SendBytes(printer, error, kBeltPitchRollItem, std::move(payload), kBeltPitchKqv300Reply);
+DEVLINK_API void kqbidi_update_belt_pitch_print_head_length_correction_kqv300(kqbidi_printer_tag* printer, uint8_t a,
+                                                                              uint8_t b, uint8_t c, uint8_t d,
+                                                                              uint8_t e, uint8_t f, uint8_t g,
+                                                                              uint8_t h, kqbidi_error_tag* error) {
+  const Fixed16 payload = {0, a, b, c, d, e, f, g, h};
+  SendBytes16(printer, error, kBeltPitchRollItem, payload, kBeltPitchKqv300Reply);
 }
 
 DEVLINK_API void kqbidi_reset_belt_pitch_print_head_length_correction_kqv300(kqbidi_printer_tag* printer,
                                                                              kqbidi_error_tag* error) {
-  Bytes payload(16, 0);
+  Fixed16 payload{};
   payload[0] = 1;
-  SendBytes(printer, error, kBeltPitchRollItem, std::move(payload), kBeltPitchKqv300Reply);
+  SendBytes16(printer, error, kBeltPitchRollItem, payload, kBeltPitchKqv300Reply);
 }
 
 }  // extern "C"

@@ -69,7 +69,8 @@ std::uint32_t DeviceClockValue(std::int64_t time) {
   base.tm_mday = 1;
   base.tm_isdst = 0;
   const std::time_t b = std::mktime(&base);
-  return static_cast<std::uint32_t>(static_cast<std::uint64_t>(static_cast<std::int64_t>(a) - static_cast<std::int64_t>(b)));
+  return static_cast<std::uint32_t>(
+      static_cast<std::uint64_t>(static_cast<std::int64_t>(a) - static_cast<std::int64_t>(b)));
 }
 
 // Seconds since 1970 to 100-nanosecond ticks; a product outside 64 bits fails with 1000.
@@ -125,8 +126,7 @@ DEVLINK_API const char* kqbidi_fetch_humidify_schedule(kqbidi_printer_tag* print
 }
 
 // The value is tested with its full 32 bits.
-DEVLINK_API void kqbidi_update_humidify_extension(kqbidi_printer_tag* printer, int32_t value,
-                                                  kqbidi_error_tag* error) {
+DEVLINK_API void kqbidi_update_humidify_extension(kqbidi_printer_tag* printer, int32_t value, kqbidi_error_tag* error) {
   KqBidi::capi::SettingExport(
       printer, error, kExtensionUpdateItem,
       [&] {
@@ -172,9 +172,8 @@ DEVLINK_API const char* kqbidi_fetch_local_time(kqbidi_printer_tag* printer, kqb
   });
 }
 
-DEVLINK_API void kqbidi_update_polyester_printing_expiration_time(kqbidi_printer_tag* printer,
-                                                                  int64_t expiration_time, int64_t printer_time,
-                                                                  kqbidi_error_tag* error) {
+DEVLINK_API void kqbidi_update_polyester_printing_expiration_time(kqbidi_printer_tag* printer, int64_t expiration_time,
+                                                                  int64_t printer_time, kqbidi_error_tag* error) {
   if (KqBidi::capi::NullPrinterArgument(printer, error)) return;
   KqBidi::capi::GuardedVoid(error, [&] {
     const std::vector<KqBidi::ReplyPacket> replies = KqBidi::ExchangeBuilt(*printer->printer, [&](std::uint32_t id) {

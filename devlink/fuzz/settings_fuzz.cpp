@@ -15,8 +15,8 @@
 
 namespace {
 
-using KqBidi::fuzz::CheckDocument;
 using KqBidi::SequenceRef;
+using KqBidi::fuzz::CheckDocument;
 
 }  // namespace
 

@@ -13,9 +13,7 @@ constexpr std::size_t kMaxEntries = 8;
 constexpr std::size_t kHumidifyDays = 7;
 constexpr std::size_t kHumidifyReplySize = 8 + 8 * kHumidifyDays;
 
-std::uint32_t ResultOf(const SequenceRef& payload) {
-  return payload.size() >= 4 ? GetBigEndian32(payload.data()) : 0;
-}
+std::uint32_t ResultOf(const SequenceRef& payload) { return payload.size() >= 4 ? GetBigEndian32(payload.data()) : 0; }
 
 // A humidify time byte: 0-23 or 0-59, or 255 for "not set"; anything between fails with 1006.
 void CheckHumidifyTime(std::uint8_t value, std::uint8_t highest) {

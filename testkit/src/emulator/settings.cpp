@@ -1,7 +1,7 @@
-#include "testkit/printer_settings.h"
-
 #include <map>
 #include <mutex>
+
+#include "testkit/printer_settings.h"
 
 namespace kq::testkit {
 
@@ -105,7 +105,8 @@ void Clock(PrinterSettings::State& s, const Bytes& p) { s.clock = Be32At(p, 0); 
 Bytes ClockReply(const PrinterSettings::State& s) {
   Bytes rest;
   wire::Be32(rest, s.clock - static_cast<std::uint32_t>(s.utc_offset));
-  const std::uint32_t magnitude = static_cast<std::uint32_t>(s.utc_offset < 0 ? -std::int64_t{s.utc_offset} : s.utc_offset);
+  const std::uint32_t magnitude =
+      static_cast<std::uint32_t>(s.utc_offset < 0 ? -std::int64_t{s.utc_offset} : s.utc_offset);
   rest.push_back(s.utc_offset < 0 ? 1 : 0);
   rest.push_back(static_cast<std::uint8_t>(magnitude / 3600));
   rest.push_back(static_cast<std::uint8_t>(magnitude / 60 % 60));
@@ -153,11 +154,11 @@ struct Query {
 };
 
 constexpr Update kUpdates[] = {
-    {130, 82, Circulation}, {153, 99, Humidify}, {155, 101, Extension}, {128, 80, Clock},
+    {130, 82, Circulation}, {153, 99, Humidify}, {155, 101, Extension},    {128, 80, Clock},
     {145, 95, Polyester},   {74, 63, HostName},  {76, 65, AddressSetting}, {65, 45, Ipv4},
 };
 constexpr Query kQueries[] = {
-    {131, 83, CirculationReply}, {154, 100, HumidifyReply}, {156, 102, ExtensionReply}, {129, 81, ClockReply},
+    {131, 83, CirculationReply}, {154, 100, HumidifyReply}, {156, 102, ExtensionReply},    {129, 81, ClockReply},
     {146, 96, PolyesterReply},   {75, 64, HostNameReply},   {77, 66, AddressSettingReply},
 };
 
