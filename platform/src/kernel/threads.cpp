@@ -1,9 +1,12 @@
 #include <fcntl.h>
 #include <linux/futex.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -93,6 +96,15 @@ std::size_t g_registered = 0;  // guarded by g_parkMutex
 std::size_t g_parked = 0;      // registered threads now parked; guarded by g_parkMutex
 std::set<ThreadState*>& g_threads = *new std::set<ThreadState*>;  // registered threads; guarded by g_parkMutex
 
+// A TCP socket whose sent data the peer's side has not taken yet (on loopback: the segment is
+// still on its way, and the peer's descriptor will become ready).
+bool InFlight(int fd) {
+  tcp_info info{};
+  socklen_t n = sizeof info;
+  if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &n) != 0) return false;
+  return info.tcpi_unacked > 0;
+}
+
 // Idle: every registered thread but the caller is parked on a generation that has not moved.
 bool IdleLocked(const ThreadState* self) {
   for (const ThreadState* t : g_threads) {
@@ -103,6 +115,9 @@ bool IdleLocked(const ThreadState* self) {
       // A descriptor that is ready ends the thread's poll: it is about to run.
       std::vector<pollfd> probe = t->parkFds;
       if (::poll(probe.data(), static_cast<nfds_t>(probe.size()), 0) != 0) return false;
+      // Nor is a thread idle whose last send has not arrived: its answer may be under way.
+      for (const pollfd& p : probe)
+        if (InFlight(p.fd)) return false;
     }
   }
   return true;
