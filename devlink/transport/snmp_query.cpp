@@ -8,6 +8,7 @@
 
 #include "command/error.h"
 #include "platform/host.h"
+#include "platform/kernel.h"
 #include "platform/registry.h"
 #include "platform/snmp.h"
 #include "records/device_id.h"
@@ -37,11 +38,21 @@ struct QueryState {
   SnmpValue value = SnmpNull{};
   std::mutex mutex;
   std::condition_variable changed;
+  // Set with the state: the waiter blocks in a kernel wait, which runs on the platform clock.
+  HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+
+  QueryState() = default;
+  QueryState(const QueryState&) = delete;
+  QueryState& operator=(const QueryState&) = delete;
+  ~QueryState() {
+    if (done) CloseHandle(done);
+  }
 
   void Set(int s) {
     std::lock_guard lock(mutex);
     state.store(s);
     changed.notify_all();
+    if (done) SetEvent(done);
   }
 };
 
@@ -178,16 +189,21 @@ SnmpResult SnmpGet(const std::string& oid_text, const std::string& community, co
     if (context == 0) return fail(session), false;
     if (snmp::SnmpSendMsg(session, local, agent, context, pdu) == snmp::SNMPAPI_FAILURE) return fail(session), false;
 
-    // Wait for the callback: woken as soon as it sets the state (checked at least every
-    // millisecond), and never longer than the overall deadline.
+    // Wait for the callback: woken as soon as it sets the state, and never longer than the
+    // overall deadline.
     const std::uint64_t deadline = kq::clock::NowMs() + kOverallDeadlineMs;
     while (q.state.load() == kWaiting) {
-      if (kq::clock::NowMs() >= deadline) {
+      const std::uint64_t now = kq::clock::NowMs();
+      if (now >= deadline) {
         q.state.store(kTimedOut);
         break;
       }
-      std::unique_lock lock(q.mutex);
-      q.changed.wait_for(lock, std::chrono::milliseconds(1), [&] { return q.state.load() != kWaiting; });
+      if (q.done) {
+        WaitForSingleObject(q.done, static_cast<DWORD>(deadline - now));
+      } else {  // no event to wait on: look at least every millisecond
+        std::unique_lock lock(q.mutex);
+        q.changed.wait_for(lock, std::chrono::milliseconds(1), [&] { return q.state.load() != kWaiting; });
+      }
     }
     return true;
   };

@@ -9,6 +9,7 @@
 
 #include "platform/host.h"
 #include "platform/net.h"
+#include "testkit/paced.h"
 
 namespace hosthelpers::test {
 
@@ -63,12 +64,8 @@ class LoopbackListener {
   bool bound_ = false;
 };
 
-// Runs `fn` on a thread and moves the manual clock in steps until it returns.
-template <class F>
-auto RunWhileClockMoves(F fn, std::uint64_t stepMs = 50) {
-  auto done = std::async(std::launch::async, fn);
-  while (done.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) kq::clock::Advance(stepMs);
-  return done.get();
-}
+// Runs `fn` on a registered thread and moves the manual clock in steps, each once every
+// registered thread is parked, until it returns.
+using kq::testkit::RunWhileClockMoves;
 
 }  // namespace hosthelpers::test

@@ -8,6 +8,7 @@
 #include "platform/host.h"
 #include "platform/net.h"
 #include "testkit/hostroot.h"
+#include "testkit/paced.h"
 
 namespace net = kq::net;
 
@@ -23,13 +24,9 @@ net::sockaddr_in Address(const char* dotted, USHORT port) {
 
 const net::sockaddr* Raw(const net::sockaddr_in& a) { return reinterpret_cast<const net::sockaddr*>(&a); }
 
-// Runs `fn` on a thread while moving the manual clock in steps until it returns.
-template <class F>
-auto RunWhileClockMoves(F fn, std::uint64_t stepMs = 50) {
-  auto done = std::async(std::launch::async, fn);
-  while (done.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) kq::clock::Advance(stepMs);
-  return done.get();
-}
+// Runs `fn` on a registered thread and moves the manual clock in steps, each once every
+// registered thread is parked, until it returns.
+using kq::testkit::RunWhileClockMoves;
 
 class Net : public ::testing::Test {
  protected:

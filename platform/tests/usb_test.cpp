@@ -16,6 +16,7 @@
 #include "platform/spooler.h"
 #include "platform/usb.h"
 #include "testkit/hostroot.h"
+#include "testkit/paced.h"
 
 namespace {
 
@@ -249,9 +250,7 @@ TEST_F(UsbNode, ReadTimesOutOnThePlatformClockAndIsCancelled) {
   OVERLAPPED ov{};
   ov.hEvent = event_;
   EXPECT_FALSE(ReadFile(device_, buffer, sizeof buffer, nullptr, &ov));
-  auto wait = std::async(std::launch::async, [&] { return WaitForSingleObject(event_, 5000); });
-  while (wait.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) kq::clock::Advance(100);
-  EXPECT_EQ(wait.get(), WAIT_TIMEOUT);
+  EXPECT_EQ(kq::testkit::RunWhileClockMoves([&] { return WaitForSingleObject(event_, 5000); }, 100), WAIT_TIMEOUT);
   EXPECT_TRUE(CancelIo(device_));
   DWORD n = 7;
   EXPECT_FALSE(GetOverlappedResult(device_, &ov, &n, FALSE));

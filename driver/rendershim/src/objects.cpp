@@ -1,4 +1,4 @@
-// The rendering plug-in's class factory and plug-in object, and the module's two entry points.
+// The rendering plug-in's object and the module's two entry points.
 #include <cstring>
 #include <new>
 
@@ -10,8 +10,7 @@
 namespace kq::rendershim {
 namespace {
 
-LONG g_objects = 0;  // live plug-in objects
-LONG g_locks = 0;    // server locks
+kq::com::ServerCount g_count;  // live plug-in objects and server locks
 
 // The 22 methods the driver host may call with real work or a documented answer.
 const char* const kImplemented[] = {
@@ -21,49 +20,17 @@ const char* const kImplemented[] = {
     "OutputCharStr",   "ResetPDEV",         "SendFontCmd",     "TextOutAsBitmap", "TTDownloadMethod",
     "TTYGetInfo",      "WritePrinter"};
 
-class ClassFactory final : public IClassFactory {
- public:
-  HRESULT QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IClassFactory) {
-      *out = static_cast<IClassFactory*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
-  ULONG Release() override {
-    const LONG n = InterlockedDecrement(&refs_);
-    if (n == 0) delete this;
-    return static_cast<ULONG>(n);
-  }
-  HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
-    if (out) *out = nullptr;
-    if (outer) return CLASS_E_NOAGGREGATION;
-    auto* object = new (std::nothrow) RenderObject();
-    if (!object) return E_OUTOFMEMORY;
-    const HRESULT hr = object->QueryInterface(iid, out);
-    object->Release();
-    return hr;
-  }
-  HRESULT LockServer(BOOL lock) override {
-    if (lock)
-      InterlockedIncrement(&g_locks);
-    else
-      InterlockedDecrement(&g_locks);
-    return S_OK;
-  }
-
- private:
-  LONG refs_ = 1;
-};
-
 }  // namespace
 
-RenderObject::RenderObject() { InterlockedIncrement(&g_objects); }
-RenderObject::~RenderObject() { InterlockedDecrement(&g_objects); }
+RenderObject::RenderObject() { InterlockedIncrement(&g_count.objects); }
+RenderObject::~RenderObject() { InterlockedDecrement(&g_count.objects); }
+
+namespace {
+
+// The module's class factory makes its objects with this.
+IUnknown* MakeObject() { return new (std::nothrow) RenderObject(); }
+
+}  // namespace
 
 HRESULT RenderObject::QueryInterface(REFIID iid, void** out) {
   if (!out) return E_POINTER;
@@ -239,15 +206,10 @@ BOOL RenderObject::SpoolWrite(PDEVOBJ* pdev, const void* data, DWORD length) {
 // The module's entry points (exported by name; the module's export map keeps only these, the
 // plug-in's other C names stay inside).
 extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {
-  if (out) *out = nullptr;
-  if (!(clsid == kq::rendershim::CLSID_OEMRENDER)) return CLASS_E_CLASSNOTAVAILABLE;
-  auto* factory = new (std::nothrow) kq::rendershim::ClassFactory();
-  if (!factory) return E_OUTOFMEMORY;
-  const HRESULT hr = factory->QueryInterface(iid, out);
-  factory->Release();
-  return hr;
+  return kq::com::GetServerClassObject(clsid, iid, out, kq::rendershim::CLSID_OEMRENDER, kq::rendershim::MakeObject,
+                                       kq::rendershim::g_count);
 }
 
 extern "C" __attribute__((visibility("default"))) HRESULT DllCanUnloadNow() {
-  return kq::rendershim::g_objects != 0 || kq::rendershim::g_locks != 0 ? S_FALSE : S_OK;
+  return kq::com::CanUnloadServer(kq::rendershim::g_count);
 }

@@ -1,4 +1,4 @@
-// The UI plug-in's class factory, object and the module's two entry points.
+// The UI plug-in's object and the module's two entry points.
 #include <cstring>
 #include <new>
 
@@ -8,52 +8,19 @@
 namespace kq::uishim {
 namespace {
 
-LONG g_objects = 0;
-LONG g_locks = 0;
-
-class ClassFactory final : public IClassFactory {
- public:
-  HRESULT QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IClassFactory) {
-      *out = static_cast<IClassFactory*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
-  ULONG Release() override {
-    const LONG n = InterlockedDecrement(&refs_);
-    if (n == 0) delete this;
-    return static_cast<ULONG>(n);
-  }
-  HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
-    if (out) *out = nullptr;
-    if (outer) return CLASS_E_NOAGGREGATION;
-    auto* object = new (std::nothrow) UiObject();
-    if (!object) return E_OUTOFMEMORY;
-    const HRESULT hr = object->QueryInterface(iid, out);
-    object->Release();
-    return hr;
-  }
-  HRESULT LockServer(BOOL lock) override {
-    if (lock)
-      InterlockedIncrement(&g_locks);
-    else
-      InterlockedDecrement(&g_locks);
-    return S_OK;
-  }
-
- private:
-  LONG refs_ = 1;
-};
+kq::com::ServerCount g_count;  // live plug-in objects and server locks
 
 }  // namespace
 
-UiObject::UiObject() { InterlockedIncrement(&g_objects); }
-UiObject::~UiObject() { InterlockedDecrement(&g_objects); }
+UiObject::UiObject() { InterlockedIncrement(&g_count.objects); }
+UiObject::~UiObject() { InterlockedDecrement(&g_count.objects); }
+
+namespace {
+
+// The module's class factory makes its objects with this.
+IUnknown* MakeObject() { return new (std::nothrow) UiObject(); }
+
+}  // namespace
 
 HRESULT UiObject::QueryInterface(REFIID iid, void** out) {
   if (!out) return E_POINTER;
@@ -118,15 +85,10 @@ HRESULT UiObject::PublishDriverInterface(IUnknown* host) {
 
 // The module's entry points (exported by name; the export map keeps only these).
 extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {
-  if (out) *out = nullptr;
-  if (!(clsid == kq::uishim::CLSID_OEMUI)) return CLASS_E_CLASSNOTAVAILABLE;
-  auto* factory = new (std::nothrow) kq::uishim::ClassFactory();
-  if (!factory) return E_OUTOFMEMORY;
-  const HRESULT hr = factory->QueryInterface(iid, out);
-  factory->Release();
-  return hr;
+  return kq::com::GetServerClassObject(clsid, iid, out, kq::uishim::CLSID_OEMUI, kq::uishim::MakeObject,
+                                       kq::uishim::g_count);
 }
 
 extern "C" __attribute__((visibility("default"))) HRESULT DllCanUnloadNow() {
-  return kq::uishim::g_objects != 0 || kq::uishim::g_locks != 0 ? S_FALSE : S_OK;
+  return kq::com::CanUnloadServer(kq::uishim::g_count);
 }

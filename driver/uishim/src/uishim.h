@@ -1,4 +1,4 @@
-// The UI plug-in's class factory and object.
+// The UI plug-in's object; the class factory is the platform's shared one.
 #pragma once
 
 #include "platform/com.h"

@@ -72,4 +72,25 @@ KQ_PLATFORM_API bool ParseGuid(const std::string& text, GUID& out);
 // through; a module without the export gives CLASS_E_CLASSNOTAVAILABLE.
 KQ_PLATFORM_API HRESULT CreateFromModule(void* module, REFCLSID clsid, REFIID iid, void** out);
 
+// What an in-process server module counts for its DllCanUnloadNow: its live objects (each object
+// counts itself up when made and down when destroyed) and the server locks its factories hold.
+// Each module owns one; the platform is shared by every module of a process, so it keeps none.
+struct ServerCount {
+  LONG objects = 0;
+  LONG locks = 0;
+};
+
+// Makes one object of a module's class, its reference count at one; nullptr when out of memory.
+using ObjectMaker = IUnknown* (*)();
+
+// A module's DllGetClassObject for its one class: for served, a new class factory answering iid
+// (IUnknown or IClassFactory), whose CreateInstance makes an object with make (no aggregation:
+// CLASS_E_NOAGGREGATION) and hands out its iid, and whose LockServer counts in count.locks.
+// Another class gives CLASS_E_CLASSNOTAVAILABLE. *out is nullptr on every failure. count must
+// outlive the factory (a module's own static).
+KQ_PLATFORM_API HRESULT GetServerClassObject(REFCLSID clsid, REFIID iid, void** out, REFCLSID served, ObjectMaker make,
+                                             ServerCount& count);
+// A module's DllCanUnloadNow: S_OK when it has no live object and no server lock, else S_FALSE.
+KQ_PLATFORM_API HRESULT CanUnloadServer(const ServerCount& count);
+
 }  // namespace kq::com

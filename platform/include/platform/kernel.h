@@ -15,10 +15,15 @@
 // every thread of the process is parked (WaitUntilIdle) before it moves the clock or checks.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <thread>
 
 #include "platform/win.h"
+
+struct pollfd;
 
 struct SECURITY_ATTRIBUTES {
   DWORD nLength;
@@ -119,6 +124,19 @@ KQ_PLATFORM_API bool WaitUntilIdle(std::uint32_t realLimitMs = 60000);
 // are parked. Processes publish their counts below the host root.
 KQ_PLATFORM_API bool ProcessIdle(DWORD processId);
 KQ_PLATFORM_API bool WaitUntilProcessIdle(DWORD processId, std::uint32_t realLimitMs = 60000);
+
+// poll(2) for a thread that waits on descriptors (sockets, pipes) outside the kernel's waits:
+// while it blocks, the thread counts as parked unless one of the descriptors is ready. A
+// clockBound wait is one whose end the caller decides on the platform clock (a time-out): it
+// returns early, with 0, whenever the clock moves, and the thread counts as busy after each move
+// until it polls again, so a caller that looks at the clock between polls sees every move.
+// Returns how many descriptors are ready (0 when the slice passed or the clock moved), or -1
+// with errno set.
+KQ_PLATFORM_API int PollParked(pollfd* fds, std::size_t count, int realMs, bool clockBound);
+
+// Starts a thread that runs `body` registered; it is registered before this returns, so a wait
+// for idleness right after starting it waits for it too.
+KQ_PLATFORM_API std::thread StartThread(std::function<void()> body);
 
 }  // namespace kq::kernel
 

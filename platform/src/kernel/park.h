@@ -1,7 +1,10 @@
 // Parking and wake-ups shared by the kernel's waits and the clock's sleeps.
 #pragma once
 
+#include <poll.h>
+
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 namespace kq::kernel::detail {
@@ -13,6 +16,9 @@ namespace kq::kernel::detail {
 class ParkScope {
  public:
   ParkScope(const std::atomic<std::uint32_t>* word, std::uint32_t seen);
+  // A park that also ends when one of the descriptors becomes ready: while one is, the thread
+  // counts as busy (it is about to return from its poll).
+  ParkScope(const std::atomic<std::uint32_t>* word, std::uint32_t seen, const pollfd* fds, std::size_t count);
   ~ParkScope();
   ParkScope(const ParkScope&) = delete;
   ParkScope& operator=(const ParkScope&) = delete;
@@ -32,5 +38,9 @@ void WaitWord(std::atomic<std::uint32_t>* word, std::uint32_t seen, std::uint32_
 // Called by the clock when time moves in manual or scaled mode, so that timed waits look at the
 // clock again.
 void ClockMoved();
+
+// Bumped by ClockMoved: a thread whose wait ends on the clock parks on it, so that it counts as
+// busy after each move until it has looked at the clock again.
+std::atomic<std::uint32_t>* ClockWord();
 
 }  // namespace kq::kernel::detail

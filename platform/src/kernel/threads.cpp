@@ -1,6 +1,8 @@
 #include <fcntl.h>
 #include <linux/futex.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -45,6 +47,34 @@ std::mutex& g_wakeMutex = *new std::mutex;
 std::map<std::filesystem::path, std::atomic<std::uint32_t>*>& g_wakeWords =
     *new std::map<std::filesystem::path, std::atomic<std::uint32_t>*>;  // guarded by g_wakeMutex
 std::atomic<std::uint32_t> g_privateWake{0};  // when the root cannot hold the shared word
+std::atomic<std::uint32_t> g_clockWord{0};
+
+// Each thread that polls until the clock moves has an event descriptor that ClockMoved signals,
+// so that its poll ends at once instead of at the end of its real-time slice.
+std::mutex& g_clockFdsMutex = *new std::mutex;
+std::set<int>& g_clockFds = *new std::set<int>;  // guarded by g_clockFdsMutex
+struct ClockFd {
+  int fd = -1;
+  ~ClockFd() {
+    if (fd < 0) return;
+    std::lock_guard lock(g_clockFdsMutex);
+    g_clockFds.erase(fd);
+    ::close(fd);
+  }
+};
+thread_local ClockFd t_clockFd;
+thread_local std::uint32_t t_clockLooked = 0;  // the clock word as this thread's polls last saw it
+
+int ThreadClockFd() {
+  if (t_clockFd.fd < 0) {
+    int fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (fd < 0) return -1;
+    std::lock_guard lock(g_clockFdsMutex);
+    g_clockFds.insert(fd);
+    t_clockFd.fd = fd;
+  }
+  return t_clockFd.fd;
+}
 
 // Registration and parking of this process's threads.
 struct ThreadState {
@@ -52,6 +82,7 @@ struct ThreadState {
   int parkDepth = 0;
   const std::atomic<std::uint32_t>* parkWord = nullptr;  // guarded by g_parkMutex
   std::uint32_t parkSeen = 0;                            // guarded by g_parkMutex
+  std::vector<pollfd> parkFds;                           // guarded by g_parkMutex
   ~ThreadState();
 };
 thread_local ThreadState t_state;
@@ -68,6 +99,11 @@ bool IdleLocked(const ThreadState* self) {
     if (t == self && t->parkDepth == 0) continue;
     if (t->parkDepth == 0) return false;
     if (t->parkWord && t->parkWord->load() != t->parkSeen) return false;
+    if (!t->parkFds.empty()) {
+      // A descriptor that is ready ends the thread's poll: it is about to run.
+      std::vector<pollfd> probe = t->parkFds;
+      if (::poll(probe.data(), static_cast<nfds_t>(probe.size()), 0) != 0) return false;
+    }
   }
   return true;
 }
@@ -124,7 +160,15 @@ void WaitWord(std::atomic<std::uint32_t>* word, std::uint32_t seen, std::uint32_
   ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(word), FUTEX_WAIT, seen, &ts, nullptr, 0);
 }
 
+std::atomic<std::uint32_t>* ClockWord() { return &g_clockWord; }
+
 void ClockMoved() {
+  g_clockWord.fetch_add(1);
+  {
+    std::lock_guard lock(g_clockFdsMutex);
+    const std::uint64_t one = 1;
+    for (int fd : g_clockFds) [[maybe_unused]] auto n = ::write(fd, &one, sizeof one);
+  }
   std::vector<std::atomic<std::uint32_t>*> words;
   {
     std::lock_guard lock(g_wakeMutex);
@@ -133,13 +177,16 @@ void ClockMoved() {
   for (auto* w : words) Wake(w);
 }
 
-ParkScope::ParkScope(const std::atomic<std::uint32_t>* word, std::uint32_t seen) {
+ParkScope::ParkScope(const std::atomic<std::uint32_t>* word, std::uint32_t seen) : ParkScope(word, seen, nullptr, 0) {}
+
+ParkScope::ParkScope(const std::atomic<std::uint32_t>* word, std::uint32_t seen, const pollfd* fds, std::size_t count) {
   if (!t_state.registered || t_state.parkDepth > 0) return;
   outer_ = true;
   std::lock_guard lock(g_parkMutex);
   t_state.parkDepth = 1;
   t_state.parkWord = word;
   t_state.parkSeen = seen;
+  if (count > 0) t_state.parkFds.assign(fds, fds + count);
   ++g_parked;
   PublishLocked();
   g_parkChanged.notify_all();
@@ -157,6 +204,7 @@ ParkScope::~ParkScope() {
   std::lock_guard lock(g_parkMutex);
   t_state.parkDepth = 0;
   t_state.parkWord = nullptr;
+  t_state.parkFds.clear();
   --g_parked;
   PublishLocked();
   g_parkChanged.notify_all();
@@ -243,6 +291,53 @@ bool WaitUntilProcessIdle(DWORD processId, std::uint32_t realLimitMs) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return true;
+}
+
+int PollParked(pollfd* fds, std::size_t count, int realMs, bool clockBound) {
+  if (realMs == 0) return ::poll(fds, static_cast<nfds_t>(count), 0);  // just a look
+  std::vector<pollfd> all(fds, fds + count);
+  std::uint32_t seen = 0;
+  if (clockBound) {
+    int efd = detail::ThreadClockFd();
+    std::uint64_t drained;
+    while (efd >= 0 && ::read(efd, &drained, sizeof drained) > 0) {
+    }
+    seen = detail::g_clockWord.load();
+    // The clock moved since this thread's last poll: the caller looks at it again first.
+    if (seen != detail::t_clockLooked) {
+      detail::t_clockLooked = seen;
+      for (std::size_t i = 0; i < count; ++i) fds[i].revents = 0;
+      return 0;
+    }
+    if (efd >= 0) all.push_back(pollfd{efd, POLLIN, 0});
+  }
+  int r;
+  {
+    detail::ParkScope park(clockBound ? &detail::g_clockWord : nullptr, seen, fds, count);
+    r = ::poll(all.data(), static_cast<nfds_t>(all.size()), realMs);
+  }
+  // The caller looks at the clock after every return: what it sees is at least this move.
+  if (clockBound) detail::t_clockLooked = detail::g_clockWord.load();
+  if (r < 0) return r;
+  int ready = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    fds[i].revents = all[i].revents;
+    if (all[i].revents != 0) ++ready;
+  }
+  return ready;
+}
+
+std::thread StartThread(std::function<void()> body) {
+  std::promise<void> registered;
+  auto started = registered.get_future();
+  std::thread t([body = std::move(body), registered = std::move(registered)]() mutable {
+    RegisterThread();
+    registered.set_value();
+    body();
+    UnregisterThread();
+  });
+  started.wait();
+  return t;
 }
 
 }  // namespace kq::kernel

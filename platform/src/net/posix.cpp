@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "platform/kernel.h"
 #include "posix_io.h"
 
 namespace kq::net::posix {
@@ -212,7 +213,9 @@ int Poll(const int* fds, const int* want, int* got, int count, int realMs) {
                                      ((want[i] & kError) ? POLLPRI : 0));
     p[i].revents = 0;
   }
-  int r = ::poll(p.data(), static_cast<nfds_t>(count), realMs);
+  // Every wait of the area ends on the platform clock: the thread counts as parked meanwhile,
+  // and a move of the clock ends the slice at once.
+  int r = kq::kernel::PollParked(p.data(), p.size(), realMs, true);
   if (r < 0) {
     if (errno == EINTR) r = 0;
     else return Fail();

@@ -20,6 +20,7 @@
 #include <variant>
 
 #include "platform/host.h"
+#include "platform/kernel.h"
 #include "platform/snmp.h"
 
 namespace kq::snmp {
@@ -101,8 +102,10 @@ void Session::Run() {
   std::uint8_t buf[65536];
   while (!stop.load()) {
     pollfd p{fd, POLLIN, 0};
-    // A short real slice: time-outs are decided on the platform clock below.
-    int ready = ::poll(&p, 1, 2);
+    // A short real slice: time-outs are decided on the platform clock below, and a move of the
+    // clock ends the slice at once. Parked meanwhile, so a test moves the clock only once the
+    // session has dealt with what arrived and with the last move.
+    int ready = kq::kernel::PollParked(&p, 1, 2, true);
     if (ready > 0 && (p.revents & POLLIN)) {
       sockaddr_in from{};
       socklen_t len = sizeof from;
@@ -245,7 +248,7 @@ HSNMP_SESSION SnmpCreateSession(HWND window, UINT message, SNMPAPI_CALLBACK call
   s->message = message;
   s->fd = fd;
   s->handle = Store(s);
-  s->thread = std::thread([s] { s->Run(); });
+  s->thread = kq::kernel::StartThread([s] { s->Run(); });
   return s->handle;
 }
 

@@ -83,6 +83,10 @@ bool WaitReady(int fd, int want, std::uint64_t deadlineMs) {
 
 std::uint64_t DeadlineAfter(DWORD ms) { return kq::clock::NowMs() + ms; }
 
+// A blocking call without a time-out waits the same way, for ever: the thread counts as parked
+// while it waits, which the kernel's own blocking call would not tell.
+constexpr std::uint64_t kForever = UINT64_MAX;
+
 }  // namespace
 
 bool detail::StartupActive() { return g_startups.load() > 0; }
@@ -163,6 +167,7 @@ int listen(SOCKET s, int backlog) {
 
 SOCKET accept(SOCKET s, sockaddr* address, int* length) {
   if (!Usable(s)) return INVALID_SOCKET;
+  WaitReady(Fd(s), posix::kReadable, kForever);
   int r = posix::Accept(Fd(s), address, length);
   if (r < 0) {
     WSASetLastError(-r);
@@ -237,13 +242,12 @@ int SendAll(SOCKET s, const char* data, int length, const sockaddr* to, int toLe
   SocketState state;
   if (!Usable(s, &state)) return SOCKET_ERROR;
   if (length < 0 || (length > 0 && !data)) return FailWith(WSAEFAULT);
-  std::uint64_t deadline = state.sendTimeoutMs ? DeadlineAfter(state.sendTimeoutMs) : 0;
+  std::uint64_t deadline = state.sendTimeoutMs ? DeadlineAfter(state.sendTimeoutMs) : kForever;
   int sent = 0;
   do {
-    if (state.sendTimeoutMs && !WaitReady(Fd(s), posix::kWritable, deadline)) return FailWith(WSAETIMEDOUT);
-    long r = posix::SendOnce(Fd(s), data + sent, static_cast<std::size_t>(length - sent), state.sendTimeoutMs != 0,
-                             to, toLength);
-    if (r == -WSAEWOULDBLOCK && state.sendTimeoutMs) continue;
+    if (!WaitReady(Fd(s), posix::kWritable, deadline)) return FailWith(WSAETIMEDOUT);
+    long r = posix::SendOnce(Fd(s), data + sent, static_cast<std::size_t>(length - sent), true, to, toLength);
+    if (r == -WSAEWOULDBLOCK) continue;
     if (r < 0) return FailWith(static_cast<int>(-r));
     sent += static_cast<int>(r);
     if (to) break;  // a datagram goes whole or not at all
@@ -256,11 +260,7 @@ int ReceiveSome(SOCKET s, char* data, int length, int flags, sockaddr* from, int
   if (!Usable(s, &state)) return SOCKET_ERROR;
   if (length < 0 || (length > 0 && !data)) return FailWith(WSAEFAULT);
   bool peek = (flags & MSG_PEEK) != 0;
-  if (!state.receiveTimeoutMs) {
-    long r = posix::RecvOnce(Fd(s), data, static_cast<std::size_t>(length), peek, false, from, fromLength);
-    return r < 0 ? FailWith(static_cast<int>(-r)) : static_cast<int>(r);
-  }
-  std::uint64_t deadline = DeadlineAfter(state.receiveTimeoutMs);
+  std::uint64_t deadline = state.receiveTimeoutMs ? DeadlineAfter(state.receiveTimeoutMs) : kForever;
   for (;;) {
     if (!WaitReady(Fd(s), posix::kReadable, deadline)) return FailWith(WSAETIMEDOUT);
     long r = posix::RecvOnce(Fd(s), data, static_cast<std::size_t>(length), peek, true, from, fromLength);

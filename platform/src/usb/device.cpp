@@ -24,6 +24,7 @@
 #include <thread>
 
 #include "platform/host.h"
+#include "platform/kernel.h"
 #include "store.h"
 
 namespace {
@@ -151,7 +152,9 @@ class DeviceObject final : public kq::kernel::Stream {
     ov->InternalHigh = 0;
     HANDLE event = ov->hEvent;
     if (event) ResetEvent(event);
-    reader_ = std::thread([this, buffer, toRead, ov, event] {
+    // Registered, and parked while the device has nothing to read, so that a test moves the
+    // manual clock only once what the device sent has been taken.
+    reader_ = kq::kernel::StartThread([this, buffer, toRead, ov, event] {
       DWORD status = 0;
       DWORD count = 0;
       for (;;) {
@@ -160,7 +163,7 @@ class DeviceObject final : public kq::kernel::Stream {
           break;
         }
         pollfd p{fd_, POLLIN, 0};
-        int r = ::poll(&p, 1, 5);
+        int r = kq::kernel::PollParked(&p, 1, 5, false);
         if (r < 0 && errno != EINTR) {
           status = ERROR_GEN_FAILURE;
           break;

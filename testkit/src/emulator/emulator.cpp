@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/host.h"
+#include "platform/kernel.h"
 #include "platform/snmp.h"
 
 namespace kq::testkit {
@@ -27,34 +28,42 @@ namespace {
 using wire::Bytes;
 
 int Listen(const std::string& address, int port, int type) {
-  int fd = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
-  if (fd < 0) throw std::runtime_error("emulator: socket");
-  int one = 1;
-  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(static_cast<std::uint16_t>(port));
   ::inet_pton(AF_INET, address.c_str(), &a.sin_addr);
   // Another test run on this machine may hold the address for a moment: wait for it rather
-  // than fail (only on that collision; the usual bind succeeds at once).
-  int attempts = 0;
-  while (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    if (errno != EADDRINUSE || ++attempts > 400) {
-      ::close(fd);
+  // than fail (only on that collision; the usual bind succeeds at once). Two sockets that both
+  // allow address reuse may both bind while neither listens yet; the one whose listen then
+  // fails tries again, so that no emulator runs without its port. Datagram sockets do not
+  // allow reuse at all: they would share the port silently.
+  for (int attempts = 0;; ++attempts) {
+    int fd = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
+    if (fd < 0) throw std::runtime_error("emulator: socket");
+    int one = 1;
+    if (type == SOCK_STREAM) ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        (type != SOCK_STREAM || ::listen(fd, 16) == 0))
+      return fd;
+    const int error = errno;
+    ::close(fd);
+    if (error != EADDRINUSE || attempts >= 400)
       throw std::runtime_error("emulator: cannot bind " + address + ":" + std::to_string(port));
-    }
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
-  if (type == SOCK_STREAM) ::listen(fd, 16);
-  return fd;
 }
+
+// The emulator's threads are registered with the platform and wait for input parked, in short
+// real slices so that they see the emulator stop: a test moves the manual clock only while they
+// have nothing to do.
+int WaitForInput(pollfd& p) { return kq::kernel::PollParked(&p, 1, 5, false); }
 
 // Reads exactly n bytes; false when the peer closed or the emulator stops.
 bool ReadExact(int fd, std::uint8_t* out, std::size_t n, const std::atomic<bool>& stop) {
   std::size_t got = 0;
   while (got < n) {
     pollfd p{fd, POLLIN, 0};
-    int r = ::poll(&p, 1, 5);
+    int r = WaitForInput(p);
     if (stop.load()) return false;
     if (r <= 0) continue;
     ssize_t k = ::recv(fd, out + got, n - got, 0);
@@ -167,7 +176,7 @@ struct PrinterEmulator::Impl {
     std::uint8_t b[256];
     while (!stop.load()) {
       pollfd p{fd, POLLIN, 0};
-      if (::poll(&p, 1, 5) > 0 && ::recv(fd, b, sizeof b, 0) <= 0) return;
+      if (WaitForInput(p) > 0 && ::recv(fd, b, sizeof b, 0) <= 0) return;
     }
   }
 };
@@ -175,7 +184,7 @@ struct PrinterEmulator::Impl {
 void PrinterEmulator::Impl::RunListener(int listen_fd, bool main) {
   while (!stop.load()) {
     pollfd p{listen_fd, POLLIN, 0};
-    if (::poll(&p, 1, 5) <= 0) continue;
+    if (WaitForInput(p) <= 0) continue;
     int c = ::accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
     if (c < 0) continue;
     if (main) ServeMain(c);
@@ -187,7 +196,7 @@ void PrinterEmulator::Impl::RunListener(int listen_fd, bool main) {
 void PrinterEmulator::Impl::RunSnmp() {
   while (!stop.load()) {
     pollfd p{snmp_fd, POLLIN, 0};
-    if (::poll(&p, 1, 5) > 0) ServeSnmp();
+    if (WaitForInput(p) > 0) ServeSnmp();
   }
 }
 
@@ -361,9 +370,9 @@ PrinterEmulator::PrinterEmulator(std::string address, int main_port, int control
   impl_->snmp_fd =
       Listen(impl_->address, snmp_port < 0 ? 0 : snmp_port != 0 ? snmp_port : kq::snmp::AgentPort(), SOCK_DGRAM);
   ScriptEchoReply(impl_->address);
-  impl_->main_thread = std::thread([this] { impl_->RunListener(impl_->main_fd, true); });
-  impl_->control_thread = std::thread([this] { impl_->RunListener(impl_->control_fd, false); });
-  impl_->snmp_thread = std::thread([this] { impl_->RunSnmp(); });
+  impl_->main_thread = kq::kernel::StartThread([this] { impl_->RunListener(impl_->main_fd, true); });
+  impl_->control_thread = kq::kernel::StartThread([this] { impl_->RunListener(impl_->control_fd, false); });
+  impl_->snmp_thread = kq::kernel::StartThread([this] { impl_->RunSnmp(); });
 }
 
 PrinterEmulator::~PrinterEmulator() {

@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/kernel.h"
 #include "platform/usb.h"
 
 namespace kq::testkit {
@@ -23,11 +24,16 @@ namespace {
 
 using wire::Bytes;
 
+// The device's threads are registered with the platform and wait parked (for input, in short
+// real slices so that they see the device stop; for work, on a kernel event): a test moves the
+// manual clock only while they have nothing to do.
+int WaitForInput(pollfd& p) { return kq::kernel::PollParked(&p, 1, 5, false); }
+
 bool ReadSome(int fd, std::uint8_t* out, std::size_t n, const std::atomic<bool>& stop) {
   std::size_t got = 0;
   while (got < n) {
     pollfd p{fd, POLLIN, 0};
-    int r = ::poll(&p, 1, 5);
+    int r = WaitForInput(p);
     if (stop.load()) return false;
     if (r <= 0) continue;
     ssize_t k = ::recv(fd, out + got, n - got, 0);
@@ -55,6 +61,7 @@ struct EmulatedUsbDevice::Impl {
   int listen_fd = -1;
   std::atomic<bool> stop{false};
   std::thread accept_thread, answer_thread;
+  HANDLE work = nullptr;  // set when a job waits to be answered or the device stops
 
   mutable std::mutex mutex;
   mutable std::condition_variable changed;
@@ -113,6 +120,7 @@ void EmulatedUsbDevice::Impl::TakeJob(int fd) {
     to_answer.push_back(std::move(job));
     changed.notify_all();
   }
+  SetEvent(work);
   std::uint8_t answer[8];
   for (int i = 0; i < 4; ++i) {
     answer[i] = static_cast<std::uint8_t>(h.status >> (8 * i));
@@ -124,7 +132,7 @@ void EmulatedUsbDevice::Impl::TakeJob(int fd) {
 void EmulatedUsbDevice::Impl::Accept() {
   while (!stop.load()) {
     pollfd p{listen_fd, POLLIN, 0};
-    if (::poll(&p, 1, 5) <= 0) continue;
+    if (WaitForInput(p) <= 0) continue;
     int c = ::accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
     if (c < 0) continue;
     std::uint8_t role = 0;
@@ -169,8 +177,12 @@ void EmulatedUsbDevice::Impl::Answer() {
     Bytes job;
     {
       std::unique_lock lock(mutex);
-      changed.wait(lock, [&] { return stop.load() || !to_answer.empty(); });
       if (stop.load()) return;
+      if (to_answer.empty()) {
+        lock.unlock();
+        WaitForSingleObject(work, INFINITE);
+        continue;
+      }
       job = std::move(to_answer.front());
       to_answer.pop_front();
     }
@@ -195,8 +207,13 @@ EmulatedUsbDevice::EmulatedUsbDevice(PrinterEmulator& printer, std::u16string in
     ::close(impl_->listen_fd);
     throw std::runtime_error("usb device: cannot listen on " + impl_->path);
   }
-  impl_->accept_thread = std::thread([this] { impl_->Accept(); });
-  impl_->answer_thread = std::thread([this] { impl_->Answer(); });
+  impl_->work = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  if (!impl_->work) {
+    ::close(impl_->listen_fd);
+    throw std::runtime_error("usb device: no event");
+  }
+  impl_->accept_thread = kq::kernel::StartThread([this] { impl_->Accept(); });
+  impl_->answer_thread = kq::kernel::StartThread([this] { impl_->Answer(); });
 }
 
 EmulatedUsbDevice::~EmulatedUsbDevice() {
@@ -205,8 +222,10 @@ EmulatedUsbDevice::~EmulatedUsbDevice() {
     impl_->stop = true;
     impl_->changed.notify_all();
   }
+  SetEvent(impl_->work);
   impl_->accept_thread.join();
   impl_->answer_thread.join();
+  CloseHandle(impl_->work);
   for (int fd : impl_->readers) ::close(fd);
   ::close(impl_->listen_fd);
   ::unlink(impl_->path.c_str());
