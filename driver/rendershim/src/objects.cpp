@@ -22,8 +22,7 @@ const char* const kImplemented[] = {
 
 }  // namespace
 
-RenderObject::RenderObject() { InterlockedIncrement(&g_count.objects); }
-RenderObject::~RenderObject() { InterlockedDecrement(&g_count.objects); }
+RenderObject::RenderObject() : PluginObject(g_count) {}
 
 namespace {
 
@@ -31,31 +30,6 @@ namespace {
 IUnknown* MakeObject() { return new (std::nothrow) RenderObject(); }
 
 }  // namespace
-
-HRESULT RenderObject::QueryInterface(REFIID iid, void** out) {
-  if (!out) return E_POINTER;
-  if (iid == IID_IUnknown || iid == IID_IPrintOemUni2) {
-    *out = static_cast<IPrintOemUni2*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *out = nullptr;
-  return E_NOINTERFACE;
-}
-
-ULONG RenderObject::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
-
-ULONG RenderObject::Release() {
-  const LONG n = InterlockedDecrement(&refs_);
-  if (n == 0) {
-    if (help_) {
-      help_->Release();
-      help_ = nullptr;
-    }
-    delete this;
-  }
-  return static_cast<ULONG>(n);
-}
 
 HRESULT RenderObject::GetInfo(DWORD mode, void* buffer, DWORD size, DWORD* needed) {
   if (!needed) {
@@ -91,10 +65,7 @@ HRESULT RenderObject::EnableDriver(DWORD, DWORD, DRVENABLEDATA* data) {
 }
 
 HRESULT RenderObject::DisableDriver() {
-  if (help_) {
-    help_->Release();
-    help_ = nullptr;
-  }
+  ReleaseServices();
   return S_OK;
 }
 
@@ -126,18 +97,6 @@ HRESULT RenderObject::ResetPDEV(PDEVOBJ* oldPdev, PDEVOBJ* newPdev) {
     to->imageHandle = nullptr;
     to->sink = nullptr;
   }
-  return S_OK;
-}
-
-HRESULT RenderObject::PublishDriverInterface(IUnknown* host) {
-  if (help_) return S_OK;
-  if (!host) return E_FAIL;
-  void* out = nullptr;
-  if (FAILED(host->QueryInterface(IID_IPrintOemDriverUni, &out)) || !out) {
-    help_ = nullptr;
-    return E_FAIL;
-  }
-  help_ = static_cast<IPrintOemDriverUni*>(out);
   return S_OK;
 }
 

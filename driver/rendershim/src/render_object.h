@@ -1,19 +1,17 @@
 // The rendering plug-in's object: the host's IPrintOemUni2.
 #pragma once
 
+#include "driver/plugin_object.h"
 #include "rendershim.h"
 
 namespace kq::rendershim {
 
 constexpr DWORD kSpoolBufferSize = 2048;
 
-class RenderObject final : public IPrintOemUni2 {
+class RenderObject final : public driver::PluginObject<RenderObject, IPrintOemUni2, IID_IPrintOemUni2,
+                                                       IPrintOemDriverUni, IID_IPrintOemDriverUni> {
  public:
   RenderObject();
-
-  HRESULT QueryInterface(REFIID iid, void** out) override;
-  ULONG AddRef() override;
-  ULONG Release() override;
 
   HRESULT GetInfo(DWORD mode, void* buffer, DWORD size, DWORD* needed) override;
   HRESULT DevMode(DWORD mode, OEMDMPARAM* param) override;
@@ -24,7 +22,6 @@ class RenderObject final : public IPrintOemUni2 {
                      PDEVOEM* pdevOem) override;
   HRESULT DisablePDEV(PDEVOBJ* pdevobj) override;
   HRESULT ResetPDEV(PDEVOBJ* oldPdev, PDEVOBJ* newPdev) override;
-  HRESULT PublishDriverInterface(IUnknown* host) override;
   HRESULT GetImplementedMethod(const char* methodName) override;
   HRESULT DriverDMS(void*, void*, DWORD, DWORD*) override { return E_NOTIMPL; }
   HRESULT CommandCallback(PDEVOBJ* pdevobj, DWORD callbackId, DWORD count, DWORD* params, INT* result) override;
@@ -50,12 +47,10 @@ class RenderObject final : public IPrintOemUni2 {
   // spooler, the rest waits; no data flushes what waits.
   BOOL SpoolWrite(PDEVOBJ* pdev, const void* data, DWORD length);
   DWORD BufferedBytes() const { return fill_; }
-  IPrintOemDriverUni* Services() const { return help_; }
 
  private:
-  ~RenderObject();
-  LONG refs_ = 1;
-  IPrintOemDriverUni* help_ = nullptr;
+  friend PluginObject;
+  ~RenderObject() = default;
   DWORD fill_ = 0;
   BYTE buffer_[kSpoolBufferSize] = {};
 };

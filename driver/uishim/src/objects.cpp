@@ -12,8 +12,7 @@ kq::com::ServerCount g_count;  // live plug-in objects and server locks
 
 }  // namespace
 
-UiObject::UiObject() { InterlockedIncrement(&g_count.objects); }
-UiObject::~UiObject() { InterlockedDecrement(&g_count.objects); }
+UiObject::UiObject() : PluginObject(g_count) {}
 
 namespace {
 
@@ -21,31 +20,6 @@ namespace {
 IUnknown* MakeObject() { return new (std::nothrow) UiObject(); }
 
 }  // namespace
-
-HRESULT UiObject::QueryInterface(REFIID iid, void** out) {
-  if (!out) return E_POINTER;
-  if (iid == IID_IUnknown || iid == IID_IPrintOemUI) {
-    *out = static_cast<IPrintOemUI*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *out = nullptr;
-  return E_NOINTERFACE;
-}
-
-ULONG UiObject::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
-
-ULONG UiObject::Release() {
-  const LONG n = InterlockedDecrement(&refs_);
-  if (n == 0) {
-    if (help_) {
-      help_->Release();
-      help_ = nullptr;
-    }
-    delete this;
-  }
-  return static_cast<ULONG>(n);
-}
 
 HRESULT UiObject::GetInfo(DWORD mode, void* buffer, DWORD size, DWORD* needed) {
   if (!needed || (mode != OEMGI_GETSIGNATURE && mode != OEMGI_GETVERSION && mode != OEMGI_GETPUBLISHERINFO)) {
@@ -68,18 +42,6 @@ HRESULT UiObject::GetInfo(DWORD mode, void* buffer, DWORD size, DWORD* needed) {
 }
 
 HRESULT UiObject::DevMode(DWORD mode, OEMDMPARAM* param) { return driver::hrOEMDevMode(mode, param); }
-
-HRESULT UiObject::PublishDriverInterface(IUnknown* host) {
-  if (help_) return S_OK;
-  if (!host) return E_FAIL;
-  void* out = nullptr;
-  if (FAILED(host->QueryInterface(IID_IPrintOemDriverUI, &out)) || !out) {
-    help_ = nullptr;
-    return E_FAIL;
-  }
-  help_ = static_cast<IPrintOemDriverUI*>(out);
-  return S_OK;
-}
 
 }  // namespace kq::uishim
 

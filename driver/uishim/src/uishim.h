@@ -1,6 +1,7 @@
 // The UI plug-in's object; the class factory is the platform's shared one.
 #pragma once
 
+#include "driver/plugin_object.h"
 #include "platform/com.h"
 #include "platform/unidrv.h"
 
@@ -9,17 +10,13 @@ namespace kq::uishim {
 // {ABCE80D7-9F46-11D1-882A-00C04FB961EC}: the class this module serves.
 inline constexpr CLSID CLSID_OEMUI = {0xABCE80D7, 0x9F46, 0x11D1, {0x88, 0x2A, 0x00, 0xC0, 0x4F, 0xB9, 0x61, 0xEC}};
 
-class UiObject final : public IPrintOemUI {
+class UiObject final
+    : public driver::PluginObject<UiObject, IPrintOemUI, IID_IPrintOemUI, IPrintOemDriverUI, IID_IPrintOemDriverUI> {
  public:
   UiObject();
 
-  HRESULT QueryInterface(REFIID iid, void** out) override;
-  ULONG AddRef() override;
-  ULONG Release() override;
-
   HRESULT GetInfo(DWORD mode, void* buffer, DWORD size, DWORD* needed) override;
   HRESULT DevMode(DWORD mode, OEMDMPARAM* param) override;
-  HRESULT PublishDriverInterface(IUnknown* host) override;
   // The property-sheet methods: the sheets are added by the Main Setting page.
   HRESULT CommonUIProp(DWORD, OEMCUIPPARAM*) override { return E_NOTIMPL; }
   HRESULT DocumentPropertySheets(PROPSHEETUI_INFO*, LONG_PTR) override { return E_NOTIMPL; }
@@ -37,12 +34,9 @@ class UiObject final : public IPrintOemUI {
   HRESULT FontInstallerDlgProc(void*, UINT, UINT_PTR, LONG_PTR) override { return E_NOTIMPL; }
   HRESULT UpdateExternalFonts(HANDLE, HANDLE, WCHAR*) override { return E_NOTIMPL; }
 
-  IPrintOemDriverUI* Services() const { return help_; }
-
  private:
-  ~UiObject();
-  LONG refs_ = 1;
-  IPrintOemDriverUI* help_ = nullptr;
+  friend PluginObject;
+  ~UiObject() = default;
 };
 
 }  // namespace kq::uishim

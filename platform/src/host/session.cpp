@@ -9,6 +9,7 @@
 #include "platform/host.h"
 #include "platform/loader.h"
 #include "platform/shell.h"
+#include "wide_text.h"
 
 // The current directory, drive kinds and the command line.
 namespace {
@@ -27,15 +28,7 @@ UINT CopyOut(std::u16string_view text, WCHAR* buffer, UINT size) {
   return static_cast<UINT>(text.size());
 }
 
-std::u16string FromAnsi(LPCSTR s) {
-  if (!s) return {};
-  int n = MultiByteToWideChar(CP_ACP, 0, s, -1, nullptr, 0);
-  if (n <= 0) return {};
-  std::u16string w(static_cast<std::size_t>(n), u'\0');
-  MultiByteToWideChar(CP_ACP, 0, s, -1, w.data(), n);
-  while (!w.empty() && w.back() == 0) w.pop_back();
-  return w;
-}
+using kq::host::detail::FromAnsi;
 
 std::string ToAnsi(std::u16string_view w) {
   if (w.empty()) return {};

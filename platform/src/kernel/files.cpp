@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "../host/wide_text.h"
 #include "platform/host.h"
 #include "platform/kernel.h"
 #include "platform/usb.h"
@@ -99,17 +100,8 @@ class FileObject final : public kq::kernel::Stream {
   DWORD access_;
 };
 
-std::u16string Wide(LPCWSTR s) { return s ? std::u16string(s, kq::host::WideLength(s)) : std::u16string(); }
-
-std::u16string FromAnsi(LPCSTR s) {
-  if (!s) return {};
-  int n = MultiByteToWideChar(CP_ACP, 0, s, -1, nullptr, 0);
-  if (n <= 0) return {};
-  std::u16string w(static_cast<std::size_t>(n), u'\0');
-  MultiByteToWideChar(CP_ACP, 0, s, -1, w.data(), n);
-  while (!w.empty() && w.back() == 0) w.pop_back();
-  return w;
-}
+using kq::host::detail::Wide;
+using kq::host::detail::FromAnsi;
 
 DWORD ErrorOf(int e) {
   switch (e) {

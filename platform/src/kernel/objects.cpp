@@ -11,6 +11,7 @@
 #include <map>
 #include <vector>
 
+#include "../host/wide_text.h"
 #include "kernel_objects.h"
 #include "park.h"
 #include "platform/host.h"
@@ -368,17 +369,8 @@ std::shared_ptr<SyncObject> OpenNamed(std::u16string_view wname, std::uint32_t k
   return obj;
 }
 
-std::u16string Wide(LPCWSTR s) { return s ? std::u16string(s, kq::host::WideLength(s)) : std::u16string(); }
-
-std::u16string FromAnsi(LPCSTR s) {
-  if (!s) return {};
-  int n = MultiByteToWideChar(CP_ACP, 0, s, -1, nullptr, 0);
-  if (n <= 0) return {};
-  std::u16string w(static_cast<std::size_t>(n), u'\0');
-  MultiByteToWideChar(CP_ACP, 0, s, -1, w.data(), n);
-  while (!w.empty() && w.back() == 0) w.pop_back();
-  return w;
-}
+using kq::host::detail::Wide;
+using kq::host::detail::FromAnsi;
 
 HANDLE CreateSync(std::uint32_t kind, bool manualReset, bool initialState, bool initialOwner, const std::u16string* name,
                   bool hasName) {

@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 
+#include "../host/wide_text.h"
 #include "platform/host.h"
 #include "resources.h"
 
@@ -204,7 +205,7 @@ DWORD CopyName(std::u16string_view name, LPWSTR out, DWORD size) {
   return static_cast<DWORD>(name.size());
 }
 
-std::u16string Wide(LPCWSTR s) { return s ? std::u16string(s, kq::host::WideLength(s)) : std::u16string(); }
+using kq::host::detail::Wide;
 
 }  // namespace
 

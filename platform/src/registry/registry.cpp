@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "../host/wide_text.h"
 #include "platform/host.h"
 
 // The hive: one JSON document per store below <root>/registry. A node is
@@ -87,7 +88,7 @@ bool LessName(const std::u16string& a, const std::u16string& b) {
                                       [](char16_t x, char16_t y) { return Fold(x) < Fold(y); });
 }
 
-std::u16string Wide(LPCWSTR s) { return s ? std::u16string(s, kq::host::WideLength(s)) : std::u16string(); }
+using kq::host::detail::Wide;
 
 // Splits a subkey path on '\'; empty components (doubled or trailing separators) are skipped.
 std::vector<std::u16string> SplitPath(std::u16string_view s) {

@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include "../host/wide_text.h"
 #include "platform/host.h"
 #include "platform/spooler.h"
 
@@ -24,14 +25,7 @@ bool CopyOut(const std::u16string& text, WCHAR* out, std::size_t units) {
   return true;
 }
 
-std::u16string AnsiToWide(LPCSTR text) {
-  const int n = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
-  if (n <= 0) return {};
-  std::u16string wide(static_cast<std::size_t>(n), u'\0');
-  MultiByteToWideChar(CP_ACP, 0, text, -1, wide.data(), n);
-  wide.resize(static_cast<std::size_t>(n - 1));
-  return wide;
-}
+using kq::host::detail::FromAnsi;
 
 }  // namespace
 
@@ -112,7 +106,7 @@ DWORD GetFileAttributesA(LPCSTR path) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return INVALID_FILE_ATTRIBUTES;
   }
-  const std::u16string wide = AnsiToWide(path);
+  const std::u16string wide = FromAnsi(path);
   return GetFileAttributesW(wide.c_str());
 }
 

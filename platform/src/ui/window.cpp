@@ -7,6 +7,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
+#include "../host/wide_text.h"
 #include "platform/host.h"
 #include "platform/kernel.h"
 #include "platform/ui.h"
@@ -28,17 +29,8 @@ std::uintptr_t g_nextWindow = 0x10010;       // guarded by g_mutex; handles step
 kq::ui::MessageBoxAnswerer g_answerer;         // guarded by g_mutex
 std::vector<kq::ui::MessageBoxCall> g_boxes;  // guarded by g_mutex
 
-std::u16string Wide(LPCWSTR s) { return s ? std::u16string(s, kq::host::WideLength(s)) : std::u16string(); }
-
-std::u16string FromAnsi(LPCSTR s) {
-  if (!s) return {};
-  int n = MultiByteToWideChar(CP_ACP, 0, s, -1, nullptr, 0);
-  if (n <= 0) return {};
-  std::u16string w(static_cast<std::size_t>(n), u'\0');
-  MultiByteToWideChar(CP_ACP, 0, s, -1, w.data(), n);
-  if (!w.empty() && w.back() == u'\0') w.pop_back();
-  return w;
-}
+using kq::host::detail::Wide;
+using kq::host::detail::FromAnsi;
 
 // Appends the box to the root's log, one JSON object per line, under a file lock.
 void Publish(const kq::ui::MessageBoxCall& box, int answer) {
