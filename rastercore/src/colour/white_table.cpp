@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -30,6 +31,10 @@ std::unique_ptr<WhiteTable> WhiteTable::Open(std::string_view path, std::int32_t
     *status = Code(InkCode::WhiteTableNoMemory);
     return nullptr;
   }
+  // Writing the whole cache once here, while one thread owns it, gives every page of it its own
+  // memory now. Left to the colour threads, a page first read and then written would be
+  // remapped while the other threads run, which stops them all once for every page.
+  std::memset(table->cache_.get(), 0, (std::size_t{1} << 24) * 2);
   std::string line;
   bool tooLong = false;
   file.ReadLine(&line, 4096, &tooLong);  // the title line
