@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -439,11 +441,23 @@ TEST_F(Kernel, MessageBoxOfAnotherProcessIsHeldUntilReleased) {
   HANDLE release = CreateEventW(nullptr, TRUE, FALSE, u"Global\\KqMessageBoxRelease");
   Peer a(root_.path());
   DWORD pid = static_cast<DWORD>(std::stoul(a.Ask("pid").substr(4)));
+  // However this test ends, the peer's box is released, so the peer can exit and the test
+  // cannot hang on it.
+  struct ReleaseOnExit {
+    HANDLE event;
+    ~ReleaseOnExit() { SetEvent(event); }
+  } releaseOnExit{release};
   a.Send("msgbox Vista_Data_Error");
-  ASSERT_TRUE(kq::kernel::WaitUntilProcessIdle(pid));  // the box is up and its thread parked
-  std::ifstream log(root_.path() / "ui" / "messageboxes.jsonl");
+  // The peer can look idle for a moment before it has read the command (parked in its read
+  // while the command is on its way), so idleness alone does not prove the box is up: wait
+  // until the box is also logged.
   std::string line;
-  ASSERT_TRUE(std::getline(log, line));
+  for (int attempt = 0; attempt < 10000 && line.empty(); ++attempt) {
+    ASSERT_TRUE(kq::kernel::WaitUntilProcessIdle(pid));
+    std::ifstream log(root_.path() / "ui" / "messageboxes.jsonl");
+    if (!std::getline(log, line)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_FALSE(line.empty());
   EXPECT_NE(line.find("\"text\":\"Vista_Data_Error\""), std::string::npos) << line;
   EXPECT_NE(line.find("\"caption\":\"KQ Printer Driver\""), std::string::npos) << line;
   EXPECT_NE(line.find("\"type\":4112"), std::string::npos) << line;  // MB_SYSTEMMODAL | MB_ICONERROR
