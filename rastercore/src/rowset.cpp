@@ -34,6 +34,16 @@ Status RasterRow::CopyFrom(const RasterRow& source) {
   return Status::Ok();
 }
 
+Status RasterRow::TakeFrom(RasterRow& source) {
+  if (!SameShape(source)) return RowCode::RowShapeMismatch;
+  blank = source.blank;
+  if (!source.blank) {
+    wideData_.swap(source.wideData_);
+    byteData_.swap(source.byteData_);
+  }
+  return Status::Ok();
+}
+
 std::unique_ptr<RowSet> RowSet::Create(int rows, int samplesPerPlane, int planes, int colourPlanes, bool wide) {
   if (rows < 0 || samplesPerPlane < 0 || planes < 0 || colourPlanes < 0 || colourPlanes > planes) return nullptr;
   try {

@@ -49,6 +49,9 @@ class RasterRow {
   // Copies another row of the same shape: the blank flag always, the plane data only when the
   // source is not blank.
   Status CopyFrom(const RasterRow& source);
+  // As CopyFrom, but the plane data is exchanged rather than copied: the source is left with
+  // this row's former data, for a source whose data is no longer needed.
+  Status TakeFrom(RasterRow& source);
 
  private:
   int planes_;

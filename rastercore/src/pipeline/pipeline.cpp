@@ -172,7 +172,9 @@ Status BandPipeline::OutlineStage(const RowSet& in, RowSet& out, int rows) {
     }
     RasterRow& leaving = ring_->row(read);
     cutter_->Flush(leaving);
-    last = o.CopyFrom(leaving);
+    // The slot is written afresh (or marked blank) before it leaves the ring again, so its data
+    // moves out uncopied.
+    last = o.TakeFrom(leaving);
     o.notToBeSent = false;
   }
   return last;
