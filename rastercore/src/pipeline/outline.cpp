@@ -34,6 +34,7 @@ CutWhiteOutline2Impl::CutWhiteOutline2Impl(int rx, int ry, int width, bool cutWh
   stride_ = width_ + 2 * rx_;
   marks_.assign(static_cast<std::size_t>(2 * m_ + 1) * static_cast<std::size_t>(stride_), 1);
   blank_.assign(static_cast<std::size_t>(width_) + 2, 1);
+  rowOf_.assign(static_cast<std::size_t>(2 * m_ + 1), nullptr);
 }
 
 std::uint8_t* CutWhiteOutline2Impl::MarksOf(int dy) {
@@ -44,7 +45,8 @@ std::uint8_t* CutWhiteOutline2Impl::MarksOf(int dy) {
 }
 
 void CutWhiteOutline2Impl::Mark(const std::vector<Offset>& list, int x) {
-  for (const Offset& o : list) MarksOf(o.dy)[rx_ + x + o.dx] = 1;
+  std::uint8_t* const* rows = rowOf_.data() + m_;
+  for (const Offset& o : list) rows[o.dy][x + o.dx] = 1;
 }
 
 void CutWhiteOutline2Impl::PushRow(const RasterRow* row) {
@@ -58,6 +60,8 @@ void CutWhiteOutline2Impl::PushRow(const RasterRow* row) {
     for (int dy = -m_; dy <= m_; ++dy) std::memset(MarksOf(dy), 1, static_cast<std::size_t>(stride_));
     return;
   }
+  // The ring positions of this push, worked out once rather than for every mark.
+  for (int dy = -m_; dy <= m_; ++dy) rowOf_[static_cast<std::size_t>(dy + m_)] = MarksOf(dy) + rx_;
   const std::uint16_t* white = row->Samples(row->planes() - 1);
   const int w = std::min(width_, row->samplesPerPlane());
   for (int x = 0; x < width_; ++x) {
