@@ -74,11 +74,20 @@ const char kZeroRealtime[] =
     "\"white_ink_circulation_time_until_next_run\":0,"
     "\"white_ink_refill\":{\"last_maintained_at\":" KQ_T0 "}}";
 
-TEST(RecordsKqv6PtStatus, ZeroRealtimeRecordGoldenText) {
-  const Bytes zero(712, 0);
-  EXPECT_EQ(kRealtime(SequenceRef(zero), ReplyChannel::kMain), kZeroRealtime);
-  EXPECT_EQ(kRealtime(SequenceRef(zero), ReplyChannel::kControl), kZeroRealtime);
-}
+INSTANTIATE_TEST_SUITE_P(Family, RecordsFamilyStatus,
+                         testing::Values(FamilyRow{
+                             .name = "Kqv6Pt",
+                             .golden_call = kRealtime,
+                             .golden_size = 712,
+                             .golden_text = kZeroRealtime,
+                             .result_calls = {kRealtime, kLive},
+                             .result_size = 764,
+                             .result = 0xFF,
+                             .live = kLive,
+                             .live_longest = 768,
+                             .live_bounds = {740, 744, 748, 752, 756, 760, 764},
+                         }),
+                         FamilyName);
 
 TEST(RecordsKqv6PtStatus, MemberCountsAndEachDocumentsOwnTail) {
   const Bytes zero(764, 0);
@@ -183,34 +192,16 @@ TEST(RecordsKqv6PtStatus, EveryFieldAtItsOffset) {
             });
 }
 
-TEST(RecordsKqv6PtStatus, EveryPayloadLengthHasTheStagesOutcome) {
+TEST(RecordsKqv6PtStatus, EveryRealtimeRecordLengthHasTheStagesOutcome) {
   SweepLengths(
       kRealtime, 768, [](std::size_t n) { return n < 708 ? Outcome::kError : Outcome::kDocument; },
       [](std::size_t n, const json& doc) {
         EXPECT_EQ(doc.at("printing_time_remaining"), n < 712 ? 0 : 0x41414141);
         EXPECT_EQ(doc.at("white_ink_circulation_time_until_next_run"), 0x41414141);
       });
-  SweepLengths(
-      kLive, 768,
-      [](std::size_t n) {
-        if (n < 740) return Outcome::kError;
-        if (n < 744) return Outcome::kRange;
-        if (n < 748) return Outcome::kError;
-        if (n < 752) return Outcome::kRange;
-        if (n < 756) return Outcome::kError;
-        if (n < 760) return Outcome::kRange;
-        return Outcome::kDocument;
-      },
-      [](std::size_t n, const json& doc) { EXPECT_EQ(doc.at("left_side").at("humidity"), n < 764 ? 0 : 0x41414141); });
 }
 
-TEST(RecordsKqv6PtStatus, ResultByteAndComposers) {
-  Bytes record(764, 0);
-  record[0] = 0xFF;
-  for (const DocumentCall& call : {kRealtime, kLive}) {
-    EXPECT_EQ(Attempt([&] { return call(SequenceRef(record), ReplyChannel::kMain); }).code, 255);
-    EXPECT_EQ(Attempt([&] { return call(SequenceRef(record), ReplyChannel::kControl); }).kind, Outcome::kDocument);
-  }
+TEST(RecordsKqv6PtStatus, StageParsersAndComposers) {
   // Exactly 700 bytes pass the first stage but neither query.
   const Bytes block(700, 0);
   KqBidi::RealtimeStatusKqv6PtRecord first{};
