@@ -158,6 +158,17 @@ struct FamilyRow {
   // outside, outside humidity, right side, right humidity, left side, left humidity, record end
   std::vector<std::size_t> live_bounds;
   std::function<void(std::size_t, const json&)> live_check = {};
+  // The members every query shares (`base`, from a zero record of `members_size` bytes) and, for
+  // each document, its member count and the keys it adds to them.
+  struct Members {
+    DocumentCall call;
+    std::size_t count;
+    std::vector<std::string> added;
+  };
+  std::size_t members_size = 0;
+  std::function<json(const Bytes& zero)> base = {};
+  std::size_t base_count = 0;
+  std::vector<Members> members = {};
 };
 
 class RecordsFamilyStatus : public testing::TestWithParam<FamilyRow> {};

@@ -47,5 +47,20 @@ TEST_P(RecordsFamilyStatus, EveryLiveRecordLengthHasTheStagesOutcome) {
       });
 }
 
+TEST_P(RecordsFamilyStatus, MemberCountsAndAddedMembers) {
+  const FamilyRow& row = GetParam();
+  ASSERT_TRUE(row.base);
+  ASSERT_FALSE(row.members.empty());
+  const Bytes zero(row.members_size, 0);
+  const json base = row.base(zero);
+  EXPECT_EQ(base.size(), row.base_count);
+  for (const FamilyRow::Members& m : row.members) {
+    SCOPED_TRACE(m.count);
+    const json doc = Document(m.call, zero);
+    EXPECT_EQ(doc.size(), m.count);
+    EXPECT_EQ(AddedKeys(base, doc), m.added);
+  }
+}
+
 }  // namespace
 }  // namespace records_test

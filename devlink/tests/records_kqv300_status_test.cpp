@@ -87,6 +87,14 @@ INSTANTIATE_TEST_SUITE_P(Family, RecordsFamilyStatus,
                                    EXPECT_EQ(doc.at("left_side").at("temperature"), 0x41414141);
                                    EXPECT_EQ(doc.at("serial_number"), std::string(12, 'A'));
                                  },
+                             .members_size = 768,
+                             .base = [](const Bytes& zero) { return Document(kEx, zero); },
+                             .base_count = 57,
+                             .members =
+                                 {
+                                   {kLive, 63, {"digits_18_code", "left_side", "maintaining_status", "outside", "right_side",
+                                                  "serial_number"}},
+                                 },
                          }),
                          FamilyName);
 
@@ -98,11 +106,7 @@ TEST(RecordsKqv300Status, MemberCountsAndAddedMembers) {
   const json ex = Document(kEx, zero);
   const json live = Document(kLive, zero);
   EXPECT_EQ(realtime.size(), 54u);
-  EXPECT_EQ(ex.size(), 57u);
-  EXPECT_EQ(live.size(), 63u);
   EXPECT_EQ(AddedKeys(realtime, ex), (std::vector<std::string>{"current_job", "platen_status", "reserved_job"}));
-  EXPECT_EQ(AddedKeys(ex, live), (std::vector<std::string>{"digits_18_code", "left_side", "maintaining_status",
-                                                           "outside", "right_side", "serial_number"}));
   EXPECT_EQ(ex.at("platen_status"), Parse(R"({"stopping":true,"operating":false,"line_feeding":false,
                                              "loading":false,"unloading":false,"settling":false})"));
   EXPECT_EQ(ex.at("current_job"), Parse(KQ_JOB_ZERO));

@@ -84,23 +84,28 @@ INSTANTIATE_TEST_SUITE_P(Family, RecordsFamilyStatus,
                              .live = kLive,
                              .live_longest = 764,
                              .live_bounds = {736, 740, 744, 748, 752, 756, 760},
+                             .members_size = 760,
+                             .base =
+                                 [](const Bytes&) {
+                                   json common;
+                                   KqBidi::RealtimeStatusKqv6ToJson(common, KqBidi::RealtimeStatusKqv6Record{});
+                                   return common;
+                                 },
+                             .base_count = 55,
+                             .members =
+                                 {
+                                   {kRealtime, 58, {"long_time_maintenance_time_remaining", "printing_time_remaining",
+                                                  "white_ink_circulation_time_until_next_run"}},
+                                   {kLive, 61, {"digits_18_code", "left_side", "maintaining_status", "outside", "right_side",
+                                                  "serial_number"}},
+                                 },
                          }),
                          FamilyName);
 
-TEST(RecordsKqv6Status, MemberCountsAndEachDocumentsOwnTail) {
+TEST(RecordsKqv6Status, OtherFamiliesMembersAndEachDocumentsOwnTail) {
   const Bytes zero(760, 0);
   const json realtime = Document(kRealtime, zero);
   const json live = Document(kLive, zero);
-  EXPECT_EQ(realtime.size(), 58u);
-  EXPECT_EQ(live.size(), 61u);
-  json common;
-  KqBidi::RealtimeStatusKqv6ToJson(common, KqBidi::RealtimeStatusKqv6Record{});
-  EXPECT_EQ(common.size(), 55u);
-  EXPECT_EQ(AddedKeys(common, realtime),
-            (std::vector<std::string>{"long_time_maintenance_time_remaining", "printing_time_remaining",
-                                      "white_ink_circulation_time_until_next_run"}));
-  EXPECT_EQ(AddedKeys(common, live), (std::vector<std::string>{"digits_18_code", "left_side", "maintaining_status",
-                                                               "outside", "right_side", "serial_number"}));
   for (const char* key : {"common_fpga_firmware_version", "carriage_firmware_version", "platen_firmware_version",
                           "maintenance_firmware_version", "ink_level_white_12", "ink_cartridge_status"}) {
     EXPECT_FALSE(live.contains(key)) << key;

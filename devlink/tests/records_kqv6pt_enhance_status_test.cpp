@@ -87,6 +87,16 @@ INSTANTIATE_TEST_SUITE_P(Family, RecordsFamilyStatus,
                              .live = kLive,
                              .live_longest = 836,
                              .live_bounds = {808, 812, 816, 820, 824, 828, 832},
+                             .members_size = 832,
+                             .base = [](const Bytes& zero) { return Document(kEx, zero); },
+                             .base_count = 59,
+                             .members =
+                                 {
+                                   {kRealtime, 62, {"long_time_maintenance_time_remaining", "printing_time_remaining",
+                                                  "white_ink_circulation_time_until_next_run"}},
+                                   {kLive, 65, {"digits_18_code", "left_side", "maintaining_status", "outside", "right_side",
+                                                  "serial_number"}},
+                                 },
                          }),
                          FamilyName);
 
@@ -97,19 +107,7 @@ TEST(RecordsKqv6PtEnhanceStatus, ZeroExtendedRecordIsTooShortForTheOtherQueries)
   EXPECT_EQ(Attempt([&] { return kLive(SequenceRef(zero), ReplyChannel::kMain); }).code, 1006);
 }
 
-TEST(RecordsKqv6PtEnhanceStatus, MemberCountsAndEachDocumentsOwnTail) {
-  const Bytes zero(832, 0);
-  const json ex = Document(kEx, zero);
-  const json realtime = Document(kRealtime, zero);
-  const json live = Document(kLive, zero);
-  EXPECT_EQ(ex.size(), 59u);
-  EXPECT_EQ(realtime.size(), 62u);
-  EXPECT_EQ(live.size(), 65u);
-  EXPECT_EQ(AddedKeys(ex, realtime),
-            (std::vector<std::string>{"long_time_maintenance_time_remaining", "printing_time_remaining",
-                                      "white_ink_circulation_time_until_next_run"}));
-  EXPECT_EQ(AddedKeys(ex, live), (std::vector<std::string>{"digits_18_code", "left_side", "maintaining_status",
-                                                           "outside", "right_side", "serial_number"}));
+TEST(RecordsKqv6PtEnhanceStatus, Kqv6PtRecordIsTooShort) {
   // A kqv6pt record is too short for this family.
   const Bytes kqv6pt(764, 0);
   EXPECT_EQ(Attempt([&] { return kEx(SequenceRef(kqv6pt), ReplyChannel::kMain); }).code, 1006);

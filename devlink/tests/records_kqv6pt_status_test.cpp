@@ -86,23 +86,25 @@ INSTANTIATE_TEST_SUITE_P(Family, RecordsFamilyStatus,
                              .live = kLive,
                              .live_longest = 768,
                              .live_bounds = {740, 744, 748, 752, 756, 760, 764},
+                             .members_size = 764,
+                             .base =
+                                 [](const Bytes&) {
+                                   json common;
+                                   KqBidi::RealtimeStatusKqv6PtToJson(common, KqBidi::RealtimeStatusKqv6PtRecord{});
+                                   return common;
+                                 },
+                             .base_count = 57,
+                             .members =
+                                 {
+                                   {kRealtime, 60, {"long_time_maintenance_time_remaining", "printing_time_remaining",
+                                                  "white_ink_circulation_time_until_next_run"}},
+                                   {kLive, 63, {"digits_18_code", "left_side", "maintaining_status", "outside", "right_side",
+                                                  "serial_number"}},
+                                 },
                          }),
                          FamilyName);
 
-TEST(RecordsKqv6PtStatus, MemberCountsAndEachDocumentsOwnTail) {
-  const Bytes zero(764, 0);
-  const json realtime = Document(kRealtime, zero);
-  const json live = Document(kLive, zero);
-  EXPECT_EQ(realtime.size(), 60u);
-  EXPECT_EQ(live.size(), 63u);
-  json common;
-  KqBidi::RealtimeStatusKqv6PtToJson(common, KqBidi::RealtimeStatusKqv6PtRecord{});
-  EXPECT_EQ(common.size(), 57u);
-  EXPECT_EQ(AddedKeys(common, realtime),
-            (std::vector<std::string>{"long_time_maintenance_time_remaining", "printing_time_remaining",
-                                      "white_ink_circulation_time_until_next_run"}));
-  EXPECT_EQ(AddedKeys(common, live), (std::vector<std::string>{"digits_18_code", "left_side", "maintaining_status",
-                                                               "outside", "right_side", "serial_number"}));
+TEST(RecordsKqv6PtStatus, RemainingTimesFollowTheReservedJob) {
   // The remaining times sit after the reserved job's id (696-699) and are signed.
   Bytes record(712, 0);
   Put(record, 696, {0, 0, 0, 9, 0xFF, 0xFF, 0xFF, 0xFF});
