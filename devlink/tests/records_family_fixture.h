@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <functional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -137,3 +138,42 @@ inline std::vector<std::string> AddedKeys(const json& smaller, const json& large
 #define KQ_PLATEN4_ZERO \
   "\"platen_status\":{\"line_feeding\":false,\"loading\":false,\"stopping_at_unload_position\":false,\"unloading\":false}"
 #define KQ_JOB_ZERO "{\"job_id\":0,\"name\":\"\"}"
+
+namespace records_test {
+
+// What every family's status queries share, one row per family: the all-zero record's golden
+// text, the result byte raised on the main channel only, and the live record's length stages
+// (errors before the outside sensor, then each sensor's temperature read but its humidity cut
+// off by the end of the record, then the whole record).
+struct FamilyRow {
+  const char* name;
+  DocumentCall golden_call;
+  std::size_t golden_size;
+  const char* golden_text;
+  std::vector<DocumentCall> result_calls;
+  std::size_t result_size;
+  std::uint8_t result;
+  DocumentCall live;
+  std::size_t live_longest;
+  // outside, outside humidity, right side, right humidity, left side, left humidity, record end
+  std::vector<std::size_t> live_bounds;
+  std::function<void(std::size_t, const json&)> live_check = {};
+  // The members every query shares (`base`, from a zero record of `members_size` bytes) and, for
+  // each document, its member count and the keys it adds to them.
+  struct Members {
+    DocumentCall call;
+    std::size_t count;
+    std::vector<std::string> added;
+  };
+  std::size_t members_size = 0;
+  std::function<json(const Bytes& zero)> base = {};
+  std::size_t base_count = 0;
+  std::vector<Members> members = {};
+};
+
+class RecordsFamilyStatus : public testing::TestWithParam<FamilyRow> {};
+
+inline std::string FamilyName(const testing::TestParamInfo<FamilyRow>& info) { return info.param.name; }
+inline void PrintTo(const FamilyRow& row, std::ostream* os) { *os << row.name; }
+
+}  // namespace records_test

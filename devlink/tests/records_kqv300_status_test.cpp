@@ -70,12 +70,35 @@ const char kZeroRealtime[] =
     "\"white_ink_circulation\":{\"last_maintained_at\":" KQ_T0 "},"
     "\"white_ink_refill\":{\"last_maintained_at\":" KQ_T0 "}}";
 
-TEST(RecordsKqv300Status, ZeroRealtimeRecordGoldenText) {
-  const Bytes zero(436, 0);
-  EXPECT_EQ(kRealtime(SequenceRef(zero), ReplyChannel::kMain), kZeroRealtime);
-  EXPECT_EQ(kRealtime(SequenceRef(zero), ReplyChannel::kControl), kZeroRealtime);
-  EXPECT_EQ(Parse(kZeroRealtime).size(), 54u);
-}
+INSTANTIATE_TEST_SUITE_P(Family, RecordsFamilyStatus,
+                         testing::Values(FamilyRow{
+                             .name = "Kqv300",
+                             .golden_call = kRealtime,
+                             .golden_size = 436,
+                             .golden_text = kZeroRealtime,
+                             .result_calls = {kRealtime, kEx, kLive},
+                             .result_size = 768,
+                             .result = 5,
+                             .live = kLive,
+                             .live_longest = 772,
+                             .live_bounds = {744, 748, 752, 756, 760, 764, 768},
+                             .live_check =
+                                 [](std::size_t, const json& doc) {
+                                   EXPECT_EQ(doc.at("left_side").at("temperature"), 0x41414141);
+                                   EXPECT_EQ(doc.at("serial_number"), std::string(12, 'A'));
+                                 },
+                             .members_size = 768,
+                             .base = [](const Bytes& zero) { return Document(kEx, zero); },
+                             .base_count = 57,
+                             .members =
+                                 {
+                                   {kLive, 63, {"digits_18_code", "left_side", "maintaining_status", "outside", "right_side",
+                                                  "serial_number"}},
+                                 },
+                         }),
+                         FamilyName);
+
+TEST(RecordsKqv300Status, ZeroRealtimeGoldenTextMemberCount) { EXPECT_EQ(Parse(kZeroRealtime).size(), 54u); }
 
 TEST(RecordsKqv300Status, MemberCountsAndAddedMembers) {
   const Bytes zero(768, 0);
@@ -83,11 +106,7 @@ TEST(RecordsKqv300Status, MemberCountsAndAddedMembers) {
   const json ex = Document(kEx, zero);
   const json live = Document(kLive, zero);
   EXPECT_EQ(realtime.size(), 54u);
-  EXPECT_EQ(ex.size(), 57u);
-  EXPECT_EQ(live.size(), 63u);
   EXPECT_EQ(AddedKeys(realtime, ex), (std::vector<std::string>{"current_job", "platen_status", "reserved_job"}));
-  EXPECT_EQ(AddedKeys(ex, live), (std::vector<std::string>{"digits_18_code", "left_side", "maintaining_status",
-                                                           "outside", "right_side", "serial_number"}));
   EXPECT_EQ(ex.at("platen_status"), Parse(R"({"stopping":true,"operating":false,"line_feeding":false,
                                              "loading":false,"unloading":false,"settling":false})"));
   EXPECT_EQ(ex.at("current_job"), Parse(KQ_JOB_ZERO));
@@ -208,7 +227,7 @@ TEST(RecordsKqv300Status, EveryFieldAtItsOffset) {
             });
 }
 
-TEST(RecordsKqv300Status, EveryPayloadLengthHasTheStagesOutcome) {
+TEST(RecordsKqv300Status, EveryRealtimeRecordLengthHasTheStagesOutcome) {
   SweepLengths(kRealtime, 772, [](std::size_t n) { return n < 436 ? Outcome::kError : Outcome::kDocument; });
   SweepLengths(
       kEx, 772, [](std::size_t n) { return n < 700 ? Outcome::kError : Outcome::kDocument; },
@@ -216,34 +235,9 @@ TEST(RecordsKqv300Status, EveryPayloadLengthHasTheStagesOutcome) {
         EXPECT_EQ(doc.at("reserved_job").at("job_id"), n < 704 ? 0u : 0x41414141u);
         EXPECT_EQ(doc.at("reserved_job").at("name"), std::string(128, 'A'));
       });
-  SweepLengths(
-      kLive, 772,
-      [](std::size_t n) {
-        if (n < 744) return Outcome::kError;
-        if (n < 748) return Outcome::kRange;
-        if (n < 752) return Outcome::kError;
-        if (n < 756) return Outcome::kRange;
-        if (n < 760) return Outcome::kError;
-        if (n < 764) return Outcome::kRange;
-        return Outcome::kDocument;
-      },
-      [](std::size_t n, const json& doc) {
-        EXPECT_EQ(doc.at("left_side").at("humidity"), n < 768 ? 0 : 0x41414141);
-        EXPECT_EQ(doc.at("left_side").at("temperature"), 0x41414141);
-        EXPECT_EQ(doc.at("serial_number"), std::string(12, 'A'));
-      });
 }
 
-TEST(RecordsKqv300Status, ResultByteOnTheMainChannelOnly) {
-  Bytes record(768, 0);
-  record[0] = 5;
-  for (const DocumentCall& call : {kRealtime, kEx, kLive}) {
-    const Outcome main = Attempt([&] { return call(SequenceRef(record), ReplyChannel::kMain); });
-    EXPECT_EQ(main.kind, Outcome::kError);
-    EXPECT_EQ(main.code, 5);
-    EXPECT_EQ(Attempt([&] { return call(SequenceRef(record), ReplyChannel::kControl); }).kind,
-              Outcome::kDocument);
-  }
+TEST(RecordsKqv300Status, ResultRaisedBeforeAnyStage) {
   // The result is raised before any stage: a short record with a result gives the result.
   const Bytes short_with_result{9, 0, 0, 0, 0, 0};
   EXPECT_EQ(Attempt([&] { return kLive(SequenceRef(short_with_result), ReplyChannel::kMain); }).code, 9);

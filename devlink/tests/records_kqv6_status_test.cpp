@@ -72,26 +72,40 @@ const char kZeroRealtime[] =
     "\"white_ink_circulation_time_until_next_run\":0,"
     "\"white_ink_refill\":{\"last_maintained_at\":" KQ_T0 "}}";
 
-TEST(RecordsKqv6Status, ZeroRealtimeRecordGoldenText) {
-  const Bytes zero(708, 0);
-  EXPECT_EQ(kRealtime(SequenceRef(zero), ReplyChannel::kMain), kZeroRealtime);
-  EXPECT_EQ(kRealtime(SequenceRef(zero), ReplyChannel::kControl), kZeroRealtime);
-}
+INSTANTIATE_TEST_SUITE_P(Family, RecordsFamilyStatus,
+                         testing::Values(FamilyRow{
+                             .name = "Kqv6",
+                             .golden_call = kRealtime,
+                             .golden_size = 708,
+                             .golden_text = kZeroRealtime,
+                             .result_calls = {kRealtime, kLive},
+                             .result_size = 760,
+                             .result = 7,
+                             .live = kLive,
+                             .live_longest = 764,
+                             .live_bounds = {736, 740, 744, 748, 752, 756, 760},
+                             .members_size = 760,
+                             .base =
+                                 [](const Bytes&) {
+                                   json common;
+                                   KqBidi::RealtimeStatusKqv6ToJson(common, KqBidi::RealtimeStatusKqv6Record{});
+                                   return common;
+                                 },
+                             .base_count = 55,
+                             .members =
+                                 {
+                                   {kRealtime, 58, {"long_time_maintenance_time_remaining", "printing_time_remaining",
+                                                  "white_ink_circulation_time_until_next_run"}},
+                                   {kLive, 61, {"digits_18_code", "left_side", "maintaining_status", "outside", "right_side",
+                                                  "serial_number"}},
+                                 },
+                         }),
+                         FamilyName);
 
-TEST(RecordsKqv6Status, MemberCountsAndEachDocumentsOwnTail) {
+TEST(RecordsKqv6Status, OtherFamiliesMembersAndEachDocumentsOwnTail) {
   const Bytes zero(760, 0);
   const json realtime = Document(kRealtime, zero);
   const json live = Document(kLive, zero);
-  EXPECT_EQ(realtime.size(), 58u);
-  EXPECT_EQ(live.size(), 61u);
-  json common;
-  KqBidi::RealtimeStatusKqv6ToJson(common, KqBidi::RealtimeStatusKqv6Record{});
-  EXPECT_EQ(common.size(), 55u);
-  EXPECT_EQ(AddedKeys(common, realtime),
-            (std::vector<std::string>{"long_time_maintenance_time_remaining", "printing_time_remaining",
-                                      "white_ink_circulation_time_until_next_run"}));
-  EXPECT_EQ(AddedKeys(common, live), (std::vector<std::string>{"digits_18_code", "left_side", "maintaining_status",
-                                                               "outside", "right_side", "serial_number"}));
   for (const char* key : {"common_fpga_firmware_version", "carriage_firmware_version", "platen_firmware_version",
                           "maintenance_firmware_version", "ink_level_white_12", "ink_cartridge_status"}) {
     EXPECT_FALSE(live.contains(key)) << key;
@@ -190,34 +204,16 @@ TEST(RecordsKqv6Status, EveryFieldAtItsOffset) {
             });
 }
 
-TEST(RecordsKqv6Status, EveryPayloadLengthHasTheStagesOutcome) {
+TEST(RecordsKqv6Status, EveryRealtimeRecordLengthHasTheStagesOutcome) {
   SweepLengths(
       kRealtime, 764, [](std::size_t n) { return n < 704 ? Outcome::kError : Outcome::kDocument; },
       [](std::size_t n, const json& doc) {
         EXPECT_EQ(doc.at("printing_time_remaining"), n < 708 ? 0 : 0x41414141);
         EXPECT_EQ(doc.at("reserved_job").at("job_id"), 0x41414141u);
       });
-  SweepLengths(
-      kLive, 764,
-      [](std::size_t n) {
-        if (n < 736) return Outcome::kError;
-        if (n < 740) return Outcome::kRange;
-        if (n < 744) return Outcome::kError;
-        if (n < 748) return Outcome::kRange;
-        if (n < 752) return Outcome::kError;
-        if (n < 756) return Outcome::kRange;
-        return Outcome::kDocument;
-      },
-      [](std::size_t n, const json& doc) { EXPECT_EQ(doc.at("left_side").at("humidity"), n < 760 ? 0 : 0x41414141); });
 }
 
-TEST(RecordsKqv6Status, ResultByteAndComposers) {
-  Bytes record(760, 0);
-  record[0] = 7;
-  for (const DocumentCall& call : {kRealtime, kLive}) {
-    EXPECT_EQ(Attempt([&] { return call(SequenceRef(record), ReplyChannel::kMain); }).code, 7);
-    EXPECT_EQ(Attempt([&] { return call(SequenceRef(record), ReplyChannel::kControl); }).kind, Outcome::kDocument);
-  }
+TEST(RecordsKqv6Status, StageParsersAndComposers) {
   // 703 bytes: the first stage succeeds, the remaining times do not.
   Bytes partial(703, 0);
   partial[311] = 4;

@@ -75,28 +75,39 @@ const char kZeroEx[] =
     "\"white_ink_circulation\":{\"last_maintained_at\":" KQ_T0 "},"
     "\"white_ink_refill\":{\"last_maintained_at\":" KQ_T0 "}}";
 
-TEST(RecordsKqv6PtEnhanceStatus, ZeroExtendedRecordGoldenText) {
+INSTANTIATE_TEST_SUITE_P(Family, RecordsFamilyStatus,
+                         testing::Values(FamilyRow{
+                             .name = "Kqv6PtEnhance",
+                             .golden_call = kEx,
+                             .golden_size = 768,
+                             .golden_text = kZeroEx,
+                             .result_calls = {kRealtime, kEx, kLive},
+                             .result_size = 832,
+                             .result = 2,
+                             .live = kLive,
+                             .live_longest = 836,
+                             .live_bounds = {808, 812, 816, 820, 824, 828, 832},
+                             .members_size = 832,
+                             .base = [](const Bytes& zero) { return Document(kEx, zero); },
+                             .base_count = 59,
+                             .members =
+                                 {
+                                   {kRealtime, 62, {"long_time_maintenance_time_remaining", "printing_time_remaining",
+                                                  "white_ink_circulation_time_until_next_run"}},
+                                   {kLive, 65, {"digits_18_code", "left_side", "maintaining_status", "outside", "right_side",
+                                                  "serial_number"}},
+                                 },
+                         }),
+                         FamilyName);
+
+TEST(RecordsKqv6PtEnhanceStatus, ZeroExtendedRecordIsTooShortForTheOtherQueries) {
   const Bytes zero(768, 0);
-  EXPECT_EQ(kEx(SequenceRef(zero), ReplyChannel::kControl), kZeroEx);
-  EXPECT_EQ(kEx(SequenceRef(zero), ReplyChannel::kMain), kZeroEx);
   // The same 768 bytes are too short for the realtime and live records.
   EXPECT_EQ(Attempt([&] { return kRealtime(SequenceRef(zero), ReplyChannel::kMain); }).code, 1006);
   EXPECT_EQ(Attempt([&] { return kLive(SequenceRef(zero), ReplyChannel::kMain); }).code, 1006);
 }
 
-TEST(RecordsKqv6PtEnhanceStatus, MemberCountsAndEachDocumentsOwnTail) {
-  const Bytes zero(832, 0);
-  const json ex = Document(kEx, zero);
-  const json realtime = Document(kRealtime, zero);
-  const json live = Document(kLive, zero);
-  EXPECT_EQ(ex.size(), 59u);
-  EXPECT_EQ(realtime.size(), 62u);
-  EXPECT_EQ(live.size(), 65u);
-  EXPECT_EQ(AddedKeys(ex, realtime),
-            (std::vector<std::string>{"long_time_maintenance_time_remaining", "printing_time_remaining",
-                                      "white_ink_circulation_time_until_next_run"}));
-  EXPECT_EQ(AddedKeys(ex, live), (std::vector<std::string>{"digits_18_code", "left_side", "maintaining_status",
-                                                           "outside", "right_side", "serial_number"}));
+TEST(RecordsKqv6PtEnhanceStatus, Kqv6PtRecordIsTooShort) {
   // A kqv6pt record is too short for this family.
   const Bytes kqv6pt(764, 0);
   EXPECT_EQ(Attempt([&] { return kEx(SequenceRef(kqv6pt), ReplyChannel::kMain); }).code, 1006);
@@ -180,32 +191,11 @@ TEST(RecordsKqv6PtEnhanceStatus, EveryFieldAtItsOffset) {
             });
 }
 
-TEST(RecordsKqv6PtEnhanceStatus, EveryPayloadLengthHasTheStagesOutcome) {
+TEST(RecordsKqv6PtEnhanceStatus, EveryRealtimeRecordLengthHasTheStagesOutcome) {
   SweepLengths(kEx, 836, [](std::size_t n) { return n < 768 ? Outcome::kError : Outcome::kDocument; });
   SweepLengths(
       kRealtime, 836, [](std::size_t n) { return n < 776 ? Outcome::kError : Outcome::kDocument; },
       [](std::size_t n, const json& doc) { EXPECT_EQ(doc.at("printing_time_remaining"), n < 780 ? 0 : 0x41414141); });
-  SweepLengths(
-      kLive, 836,
-      [](std::size_t n) {
-        if (n < 808) return Outcome::kError;
-        if (n < 812) return Outcome::kRange;
-        if (n < 816) return Outcome::kError;
-        if (n < 820) return Outcome::kRange;
-        if (n < 824) return Outcome::kError;
-        if (n < 828) return Outcome::kRange;
-        return Outcome::kDocument;
-      },
-      [](std::size_t n, const json& doc) { EXPECT_EQ(doc.at("left_side").at("humidity"), n < 832 ? 0 : 0x41414141); });
-}
-
-TEST(RecordsKqv6PtEnhanceStatus, ResultByteOnTheMainChannelOnly) {
-  Bytes record(832, 0);
-  record[0] = 2;
-  for (const DocumentCall& call : {kRealtime, kEx, kLive}) {
-    EXPECT_EQ(Attempt([&] { return call(SequenceRef(record), ReplyChannel::kMain); }).code, 2);
-    EXPECT_EQ(Attempt([&] { return call(SequenceRef(record), ReplyChannel::kControl); }).kind, Outcome::kDocument);
-  }
 }
 
 }  // namespace

@@ -74,26 +74,37 @@ const char kZeroRealtime[] =
     "\"white_ink_circulation_time_until_next_run\":0,"
     "\"white_ink_refill\":{\"last_maintained_at\":" KQ_T0 "}}";
 
-TEST(RecordsKqv6PtStatus, ZeroRealtimeRecordGoldenText) {
-  const Bytes zero(712, 0);
-  EXPECT_EQ(kRealtime(SequenceRef(zero), ReplyChannel::kMain), kZeroRealtime);
-  EXPECT_EQ(kRealtime(SequenceRef(zero), ReplyChannel::kControl), kZeroRealtime);
-}
+INSTANTIATE_TEST_SUITE_P(Family, RecordsFamilyStatus,
+                         testing::Values(FamilyRow{
+                             .name = "Kqv6Pt",
+                             .golden_call = kRealtime,
+                             .golden_size = 712,
+                             .golden_text = kZeroRealtime,
+                             .result_calls = {kRealtime, kLive},
+                             .result_size = 764,
+                             .result = 0xFF,
+                             .live = kLive,
+                             .live_longest = 768,
+                             .live_bounds = {740, 744, 748, 752, 756, 760, 764},
+                             .members_size = 764,
+                             .base =
+                                 [](const Bytes&) {
+                                   json common;
+                                   KqBidi::RealtimeStatusKqv6PtToJson(common, KqBidi::RealtimeStatusKqv6PtRecord{});
+                                   return common;
+                                 },
+                             .base_count = 57,
+                             .members =
+                                 {
+                                   {kRealtime, 60, {"long_time_maintenance_time_remaining", "printing_time_remaining",
+                                                  "white_ink_circulation_time_until_next_run"}},
+                                   {kLive, 63, {"digits_18_code", "left_side", "maintaining_status", "outside", "right_side",
+                                                  "serial_number"}},
+                                 },
+                         }),
+                         FamilyName);
 
-TEST(RecordsKqv6PtStatus, MemberCountsAndEachDocumentsOwnTail) {
-  const Bytes zero(764, 0);
-  const json realtime = Document(kRealtime, zero);
-  const json live = Document(kLive, zero);
-  EXPECT_EQ(realtime.size(), 60u);
-  EXPECT_EQ(live.size(), 63u);
-  json common;
-  KqBidi::RealtimeStatusKqv6PtToJson(common, KqBidi::RealtimeStatusKqv6PtRecord{});
-  EXPECT_EQ(common.size(), 57u);
-  EXPECT_EQ(AddedKeys(common, realtime),
-            (std::vector<std::string>{"long_time_maintenance_time_remaining", "printing_time_remaining",
-                                      "white_ink_circulation_time_until_next_run"}));
-  EXPECT_EQ(AddedKeys(common, live), (std::vector<std::string>{"digits_18_code", "left_side", "maintaining_status",
-                                                               "outside", "right_side", "serial_number"}));
+TEST(RecordsKqv6PtStatus, RemainingTimesFollowTheReservedJob) {
   // The remaining times sit after the reserved job's id (696-699) and are signed.
   Bytes record(712, 0);
   Put(record, 696, {0, 0, 0, 9, 0xFF, 0xFF, 0xFF, 0xFF});
@@ -183,34 +194,16 @@ TEST(RecordsKqv6PtStatus, EveryFieldAtItsOffset) {
             });
 }
 
-TEST(RecordsKqv6PtStatus, EveryPayloadLengthHasTheStagesOutcome) {
+TEST(RecordsKqv6PtStatus, EveryRealtimeRecordLengthHasTheStagesOutcome) {
   SweepLengths(
       kRealtime, 768, [](std::size_t n) { return n < 708 ? Outcome::kError : Outcome::kDocument; },
       [](std::size_t n, const json& doc) {
         EXPECT_EQ(doc.at("printing_time_remaining"), n < 712 ? 0 : 0x41414141);
         EXPECT_EQ(doc.at("white_ink_circulation_time_until_next_run"), 0x41414141);
       });
-  SweepLengths(
-      kLive, 768,
-      [](std::size_t n) {
-        if (n < 740) return Outcome::kError;
-        if (n < 744) return Outcome::kRange;
-        if (n < 748) return Outcome::kError;
-        if (n < 752) return Outcome::kRange;
-        if (n < 756) return Outcome::kError;
-        if (n < 760) return Outcome::kRange;
-        return Outcome::kDocument;
-      },
-      [](std::size_t n, const json& doc) { EXPECT_EQ(doc.at("left_side").at("humidity"), n < 764 ? 0 : 0x41414141); });
 }
 
-TEST(RecordsKqv6PtStatus, ResultByteAndComposers) {
-  Bytes record(764, 0);
-  record[0] = 0xFF;
-  for (const DocumentCall& call : {kRealtime, kLive}) {
-    EXPECT_EQ(Attempt([&] { return call(SequenceRef(record), ReplyChannel::kMain); }).code, 255);
-    EXPECT_EQ(Attempt([&] { return call(SequenceRef(record), ReplyChannel::kControl); }).kind, Outcome::kDocument);
-  }
+TEST(RecordsKqv6PtStatus, StageParsersAndComposers) {
   // Exactly 700 bytes pass the first stage but neither query.
   const Bytes block(700, 0);
   KqBidi::RealtimeStatusKqv6PtRecord first{};

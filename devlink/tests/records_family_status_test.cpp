@@ -1,0 +1,66 @@
+// The status record behaviour every model family shares; each family's file instantiates these
+// over its own row of expected values.
+#include <gtest/gtest.h>
+
+#include "records_family_fixture.h"
+
+namespace records_test {
+namespace {
+
+TEST_P(RecordsFamilyStatus, ZeroRecordGoldenTextOnBothChannels) {
+  const FamilyRow& row = GetParam();
+  const Bytes zero(row.golden_size, 0);
+  EXPECT_EQ(row.golden_call(SequenceRef(zero), ReplyChannel::kMain), row.golden_text);
+  EXPECT_EQ(row.golden_call(SequenceRef(zero), ReplyChannel::kControl), row.golden_text);
+}
+
+TEST_P(RecordsFamilyStatus, ResultByteOnTheMainChannelOnly) {
+  const FamilyRow& row = GetParam();
+  Bytes record(row.result_size, 0);
+  record[0] = row.result;
+  for (const DocumentCall& call : row.result_calls) {
+    const Outcome main = Attempt([&] { return call(SequenceRef(record), ReplyChannel::kMain); });
+    EXPECT_EQ(main.kind, Outcome::kError);
+    EXPECT_EQ(main.code, row.result);
+    EXPECT_EQ(Attempt([&] { return call(SequenceRef(record), ReplyChannel::kControl); }).kind, Outcome::kDocument);
+  }
+}
+
+TEST_P(RecordsFamilyStatus, EveryLiveRecordLengthHasTheStagesOutcome) {
+  const FamilyRow& row = GetParam();
+  ASSERT_EQ(row.live_bounds.size(), 7u);
+  const std::vector<std::size_t>& b = row.live_bounds;
+  SweepLengths(
+      row.live, row.live_longest,
+      [&](std::size_t n) {
+        if (n < b[0]) return Outcome::kError;
+        if (n < b[1]) return Outcome::kRange;
+        if (n < b[2]) return Outcome::kError;
+        if (n < b[3]) return Outcome::kRange;
+        if (n < b[4]) return Outcome::kError;
+        if (n < b[5]) return Outcome::kRange;
+        return Outcome::kDocument;
+      },
+      [&](std::size_t n, const json& doc) {
+        EXPECT_EQ(doc.at("left_side").at("humidity"), n < b[6] ? 0 : 0x41414141);
+        if (row.live_check) row.live_check(n, doc);
+      });
+}
+
+TEST_P(RecordsFamilyStatus, MemberCountsAndAddedMembers) {
+  const FamilyRow& row = GetParam();
+  ASSERT_TRUE(row.base);
+  ASSERT_FALSE(row.members.empty());
+  const Bytes zero(row.members_size, 0);
+  const json base = row.base(zero);
+  EXPECT_EQ(base.size(), row.base_count);
+  for (const FamilyRow::Members& m : row.members) {
+    SCOPED_TRACE(m.count);
+    const json doc = Document(m.call, zero);
+    EXPECT_EQ(doc.size(), m.count);
+    EXPECT_EQ(AddedKeys(base, doc), m.added);
+  }
+}
+
+}  // namespace
+}  // namespace records_test
