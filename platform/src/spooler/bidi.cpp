@@ -10,6 +10,7 @@
 #include "platform/host.h"
 #include "platform/spooler.h"
 #include "platform/usb.h"
+#include "../host/wide_text.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ constexpr HRESULT kNotSupported = 50;
 constexpr HRESULT kDeviceOffline = 13004;
 constexpr HRESULT kNotBound = static_cast<HRESULT>(0x8007000Cu);  // HRESULT_FROM_WIN32(ERROR_INVALID_ACCESS)
 
-std::u16string Wide(LPCWSTR s) { return s ? std::u16string(s, kq::host::WideLength(s)) : std::u16string(); }
+using kq::host::detail::Wide;
 
 void* Copy(const void* data, std::size_t n) {
   void* p = std::malloc(n ? n : 1);
