@@ -21,6 +21,10 @@ typedef struct ViewerArgs {
   uint16_t path[JOBPEEK_PATH_UNITS];    /* UTF-16, NUL-terminated; the file of mode 1 */
 } ViewerArgs;
 
+/* The export, looked up by name (GetProcAddress(module, "KQV6Quick")) and called on the caller's
+ * thread; it returns the signed 64-bit end code once its dialog has closed. */
+typedef int64_t (*KQV6QuickProc)(ViewerArgs* args);
+
 #ifdef __cplusplus
 static_assert(sizeof(ViewerArgs) == 528, "ViewerArgs layout");
 static_assert(offsetof(ViewerArgs, path) == 8, "ViewerArgs layout");
@@ -40,7 +44,6 @@ _Static_assert(offsetof(ViewerArgs, path) == 8, "ViewerArgs layout");
  *           does an empty path or a file that is empty or cannot be read.
  *   any other mode, or a null args: -1. */
 JOBPEEK_API int64_t KQV6Quick(ViewerArgs* args);
-typedef int64_t (*KQV6QuickProc)(ViewerArgs* args);
 
 #ifdef __cplusplus
 }
