@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string_view>
 #include <vector>
 
 #include "hosthelpers/model_table.h"
@@ -202,6 +203,24 @@ LANGID ReadUiLanguage() {
   std::uint32_t v = static_cast<std::uint32_t>(data[0]) | (static_cast<std::uint32_t>(data[1]) << 8) |
                     (static_cast<std::uint32_t>(data[2]) << 16) | (static_cast<std::uint32_t>(data[3]) << 24);
   return MapSetupLangId(v);
+}
+
+LANGID ParseLanguageToken(const WCHAR* fileName) {
+  static constexpr struct {
+    std::u16string_view token;
+    LANGID lang;
+  } kTokens[] = {{u"eng", 1033}, {u"chi", 2052}, {u"fre", 1036}, {u"ger", 1031}, {u"spa", 3082},
+                 {u"ita", 1040}, {u"jpn", 1041}, {u"kor", 1042}, {u"rus", 1049}, {u"tur", 1055}};
+  if (!fileName) return 0;
+  const std::u16string_view name(fileName, kq::host::WideLength(fileName));
+  for (const auto& t : kTokens)
+    if (name.find(t.token) != std::u16string_view::npos) return t.lang;
+  return 0;
+}
+
+LANGID ChooseUiLanguage(const WCHAR* fileName) {
+  const LANGID token = ParseLanguageToken(fileName);
+  return token != 0 ? token : ReadUiLanguage();
 }
 
 void SetAppLanguage(LANGID lang) { g_appLanguage = lang; }

@@ -129,6 +129,14 @@ LANGID GetSetupLangId(std::uint32_t modelBit);
 // through the map; 1033 when the key, the value or the type is missing.
 LANGID ReadUiLanguage();
 
+// The language token in a program's file name: the LANGID of the first of "eng" 1033, "chi" 2052,
+// "fre" 1036, "ger" 1031, "spa" 3082, "ita" 1040, "jpn" 1041, "kor" 1042, "rus" 1049, "tur" 1055
+// that the text contains (case-sensitive: the callers pass the name lower-cased), else 0.
+LANGID ParseLanguageToken(const WCHAR* fileName);
+
+// The operator programs' choice at start: the file name's token, else ReadUiLanguage().
+LANGID ChooseUiLanguage(const WCHAR* fileName);
+
 // ---- Strings and messages ------------------------------------------------------------------------
 
 // The application's UI language (1033 until set). Set once at start by the module's
