@@ -803,11 +803,12 @@ class KQ_PLATFORM_API PropertySheetSession {
   // Activate and Leave answer the callback's result.
   LONG Activate(int page, HWND pageWindow = nullptr);
   LONG Leave(int page, HWND pageWindow = nullptr);
-  // Apply: the item callback when an item of the plug-in is marked changed, then every added
-  // page's callback. Returns the results in that order.
+  // Apply: the item callback when an item of the plug-in is marked changed (on the printer
+  // sheet always), then every added page's callback. Returns the pages' results.
   std::vector<LONG> Apply();
   // SET_RESULT (with result 1, "OK") and DESTROY; the plug-in is kept until destruction.
   void Close();
+
 
   // What the plug-in did.
   std::size_t PageCount() const;                   // pages the plug-in added
