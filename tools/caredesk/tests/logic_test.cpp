@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "log_file.h"
+#include "main_menu.h"
 #include "platform/host.h"
 #include "network_values.h"
 #include "schedule_text.h"
@@ -125,6 +126,46 @@ TEST(CaredeskDocuments, TimeWords) {
       EXPECT_EQ(w, c.word);
     }
   }
+}
+
+TEST(CaredeskMenu, ProceduresOpenTheirFirstPages) {
+  struct Case {
+    int radio;
+    std::uint32_t page;
+  } cases[] = {{1052, 112}, {1053, 159}, {1050, 156}, {1046, 142}, {1047, 120}, {1045, 122},
+               {1054, 131}, {1055, 147}, {1048, 144}, {1049, 145}, {1051, 103}, {0, 103}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.radio);
+    EXPECT_EQ(FirstPageOf(c.radio), c.page);
+  }
+}
+
+TEST(CaredeskMenu, PrinterConnectionDecidesTheIpEntry) {
+  struct Case {
+    const char* name;
+    bool empty;
+    std::uint32_t bits;
+    bool next, ipEnabled, moveCheck;
+  } cases[] = {
+      {"network printer", false, 0x20000010, true, false, true},
+      {"USB printer", false, 0x40000010, true, true, false},
+      {"demo printer", false, 0x40000010, true, true, false},
+      {"empty list", true, 0, false, true, true},
+      {"neither port bit", false, 0x00000010, false, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PrinterChoice choice = ChoiceForPrinter(c.empty, c.bits);
+    EXPECT_EQ(choice.nextButton, c.next);
+    EXPECT_EQ(choice.ipEntryEnabled, c.ipEnabled);
+    EXPECT_EQ(choice.moveIpCheck, c.moveCheck);
+  }
+}
+
+TEST(CaredeskMenu, AboutPictureFollowsTheDpi) {
+  EXPECT_EQ(ScaleForDpi(200, 96), 200);
+  EXPECT_EQ(ScaleForDpi(200, 144), 300);
+  EXPECT_EQ(ScaleForDpi(75, 120), 93);  // integer arithmetic
 }
 
 }  // namespace
