@@ -9,6 +9,7 @@
 #include "network_values.h"
 #include "schedule_text.h"
 #include "startup.h"
+#include "testkit/hostroot.h"
 
 namespace caredesk {
 namespace {
@@ -33,6 +34,27 @@ TEST(CaredeskStart, DemoModeFromFileNameAndCommandLine) {
   EXPECT_TRUE(CommandLineMeansDemo(u"caredesk.exe x-demonstration"));  // anywhere, inside a word too
   EXPECT_FALSE(CommandLineMeansDemo(u"caredesk.exe /demo"));
   EXPECT_FALSE(CommandLineMeansDemo(u""));
+}
+
+TEST(CaredeskStart, LanguageAndDemoFromTheStart) {
+  kq::testkit::TempHostRoot root;  // no SetupLangID: English unless the name says otherwise
+  struct Case {
+    std::u16string path, commandLine;
+    int demo;
+    LANGID lang;
+  } cases[] = {
+      {u"C:\\Tools\\caredesk.exe", u"caredesk.exe", 0, 1033},
+      {u"C:\\Tools\\caredesk_GER.exe", u"caredesk_GER.exe", 0, 1031},
+      {u"C:\\Tools\\caredesk_ger_eng.exe", u"x", 0, 1033},  // "eng" is tested first
+      {u"C:\\Tools\\Demo_jpn.exe", u"x", 1, 1041},
+      {u"C:\\Tools\\caredesk.exe", u"caredesk.exe -DEMO", 1, 1033},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(kq::host::WideToUtf8(c.path));
+    StartChoice choice = ChooseStart(c.path, c.commandLine);
+    EXPECT_EQ(choice.demoMode, c.demo);
+    EXPECT_EQ(choice.language, c.lang);
+  }
 }
 
 TEST(CaredeskLogFile, FileNames) {
