@@ -6,6 +6,7 @@
 #include <string>
 
 #include "hosthelpers/hostenv.h"
+#include "hosthelpers/messenger.h"
 #include "hosthelpers/model_table.h"
 #include "platform/host.h"
 #include "platform/kernel.h"
@@ -92,6 +93,7 @@ void QDLog(int code) {
 }
 
 void SendMessengerMessage(const std::u16string& text) {
+  using namespace hosthelpers::messenger;
   std::string ansi;
   const int n = WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
   if (n > 0) {
@@ -119,20 +121,15 @@ void SendMessengerMessage(const std::u16string& text) {
     residency = CreateMutexW(nullptr, FALSE, kResidencyMutex);
     const bool resident = residency && GetLastError() == ERROR_ALREADY_EXISTS;
     if (resident && communication && messageEvent && returnEvent) {
-      std::uint8_t record[kMessageRecordSize] = {};
-      const std::int32_t type = 1;
-      std::memcpy(record, &type, sizeof type);
-      std::memcpy(record + 4, ansi.data(), std::min(ansi.size(), kMessageTextBytes - 1));
+      const auto record = EncodeRecord(kTypeShowText, ansi);
 
       const DWORD w = WaitForSingleObject(communication, INFINITE);
       if (w == WAIT_OBJECT_0 || w == WAIT_ABANDONED) {
-        WCHAR windows[MAX_PATH] = {};
-        GetWindowsDirectoryW(windows, MAX_PATH);
-        const std::u16string path = std::u16string(windows) + u"\\" + kMessageFileName;
+        const std::u16string path = MessageFilePathW();
         HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE && file) {
           DWORD written = 0;
-          WriteFile(file, record, sizeof record, &written, nullptr);
+          WriteFile(file, record.data(), static_cast<DWORD>(record.size()), &written, nullptr);
           CloseHandle(file);
         }
         ReleaseMutex(communication);

@@ -102,20 +102,6 @@ void HandleCommand(PDEVOBJ* pdev, OEMPDEV* state, IPrintOemDriverUni* services, 
 // ---- Messages -------------------------------------------------------------------------------------
 
 inline constexpr char16_t kMessageCaption[] = u"KQV-6 Polytint PLVM";
-inline constexpr char16_t kMessageFileName[] = u"kqdata.kqd";
-inline constexpr char16_t kResidencyMutex[] = u"Global\\KQV-6PT_ZyoTyu_Mutex";
-inline constexpr char16_t kCommunicationMutex[] = u"Global\\KQV-6PT_Communication_Mutex";
-inline constexpr char16_t kMessageEvent[] = u"Global\\KQV-6PT_MessageEvent";
-inline constexpr char16_t kReturnEvent[] = u"Global\\KQV-6PT_RetMessageEvent";
-// Held by the sender that is handing a message over, so that a second sender neither resets
-// the events of the first nor overwrites its message file. Waited for with kSenderWaitMs; a
-// sender that cannot get it in that time drops its message.
-inline constexpr char16_t kSenderMutex[] = u"Global\\KQV-6PT_Sender_Mutex";
-constexpr DWORD kSenderWaitMs = 60000;
-
-constexpr std::size_t kMessageRecordSize = 2024;
-constexpr std::size_t kMessageTextBytes = 2020;
-
 // String id of a code's message (200..206).
 unsigned MessageIdOf(int code);
 LANGID ReadDriverLanguage();

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "hosthelpers/hostenv.h"
+#include "hosthelpers/messenger.h"
 #include "hosthelpers/model_table.h"
 #include "platform/host.h"
 #include "platform/kernel.h"
@@ -21,6 +22,7 @@
 namespace {
 
 using namespace kq::rendershim;
+using namespace hosthelpers::messenger;
 
 void WriteLanguage(DWORD type, const void* data, DWORD size) {
   HKEY k = nullptr;

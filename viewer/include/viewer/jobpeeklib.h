@@ -20,6 +20,10 @@ typedef struct ViewerArgs {
   uint16_t path[JOBPEEK_PATH_UNITS];    /* UTF-16, NUL-terminated; the file of mode 1 */
 } ViewerArgs;
 
+/* The export, looked up by name (GetProcAddress(module, "KQV6Quick")) and called on the caller's
+ * thread; it returns the signed 64-bit end code once its dialog has closed. */
+typedef int64_t (*KQV6QuickProc)(ViewerArgs* args);
+
 #ifdef __cplusplus
 static_assert(sizeof(ViewerArgs) == 528, "ViewerArgs layout");
 static_assert(offsetof(ViewerArgs, path) == 8, "ViewerArgs layout");
