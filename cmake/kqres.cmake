@@ -2,17 +2,14 @@
 # source (string tables, custom binary resources, version information) with kqrc and links the
 # result into the target, where the platform's loader finds it (FindResourceExW, LoadStringW,
 # GetFileVersionInfoW). Call it on the module that owns the resources (the shared module or the
-# program), not on a static library, whose unreferenced objects the linker would drop. A module
-# may take several sources (each becomes its own blob); the string tables of one module must
-# all be in one source, as the loader finds one block of 16 strings per language.
+# program), not on a static library, whose unreferenced objects the linker would drop.
 function(kq_add_resources target source)
   get_target_property(type ${target} TYPE)
   if(type STREQUAL "STATIC_LIBRARY" OR type STREQUAL "OBJECT_LIBRARY")
     message(FATAL_ERROR "kq_add_resources(${target}): resources belong to the module (shared library or program), not to a ${type}")
   endif()
   get_filename_component(src ${source} ABSOLUTE)
-  get_filename_component(stem ${source} NAME_WE)
-  set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}.${stem}.kqrc.cpp)
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}.kqrc.cpp)
   add_custom_command(OUTPUT ${out}
     COMMAND kqrc ${src} ${out} ${out}.d
     DEPENDS kqrc ${src}
