@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string_view>
 #include <vector>
 
 #include "hosthelpers/model_table.h"
@@ -204,6 +205,24 @@ LANGID ReadUiLanguage() {
   return MapSetupLangId(v);
 }
 
+LANGID ParseLanguageToken(const WCHAR* fileName) {
+  static constexpr struct {
+    std::u16string_view token;
+    LANGID lang;
+  } kTokens[] = {{u"eng", 1033}, {u"chi", 2052}, {u"fre", 1036}, {u"ger", 1031}, {u"spa", 3082},
+                 {u"ita", 1040}, {u"jpn", 1041}, {u"kor", 1042}, {u"rus", 1049}, {u"tur", 1055}};
+  if (!fileName) return 0;
+  const std::u16string_view name(fileName, kq::host::WideLength(fileName));
+  for (const auto& t : kTokens)
+    if (name.find(t.token) != std::u16string_view::npos) return t.lang;
+  return 0;
+}
+
+LANGID ChooseUiLanguage(const WCHAR* fileName) {
+  const LANGID token = ParseLanguageToken(fileName);
+  return token != 0 ? token : ReadUiLanguage();
+}
+
 void SetAppLanguage(LANGID lang) { g_appLanguage = lang; }
 LANGID GetAppLanguage() { return g_appLanguage; }
 
@@ -262,16 +281,34 @@ int SetLangWindowText(HWND window, UINT id) {
   return rc;
 }
 
+int SetLangWindowTextPair(HWND window, UINT first, UINT second) {
+  std::u16string a;
+  std::u16string b;
+  int rc = LoadLangCString(first, a);
+  if (rc < 0) return rc;
+  rc = LoadLangCString(second, b);
+  if (rc < 0) return rc;
+  if (!window || !IsWindow(window)) return kNoWindow;
+  a += u"\n";
+  a += b;
+  SetWindowTextW(window, a.c_str());
+  return 0;
+}
+
 int ShowErrorBox(HWND owner, UINT id, int code) { return ShowErrorBox(owner, id, code, nullptr); }
 
 int ShowErrorBox(HWND owner, UINT id, int code, const WCHAR* detail) {
+  return ShowLangBox(owner, kErrorCaption, id, code, MB_ICONSTOP, detail);
+}
+
+int ShowLangBox(HWND owner, const WCHAR* caption, UINT id, int code, UINT type, const WCHAR* detail) {
   std::u16string text;
   int rc = LoadLangCString(id, text);
   if (rc < 0) return rc;
   std::u16string message = text;
   if (code != 0) message += u" (" + Decimal(code) + u")";
   if (detail && *detail) message += u"\n(" + std::u16string(detail, kq::host::WideLength(detail)) + u")";
-  MessageBoxW(owner, message.c_str(), kErrorCaption, MB_ICONSTOP);
+  MessageBoxW(owner, message.c_str(), caption, type);
   return rc;
 }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "hosthelpers/model_table.h"
+#include "platform/host.h"
 #include "platform/registry.h"
 #include "testkit/hostroot.h"
 
@@ -71,6 +72,37 @@ TEST_F(HostEnv, LanguageDefaultsToEnglish) {
 
   // A value that is not a model bit has no tools key.
   EXPECT_EQ(GetSetupLangId(0x030), 1033);
+}
+
+TEST_F(HostEnv, LanguageTokenOfTheFileNameComesFirst) {
+  struct Case {
+    const char16_t* name;
+    LANGID token;
+    LANGID chosen;  // with SetupLangID 1041 in the registry
+  } cases[] = {
+      {u"c:\\tools\\caredesk_ger.exe", 1031, 1031},
+      {u"flashkit-chi.exe", 2052, 2052},
+      {u"updater_ger_eng.exe", 1033, 1033},  // "eng" is tested first
+      {u"flashkit_GER.exe", 0, 1041},        // tokens are compared as given
+      {u"tur", 1055, 1055},
+      {u"fre spa ita", 1036, 1036},
+      {u"kor", 1042, 1042},
+      {u"rus", 1049, 1049},
+      {u"spa", 3082, 3082},
+      {u"ita", 1040, 1040},
+      {u"jpn", 1041, 1041},
+      {u"flashkit.exe", 0, 1041},
+      {u"", 0, 1041},
+  };
+  WriteLangId(17);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(kq::host::WideToUtf8(c.name));
+    EXPECT_EQ(ParseLanguageToken(c.name), c.token);
+    EXPECT_EQ(ChooseUiLanguage(c.name), c.chosen);
+  }
+  EXPECT_EQ(ParseLanguageToken(nullptr), 0);
+  kq::testkit::TempHostRoot fresh;  // no registry value: English
+  EXPECT_EQ(ChooseUiLanguage(u"flashkit.exe"), 1033);
 }
 
 TEST_F(HostEnv, ReadRegistryDwordWantsFourBytes) {

@@ -282,6 +282,7 @@ int RasterPlanes::GraphicsStart(const std::uint8_t p[16], const JobContext& job,
   }
   values_.densityIndex = (p[14] >> 1) & 0x0F;
   values_.yResolution = yResolution_;
+  values_.resolutionMode = resolutionMode_;
   values_.colour2Bit = colour2Bit_;
   values_.white2Bit = white2Bit_;
 

@@ -82,6 +82,7 @@ struct LayerJobValues {
   int densityIndex = 0;
   int whiteType = 0;
   int yResolution = 1200;  // of the last graphics start
+  int resolutionMode = 0;  // of the last graphics start: 0-5 (600 x 600 ... 1200 x 1200 PQ)
   bool colour2Bit = true;
   bool white2Bit = true;
 };

@@ -7,35 +7,10 @@
 #include <fstream>
 #include <string>
 
+#include "details.h"
 #include "platform/host.h"
 #include "png_writer.h"
 #include "qdpfile.h"
-
-namespace {
-
-std::string LayerName(int number, std::uint16_t kind, bool total) {
-  std::string name = std::to_string(number) + "  ";
-  if (total) return name + "Total";
-  switch (kind & 0xF) {
-    case 1:
-      name += "CMYK";
-      break;
-    case 2:
-      name += "W";
-      break;
-    case 3:
-      name += "W+CMYK";
-      break;
-    default:
-      break;
-  }
-  const int set = (kind >> 4) & 0xFF;
-  if (set == 2) name += " PV";
-  if (set == 3) name += " PY";
-  return name;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2 || argc > 3) {
@@ -61,7 +36,8 @@ int main(int argc, char** argv) {
   std::printf("flags 0x%02X, white kind %d, %d channels\n", qdp.Flags(), qdp.WhiteKind(), qdp.ChannelsPerPixel());
   for (int i = 0; i < count; ++i) {
     const bool total = count > 1 && i == count - 1;
-    std::printf("layer %s (kind 0x%03X)\n", LayerName(i + 1, qdp.LayerKind(i), total).c_str(), qdp.LayerKind(i));
+    const std::string name = kq::host::WideToUtf8(kq::viewer::LayerItemText(i + 1, qdp.LayerKind(i), total, u"Total"));
+    std::printf("layer %s (kind 0x%03X)\n", name.c_str(), qdp.LayerKind(i));
   }
   const kq::viewer::InkEstimates& ink = qdp.Inks();
   std::printf("white ink %lld, colour ink %lld, second dot count %u\n", static_cast<long long>(ink.whiteInk),

@@ -129,6 +129,14 @@ LANGID GetSetupLangId(std::uint32_t modelBit);
 // through the map; 1033 when the key, the value or the type is missing.
 LANGID ReadUiLanguage();
 
+// The language token in a program's file name: the LANGID of the first of "eng" 1033, "chi" 2052,
+// "fre" 1036, "ger" 1031, "spa" 3082, "ita" 1040, "jpn" 1041, "kor" 1042, "rus" 1049, "tur" 1055
+// that the text contains (case-sensitive: the callers pass the name lower-cased), else 0.
+LANGID ParseLanguageToken(const WCHAR* fileName);
+
+// The operator programs' choice at start: the file name's token, else ReadUiLanguage().
+LANGID ChooseUiLanguage(const WCHAR* fileName);
+
 // ---- Strings and messages ------------------------------------------------------------------------
 
 // The application's UI language (1033 until set). Set once at start by the module's
@@ -152,6 +160,16 @@ int LoadLangCStringFrom(HMODULE module, UINT id, std::u16string& out);
 // The window's text becomes the string. -100 (text unchanged) when the string is missing,
 // -101 when the window is null or does not exist.
 int SetLangWindowText(HWND window, UINT id);
+
+// The window's text becomes string `first`, a line feed and string `second`. -100 (text
+// unchanged) when either string is missing, -101 when the window is null or does not exist.
+int SetLangWindowTextPair(HWND window, UINT first, UINT second);
+
+// Loads the string and shows it in a message box of the given caption and type (icon and
+// buttons): the text alone for code 0, else "%s (%d)"; with a detail text a line "(detail)"
+// follows. Returns the load result; shows nothing when it is negative. The programs' own
+// message boxes (each with its caption) are built on it.
+int ShowLangBox(HWND owner, const WCHAR* caption, UINT id, int code, UINT type, const WCHAR* detail = nullptr);
 
 // Loads the string and shows it in an error box (caption "KQV-6 Polytint PLVM File Viewer",
 // MB_ICONSTOP): "%s (%d)" with a non-zero code, the text alone with 0. With a detail text:

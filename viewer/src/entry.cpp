@@ -1,0 +1,62 @@
+#include "entry.h"
+
+#include "hosthelpers/hostenv.h"
+#include "platform/kernel.h"
+
+namespace kq::viewer {
+
+std::u16string ArgsPath(const ViewerArgs& args) {
+  for (std::size_t i = 0; i < JOBPEEK_PATH_UNITS; ++i)
+    if (args.path[i] == 0) return std::u16string(reinterpret_cast<const char16_t*>(args.path), i);
+  return std::u16string();
+}
+
+FileKind ClassifyFile(const std::u16string& path) {
+  if (path.empty()) return FileKind::Unreadable;
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return FileKind::Unreadable;
+  std::uint8_t head[4] = {};
+  DWORD got = 0;
+  DWORD total = 0;
+  // A short read is not the end: read until four bytes are in or the file has no more.
+  while (total < 4 && ReadFile(file, head + total, 4 - total, &got, nullptr) && got > 0) total += got;
+  CloseHandle(file);
+  if (total == 0) return FileKind::Unreadable;
+  if (total == 4 && head[0] == 0 && head[1] == 0 && head[2] == 0 && head[3] == 0) return FileKind::PrintFile;
+  return FileKind::TransFile;
+}
+
+int CheckTransFile(const std::u16string& path) {
+  switch (ClassifyFile(path)) {
+    case FileKind::PrintFile:
+      return 1;
+    case FileKind::Unreadable:
+      return 0;
+    case FileKind::TransFile:
+      break;
+  }
+  // Offering the trans file for saving needs the Save As chooser (not yet here).
+  return 0;
+}
+
+std::int64_t RunViewer(const ViewerArgs* args) {
+  if (args == nullptr) return kNoDialog;
+  hosthelpers::SetAppLanguage(hosthelpers::ReadUiLanguage());
+  if (args->mode == 1) {
+    if (CheckTransFile(ArgsPath(*args)) != 1) return kNoDialog;
+  } else if (args->mode != 0) {
+    return kNoDialog;
+  }
+  // The main dialog is not yet here: no dialog runs.
+  return kNoDialog;
+}
+
+}  // namespace kq::viewer
+
+extern "C" JOBPEEK_API int64_t KQV6Quick(ViewerArgs* args) {
+  try {
+    return kq::viewer::RunViewer(args);
+  } catch (...) {
+    return kq::viewer::kNoDialog;  // nothing crosses the C boundary
+  }
+}
