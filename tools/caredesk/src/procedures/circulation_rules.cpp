@@ -93,7 +93,7 @@ CirculationBoxes BoxesFromTimes(const CollectedTimes& collected) {
 
 CirculationBoxes BoxesFromSchedule(std::uint32_t count, const std::uint32_t* times, const std::uint32_t* longFlags) {
   CirculationBoxes out;
-  for (std::uint32_t i = 0; i < count && i < kCirculationBoxes; ++i) {
+  for (std::uint32_t i = 0; i < count && i < static_cast<std::uint32_t>(kCirculationBoxes); ++i) {
     if (times[i] == kCirculationEmptySlot) continue;
     out.texts[i] = FormatTimeValue(times[i]);
     out.enhanced[i] = longFlags[i] != 0;

@@ -9,9 +9,11 @@
 #include <string_view>
 #include <vector>
 
+#include "sheet_core.h"
+
 namespace caredesk::procedures {
 
-constexpr std::size_t kCirculationBoxes = 8;
+constexpr std::size_t kCirculationBoxes = kCirculationSlots;
 constexpr std::size_t kCirculationMinimum = 6;
 constexpr std::uint32_t kCirculationEmptySlot = 0xFFFF;
 

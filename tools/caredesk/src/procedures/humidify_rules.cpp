@@ -17,7 +17,7 @@ int BoxTime(const std::u16string& text) {
 
 HumidifyRows RowsFromSchedule(std::uint32_t count, const std::uint32_t* starts, const std::uint32_t* ends) {
   HumidifyRows rows;
-  for (std::uint32_t k = 0; k < count && k < kHumidifyDays; ++k) {
+  for (std::uint32_t k = 0; k < count && k < static_cast<std::uint32_t>(kHumidifyDays); ++k) {
     const bool noStart = static_cast<std::int32_t>(starts[k]) < 0;
     const bool noEnd = static_cast<std::int32_t>(ends[k]) < 0;
     if (noStart && noEnd) continue;
@@ -41,9 +41,9 @@ unsigned ValidateDays(const HumidifyRows& rows) {
 
 HumidifyEntries BuildHumidifyEntries(const HumidifyRows& rows) {
   HumidifyEntries out;
-  for (std::size_t k = 0; k < kHumidifyDays; ++k) {
-    out.starts[k] = rows[k].ticked ? static_cast<std::uint32_t>(BoxTime(rows[k].start)) : kNoTimeWord;
-    out.ends[k] = rows[k].ticked ? static_cast<std::uint32_t>(BoxTime(rows[k].end)) : kNoTimeWord;
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    out.starts[k] = rows[k].ticked ? static_cast<std::uint32_t>(BoxTime(rows[k].start)) : kTimeNotSet;
+    out.ends[k] = rows[k].ticked ? static_cast<std::uint32_t>(BoxTime(rows[k].end)) : kTimeNotSet;
   }
   return out;
 }

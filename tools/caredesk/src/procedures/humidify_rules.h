@@ -8,9 +8,10 @@
 #include <string>
 #include <string_view>
 
+#include "sheet_core.h"
+
 namespace caredesk::procedures {
 
-constexpr std::size_t kHumidifyDays = 7;
 
 struct HumidifyDayRow {
   bool ticked = false;

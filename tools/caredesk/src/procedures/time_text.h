@@ -16,9 +16,8 @@ constexpr int kTimeBadCharacter = -2;
 constexpr int kTimeBadParts = -3;    // not exactly one ':'
 constexpr int kTimeEmpty = -4;
 
-// A time value: hour in bits 15-8, minute in bits 7-0. -1 (as a word 0xFFFFFFFF) is no time.
+// A time value: hour in bits 15-8, minute in bits 7-0. -1 (as a word kTimeNotSet) is no time.
 constexpr int kNoTime = -1;
-constexpr std::uint32_t kNoTimeWord = 0xFFFFFFFFu;
 
 // The operator's text as a time value, or one of the negative results above. Digits alone are
 // read as a decimal number hhmm (hour = (v / 100) mod 100, minute = v mod 100: "800" is 8:00,

@@ -1,6 +1,6 @@
-# The procedure pages' resources, included by the program's CMakeLists: their dialog templates
-# (procedures.rc) and, written at build time by procres, the check-pattern print jobs and the
-# pages' pictures with the resource script that embeds them.
+# The generated resources of the procedure pages: procres writes, at build time, the 17
+# check-pattern print jobs and the pages' pictures (bitmaps 182-212) with the resource script
+# that embeds them, into the build folder.
 add_executable(procres ${CMAKE_CURRENT_LIST_DIR}/../patterns/procres.cpp)
 set_target_properties(procres PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
 set(KQ_PROCRES_DIR ${CMAKE_CURRENT_BINARY_DIR}/procres)
@@ -18,10 +18,8 @@ add_custom_command(OUTPUT ${KQ_PROCRES_FILES}
   VERBATIM)
 add_custom_target(caredesk_procres DEPENDS ${KQ_PROCRES_FILES})
 
-# kq_caredesk_procedure_resources(<target>): the procedure pages' resources into a module.
-function(kq_caredesk_procedure_resources target)
+# The generated script into a module that carries caredesk's resources.
+function(caredesk_generated_resources target)
+  add_dependencies(${target} caredesk_procres)
   kq_add_resources(${target} ${KQ_PROCRES_DIR}/procres.rc)
-  if(EXISTS ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/procedures.rc)
-    kq_add_resources(${target} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/procedures.rc)
-  endif()
 endfunction()
