@@ -18,7 +18,7 @@ class CMainPanelDlg : public CDialog {
   void ScrollToBottom();
 
  protected:
-  afx_msg void OnVScroll(UINT code, UINT position, CScrollBar* bar);
+  afx_msg void OnVScroll(UINT code, UINT position, CScrollBar* bar) override;
   DECLARE_MESSAGE_MAP()
 
  private:

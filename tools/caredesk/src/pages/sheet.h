@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "kqafx/afxwin.h"
+#include "platform/afx.h"
 #include "page_table.h"
 #include "sheet_core.h"
 #include "toolscommon/fontsize.h"
@@ -47,8 +47,8 @@ class CMelvoSheet : public CPropertySheet, public SheetCore {
   BOOL OnInitDialog() override;
 
  protected:
-  afx_msg void OnSysCommand(UINT id, LPARAM lParam);
-  afx_msg void OnTimer(UINT_PTR id);
+  afx_msg void OnSysCommand(UINT id, LPARAM lParam) override;
+  afx_msg void OnTimer(UINT_PTR id) override;
   DECLARE_MESSAGE_MAP()
 
  private:

@@ -1,0 +1,94 @@
+// The whole maintenance tool in the test process: its start (RunMaintenanceTool) on a platform
+// thread with the manual clock, driven through the window system's test driver, against the
+// printer emulator behind spooler queues of the test's own host root.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "hosthelpers/hostenv.h"
+#include "pages/app.h"
+#include "platform/host.h"
+#include "platform/kernel.h"
+#include "platform/snmp.h"
+#include "platform/spooler.h"
+#include "platform/ui.h"
+#include "platform/uitest.h"
+#include "testkit/emulator.h"
+#include "testkit/hostroot.h"
+
+namespace caredesk_test {
+
+namespace ut = kq::ui::test;
+constexpr const char16_t* kCaption = u"KQV-6 Polytint PLVM Maintenance";
+
+class Wizard : public testing::Test {
+ protected:
+  void SetUp() override {
+    kq::clock::SetManual();
+    kq::snmp::SetAgentPort(16161);
+    kq::ui::ClearMessageBoxLog();
+    kq::ui::SetMessageBoxAnswerer({});
+  }
+  void TearDown() override {
+    if (sheet_ && ut::EndResult(sheet_) == -1) ut::PressCancel(sheet_);
+    if (ui_.joinable()) ui_.join();
+    kq::ui::SetMessageBoxAnswerer({});
+    ut::ReleaseKeys();
+    emulator_.reset();
+    kq::clock::SetReal();
+  }
+
+  // Starts the program as the command line says and waits for its sheet.
+  void Start(std::u16string commandLine) {
+    kq::host::SetCommandLine(commandLine);
+    ui_ = kq::kernel::StartThread([this] { caredesk::RunMaintenanceTool(demo_, modulePath_, language_); });
+    for (int i = 0; i < 200 && !sheet_; ++i) {
+      sheet_ = ut::FindWindowByCaption(kCaption);
+      if (!sheet_) kq::clock::Advance(1);
+    }
+    ASSERT_NE(sheet_, nullptr);
+    Buttons();
+  }
+  // Lets the deferred wizard buttons arrive.
+  void Buttons() {
+    kq::clock::Advance(50);
+    ut::Settle();
+  }
+  // Moves the clock on while the UI waits (a printer transaction, the log worker) until pred.
+  template <class Pred>
+  bool AdvanceUntil(Pred pred, std::uint64_t step = 50, int limit = 20000) {
+    for (int i = 0; i < limit; ++i) {
+      ut::Settle();
+      if (pred()) return true;
+      kq::clock::Advance(step);
+    }
+    return pred();
+  }
+  HWND Item(int id) const { return ut::Control(sheet_, id); }
+  int Page() const { return ut::CurrentPageId(sheet_); }
+  std::u16string CancelText() const { return ut::Text(GetDlgItem(sheet_, IDCANCEL)); }
+
+  // A printer on the network, on its own loopback address, with its queue.
+  void NetworkPrinter(const std::string& address, const std::u16string& queue) {
+    emulator_ = std::make_unique<kq::testkit::PrinterEmulator>(address);
+    emulator_->SetDeviceId("MFG:Veltrin;CMD:QDV;MDL:KQV600 PLVM;CLS:PRINTER;");
+    std::u16string port = u"IP_" + kq::host::Utf8ToWide(address);
+    ASSERT_TRUE(kq::spooler::AddPort(
+        {.name = port, .kind = kq::spooler::PortKind::StandardTcpIp, .hostAddress = kq::host::Utf8ToWide(address)}));
+    ASSERT_TRUE(kq::spooler::AddQueue({.name = queue, .driver = u"Veltrin KQV-6 Polytint PLVM", .port = port}));
+  }
+
+  kq::testkit::TempHostRoot root_;
+  std::unique_ptr<kq::testkit::PrinterEmulator> emulator_;
+  std::thread ui_;
+  HWND sheet_ = nullptr;
+  int demo_ = 0;
+  std::u16string modulePath_;
+  LANGID language_ = 0;
+};
+
+}  // namespace caredesk_test
