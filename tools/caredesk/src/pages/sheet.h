@@ -47,9 +47,8 @@ class CMelvoSheet : public CPropertySheet, public SheetCore {
   BOOL OnInitDialog() override;
 
  protected:
-  afx_msg void OnSysCommand(UINT id, LPARAM lParam) override;
-  afx_msg void OnTimer(UINT_PTR id) override;
-  DECLARE_MESSAGE_MAP()
+  void OnSysCommand(UINT id, LPARAM lParam) override;
+  void OnTimer(UINT_PTR id) override;
 
  private:
   std::vector<std::unique_ptr<CMelvoPage>> pages_;

@@ -192,6 +192,8 @@ TEST_F(Wizard, LogFromThePrinterIntoTheChosenFolder) {
   Buttons();
   ASSERT_TRUE(ut::PressBack(sheet_));
   EXPECT_EQ(Page(), 120);
+  Buttons();
+  EXPECT_EQ(ut::Text(Item(1149)), u"C:\\Temp\\");  // the folder chosen before
   EXPECT_TRUE(ut::Paste(Item(1149), u"C:\\No Such Folder"));
   ASSERT_TRUE(ut::PressNext(sheet_));
   ASSERT_TRUE(AdvanceUntil([&] { return !kq::ui::MessageBoxLog().empty(); }));
@@ -206,12 +208,12 @@ TEST_F(Wizard, LogFailsWhenThePrinterDoesNotAnswer) {
   ASSERT_TRUE(ut::Click(sheet_, 1047));
   ASSERT_TRUE(ut::PressNext(sheet_));
   Buttons();
-  // No identifiers: the communication message, and the page stays.
+  // No identifiers (the printer never answers): the communication message, and the page stays.
   emulator_->Ignore(108);
   ASSERT_TRUE(ut::PressNext(sheet_));
   ASSERT_TRUE(AdvanceUntil([&] { return !kq::ui::MessageBoxLog().empty(); }));
   EXPECT_EQ(kq::ui::MessageBoxLog().back().text.substr(0, 20), u"Communication Error.");
-  EXPECT_EQ(kq::ui::MessageBoxLog().back().text.substr(kq::ui::MessageBoxLog().back().text.size() - 7), u" (1006)");
+  EXPECT_EQ(kq::ui::MessageBoxLog().back().text.substr(kq::ui::MessageBoxLog().back().text.size() - 7), u" (1005)");
   EXPECT_EQ(Page(), 120);
 }
 
