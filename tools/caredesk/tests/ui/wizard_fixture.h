@@ -19,6 +19,8 @@
 #include "platform/uitest.h"
 #include "testkit/emulator.h"
 #include "testkit/hostroot.h"
+#include "testkit/usb_device.h"
+#include "platform/usb.h"
 
 namespace caredesk_test {
 
@@ -38,6 +40,7 @@ class Wizard : public testing::Test {
     if (ui_.joinable()) ui_.join();
     kq::ui::SetMessageBoxAnswerer({});
     ut::ReleaseKeys();
+    device_.reset();
     emulator_.reset();
     kq::clock::SetReal();
   }
@@ -82,8 +85,31 @@ class Wizard : public testing::Test {
     ASSERT_TRUE(kq::spooler::AddQueue({.name = queue, .driver = u"Veltrin KQV-6 Polytint PLVM", .port = port}));
   }
 
+  // A printer on USB (a local queue on port USB001 that the discovery accepts), answered by the
+  // emulator through the emulated device.
+  void UsbPrinter(const std::u16string& queue) {
+    using kq::spooler::PortKind;
+    const std::u16string instance = u"USB\\VID_1A2B&PID_0006\\KQ0001";
+    ASSERT_TRUE(kq::spooler::AddPort({.name = u"USB001", .kind = PortKind::Usb}));
+    ASSERT_TRUE(kq::spooler::AddQueue({.name = queue, .driver = u"Veltrin KQV-6 Polytint PLVM", .port = u"USB001",
+                                       .fullAccess = {kq::spooler::CurrentUser()}}));
+    ASSERT_TRUE(kq::spooler::SetQueueData(queue, u"VlNuvCheck", 4 /* REG_DWORD */, {0, 0, 0, 0}));
+    const std::u16string root = u"USB#ROOT_HUB30#4&2b1c3f0&0&0";
+    kq::usb::AddController({.path = u"\\\\?\\pci#ven_8086&dev_a36d#3&11583659&0&a0#{3abf6f2d-71c4-462a-8a92-1e6861e6af27}",
+                            .rootHub = root});
+    kq::usb::AddHub({.name = root, .ports = 4});
+    kq::usb::AddConnection({.hub = root, .port = 2, .vendorId = 0x1A2B, .productId = 0x0006, .serial = u"KQ0001",
+                            .pipes = {{.endpointAddress = 0x02, .maxPacketSize = 512},
+                                      {.endpointAddress = 0x81, .maxPacketSize = 64}}});
+    kq::usb::AddPrinter({.instanceId = instance, .portName = u"USB001",
+                         .deviceId = "MFG:Veltrin;CMD:KQ;MDL:KQV600 PLVM;CLS:PRINTER;"});
+    emulator_ = std::make_unique<kq::testkit::PrinterEmulator>("127.0.0.1", 0, 0, -1);
+    device_ = std::make_unique<kq::testkit::EmulatedUsbDevice>(*emulator_, instance);
+  }
+
   kq::testkit::TempHostRoot root_;
   std::unique_ptr<kq::testkit::PrinterEmulator> emulator_;
+  std::unique_ptr<kq::testkit::EmulatedUsbDevice> device_;
   std::thread ui_;
   HWND sheet_ = nullptr;
   int demo_ = 0;

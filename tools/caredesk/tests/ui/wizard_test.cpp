@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "testkit/emulator_service.h"
+#include "testkit/printer_settings.h"
 #include "wizard_fixture.h"
 
 namespace caredesk_test {
@@ -132,6 +133,57 @@ TEST_F(Wizard, DemoIpProcedureManualAndAutomatic) {
   EXPECT_EQ(ut::Text(Item(1162)), u"192.168.1.10");
 }
 
+TEST_F(Wizard, IpProcedureOnAUsbPrinter) {
+  UsbPrinter(u"KQV-6 USB");
+  kq::testkit::PrinterSettings settings(*emulator_);
+  settings.SetAddressSetting(0);  // a fixed address
+  kq::testkit::EepromState eeprom;
+  eeprom.Attach(*emulator_);
+  std::vector<std::uint8_t> block(72, 0);
+  const std::vector<std::uint8_t> stored = {10, 1, 2, 3, 255, 255, 0, 0, 10, 1, 0, 254};
+  std::copy(stored.begin(), stored.end(), block.begin() + 60);
+  eeprom.Put(0x8011, {.data = block});
+
+  Start(u"caredesk.exe");
+  EXPECT_EQ(ut::Items(Item(1042)), std::vector<std::u16string>{u"KQV-6 USB"});
+  EXPECT_EQ(ut::ItemData(Item(1042), 0), 0x40000010);
+  EXPECT_TRUE(ut::Enabled(Item(1046)));
+  ASSERT_TRUE(ut::Click(sheet_, 1046));
+  ASSERT_TRUE(ut::PressNext(sheet_));
+  ASSERT_TRUE(AdvanceUntil([&] { return Page() == 142; }, 250));
+  Buttons();
+  EXPECT_TRUE(ut::Checked(Item(1170)));
+  ASSERT_TRUE(ut::PressNext(sheet_));
+  ASSERT_TRUE(AdvanceUntil([&] { return Page() == 140; }, 250));
+  EXPECT_EQ(settings.AddressSetting(), 0u);
+  EXPECT_EQ(ut::Text(Item(1162)), u"10.1.2.3");
+  EXPECT_EQ(ut::Text(Item(1163)), u"255.255.0.0");
+  EXPECT_EQ(ut::Text(Item(1164)), u"10.1.0.254");
+
+  // The printer refuses the gateway: an information box, and the page stays for a correction.
+  settings.SetResult(65, 13);
+  EXPECT_TRUE(ut::Paste(Item(1164), u"10.9.9.9"));
+  Buttons();
+  ASSERT_TRUE(ut::PressNext(sheet_));
+  ASSERT_TRUE(AdvanceUntil([&] { return !kq::ui::MessageBoxLog().empty(); }, 250));
+  EXPECT_EQ(kq::ui::MessageBoxLog().back().text, u"Assignment Failure of Default Gateway to the Printer.");
+  EXPECT_EQ(kq::ui::MessageBoxLog().back().type, MB_OK);
+  EXPECT_EQ(Page(), 140);
+
+  settings.SetResult(65, 0);
+  EXPECT_TRUE(ut::Paste(Item(1162), u"192.168.1.10"));
+  EXPECT_TRUE(ut::Paste(Item(1163), u"255.255.255.0"));
+  EXPECT_TRUE(ut::Paste(Item(1164), u"192.168.1.1"));
+  kq::ui::ClearMessageBoxLog();
+  ASSERT_TRUE(ut::PressNext(sheet_));
+  ASSERT_TRUE(AdvanceUntil([&] { return !kq::ui::MessageBoxLog().empty(); }, 250));
+  EXPECT_EQ(kq::ui::MessageBoxLog().back().text, u"IP address has been assigned.\nReturn to Main screen.");
+  ut::Settle();
+  EXPECT_EQ(Page(), 101);
+  const std::array<std::uint8_t, 12> sent = {192, 168, 1, 10, 255, 255, 255, 0, 192, 168, 1, 1};
+  EXPECT_EQ(settings.Ipv4Address(), sent);
+}
+
 TEST_F(Wizard, DemoLogRunsTheWholeProgress) {
   Start(u"caredesk.exe -demo");
   ASSERT_TRUE(ut::Click(sheet_, 1047));
@@ -155,6 +207,10 @@ TEST_F(Wizard, DemoLogRunsTheWholeProgress) {
   EXPECT_EQ(ReadHostFile(text.substr(0, text.find(u"\n"))), "");
   ASSERT_TRUE(ut::PressNext(sheet_));
   EXPECT_EQ(Page(), 101);
+  // Back on the main page with the log entry checked, the menu shows its bottom.
+  SCROLLINFO menu = ut::ScrollInfo(GetParent(Item(1047)), SB_VERT);
+  EXPECT_GT(menu.nPos, 0);
+  EXPECT_EQ(menu.nPos, menu.nMax - static_cast<int>(menu.nPage));
 }
 
 TEST_F(Wizard, LogFromThePrinterIntoTheChosenFolder) {
