@@ -19,6 +19,7 @@
 #include "platform/uitest.h"
 #include "testkit/emulator.h"
 #include "testkit/hostroot.h"
+#include "../printer_queue.h"
 #include "testkit/usb_device.h"
 #include "platform/usb.h"
 
@@ -77,12 +78,7 @@ class Wizard : public testing::Test {
 
   // A printer on the network, on its own loopback address, with its queue.
   void NetworkPrinter(const std::string& address, const std::u16string& queue) {
-    emulator_ = std::make_unique<kq::testkit::PrinterEmulator>(address);
-    emulator_->SetDeviceId("MFG:Veltrin;CMD:QDV;MDL:KQV600 PLVM;CLS:PRINTER;");
-    std::u16string port = u"IP_" + kq::host::Utf8ToWide(address);
-    ASSERT_TRUE(kq::spooler::AddPort(
-        {.name = port, .kind = kq::spooler::PortKind::StandardTcpIp, .hostAddress = kq::host::Utf8ToWide(address)}));
-    ASSERT_TRUE(kq::spooler::AddQueue({.name = queue, .driver = u"Veltrin KQV-6 Polytint PLVM", .port = port}));
+    emulator_ = StartNetworkPrinter(address, queue);
   }
 
   // A printer on USB (a local queue on port USB001 that the discovery accepts), answered by the
