@@ -65,6 +65,26 @@ TEST_F(Wizard, DemoStartOffersTheVirtualPrinter) {
   ui_.join();
 }
 
+// The picture is its template size times the screen's DPI / 96; the text line beside it has
+// the same template width and keeps it.
+TEST_F(Wizard, AboutPictureGrowsWithTheScreensDpi) {
+  Start(u"caredesk.exe -demo");
+  auto widths = [&] {
+    EXPECT_TRUE(ut::ChooseSystemMenu(sheet_, 16));
+    HWND about = ut::FindDialog(100);
+    RECT picture = ut::WindowRect(GetDlgItem(about, 1041));
+    RECT line = ut::WindowRect(GetDlgItem(about, 1039));
+    EXPECT_TRUE(ut::Click(about, 1));
+    return std::pair<int, int>(picture.right - picture.left, line.right - line.left);
+  };
+  auto normal = widths();
+  EXPECT_EQ(normal.first, normal.second);
+  kq::ui::SetScreen(1920, 1080, 144);
+  auto large = widths();
+  kq::ui::SetScreen(1920, 1080, 96);
+  EXPECT_EQ(large.first, large.second * 3 / 2);
+}
+
 TEST_F(Wizard, CtrlShiftSearchSwitchesDemoModeOn) {
   Start(u"caredesk.exe");
   EXPECT_EQ(demo_, 0);
