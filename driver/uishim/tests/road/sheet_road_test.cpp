@@ -179,3 +179,26 @@ TEST_F(DriverSheet, CancellingTheAdvancedDialogKeepsTheValues) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DriverPrinterSheet, ListsTheInstalledModulesVersions) {
+  kq::testkit::TempHostRoot root;
+  std::string error;
+  ASSERT_TRUE(kq::testkit::InstallDriver(KQ_MODULE_DIR, &error)) << error;
+  PropertySheetSession session;
+  kq::unidrv::SheetScript script;
+  script.queue = kq::testkit::kDriverQueueName;
+  script.printerSheet = true;
+  ASSERT_EQ(session.Open({kUiPlugin, kUiClass}, script), S_OK);
+  ASSERT_EQ(session.PluginItemCount(), 6u);
+  const OPTITEM* items = session.PluginItems();
+  EXPECT_EQ(std::u16string(items[0].pName), u"Version of Driver DLLs");
+  EXPECT_EQ(std::u16string(items[1].pName), u"uishim.dll: Version 1.0.0.1");
+  EXPECT_EQ(std::u16string(items[2].pName), u"rendershim.dll: Version 1.0.0.1");
+  EXPECT_EQ(std::u16string(items[3].pName), u"") << "the image-processing library is not in the driver folder here";
+  EXPECT_EQ(std::u16string(items[4].pName), u"optpanel.dll: Version 1.0.0.1");
+  EXPECT_EQ(std::u16string(items[5].pName), u"") << "no language monitor is installed";
+}
+
+}  // namespace
