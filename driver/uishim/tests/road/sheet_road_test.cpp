@@ -165,6 +165,34 @@ TEST_F(DriverSheet, TheAdvancedDialogsValuesComeBackThroughThePage) {
   EXPECT_EQ(Part().uniDirectional, 1);
 }
 
+TEST_F(DriverSheet, ACustomTransparentColourIsChosenInTheColourDialog) {
+  kq::ui::SetChooserAnswerer([](const kq::ui::ChooserCall&) {
+    kq::ui::ChooserAnswer answer;
+    answer.ok = true;
+    answer.color = RGB(10, 20, 30);
+    return answer;
+  });
+  ut::Post(ut::CurrentPage(sheet_), WM_COMMAND, MAKEWPARAM(1067, BN_CLICKED), 0);
+  HWND advanced = ut::FindWindowByCaption(u"Veltrin KQV-6 Polytint PLVM Advanced menu");
+  ASSERT_NE(advanced, nullptr);
+  const std::vector<std::u16string> listed = ut::Items(GetDlgItem(advanced, 1003));
+  ASSERT_EQ(listed.size(), 5u) << "the installed colour list";
+  EXPECT_EQ(listed[2], u"Red (255,0,0)");
+  ASSERT_TRUE(ut::Click(advanced, 1002));
+  ASSERT_TRUE(ut::Click(advanced, 1004));
+  ASSERT_TRUE(ut::Click(advanced, 1004));
+  EXPECT_EQ(ut::Items(GetDlgItem(advanced, 1003)).size(), 6u) << "one item for the custom colour";
+  EXPECT_EQ(ut::Text(GetDlgItem(advanced, 1003)), u"Custom (10,20,30)");
+  ASSERT_TRUE(ut::Click(advanced, 1091));
+  kq::ui::SetChooserAnswerer(nullptr);
+  Ok();
+  EXPECT_EQ(Part().transparentOn, 1);
+  EXPECT_EQ(Part().customColorSet, 1);
+  EXPECT_EQ(Part().customColorChosen, 1);
+  EXPECT_EQ(Part().customColor, 0x1E140A);
+  EXPECT_EQ(Part().transparentColor, 0x1E140A);
+}
+
 TEST_F(DriverSheet, CancellingTheAdvancedDialogKeepsTheValues) {
   ut::Post(ut::CurrentPage(sheet_), WM_COMMAND, MAKEWPARAM(1067, BN_CLICKED), 0);
   HWND advanced = ut::FindWindowByCaption(u"Veltrin KQV-6 Polytint PLVM Advanced menu");
