@@ -306,6 +306,7 @@ bool CNUVQuickDlg::OpenFile(const std::u16string& path) {
   FillPanel();
   LayoutPanel();
   SendMessageW(Item(IDC_ZOOM), TBM_SETPOS, TRUE, 0);
+  PlaceViewControls();  // the preview takes the new platen's proportions
   ApplyLayerSelection();
   SetWindowTextW(dialog_, mode_ == 1 ? LangString(IDS_PREVIEW_TITLE).c_str() : session_.Path().c_str());
   SetItemString(IDC_SEND, IDS_SEND);

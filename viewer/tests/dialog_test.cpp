@@ -345,6 +345,58 @@ TEST_F(Dialogs, ZoomAndScrolling) {
   EXPECT_EQ(ut::Position(across), 141);  // a line is page / 16
 }
 
+TEST_F(Dialogs, PanningMovesTheZoomedView) {
+  kq::host::SetCommandLine(u"jobpeek.exe " + Write("job.qdv6", ShirtJob()));
+  HWND d = Start(Args(0));
+  ASSERT_NE(d, nullptr);
+  HWND across = ut::Control(d, IDC_HSCROLL), down = ut::Control(d, IDC_VSCROLL);
+  // A point inside the preview: above the middle of the horizontal scroll bar, in client pixels.
+  POINT inside{};
+  ASSERT_TRUE(ut::RunOnWindowThread(d, [&] {
+    RECT bar{};
+    GetWindowRect(across, &bar);
+    inside = POINT{(bar.left + bar.right) / 2, bar.top - 20};
+    ScreenToClient(d, &inside);
+  }));
+  auto post = [&](UINT message, int x, int y) {
+    return ut::Post(d, message, 0, MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
+  };
+  // At 100 % there is nothing to pan.
+  EXPECT_TRUE(post(WM_LBUTTONDOWN, inside.x, inside.y));
+  EXPECT_TRUE(post(WM_MOUSEMOVE, inside.x - 40, inside.y - 40));
+  EXPECT_TRUE(post(WM_LBUTTONUP, inside.x - 40, inside.y - 40));
+  EXPECT_EQ(ut::Position(across), 0);
+
+  EXPECT_TRUE(ut::SetSliderPos(ut::Control(d, IDC_ZOOM), 2));
+  const int x0 = ut::Position(across), y0 = ut::Position(down);
+  EXPECT_TRUE(post(WM_LBUTTONDOWN, inside.x, inside.y));
+  EXPECT_TRUE(post(WM_MOUSEMOVE, inside.x - 40, inside.y - 40));  // dragging left and up
+  const int x1 = ut::Position(across), y1 = ut::Position(down);
+  EXPECT_GT(x1, x0);
+  EXPECT_GT(y1, y0);
+  EXPECT_TRUE(post(WM_LBUTTONUP, inside.x - 40, inside.y - 40));
+  EXPECT_TRUE(post(WM_MOUSEMOVE, inside.x + 40, inside.y + 40));  // released: no more panning
+  EXPECT_EQ(ut::Position(across), x1);
+  EXPECT_EQ(ut::Position(down), y1);
+}
+
+TEST_F(Dialogs, ResizingMovesThePreviewControlsOnItsTimer) {
+  kq::host::SetCommandLine(u"jobpeek.exe " + Write("job.qdv6", ShirtJob()));
+  HWND d = Start(Args(0));
+  ASSERT_NE(d, nullptr);
+  HWND across = ut::Control(d, IDC_HSCROLL);
+  const RECT before = ut::WindowRect(across);
+  const RECT frame = ut::WindowRect(d);
+  ASSERT_TRUE(ut::RunOnWindowThread(d, [&] {
+    MoveWindow(d, frame.left, frame.top, frame.right - frame.left + 300, frame.bottom - frame.top + 200, TRUE);
+  }));
+  EXPECT_EQ(ut::WindowRect(across).right - ut::WindowRect(across).left, before.right - before.left);
+  kq::clock::Advance(100);
+  ut::Settle();
+  EXPECT_GT(ut::WindowRect(across).right - ut::WindowRect(across).left, before.right - before.left);
+  EXPECT_GT(ut::WindowRect(across).top, before.top);
+}
+
 TEST_F(Dialogs, DetailsListEverySetting) {
   kq::host::SetCommandLine(u"jobpeek.exe " + Write("job.qdv6", ShirtJob(0x10)));
   HWND d = Start(Args(0));
