@@ -9,7 +9,9 @@ function(kq_add_resources target source)
     message(FATAL_ERROR "kq_add_resources(${target}): resources belong to the module (shared library or program), not to a ${type}")
   endif()
   get_filename_component(src ${source} ABSOLUTE)
-  set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}.kqrc.cpp)
+  # One generated file per script, so that a module may carry several.
+  get_filename_component(stem ${source} NAME_WE)
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}.${stem}.kqrc.cpp)
   add_custom_command(OUTPUT ${out}
     COMMAND kqrc ${src} ${out} ${out}.d
     DEPENDS kqrc ${src}

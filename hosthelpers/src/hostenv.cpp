@@ -281,16 +281,34 @@ int SetLangWindowText(HWND window, UINT id) {
   return rc;
 }
 
+int SetLangWindowTextPair(HWND window, UINT first, UINT second) {
+  std::u16string a;
+  std::u16string b;
+  int rc = LoadLangCString(first, a);
+  if (rc < 0) return rc;
+  rc = LoadLangCString(second, b);
+  if (rc < 0) return rc;
+  if (!window || !IsWindow(window)) return kNoWindow;
+  a += u"\n";
+  a += b;
+  SetWindowTextW(window, a.c_str());
+  return 0;
+}
+
 int ShowErrorBox(HWND owner, UINT id, int code) { return ShowErrorBox(owner, id, code, nullptr); }
 
 int ShowErrorBox(HWND owner, UINT id, int code, const WCHAR* detail) {
+  return ShowLangBox(owner, kErrorCaption, id, code, MB_ICONSTOP, detail);
+}
+
+int ShowLangBox(HWND owner, const WCHAR* caption, UINT id, int code, UINT type, const WCHAR* detail) {
   std::u16string text;
   int rc = LoadLangCString(id, text);
   if (rc < 0) return rc;
   std::u16string message = text;
   if (code != 0) message += u" (" + Decimal(code) + u")";
   if (detail && *detail) message += u"\n(" + std::u16string(detail, kq::host::WideLength(detail)) + u")";
-  MessageBoxW(owner, message.c_str(), kErrorCaption, MB_ICONSTOP);
+  MessageBoxW(owner, message.c_str(), caption, type);
   return rc;
 }
 

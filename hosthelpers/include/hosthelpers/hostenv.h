@@ -161,6 +161,16 @@ int LoadLangCStringFrom(HMODULE module, UINT id, std::u16string& out);
 // -101 when the window is null or does not exist.
 int SetLangWindowText(HWND window, UINT id);
 
+// The window's text becomes string `first`, a line feed and string `second`. -100 (text
+// unchanged) when either string is missing, -101 when the window is null or does not exist.
+int SetLangWindowTextPair(HWND window, UINT first, UINT second);
+
+// Loads the string and shows it in a message box of the given caption and type (icon and
+// buttons): the text alone for code 0, else "%s (%d)"; with a detail text a line "(detail)"
+// follows. Returns the load result; shows nothing when it is negative. The programs' own
+// message boxes (each with its caption) are built on it.
+int ShowLangBox(HWND owner, const WCHAR* caption, UINT id, int code, UINT type, const WCHAR* detail = nullptr);
+
 // Loads the string and shows it in an error box (caption "KQV-6 Polytint PLVM File Viewer",
 // MB_ICONSTOP): "%s (%d)" with a non-zero code, the text alone with 0. With a detail text:
 // "%s (%d)\n(%s)" for code and detail, "%s (%d)" for a code alone, "%s\n(%s)" for a detail

@@ -1,0 +1,26 @@
+#include "startup.h"
+
+namespace caredesk {
+namespace {
+
+std::u16string Lower(std::u16string_view text) {
+  std::u16string out(text);
+  for (char16_t& c : out)
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  return out;
+}
+
+}  // namespace
+
+std::u16string ProgramFileNameLower(std::u16string_view modulePath) {
+  std::size_t slash = modulePath.rfind(u'\\');
+  return Lower(slash == std::u16string_view::npos ? modulePath : modulePath.substr(slash));
+}
+
+bool FileNameMeansDemo(std::u16string_view lowerFileName) { return lowerFileName.find(u"demo") != std::u16string_view::npos; }
+
+bool CommandLineMeansDemo(std::u16string_view commandLine) {
+  return Lower(commandLine).find(u"-demo") != std::u16string::npos;
+}
+
+}  // namespace caredesk

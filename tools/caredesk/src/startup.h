@@ -1,0 +1,20 @@
+// Decisions the application makes at start, from its own file name and its command line.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace caredesk {
+
+// The part of the module path from its last backslash on (the whole path without one), in
+// lower case (ASCII letters).
+std::u16string ProgramFileNameLower(std::u16string_view modulePath);
+// Demo mode from the lower-cased file name: it contains "demo".
+bool FileNameMeansDemo(std::u16string_view lowerFileName);
+// Demo mode from the command line: it contains "-demo" anywhere, in any case.
+bool CommandLineMeansDemo(std::u16string_view commandLine);
+
+// The name of the program's single-instance mutex.
+constexpr const char16_t* kInstanceMutexName = u"CAREDESK";
+
+}  // namespace caredesk
