@@ -6,38 +6,20 @@
 #include <vector>
 
 #include "driver/devmode.h"
+#include "driver/platen_table.h"
 #include "driver/print_settings.h"
 #include "rastercore/rastercore.h"
 
 namespace kq::rendershim {
 
-// Rendering plug-in codes of this stage.
-constexpr int kPlatenTableUnusable = -5;
-constexpr int kPlatenTableNoMemory = -6;
-
-inline constexpr char kPlatenTableFile[] = "KQV6PT.qdpi";
-
-// One entry of the platen table; sizes in 1/600 inch.
-struct PlatenEntry {
-  std::int32_t id = 0;
-  char name[32] = {};
-  std::int32_t width = 0;
-  std::int32_t length = 0;
-  std::int32_t offsetX = 0;
-  std::int32_t offsetY = 0;
-};
-
-struct PlatenTable {
-  std::vector<PlatenEntry> entries;  // in file order
-  std::vector<std::int32_t> ids;     // the entries' ids, in file order
-};
-
-// Parses the text of a platen table. 0 with the table; kPlatenTableUnusable when the text
-// deviates in any way from the format (nothing returned).
-int ParsePlatenTable(const char* text, std::size_t size, PlatenTable& out);
-// Reads KQV6PT.qdpi from the spool driver folder and parses it; kPlatenTableNoMemory when the
-// entries cannot be held.
-int ReadPlatenTable(PlatenTable& out);
+// The platen table and its codes (-5 unusable, -6 no memory) are the driver's shared reader.
+using kq::driver::kPlatenTableFile;
+using kq::driver::kPlatenTableNoMemory;
+using kq::driver::kPlatenTableUnusable;
+using kq::driver::ParsePlatenTable;
+using kq::driver::PlatenEntry;
+using kq::driver::PlatenTable;
+using kq::driver::ReadPlatenTable;
 
 // The machine setting that lets a job's developer override block change what the renderer
 // reads: a REG_DWORD under the tools key, 0 (not allowed) when absent.

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <new>
 
+#include "common_ui.h"
 #include "driver/devmode.h"
 #include "uishim.h"
 
@@ -42,6 +43,16 @@ HRESULT UiObject::GetInfo(DWORD mode, void* buffer, DWORD size, DWORD* needed) {
 }
 
 HRESULT UiObject::DevMode(DWORD mode, OEMDMPARAM* param) { return driver::hrOEMDevMode(mode, param); }
+
+HRESULT UiObject::CommonUIProp(DWORD mode, OEMCUIPPARAM* param) { return kq::uishim::CommonUIProp(mode, param); }
+
+HRESULT UiObject::DocumentPropertySheets(PROPSHEETUI_INFO* info, LONG_PTR lParam) {
+  return kq::uishim::DocumentPropertySheets(info, lParam, Services());
+}
+
+HRESULT UiObject::DevicePropertySheets(PROPSHEETUI_INFO* info, LONG_PTR lParam) {
+  return kq::uishim::DevicePropertySheets(info, lParam);
+}
 
 }  // namespace kq::uishim
 

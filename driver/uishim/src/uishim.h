@@ -17,10 +17,10 @@ class UiObject final
 
   HRESULT GetInfo(DWORD mode, void* buffer, DWORD size, DWORD* needed) override;
   HRESULT DevMode(DWORD mode, OEMDMPARAM* param) override;
-  // The property-sheet methods: the sheets are added by the Main Setting page.
-  HRESULT CommonUIProp(DWORD, OEMCUIPPARAM*) override { return E_NOTIMPL; }
-  HRESULT DocumentPropertySheets(PROPSHEETUI_INFO*, LONG_PTR) override { return E_NOTIMPL; }
-  HRESULT DevicePropertySheets(PROPSHEETUI_INFO*, LONG_PTR) override { return E_NOTIMPL; }
+  // The property sheets: the common items, the Main Setting page, the printer sheet.
+  HRESULT CommonUIProp(DWORD mode, OEMCUIPPARAM* param) override;
+  HRESULT DocumentPropertySheets(PROPSHEETUI_INFO* info, LONG_PTR lParam) override;
+  HRESULT DevicePropertySheets(PROPSHEETUI_INFO* info, LONG_PTR lParam) override;
   HRESULT DevQueryPrintEx(OEMUIOBJ*, DEVQUERYPRINT_INFO*, DEVMODEW*, void*) override { return E_NOTIMPL; }
   HRESULT DeviceCapabilities(OEMUIOBJ*, HANDLE, WCHAR*, WORD, void*, DEVMODEW*, void*, DWORD, DWORD*) override {
     return E_NOTIMPL;

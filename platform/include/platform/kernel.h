@@ -94,6 +94,16 @@ KQ_PLATFORM_API BOOL RevertToSelf();
 KQ_PLATFORM_API BOOL SetThreadToken(HANDLE* thread, HANDLE token);
 KQ_PLATFORM_API DWORD GetCurrentProcessId();
 
+// Private heaps. A heap hands out zero-filled blocks (HEAP_ZERO_MEMORY or not: every block
+// starts zeroed) and frees every block still allocated when it is destroyed, so a caller that
+// hands a heap to a plug-in for the life of one sheet gets everything back at its end. Blocks
+// belong to their heap; HeapFree of a block of another heap fails.
+constexpr DWORD HEAP_ZERO_MEMORY = 0x00000008;
+KQ_PLATFORM_API HANDLE HeapCreate(DWORD options, SIZE_T initialSize, SIZE_T maximumSize);
+KQ_PLATFORM_API BOOL HeapDestroy(HANDLE heap);
+KQ_PLATFORM_API LPVOID HeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes);
+KQ_PLATFORM_API BOOL HeapFree(HANDLE heap, DWORD flags, LPVOID block);
+
 namespace kq::kernel {
 
 // An object behind a handle. Areas that hand out kernel handles of their own (files, devices)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/com.h"
+#include "platform/ui.h"
 #include "platform/win.h"
 
 // The header the driver host expects at the start of a plug-in's private DEVMODE part.
@@ -340,12 +341,289 @@ struct IPrintOemUni2 : IPrintOemUni {
   ~IPrintOemUni2() = default;
 };
 
-// ---- UI plug-in interfaces ---------------------------------------------------------------------
+// ---- The common property-sheet UI ----------------------------------------------------------------
+//
+// The records through which the driver host and its UI plug-in build the document and printer
+// property sheets: option items (OPTITEM with their OPTTYPE and OPTPARAMs), the plug-in's own
+// pages (COMPROPSHEETUI with DLGPAGEs), the callback parameters, and the sheet functions the
+// host offers through PROPSHEETUI_INFO.pfnComPropSheet. Layouts are those of 64-bit Windows.
 
-struct OEMCUIPPARAM;
-struct PROPSHEETUI_INFO;
 struct OEMUIOBJ;
 struct DEVQUERYPRINT_INFO;
+
+// A dialog procedure of a page (the window system's DLGPROC shape).
+using PFN_PAGEDLGPROC = INT_PTR (*)(HWND, UINT, WPARAM, LPARAM);
+
+struct OPTPARAM {
+  WORD cbSize;
+  BYTE Flags;
+  BYTE Style;
+  LPWSTR pData;
+  ULONG_PTR IconID;
+  LPARAM lParam;
+  ULONG_PTR dwReserved[2];
+};
+static_assert(sizeof(OPTPARAM) == 48);
+
+struct OPTTYPE {
+  WORD cbSize;
+  BYTE Type;
+  BYTE Flags;
+  WORD Count;
+  WORD BegCtrlID;
+  OPTPARAM* pOptParam;
+  WORD Style;
+  WORD wReserved[3];
+  ULONG_PTR dwReserved[3];
+};
+static_assert(sizeof(OPTTYPE) == 48);
+
+struct OPTITEM {
+  WORD cbSize;
+  BYTE Level;
+  BYTE DlgPageIdx;
+  DWORD Flags;
+  ULONG_PTR UserData;
+  LPWSTR pName;  // a text, or a string id of the common UI in the pointer
+  union {
+    LONG Sel;
+    LPWSTR pSel;
+  };
+  void* pExt;
+  OPTTYPE* pOptType;
+  DWORD HelpIndex;
+  BYTE DMPubID;
+  BYTE UserItemID;
+  WORD wReserved;
+  void* pOIExt;
+  ULONG_PTR dwReserved[3];
+};
+static_assert(sizeof(OPTITEM) == 88);
+static_assert(offsetof(OPTITEM, pOptType) == 40 && offsetof(OPTITEM, DMPubID) == 52);
+
+// Option item flags.
+constexpr DWORD OPTIF_COLLAPSE = 0x00000001;
+constexpr DWORD OPTIF_HIDE = 0x00000002;
+constexpr DWORD OPTIF_CALLBACK = 0x00000004;
+constexpr DWORD OPTIF_CHANGED = 0x00000008;
+constexpr DWORD OPTIF_CHANGEONCE = 0x00000010;
+constexpr DWORD OPTIF_DISABLED = 0x00000020;
+
+// Option types.
+constexpr BYTE TVOT_2STATES = 0;
+constexpr BYTE TVOT_3STATES = 1;
+constexpr BYTE TVOT_UDARROW = 2;
+constexpr BYTE TVOT_TRACKBAR = 3;
+constexpr BYTE TVOT_SCROLLBAR = 4;
+constexpr BYTE TVOT_LISTBOX = 5;
+constexpr BYTE TVOT_COMBOBOX = 6;
+constexpr BYTE TVOT_EDITBOX = 7;
+constexpr BYTE TVOT_PUSHBUTTON = 8;
+constexpr BYTE TVOT_CHKBOX = 9;
+
+// The public DEVMODE settings a driver item stands for.
+constexpr BYTE DMPUB_NONE = 0;
+constexpr BYTE DMPUB_ORIENTATION = 1;
+constexpr BYTE DMPUB_SCALE = 2;
+constexpr BYTE DMPUB_COPIES_COLLATE = 3;
+constexpr BYTE DMPUB_DEFSOURCE = 4;
+constexpr BYTE DMPUB_PRINTQUALITY = 5;
+constexpr BYTE DMPUB_COLOR = 6;
+constexpr BYTE DMPUB_DUPLEX = 7;
+constexpr BYTE DMPUB_TTOPTION = 8;
+constexpr BYTE DMPUB_FORMNAME = 9;
+constexpr BYTE DMPUB_ICMMETHOD = 10;
+constexpr BYTE DMPUB_ICMINTENT = 11;
+constexpr BYTE DMPUB_MEDIATYPE = 12;
+constexpr BYTE DMPUB_DITHERTYPE = 13;
+constexpr BYTE DMPUB_OUTPUTBIN = 14;
+constexpr BYTE DMPUB_QUALITY = 15;
+constexpr BYTE DMPUB_NUP = 16;
+constexpr BYTE DMPUB_PAGEORDER = 17;
+
+// Flags of OEMUIPSPARAM and OEMCUIPPARAM.
+constexpr DWORD DM_NOPERMISSION = 0x00000002;
+constexpr DWORD DM_USER_DEFAULT = 0x00000040;
+
+struct CPSUICBPARAM {
+  WORD cbSize;
+  WORD Reason;
+  HWND hDlg;
+  OPTITEM* pOptItem;
+  WORD cOptItem;
+  WORD Flags;
+  OPTITEM* pCurItem;
+  union {
+    LONG OldSel;
+    LPWSTR pOldSel;
+  };
+  ULONG_PTR UserData;
+  ULONG_PTR Result;
+};
+
+// Callback reasons and the actions a callback answers.
+constexpr WORD CPSUICB_REASON_SEL_CHANGED = 0;
+constexpr WORD CPSUICB_REASON_PUSHBUTTON = 1;
+constexpr WORD CPSUICB_REASON_ECB_CHANGED = 2;
+constexpr WORD CPSUICB_REASON_DLGPROC = 3;
+constexpr WORD CPSUICB_REASON_UNDO_CHANGES = 4;
+constexpr WORD CPSUICB_REASON_EXTPUSH = 5;
+constexpr WORD CPSUICB_REASON_APPLYNOW = 6;
+constexpr WORD CPSUICB_REASON_OPTITEMS_CREATED = 7;
+constexpr WORD CPSUICB_REASON_ITEMS_REVERTED = 8;
+constexpr WORD CPSUICB_REASON_ABOUT = 9;
+constexpr WORD CPSUICB_REASON_SETACTIVE = 10;
+constexpr WORD CPSUICB_REASON_KILLACTIVE = 11;
+constexpr LONG CPSUICB_ACTION_NONE = 0;
+constexpr LONG CPSUICB_ACTION_OPTIF_CHANGED = 1;
+constexpr LONG CPSUICB_ACTION_REINIT_ITEMS = 2;
+constexpr LONG CPSUICB_ACTION_NO_APPLY_EXIT = 3;
+constexpr LONG CPSUICB_ACTION_ITEMS_APPLIED = 4;
+
+using PFN_CPSUICALLBACK = LONG (*)(CPSUICBPARAM*);
+
+struct OEMCUIPPARAM;
+using OEMCUIPCALLBACK = LONG (*)(CPSUICBPARAM*, OEMCUIPPARAM*);
+
+// CommonUIProp's parameter: the driver's items and the room for the plug-in's own.
+struct OEMCUIPPARAM {
+  DWORD cbSize;
+  OEMUIOBJ* poemuiobj;
+  HANDLE hPrinter;
+  LPWSTR pPrinterName;
+  HANDLE hModule;
+  HANDLE hOEMHeap;
+  DEVMODEW* pPublicDM;
+  void* pOEMDM;
+  DWORD dwFlags;
+  OPTITEM* pDrvOptItems;
+  DWORD cDrvOptItems;
+  OPTITEM* pOEMOptItems;  // null: the host asks how many items the plug-in adds
+  DWORD cOEMOptItems;
+  void* pOEMUserData;
+  OEMCUIPCALLBACK OEMCUIPCallback;
+};
+
+// CommonUIProp modes.
+constexpr DWORD OEMCUIP_DOCPROP = 1;
+constexpr DWORD OEMCUIP_PRNPROP = 2;
+
+// The document sheet's parameter of DocumentPropertySheets (PROPSHEETUI_INFO.lParamInit).
+struct OEMUIPSPARAM {
+  DWORD cbSize;
+  OEMUIOBJ* poemuiobj;
+  HANDLE hPrinter;
+  LPWSTR pPrinterName;
+  HANDLE hModule;
+  HANDLE hOEMHeap;
+  DEVMODEW* pPublicDM;
+  void* pOEMDM;
+  void* pOEMUserData;
+  DWORD dwFlags;
+  void* pOemEntry;
+};
+static_assert(sizeof(OEMUIPSPARAM) == 88);
+
+struct DLGPAGE {
+  WORD cbSize;
+  WORD Flags;
+  PFN_PAGEDLGPROC DlgProc;
+  LPWSTR pTabName;
+  ULONG_PTR IconID;
+  union {
+    WORD DlgTemplateID;
+    HANDLE hDlgTemplate;
+  };
+};
+static_assert(sizeof(DLGPAGE) == 40);
+
+struct COMPROPSHEETUI {
+  WORD cbSize;
+  WORD Flags;
+  HINSTANCE hInstCaller;
+  LPWSTR pCallerName;
+  ULONG_PTR UserData;
+  LPWSTR pHelpFile;
+  PFN_CPSUICALLBACK pfnCallBack;
+  OPTITEM* pOptItem;
+  DLGPAGE* pDlgPage;
+  WORD cOptItem;
+  WORD cDlgPage;
+  ULONG_PTR IconID;
+  LPWSTR pOptItemName;
+  WORD CallerVersion;
+  WORD OptItemVersion;
+  ULONG_PTR dwReserved[4];
+};
+static_assert(sizeof(COMPROPSHEETUI) == 128);
+
+constexpr WORD CPSUIF_UPDATE_PERMISSION = 0x0001;
+
+// A block of bytes for CPSFUNC_SET_DATABLOCK and CPSFUNC_QUERY_DATABLOCK.
+struct CPSUIDATABLOCK {
+  DWORD cbData;
+  BYTE* pbData;
+};
+
+// The sheet functions (the Function argument of pfnComPropSheet).
+constexpr UINT CPSFUNC_ADD_HPROPSHEETPAGE = 0;
+constexpr UINT CPSFUNC_ADD_PROPSHEETPAGEW = 1;
+constexpr UINT CPSFUNC_ADD_PCOMPROPSHEETUIA = 2;
+constexpr UINT CPSFUNC_ADD_PCOMPROPSHEETUIW = 3;
+constexpr UINT CPSFUNC_ADD_PFNPROPSHEETUIA = 4;
+constexpr UINT CPSFUNC_ADD_PFNPROPSHEETUIW = 5;
+constexpr UINT CPSFUNC_DELETE_HCOMPROPSHEET = 6;
+constexpr UINT CPSFUNC_SET_HSTARTPAGE = 7;
+constexpr UINT CPSFUNC_GET_PAGECOUNT = 8;
+constexpr UINT CPSFUNC_SET_RESULT = 9;
+constexpr UINT CPSFUNC_SET_DATABLOCK = 21;
+constexpr UINT CPSFUNC_QUERY_DATABLOCK = 22;
+
+// Start pages of CPSFUNC_SET_HSTARTPAGE.
+constexpr LPARAM SSP_TVPAGE = 10000;
+constexpr LPARAM SSP_STDPAGE1 = 10001;
+constexpr LPARAM SSP_STDPAGE2 = 10002;
+
+using PFNCOMPROPSHEET = LONG_PTR (*)(HANDLE sheet, UINT function, LPARAM lParam1, LPARAM lParam2);
+
+struct PROPSHEETUI_INFO {
+  WORD cbSize;
+  WORD Version;
+  WORD Flags;
+  WORD Reason;
+  HANDLE hComPropSheet;
+  PFNCOMPROPSHEET pfnComPropSheet;
+  LPARAM lParamInit;
+  ULONG_PTR UserData;
+  ULONG_PTR Result;
+};
+
+constexpr WORD PROPSHEETUI_INFO_VERSION = 0x0100;
+constexpr WORD PROPSHEETUI_REASON_INIT = 0;
+constexpr WORD PROPSHEETUI_REASON_GET_INFO_HEADER = 1;
+constexpr WORD PROPSHEETUI_REASON_DESTROY = 2;
+constexpr WORD PROPSHEETUI_REASON_SET_RESULT = 3;
+constexpr WORD PROPSHEETUI_REASON_GET_ICON = 4;
+
+// lParam of GET_INFO_HEADER.
+struct PROPSHEETUI_INFO_HEADER {
+  WORD cbSize;
+  WORD Flags;
+  LPWSTR pTitle;
+  HWND hWndParent;
+  HINSTANCE hInst;
+  ULONG_PTR IconID;
+};
+
+// lParam of SET_RESULT.
+struct SETRESULT_INFO {
+  WORD cbSize;
+  WORD wReserved;
+  HANDLE hSetResult;
+  LRESULT Result;
+};
+
+// ---- UI plug-in interfaces ---------------------------------------------------------------------
 
 struct IPrintOemDriverUI : IUnknown {
   virtual HRESULT DrvGetDriverSetting(void* driverObject, const char* feature, void* output, DWORD size,
@@ -458,5 +736,95 @@ struct JobResult {
 
 // Runs one job. The plug-in is loaded, created, used and released within the call.
 KQ_PLATFORM_API JobResult RunJob(const PluginSpec& plugin, const JobScript& script);
+
+// ---- Property sheets through the UI plug-in ------------------------------------------------------
+//
+// Plays the driver host's side of the document and printer property sheets for one UI
+// plug-in: loads it (PluginSpec as above), creates its IPrintOemUI object, publishes the host's
+// IPrintOemDriverUI, prepares the private part with the DevMode requests (size, defaults, the
+// application's part merged in), builds the driver's own items and lets the plug-in shape them
+// (CommonUIProp, first asking for its item count), then starts the sheet
+// (DocumentPropertySheets or DevicePropertySheets with INIT and GET_INFO_HEADER) and keeps what
+// the plug-in asked of the common UI through pfnComPropSheet: its pages, data blocks and the
+// start page. The session then plays the sheet's events (pages activated and left, Apply) and
+// ends it (SET_RESULT, DESTROY), after which the private part and the public DEVMODE hold what
+// the plug-in wrote. Everything runs on the caller's thread, which plays the sheet's UI thread.
+
+// One driver item the host offers: its public setting (DMPUB_*), selection and option names.
+struct SheetItem {
+  BYTE dmPub = DMPUB_NONE;
+  LONG sel = 0;
+  std::vector<std::u16string> options;
+};
+
+struct SheetScript {
+  std::u16string queue;
+  bool printerSheet = false;             // the printer's property sheet, else the document sheet
+  bool userDefault = false;              // the user's printing preferences (DM_USER_DEFAULT)
+  std::vector<std::uint8_t> privatePart; // the application's part (empty: the defaults)
+  // The driver's own items; empty: the standard set (orientation, copies, print quality with
+  // the four resolutions, colour, the platen forms, ICM method, media type, quality and two
+  // printer features without a public setting).
+  std::vector<SheetItem> driverItems;
+};
+
+// A call of IPrintOemDriverUI::DrvUpdateUISetting.
+struct UiSettingUpdate {
+  BYTE dmPub = DMPUB_NONE;
+  LONG sel = 0;
+  DWORD previousSelection = 0;
+  DWORD mode = 0;
+};
+
+class KQ_PLATFORM_API PropertySheetSession {
+ public:
+  PropertySheetSession();
+  ~PropertySheetSession();  // ends the sheet (Close) when still open and releases the plug-in
+  PropertySheetSession(const PropertySheetSession&) = delete;
+  PropertySheetSession& operator=(const PropertySheetSession&) = delete;
+
+  // Loads the plug-in and starts the sheet. The first failing step's HRESULT (the sheet call
+  // itself included), S_OK when the sheet started. sheetWindow stands for the sheet's frame (the
+  // header's parent window); null plays a sheet without windows.
+  HRESULT Open(const PluginSpec& plugin, const SheetScript& script, HWND sheetWindow = nullptr);
+
+  // The sheet's events, as the common UI sends them. Page 0 is the host's common page (the one
+  // that holds the plug-in's items); pages 1.. are the pages the plug-in added, in order.
+  // Activate and Leave answer the callback's result.
+  LONG Activate(int page, HWND pageWindow = nullptr);
+  LONG Leave(int page, HWND pageWindow = nullptr);
+  // Apply: the item callback when an item of the plug-in is marked changed, then every added
+  // page's callback. Returns the results in that order.
+  std::vector<LONG> Apply();
+  // SET_RESULT (with result 1, "OK") and DESTROY; the plug-in is kept until destruction.
+  void Close();
+
+  // What the plug-in did.
+  std::size_t PageCount() const;                   // pages the plug-in added
+  const COMPROPSHEETUI* Page(std::size_t i) const; // the sheet's copy of what the plug-in passed
+  LPARAM StartPage() const;                        // last CPSFUNC_SET_HSTARTPAGE page (-1: none)
+  std::vector<BYTE> DataBlock(LPARAM id) const;    // a block the plug-in stored (empty: none)
+  std::u16string Title() const;                    // the GET_INFO_HEADER title
+  LONG_PTR SheetResult() const;                    // PROPSHEETUI_INFO.Result after the last call
+  const std::vector<UiSettingUpdate>& UiSettingUpdates() const;
+
+  // The items: the driver's (after CommonUIProp) and the plug-in's own.
+  std::vector<OPTITEM>& DriverItems();
+  OPTITEM* PluginItems();
+  DWORD PluginItemCount() const;
+
+  // The settings as the sheet keeps them: the private part and the public DEVMODE.
+  std::vector<std::uint8_t>& PrivatePart();
+  DEVMODEW& PublicDevmode();
+  // The sheet's handle in pfnComPropSheet and the parameter block of the document sheet.
+  HANDLE SheetHandle() const;
+  OEMUIPSPARAM* SheetParam();
+  OEMCUIPPARAM* ItemParam();
+
+  struct State;  // the host's own, opaque to callers
+
+ private:
+  State* state_;
+};
 
 }  // namespace kq::unidrv

@@ -17,8 +17,9 @@ inline constexpr char16_t kRenderPluginPath[] = u"C:\\Windows\\System32\\spool\\
 inline constexpr CLSID kRenderPluginClass = {0x6D6ABF26, 0x9F38, 0x11D1, {0x88, 0x2A, 0x00, 0xC0, 0x4F, 0xB9, 0x61, 0xEC}};
 
 // Lays out the standard folders of the host root (the process's current root), copies the
-// driver's modules from moduleFolder (rendershim.so, uishim.so) into the driver folder, writes
-// the table files there and adds the file-output port and the queue. False with a reason when a
+// driver's modules from moduleFolder (rendershim.so, uishim.so, and optpanel.so where it was
+// built) into the driver folder, writes the table files and the transparent-colour list there
+// and adds the file-output port and the queue. False with a reason when a
 // module is missing or a file cannot be written.
 bool InstallDriver(const std::filesystem::path& moduleFolder, std::string* error = nullptr);
 

@@ -4,6 +4,7 @@
 
 #include "platform/host.h"
 #include "platform/spooler.h"
+#include "testkit/color_list.h"
 #include "testkit/colourtables.h"
 #include "testkit/platen_table.h"
 #include "testkit/qdbh.h"
@@ -39,7 +40,16 @@ bool InstallDriver(const fs::path& moduleFolder, std::string* error) {
       return false;
     }
   }
+  // The advanced-settings dialog, where it was built, with its colour list beside it.
+  if (fs::exists(moduleFolder / "optpanel.so")) {
+    fs::copy_file(moduleFolder / "optpanel.so", driverFolder / "optpanel.so", fs::copy_options::overwrite_existing, ec);
+    if (ec) {
+      if (error) *error = "cannot install optpanel.so: " + ec.message();
+      return false;
+    }
+  }
   try {
+    WriteColorList(driverFolder);
     WriteColourTables(driverFolder);
     WriteAutoSettingFiles(driverFolder);
     WriteQdbhFiles(driverFolder);
