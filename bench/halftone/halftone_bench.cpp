@@ -69,6 +69,30 @@ void BM_Halftone(benchmark::State& state) {
 }
 BENCHMARK(BM_Halftone)->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {0, 1}})->ArgNames({"type", "doubled"});
 
+// Type 6 on a channel pair, the range each started thread of the band pipeline runs: two planes
+// of one row per call, in Mdots/s of the pair.
+void BM_HalftonePair(benchmark::State& state) {
+  const bool doubled = state.range(0) != 0;
+  auto engine = RtEngine::Create(LcgSet::kA, kWidth, doubled, 5);
+  std::vector<std::vector<uint16_t>> rows;
+  for (int y = 0; y < 17; ++y) rows.push_back(TestRow(y));
+  std::vector<uint8_t> out0(static_cast<std::size_t>(kWidth) * 2 / 8 + 8), out1(out0.size());
+  uint8_t* outPtr[2] = {out0.data(), out1.data()};
+  int y = 0;
+  for (auto _ : state) {
+    const uint16_t* in[2] = {rows[static_cast<std::size_t>(y & 15)].data(),
+                             rows[static_cast<std::size_t>((y & 15) + 1)].data()};
+    ++y;
+    engine->Row({in, outPtr, kWidth, static_cast<int>(out0.size()), 0, 1});
+    benchmark::DoNotOptimize(out0.data());
+    benchmark::DoNotOptimize(out1.data());
+  }
+  const double dots = 2.0 * kWidth * (doubled ? 2 : 1);
+  state.counters["Mdots/s"] =
+      benchmark::Counter(dots * static_cast<double>(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_HalftonePair)->Arg(0)->Arg(1)->ArgName("doubled");
+
 // Plain Floyd-Steinberg (7/16, 3/16, 5/16, 1/16), serpentine, one bit a dot, for reference.
 void FloydSteinbergRow(const uint16_t* in, uint8_t* out, std::vector<int32_t>& cur, std::vector<int32_t>& next,
                        bool rtl) {

@@ -71,7 +71,7 @@ TEST_F(Ui, AnswererSeesTheBoxAndChoosesTheButton) {
 
 TEST_F(Ui, WindowTextAndChildren) {
   HWND dlg = CreateWindowExW(0, u"#32770", u"Dialog", 0, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
-  HWND label = CreateWindowExW(0, u"STATIC", u"template", 0, 0, 0, 10, 10, dlg, reinterpret_cast<HMENU>(1000), nullptr,
+  HWND label = CreateWindowExW(0, u"STATIC", u"template", WS_CHILD, 0, 0, 10, 10, dlg, reinterpret_cast<HMENU>(1000), nullptr,
                                nullptr);
   ASSERT_NE(label, nullptr);
   EXPECT_EQ(GetDlgItem(dlg, 1000), label);
@@ -87,7 +87,7 @@ TEST_F(Ui, WindowTextAndChildren) {
   SetLastError(0);
   EXPECT_FALSE(SetWindowTextW(label, u"x"));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
-  EXPECT_EQ(CreateWindowExW(0, u"STATIC", u"", 0, 0, 0, 1, 1, dlg, nullptr, nullptr, nullptr), nullptr);
+  EXPECT_EQ(CreateWindowExW(0, u"STATIC", u"", WS_CHILD, 0, 0, 1, 1, dlg, nullptr, nullptr, nullptr), nullptr);
 }
 
 }  // namespace

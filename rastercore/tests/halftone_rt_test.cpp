@@ -2,6 +2,7 @@
 // offsets and generator rules, directions, generators per range, doubling and partial bytes.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "halftone/diffusion_tables.h"
@@ -250,6 +251,63 @@ TEST(HalftoneRtEngine, RightToLeftRowsKeepEveryDotAtItsPosition) {
       }
       EXPECT_EQ(rows.Bit(0, doubled ? 26 : 13), 0);  // the rest of the partial byte is zero
     }
+  }
+}
+
+// The production path of set A against the rules applied one position at a time: every tone
+// class (empty, the three weightings, full, overlong), runs and isolated samples, both directions
+// (rows alternate), planes side by side or alone, doubled or not, partial bytes, and rows long
+// enough that the offset position wraps. The lines must match as well as the dots, since they carry
+// into the next row.
+TEST(HalftoneRtEngine, FastSetAPathMatchesThePerPositionRules) {
+  struct Case {
+    int width;
+    bool doubled;
+    std::vector<std::pair<int, int>> ranges;
+  };
+  const Case cases[] = {
+      {1, false, {{0, 1}, {2, 3}, {4, 4}}},  {13, true, {{0, 1}, {2, 3}, {4, 4}}},
+      {64, false, {{0, 4}}},                 {4133, false, {{0, 1}, {2, 3}, {4, 4}}},
+      {2051, true, {{0, 1}, {2, 2}, {4, 4}}}, {4800, true, {{0, 3}, {4, 4}}},
+  };
+  constexpr int kPlanes = 5, kRows = 6;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "width " << c.width << " doubled " << c.doubled);
+    const int bytes = (c.width * (c.doubled ? 2 : 1) + 7) / 8 + 1;
+    // Inputs: a walk of runs over the tone classes, different for every plane and row.
+    uint32_t rnd = 12345;
+    auto next = [&rnd] { return rnd = rnd * 1103515245u + 12345u, rnd >> 8; };
+    const uint16_t classes[][2] = {{0, 0},       {1, 32},        {33, 512},    {513, 65279},
+                                   {513, 65279}, {65280, 65280}, {65281, 65535}};
+    std::vector<Rows> rows;
+    for (int y = 0; y < kRows; ++y) {
+      rows.emplace_back(kPlanes, c.width, bytes, 0);
+      for (auto& plane : rows.back().in) {
+        for (int x = 0; x < c.width;) {
+          const auto& k = classes[next() % 7];
+          const int run = next() % 2 == 0 ? 1 : static_cast<int>(next() % 40);
+          for (int r = 0; r < run && x < c.width; ++r, ++x)
+            plane[static_cast<std::size_t>(x)] = static_cast<uint16_t>(k[0] + next() % (k[1] - k[0] + 1u));
+        }
+      }
+    }
+    // Each engine resets the set's generators when made, so the two see the same draws.
+    auto run = [&](RtEngine::Kernel kernel, std::vector<std::vector<uint8_t>>& dots,
+                   std::vector<std::vector<int32_t>>& lines) {
+      auto e = RtEngine::Create(LcgSet::kA, c.width, c.doubled, kPlanes, kernel);
+      ASSERT_NE(e, nullptr);
+      for (Rows& r : rows) {
+        for (auto [first, last] : c.ranges) e->Row(r.Job(first, last));
+        for (const auto& plane : r.out) dots.push_back(plane);
+        for (int p = 0; p < kPlanes; ++p) lines.push_back(e->record(p).line);
+      }
+    };
+    std::vector<std::vector<uint8_t>> fastDots, refDots;
+    std::vector<std::vector<int32_t>> fastLines, refLines;
+    run(RtEngine::Kernel::kFast, fastDots, fastLines);
+    run(RtEngine::Kernel::kReference, refDots, refLines);
+    EXPECT_EQ(fastDots, refDots);
+    EXPECT_EQ(fastLines, refLines);
   }
 }
 

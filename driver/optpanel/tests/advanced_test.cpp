@@ -7,6 +7,7 @@
 #include "advanced.h"
 #include "color_list.h"
 #include "fake_controls.h"
+#include "hosthelpers/hostenv.h"
 
 namespace {
 
@@ -197,6 +198,20 @@ TEST_F(Advanced, WithoutAListTheStoredColourStays) {
   EXPECT_EQ(out.transparentColor, 0x123456);
   EXPECT_EQ(out.customSet, 0);
   EXPECT_EQ(out.customColor, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AdvancedStrings, EveryTextIsThereInTheTenLanguages) {
+  const LANGID languages[] = {1031, 1033, 1036, 1040, 1041, 1042, 1049, 1055, 2052, 3082};
+  for (LANGID lang : languages)
+    for (UINT id : {102u, 103u, 113u, 123u, 125u, 147u, 148u, 151u}) {
+      SCOPED_TRACE(std::to_string(lang) + "/" + std::to_string(id));
+      WCHAR text[hosthelpers::kLangStringUnits];
+      EXPECT_EQ(hosthelpers::LoadLangStringFrom(hosthelpers::OwnModule(), id, lang, text), 0);
+    }
 }
 
 }  // namespace

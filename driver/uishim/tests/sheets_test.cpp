@@ -304,3 +304,18 @@ TEST(StartPageSwitch, TheSheetReachesTheMainSettingPageFromEitherSide) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(UiStrings, EveryTextIsThereInTheTenLanguages) {
+  const LANGID languages[] = {1031, 1033, 1036, 1040, 1041, 1042, 1049, 1055, 2052, 3082};
+  const UINT ids[] = {201, 206, 209, 210, 213, 225, 303, 308, 317, 319, 329, 330, 352, 364, 370};
+  for (LANGID lang : languages)
+    for (UINT id : ids) {
+      SCOPED_TRACE(std::to_string(lang) + "/" + std::to_string(id));
+      EXPECT_FALSE(kq::uishim::LoadUiString(id, lang).empty());
+    }
+  EXPECT_EQ(Narrow(kq::uishim::LoadUiString(209, 1031)), "Haupteinstellung");
+}
+
+}  // namespace

@@ -524,6 +524,8 @@ struct OEMUIPSPARAM {
 };
 static_assert(sizeof(OEMUIPSPARAM) == 88);
 
+using PFNCOMPROPSHEET = LONG_PTR (*)(HANDLE sheet, UINT function, LPARAM lParam1, LPARAM lParam2);
+
 struct DLGPAGE {
   WORD cbSize;
   WORD Flags;
@@ -559,6 +561,16 @@ static_assert(sizeof(COMPROPSHEETUI) == 128);
 
 constexpr WORD CPSUIF_UPDATE_PERMISSION = 0x0001;
 
+// The lParam of WM_INITDIALOG that a DLGPAGE's dialog procedure receives: the sheet's handle and
+// its functions, so that the page can reach the sheet (CPSFUNC_QUERY_DATABLOCK, ...).
+struct PSPINFO {
+  WORD cbSize;
+  WORD wReserved;
+  HANDLE hComPropSheet;
+  HANDLE hCPSUIPage;
+  PFNCOMPROPSHEET pfnComPropSheet;
+};
+
 // A block of bytes for CPSFUNC_SET_DATABLOCK and CPSFUNC_QUERY_DATABLOCK.
 struct CPSUIDATABLOCK {
   DWORD cbData;
@@ -583,8 +595,6 @@ constexpr UINT CPSFUNC_QUERY_DATABLOCK = 22;
 constexpr LPARAM SSP_TVPAGE = 10000;
 constexpr LPARAM SSP_STDPAGE1 = 10001;
 constexpr LPARAM SSP_STDPAGE2 = 10002;
-
-using PFNCOMPROPSHEET = LONG_PTR (*)(HANDLE sheet, UINT function, LPARAM lParam1, LPARAM lParam2);
 
 struct PROPSHEETUI_INFO {
   WORD cbSize;
@@ -793,11 +803,12 @@ class KQ_PLATFORM_API PropertySheetSession {
   // Activate and Leave answer the callback's result.
   LONG Activate(int page, HWND pageWindow = nullptr);
   LONG Leave(int page, HWND pageWindow = nullptr);
-  // Apply: the item callback when an item of the plug-in is marked changed, then every added
-  // page's callback. Returns the results in that order.
+  // Apply: the item callback when an item of the plug-in is marked changed (on the printer
+  // sheet always), then every added page's callback. Returns the pages' results.
   std::vector<LONG> Apply();
   // SET_RESULT (with result 1, "OK") and DESTROY; the plug-in is kept until destruction.
   void Close();
+
 
   // What the plug-in did.
   std::size_t PageCount() const;                   // pages the plug-in added

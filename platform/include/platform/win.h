@@ -34,6 +34,7 @@ using ULONG_PTR = std::uintptr_t;
 using LONG_PTR = std::intptr_t;
 using UINT_PTR = std::uintptr_t;
 using INT_PTR = std::intptr_t;
+using DWORD_PTR = std::uintptr_t;
 using SIZE_T = std::size_t;
 using LPVOID = void*;
 using LPCVOID = const void*;

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
 
@@ -12,19 +11,11 @@
 #include "platform/kernel.h"
 #include "platform/ui.h"
 
+// Message boxes: recorded, published for other processes, and answered.
+
 namespace {
 
-struct Window {
-  std::u16string className;
-  std::u16string text;
-  DWORD style = 0;
-  HWND parent = nullptr;
-  int id = 0;
-};
-
 std::mutex g_mutex;
-std::map<std::uintptr_t, Window> g_windows;  // guarded by g_mutex
-std::uintptr_t g_nextWindow = 0x10010;       // guarded by g_mutex; handles step by 4
 
 kq::ui::MessageBoxAnswerer g_answerer;         // guarded by g_mutex
 std::vector<kq::ui::MessageBoxCall> g_boxes;  // guarded by g_mutex
@@ -117,102 +108,4 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   return MessageBoxW(owner, t.c_str(), caption ? c.c_str() : nullptr, type);
 }
 
-HWND CreateWindowExW(DWORD, LPCWSTR className, LPCWSTR windowName, DWORD style, int, int, int, int, HWND parent,
-                     HMENU menu, HINSTANCE, LPVOID) {
-  std::lock_guard lock(g_mutex);
-  if (parent && !g_windows.count(reinterpret_cast<std::uintptr_t>(parent))) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return nullptr;
-  }
-  Window w;
-  w.className = className && !IS_INTRESOURCE(className) ? Wide(className) : std::u16string();
-  w.text = Wide(windowName);
-  w.style = style;
-  w.parent = parent;
-  w.id = static_cast<int>(reinterpret_cast<std::uintptr_t>(menu));
-  std::uintptr_t h = g_nextWindow;
-  g_nextWindow += 4;
-  g_windows.emplace(h, std::move(w));
-  return reinterpret_cast<HWND>(h);
-}
-
-BOOL DestroyWindow(HWND window) {
-  std::lock_guard lock(g_mutex);
-  auto key = reinterpret_cast<std::uintptr_t>(window);
-  if (!g_windows.erase(key)) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
-  // Children go with their parent.
-  bool again = true;
-  while (again) {
-    again = false;
-    for (auto it = g_windows.begin(); it != g_windows.end(); ++it) {
-      if (it->second.parent && !g_windows.count(reinterpret_cast<std::uintptr_t>(it->second.parent))) {
-        g_windows.erase(it);
-        again = true;
-        break;
-      }
-    }
-  }
-  return TRUE;
-}
-
-BOOL IsWindow(HWND window) {
-  std::lock_guard lock(g_mutex);
-  return g_windows.count(reinterpret_cast<std::uintptr_t>(window)) ? TRUE : FALSE;
-}
-
-BOOL SetWindowTextW(HWND window, LPCWSTR text) {
-  std::lock_guard lock(g_mutex);
-  auto it = g_windows.find(reinterpret_cast<std::uintptr_t>(window));
-  if (it == g_windows.end()) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
-  it->second.text = Wide(text);
-  return TRUE;
-}
-
-int GetWindowTextW(HWND window, LPWSTR text, int size) {
-  std::lock_guard lock(g_mutex);
-  auto it = g_windows.find(reinterpret_cast<std::uintptr_t>(window));
-  if (it == g_windows.end()) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
-  if (!text || size <= 0) return 0;
-  const auto& t = it->second.text;
-  int n = static_cast<int>(t.size()) < size ? static_cast<int>(t.size()) : size - 1;
-  std::memcpy(text, t.data(), static_cast<std::size_t>(n) * sizeof(WCHAR));
-  text[n] = 0;
-  return n;
-}
-
-int GetWindowTextLengthW(HWND window) {
-  std::lock_guard lock(g_mutex);
-  auto it = g_windows.find(reinterpret_cast<std::uintptr_t>(window));
-  if (it == g_windows.end()) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
-  return static_cast<int>(it->second.text.size());
-}
-
-HWND GetDlgItem(HWND parent, int id) {
-  std::lock_guard lock(g_mutex);
-  for (const auto& [h, w] : g_windows)
-    if (w.parent == parent && parent && w.id == id) return reinterpret_cast<HWND>(h);
-  SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-  return nullptr;
-}
-
-HWND GetParent(HWND window) {
-  std::lock_guard lock(g_mutex);
-  auto it = g_windows.find(reinterpret_cast<std::uintptr_t>(window));
-  if (it == g_windows.end()) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return nullptr;
-  }
-  return it->second.parent;
-}
+BOOL MessageBeep(UINT) { return TRUE; }

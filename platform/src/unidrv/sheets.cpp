@@ -10,55 +10,11 @@
 #include "platform/loader.h"
 #include "platform/spooler.h"
 #include "platform/unidrv.h"
+#include "sheet_state.h"
 
 namespace kq::unidrv {
 
 namespace {
-
-// The host's services to the UI plug-in. Lives in the session; its count only guards against a
-// plug-in that releases more than it took.
-class UiServices final : public IPrintOemDriverUI {
- public:
-  explicit UiServices(PropertySheetSession& session, std::vector<UiSettingUpdate>& updates)
-      : session_(session), updates_(updates) {}
-  HRESULT QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IPrintOemDriverUI) {
-      *out = static_cast<IPrintOemDriverUI*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
-  ULONG Release() override { return static_cast<ULONG>(InterlockedDecrement(&refs_)); }
-
-  HRESULT DrvGetDriverSetting(void*, const char*, void*, DWORD, DWORD*, DWORD*) override { return E_NOTIMPL; }
-  HRESULT DrvUpgradeRegistrySetting(HANDLE, const char*, const char*) override { return E_NOTIMPL; }
-  // The public DEVMODE follows the item: the form name for the form item, the ICM method for
-  // the ICM item; every call is recorded.
-  HRESULT DrvUpdateUISetting(void*, void* optItem, DWORD previousSelection, DWORD mode) override {
-    auto* item = static_cast<OPTITEM*>(optItem);
-    std::vector<OPTITEM>& items = session_.DriverItems();
-    if (!item || items.empty() || item < items.data() || item >= items.data() + items.size()) return E_INVALIDARG;
-    updates_.push_back(UiSettingUpdate{item->DMPubID, item->Sel, previousSelection, mode});
-    DEVMODEW& dm = session_.PublicDevmode();
-    if (item->DMPubID == DMPUB_FORMNAME && item->pOptType && item->Sel >= 0 && item->Sel < item->pOptType->Count) {
-      const LPWSTR name = item->pOptType->pOptParam[item->Sel].pData;
-      std::memset(dm.dmFormName, 0, sizeof dm.dmFormName);
-      for (std::size_t i = 0; name && name[i] && i + 1 < std::size(dm.dmFormName); ++i) dm.dmFormName[i] = name[i];
-    } else if (item->DMPubID == DMPUB_ICMMETHOD) {
-      dm.dmICMMethod = static_cast<DWORD>(item->Sel) + 1;
-    }
-    return S_OK;
-  }
-
- private:
-  PropertySheetSession& session_;
-  std::vector<UiSettingUpdate>& updates_;
-  LONG refs_ = 1;
-};
 
 std::vector<SheetItem> StandardItems() {
   std::vector<SheetItem> items;
@@ -79,36 +35,6 @@ std::vector<SheetItem> StandardItems() {
 
 }  // namespace
 
-struct PropertySheetSession::State {
-  explicit State(PropertySheetSession& s) : services(s, updates) {}
-  HMODULE module = nullptr;
-  IPrintOemUI* object = nullptr;
-  std::vector<UiSettingUpdate> updates;
-  UiServices services;
-  HANDLE printer = nullptr;
-  HANDLE heap = nullptr;
-  HWND sheetWindow = nullptr;
-  bool printerSheet = false;
-  bool open = false;
-  std::u16string printerName;
-  std::vector<std::uint8_t> part;
-  DEVMODEW publicDm{};
-  // The driver's items and what they point to.
-  std::vector<SheetItem> itemSpecs;
-  std::vector<OPTITEM> items;
-  std::vector<OPTTYPE> types;
-  std::vector<std::vector<OPTPARAM>> params;
-  std::vector<std::u16string> names;
-  // The plug-in's items (host-owned room).
-  std::vector<OPTITEM> pluginItems;
-  OEMCUIPPARAM itemParam{};
-  OEMUIPSPARAM sheetParam{};
-  PROPSHEETUI_INFO info{};
-  std::vector<std::unique_ptr<COMPROPSHEETUI>> pages;  // copies taken when added
-  std::map<LPARAM, std::vector<BYTE>> dataBlocks;
-  LPARAM startPage = -1;
-  std::u16string title;
-};
 
 namespace {
 
@@ -289,6 +215,7 @@ HRESULT PropertySheetSession::Open(const PluginSpec& plugin, const SheetScript& 
   info.Version = PROPSHEETUI_INFO_VERSION;
   info.hComPropSheet = &st;
   info.pfnComPropSheet = ComPropSheet;
+  st.comPropSheet = ComPropSheet;
   info.lParamInit = reinterpret_cast<LPARAM>(&sp);
   auto sheetCall = [&](WORD reason, LPARAM lParam) {
     info.Reason = reason;
@@ -336,6 +263,21 @@ LONG PageCallback(COMPROPSHEETUI* ui, WORD reason, HWND window) {
 
 }  // namespace
 
+LONG PropertySheetSession::State::ItemEvent(WORD reason, HWND window) { return ItemCallback(*this, reason, window); }
+
+void PropertySheetSession::State::ApplyItems(HWND window) {
+  // The common UI calls the item callback on apply only for changed items; the printer sheet's
+  // items are applied whenever the sheet applies.
+  const bool changed = std::any_of(pluginItems.begin(), pluginItems.end(),
+                                   [](const OPTITEM& item) { return (item.Flags & OPTIF_CHANGED) != 0; });
+  if (changed || printerSheet) ItemCallback(*this, CPSUICB_REASON_APPLYNOW, window);
+}
+
+LONG PropertySheetSession::State::PageEvent(COMPROPSHEETUI* ui, WORD reason, HWND window) {
+  return PageCallback(ui, reason, window);
+}
+
+
 LONG PropertySheetSession::Activate(int page, HWND pageWindow) {
   State& st = *state_;
   if (!st.open) return 0;
@@ -356,12 +298,8 @@ std::vector<LONG> PropertySheetSession::Apply() {
   State& st = *state_;
   std::vector<LONG> results;
   if (!st.open) return results;
-  // The common UI calls the item callback on apply only for changed items; the printer sheet's
-  // items are applied whenever the sheet applies.
-  const bool changed = std::any_of(st.pluginItems.begin(), st.pluginItems.end(),
-                                   [](const OPTITEM& item) { return (item.Flags & OPTIF_CHANGED) != 0; });
-  if (changed || st.printerSheet) results.push_back(ItemCallback(st, CPSUICB_REASON_APPLYNOW, nullptr));
-  for (const auto& ui : st.pages) results.push_back(PageCallback(ui.get(), CPSUICB_REASON_APPLYNOW, nullptr));
+  st.ApplyItems(nullptr);
+  for (const auto& ui : st.pages) results.push_back(st.PageEvent(ui.get(), CPSUICB_REASON_APPLYNOW, nullptr));
   return results;
 }
 

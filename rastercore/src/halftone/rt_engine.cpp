@@ -1,6 +1,7 @@
 #include "rt_engine.h"
 
 #include <algorithm>
+#include <array>
 #include <new>
 #include <utility>
 
@@ -153,19 +154,290 @@ void PlaneRow(const PlaneArgs& a) {
   *a.seedIndex = seedIndex;
 }
 
-using PlaneFn = void (*)(const PlaneArgs&);
+// The production path of set A. Every position gives the same dot and the same stored error as
+// PlaneRow<true, ...>. A byte whose samples are all mid tones (strictly between 512 and 65,280)
+// is made without a branch:
+//   half = (left + up) >> 1, pre = w * 256 + half, dot = pre >= (w / 320 + offset) * 65,536
+// is tested as offset * 65,536 + term(w) - half < 0, term(w) = (w / 320) * 65,536 - w * 256 - 1,
+// with the terms of a stretch of samples worked out ahead of the positions and the offsets
+// scaled once; the stored error picks pre or pre - 0xFF0000 by the sign of that difference. The
+// chain from one position to the next is then an add, a shift, a subtraction and a select. Planes
+// of a range that run the same way are made side by side (kLanes 2): their chains do not depend on
+// each other, so the processor overlaps them. Bytes of empty samples drain their errors in a loop
+// of their own; other bytes and the partial byte at the end of the row take the full rules.
+struct FastLane {
+  const uint16_t* in;
+  uint8_t* out;
+  int32_t* cur;
+  const int32_t* prev;
+  int p;
+  int32_t left;  // stored error of the position before in scan order
+};
 
+// The offsets times 65,536, continued past 4,095 by the table's first entries so that the eight
+// positions of a byte read them without wrapping.
+struct ScaledOffsets {
+  int32_t v[4096 + 8];
+  ScaledOffsets() {
+    for (int i = 0; i < 4096 + 8; ++i) v[i] = kThresholdOffsets[i & 4095] * kUnit;
+  }
+};
+
+const int32_t* Scaled() {
+  static const ScaledOffsets table;
+  return table.v;
+}
+
+// Bytes with their bits in the opposite order.
+constexpr std::array<uint8_t, 256> kReversed = [] {
+  std::array<uint8_t, 256> r{};
+  for (int b = 0; b < 256; ++b) {
+    int v = 0;
+    for (int k = 0; k < 8; ++k) v |= ((b >> k) & 1) << (7 - k);
+    r[static_cast<std::size_t>(b)] = static_cast<uint8_t>(v);
+  }
+  return r;
+}();
+
+// One position under the full rules of set A; `left` becomes the stored error of this position.
+inline unsigned FullStepA(uint16_t raw, int32_t up, int32_t& left, int& p) {
+  const int32_t w = std::min<int32_t>(raw, kFull);
+  int32_t pre;
+  unsigned dot;
+  if (w > 512) {
+    pre = w * 256 + ((left + up) >> 1);
+    if (w == kFull) {
+      dot = 1;
+    } else {
+      const int32_t threshold = (w / 320 + kThresholdOffsets[p]) * kUnit;
+      p = (p + 1) & 4095;
+      dot = pre >= threshold ? 1u : 0u;
+    }
+  } else {
+    const int32_t e = w * 256 + (w > 32 ? (up + 3 * left) >> 2 : (up + 7 * left) >> 3);
+    if (w == 0) {
+      pre = e < -0x30000 ? e + 0x40000 : e - 0x950000;
+      dot = 0;
+    } else {
+      pre = e;
+      const int32_t threshold = (w / 320 + kThresholdOffsets[p]) * kUnit;
+      p = (p + 1) & 4095;
+      dot = e >= threshold ? 1u : 0u;
+    }
+  }
+  left = dot != 0 ? pre - kDotValue : pre;
+  return dot;
+}
+
+// Whether the kPerByte samples from `in` are all mid tones.
+template <int kPerByte>
+inline bool MidTones(const uint16_t* in) {
+  unsigned outside = 0;
+  for (int k = 0; k < kPerByte; ++k) outside |= static_cast<uint16_t>(in[k] - 513) > kFull - 514 ? 1u : 0u;
+  return outside == 0;
+}
+
+// Whether the kPerByte samples from `in` are all empty.
+template <int kPerByte>
+inline bool Empty(const uint16_t* in) {
+  unsigned any = 0;
+  for (int k = 0; k < kPerByte; ++k) any |= in[k];
+  return any == 0;
+}
+
+// The work of one lane's mid-tone byte: base and term of its samples, its entries of the previous
+// row (u) and of the row being made (c), the scaled offsets from its first position in scan order.
+struct MidByte {
+  const int32_t* base;
+  const int32_t* term;
+  const int32_t* u;
+  int32_t* c;
+  const int32_t* o;
+};
+
+// Position k (0..7, in scan order) of a mid-tone byte; returns 1 for a dot.
+template <bool kRtl, bool kDoubled>
+inline uint32_t MidPosition(int k, const MidByte& m, int32_t& left) {
+  const int i = kRtl ? 7 - k : k;  // position within the byte
+  const int x = kDoubled ? i / 2 : i;
+  const int32_t half = (left + m.u[2 * i]) >> 1;
+  const int32_t diff = m.o[k] + m.term[x] - half;  // negative: a dot
+  const int32_t kept = half + m.base[x];
+  left = diff < 0 ? kept - kDotValue : kept;
+  m.c[2 * i] = left;
+  return static_cast<uint32_t>(diff) >> 31;
+}
+
+// One lane's mid-tone byte, its dots with the first position in scan order in the top bit.
+template <bool kRtl, bool kDoubled>
+inline uint32_t MidByteDots(const MidByte m, int32_t& left) {
+  int32_t l = left;
+  uint32_t a = 0;
+#pragma GCC unroll 8
+  for (int k = 0; k < 8; ++k) a = a * 2 + MidPosition<kRtl, kDoubled>(k, m, l);
+  left = l;
+  return kRtl ? kReversed[a] : a;
+}
+
+// Two lanes' mid-tone bytes with their positions interleaved, so that both chains are in flight
+// at once.
+template <bool kRtl, bool kDoubled>
+inline void MidBytePair(const MidByte m0, const MidByte m1, int32_t& left0, int32_t& left1, uint32_t& dots0,
+                        uint32_t& dots1) {
+  int32_t l0 = left0, l1 = left1;
+  uint32_t a0 = 0, a1 = 0;
+#pragma GCC unroll 8
+  for (int k = 0; k < 8; ++k) {
+    a0 = a0 * 2 + MidPosition<kRtl, kDoubled>(k, m0, l0);
+    a1 = a1 * 2 + MidPosition<kRtl, kDoubled>(k, m1, l1);
+  }
+  left0 = l0;
+  left1 = l1;
+  dots0 = kRtl ? kReversed[a0] : a0;
+  dots1 = kRtl ? kReversed[a1] : a1;
+}
+
+// A byte of empty samples: no dots, no offset positions used; the errors drain.
+template <bool kRtl>
+inline void EmptyByte(const int32_t* u, int32_t* c, int32_t& left) {
+  int32_t l = left;
+#pragma GCC unroll 8
+  for (int k = 0; k < 8; ++k) {
+    const int i = kRtl ? 7 - k : k;
+    const int32_t e = (u[2 * i] + 7 * l) >> 3;
+    l = e < -0x30000 ? e + 0x40000 : e - 0x950000;
+    c[2 * i] = l;
+  }
+  left = l;
+}
+
+// Base w * 256 and term (w / 320) * 65,536 - w * 256 - 1 of n samples. Written in 16-bit steps
+// (w / 320 as a high multiply) so that the compiler makes it a vector loop.
+inline void PrepareTerms(const uint16_t* __restrict in, int n, int32_t* __restrict base, int32_t* __restrict term) {
+  for (int k = 0; k < n; ++k) {
+    const uint16_t w = in[k];
+    const auto q = static_cast<uint16_t>(static_cast<uint16_t>((static_cast<uint32_t>(w) * 0xCCCDu) >> 16) >> 8);
+    const int32_t b = static_cast<int32_t>(w) << 8;
+    base[k] = b;
+    term[k] = (static_cast<int32_t>(q) << 16) - b - 1;
+  }
+}
+
+template <bool kRtl, bool kDoubled, int kLanes>
+void FastRowsA(const PlaneArgs* a) {
+  constexpr int kReps = kDoubled ? 2 : 1;
+  constexpr int kPerByte = 8 / kReps;  // samples per output byte
+  constexpr int kChunk = 32;           // bytes whose terms are worked out together
+  constexpr int kChunkSamples = kChunk * kPerByte;
+  const int n = a[0].n;
+  const int steps = n * kReps;
+  const int outBytes = a[0].outBytes;
+  const int whole = steps / 8;
+  const int rest = steps % 8;
+  const int32_t* scaled = Scaled();
+  FastLane lane[kLanes];
+  for (int j = 0; j < kLanes; ++j) {
+    lane[j].in = a[j].in;
+    lane[j].out = a[j].out;
+    lane[j].cur = a[j].line + a[j].cur;
+    lane[j].prev = a[j].line + a[j].prev;
+    lane[j].p = a[j].offset;
+    lane[j].left = kRtl ? lane[j].cur[2 * steps] : lane[j].cur[-2];
+  }
+  auto store = [&](FastLane& l, int byte, unsigned value) {
+    if (byte < outBytes) l.out[byte] = static_cast<uint8_t>(value);
+  };
+  // Positions from..to-1 of one lane under the full rules, in scan order; dot of position i at
+  // bit 7 - i % 8.
+  auto full = [&](FastLane& l, int from, int to) {
+    unsigned acc = 0;
+    for (int k = 0; k < to - from; ++k) {
+      const int i = kRtl ? to - 1 - k : from + k;
+      const unsigned dot = FullStepA(l.in[i / kReps], l.prev[2 * i], l.left, l.p);
+      l.cur[2 * i] = l.left;
+      acc |= dot << (7 - i % 8);
+    }
+    return acc;
+  };
+  alignas(64) int32_t base[kLanes][kChunkSamples];
+  alignas(64) int32_t term[kLanes][kChunkSamples];
+  enum Kind { kMid, kEmpty, kOther };
+  // Byte b of lane j, its terms at chunk sample q.
+  auto midByte = [&](int j, int b, int q) {
+    const FastLane& l = lane[j];
+    return MidByte{base[j] + q, term[j] + q, l.prev + 16 * b, l.cur + 16 * b, scaled + l.p};
+  };
+  auto laneByte = [&](int j, int b, int q, Kind kind) {
+    FastLane& l = lane[j];
+    if (kind == kMid) {
+      const uint32_t dots = MidByteDots<kRtl, kDoubled>(midByte(j, b, q), l.left);
+      l.p = (l.p + 8) & 4095;
+      store(l, b, dots);
+    } else if (kind == kEmpty) {
+      EmptyByte<kRtl>(l.prev + 16 * b, l.cur + 16 * b, l.left);
+      store(l, b, 0);
+    } else {
+      store(l, b, full(l, 8 * b, 8 * b + 8));
+    }
+  };
+  auto chunk = [&](int b0, int count) {
+    for (int j = 0; j < kLanes; ++j) PrepareTerms(lane[j].in + kPerByte * b0, count * kPerByte, base[j], term[j]);
+    for (int t = 0; t < count; ++t) {
+      const int b = kRtl ? b0 + count - 1 - t : b0 + t;
+      const int q = kPerByte * (b - b0);
+      Kind kind[kLanes];
+      bool allMid = true;
+      for (int j = 0; j < kLanes; ++j) {
+        const uint16_t* in = lane[j].in + kPerByte * b;
+        kind[j] = MidTones<kPerByte>(in) ? kMid : Empty<kPerByte>(in) ? kEmpty : kOther;
+        allMid = allMid && kind[j] == kMid;
+      }
+      if constexpr (kLanes == 2) {
+        if (allMid) {
+          uint32_t dots0, dots1;
+          MidBytePair<kRtl, kDoubled>(midByte(0, b, q), midByte(1, b, q), lane[0].left, lane[1].left, dots0, dots1);
+          for (int j = 0; j < 2; ++j) lane[j].p = (lane[j].p + 8) & 4095;
+          store(lane[0], b, dots0);
+          store(lane[1], b, dots1);
+          continue;
+        }
+      }
+      for (int j = 0; j < kLanes; ++j) laneByte(j, b, q, kind[j]);
+    }
+  };
+  if constexpr (!kRtl) {
+    for (int b0 = 0; b0 < whole; b0 += kChunk) chunk(b0, std::min(kChunk, whole - b0));
+    if (rest != 0)
+      for (int j = 0; j < kLanes; ++j) store(lane[j], whole, full(lane[j], 8 * whole, steps));
+  } else {
+    if (rest != 0)
+      for (int j = 0; j < kLanes; ++j) store(lane[j], whole, full(lane[j], 8 * whole, steps));
+    for (int end = whole; end > 0; end -= kChunk) {
+      const int count = std::min(kChunk, end);
+      chunk(end - count, count);
+    }
+  }
+}
+
+using PlaneFn = void (*)(const PlaneArgs&);
+using FastFn = void (*)(const PlaneArgs*);
+
+// By direction and doubling: index 2 x right-to-left + doubled.
 template <bool kSetA>
 constexpr PlaneFn kPlaneFns[4] = {PlaneRow<kSetA, false, false>, PlaneRow<kSetA, false, true>,
                                   PlaneRow<kSetA, true, false>, PlaneRow<kSetA, true, true>};
+template <int kLanes>
+constexpr FastFn kFastFns[4] = {FastRowsA<false, false, kLanes>, FastRowsA<false, true, kLanes>,
+                                FastRowsA<true, false, kLanes>, FastRowsA<true, true, kLanes>};
 
 }  // namespace
 
-std::unique_ptr<RtEngine> RtEngine::Create(LcgSet set, int width, bool doubled, int channelCount) {
+std::unique_ptr<RtEngine> RtEngine::Create(LcgSet set, int width, bool doubled, int channelCount, Kernel kernel) {
   if (width < 0 || channelCount < 0 || channelCount > kMaxChannels) return nullptr;
   std::unique_ptr<RtEngine> engine(new (std::nothrow) RtEngine);
   if (!engine) return nullptr;
   engine->set_ = set;
+  engine->kernel_ = kernel;
   engine->width_ = width;
   engine->doubled_ = doubled;
   engine->channelCount_ = channelCount;
@@ -203,18 +475,35 @@ void RtEngine::Row(const RowJob& job) {
   uint32_t draws[kMaxChannels];
   const int count = last - first + 1;
   DrawLcg(set_, first, draws, static_cast<std::size_t>(count));
-  const PlaneFn* fns = set_ == LcgSet::kA ? kPlaneFns<true> : kPlaneFns<false>;
   const int n = std::clamp(job.width, 0, width_);
+  PlaneArgs args[kMaxChannels];
+  int kind[kMaxChannels];
   for (int i = 0; i < count; ++i) {
     const int c = first + i;
     Record& r = records_[static_cast<std::size_t>(c)];
     const bool ltr = (r.phase == 1) != white;
     r.phase ^= 1;
-    PlaneArgs args{r.line.data(), r.cur, r.prev, &r.seedIndex, job.in[c], job.out[c],
-                   n, job.outBytes, static_cast<int>(draws[i] >> 3)};
-    fns[(ltr ? 0 : 2) + (doubled_ ? 1 : 0)](args);
+    args[i] = PlaneArgs{r.line.data(), r.cur, r.prev, &r.seedIndex, job.in[c], job.out[c],
+                        n, job.outBytes, static_cast<int>(draws[i] >> 3)};
+    kind[i] = (ltr ? 0 : 2) + (doubled_ ? 1 : 0);
     std::swap(r.cur, r.prev);
   }
+  if (set_ != LcgSet::kA || kernel_ == Kernel::kReference) {
+    const PlaneFn* fns = set_ == LcgSet::kA ? kPlaneFns<true> : kPlaneFns<false>;
+    for (int i = 0; i < count; ++i) fns[kind[i]](args[i]);
+    return;
+  }
+  // Neighbouring planes that run the same way go side by side.
+  int i = 0;
+  for (; i + 1 < count; i += 2) {
+    if (kind[i] == kind[i + 1]) {
+      kFastFns<2>[kind[i]](&args[i]);
+    } else {
+      kFastFns<1>[kind[i]](&args[i]);
+      kFastFns<1>[kind[i + 1]](&args[i + 1]);
+    }
+  }
+  if (i < count) kFastFns<1>[kind[i]](&args[i]);
 }
 
 }  // namespace kq::raster::halftone

@@ -24,8 +24,14 @@ class RtEngine final : public Engine {
  public:
   inline static constexpr int kMaxChannels = 7;
 
+  // How set A's rows are made: kFast (what pages use) gives exactly the dots and errors of
+  // kReference, the rules applied one position at a time, kept so that tests can compare the two.
+  // Set B always runs the per-position rules.
+  enum class Kernel { kFast, kReference };
+
   // Null when memory runs out, the width is negative or the channel count is outside 0..7.
-  static std::unique_ptr<RtEngine> Create(LcgSet set, int width, bool doubled, int channelCount);
+  static std::unique_ptr<RtEngine> Create(LcgSet set, int width, bool doubled, int channelCount,
+                                          Kernel kernel = Kernel::kFast);
 
   void Row(const RowJob& job) override;
   // Lines re-seeded, halves, phase and seed index back to their start; generators untouched.
@@ -45,6 +51,7 @@ class RtEngine final : public Engine {
   void Seed(Record& r) const;
 
   LcgSet set_ = LcgSet::kA;
+  Kernel kernel_ = Kernel::kFast;
   int width_ = 0;
   bool doubled_ = false;
   int channelCount_ = 0;

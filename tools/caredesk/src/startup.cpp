@@ -1,5 +1,7 @@
 #include "startup.h"
 
+#include "hosthelpers/hostenv.h"
+
 namespace caredesk {
 namespace {
 
@@ -21,6 +23,15 @@ bool FileNameMeansDemo(std::u16string_view lowerFileName) { return lowerFileName
 
 bool CommandLineMeansDemo(std::u16string_view commandLine) {
   return Lower(commandLine).find(u"-demo") != std::u16string::npos;
+}
+
+StartChoice ChooseStart(std::u16string_view modulePath, std::u16string_view commandLine) {
+  StartChoice choice;
+  std::u16string fileName = ProgramFileNameLower(modulePath);
+  choice.demoMode = FileNameMeansDemo(fileName) ? 1 : 0;
+  choice.language = hosthelpers::ChooseUiLanguage(fileName.c_str());
+  if (CommandLineMeansDemo(commandLine)) choice.demoMode = 1;
+  return choice;
 }
 
 }  // namespace caredesk

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "log_file.h"
+#include "main_menu.h"
 #include "platform/host.h"
 #include "network_values.h"
 #include "schedule_text.h"
 #include "startup.h"
+#include "testkit/hostroot.h"
 
 namespace caredesk {
 namespace {
@@ -32,6 +34,27 @@ TEST(CaredeskStart, DemoModeFromFileNameAndCommandLine) {
   EXPECT_TRUE(CommandLineMeansDemo(u"caredesk.exe x-demonstration"));  // anywhere, inside a word too
   EXPECT_FALSE(CommandLineMeansDemo(u"caredesk.exe /demo"));
   EXPECT_FALSE(CommandLineMeansDemo(u""));
+}
+
+TEST(CaredeskStart, LanguageAndDemoFromTheStart) {
+  kq::testkit::TempHostRoot root;  // no SetupLangID: English unless the name says otherwise
+  struct Case {
+    std::u16string path, commandLine;
+    int demo;
+    LANGID lang;
+  } cases[] = {
+      {u"C:\\Tools\\caredesk.exe", u"caredesk.exe", 0, 1033},
+      {u"C:\\Tools\\caredesk_GER.exe", u"caredesk_GER.exe", 0, 1031},
+      {u"C:\\Tools\\caredesk_ger_eng.exe", u"x", 0, 1033},  // "eng" is tested first
+      {u"C:\\Tools\\Demo_jpn.exe", u"x", 1, 1041},
+      {u"C:\\Tools\\caredesk.exe", u"caredesk.exe -DEMO", 1, 1033},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(kq::host::WideToUtf8(c.path));
+    StartChoice choice = ChooseStart(c.path, c.commandLine);
+    EXPECT_EQ(choice.demoMode, c.demo);
+    EXPECT_EQ(choice.language, c.lang);
+  }
 }
 
 TEST(CaredeskLogFile, FileNames) {
@@ -125,6 +148,46 @@ TEST(CaredeskDocuments, TimeWords) {
       EXPECT_EQ(w, c.word);
     }
   }
+}
+
+TEST(CaredeskMenu, ProceduresOpenTheirFirstPages) {
+  struct Case {
+    int radio;
+    std::uint32_t page;
+  } cases[] = {{1052, 112}, {1053, 159}, {1050, 156}, {1046, 142}, {1047, 120}, {1045, 122},
+               {1054, 131}, {1055, 147}, {1048, 144}, {1049, 145}, {1051, 103}, {0, 103}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.radio);
+    EXPECT_EQ(FirstPageOf(c.radio), c.page);
+  }
+}
+
+TEST(CaredeskMenu, PrinterConnectionDecidesTheIpEntry) {
+  struct Case {
+    const char* name;
+    bool empty;
+    std::uint32_t bits;
+    bool next, ipEnabled, moveCheck;
+  } cases[] = {
+      {"network printer", false, 0x20000010, true, false, true},
+      {"USB printer", false, 0x40000010, true, true, false},
+      {"demo printer", false, 0x40000010, true, true, false},
+      {"empty list", true, 0, false, true, true},
+      {"neither port bit", false, 0x00000010, false, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PrinterChoice choice = ChoiceForPrinter(c.empty, c.bits);
+    EXPECT_EQ(choice.nextButton, c.next);
+    EXPECT_EQ(choice.ipEntryEnabled, c.ipEnabled);
+    EXPECT_EQ(choice.moveIpCheck, c.moveCheck);
+  }
+}
+
+TEST(CaredeskMenu, AboutPictureFollowsTheDpi) {
+  EXPECT_EQ(ScaleForDpi(200, 96), 200);
+  EXPECT_EQ(ScaleForDpi(200, 144), 300);
+  EXPECT_EQ(ScaleForDpi(75, 120), 93);  // integer arithmetic
 }
 
 }  // namespace

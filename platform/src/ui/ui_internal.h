@@ -1,0 +1,215 @@
+// The window system's shared state: windows, classes, per-thread queues, and the helpers the
+// areas of ui/ (core, dialogs, controls, sheets, GDI, choosers, test driver) share.
+//
+// One mutex guards every window, class and queue. It is never held while a window procedure,
+// dialog procedure, hook or answerer runs.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/ui.h"
+
+namespace kq::ui::detail {
+
+std::recursive_mutex& Mutex();
+using Lock = std::lock_guard<std::recursive_mutex>;
+
+// State of a built-in control, one kind per class.
+struct ControlData {
+  virtual ~ControlData() = default;
+};
+
+struct SubclassEntry {
+  SUBCLASSPROC proc;
+  UINT_PTR id;
+  DWORD_PTR refData;
+};
+
+struct DialogData {
+  DLGPROC proc = nullptr;
+  LONG_PTR msgResult = 0;
+  LONG_PTR user = 0;
+  bool modal = false;
+  bool ended = false;
+  INT_PTR result = -1;
+  int templateId = 0;
+  HINSTANCE module = nullptr;
+  int baseX = 6;   // dialog base units of the dialog's font, in pixels
+  int baseY = 13;
+  HFONT font = nullptr;
+  bool ownsFont = false;
+  WORD defId = IDOK;
+};
+
+struct Window {
+  HWND handle = nullptr;
+  DWORD thread = 0;
+  std::u16string className;
+  WNDPROC proc = nullptr;
+  HINSTANCE instance = nullptr;
+  std::u16string text;
+  DWORD style = 0;
+  DWORD exStyle = 0;
+  HWND parent = nullptr;  // child windows only
+  HWND owner = nullptr;   // top-level windows only
+  int id = 0;
+  RECT rect{};            // in the parent's client coordinates (screen for top-level windows)
+  LONG_PTR userData = 0;
+  std::vector<BYTE> extra;
+  std::map<std::u16string, HANDLE> props;
+  std::vector<HWND> children;  // in creation (z) order
+  HFONT font = nullptr;
+  HICON iconBig = nullptr;
+  HICON iconSmall = nullptr;
+  HMENU systemMenu = nullptr;
+  HMENU menu = nullptr;
+  std::vector<SubclassEntry> subclasses;  // the last one runs first
+  std::unique_ptr<DialogData> dialog;
+  std::shared_ptr<ControlData> control;
+  SCROLLINFO scroll[2]{};
+  bool destroying = false;
+  std::uint64_t created = 0;  // creation order
+};
+
+// A message sent from another thread, or an action queued by the test driver (closure).
+struct SentItem {
+  HWND window = nullptr;
+  UINT message = 0;
+  WPARAM wParam = 0;
+  LPARAM lParam = 0;
+  std::function<void()> closure;
+  LRESULT result = 0;
+  bool started = false;
+  bool done = false;
+  DWORD replyThread = 0;  // 0: nobody waits
+};
+
+struct Timer {
+  HWND window;
+  UINT_PTR id;
+  UINT elapse;
+  std::uint64_t due;
+  TIMERPROC proc;
+};
+
+struct ThreadQueue {
+  DWORD thread = 0;
+  int fd = -1;  // eventfd: readable while something may be waiting for the thread
+  std::deque<MSG> posted;
+  std::deque<std::shared_ptr<SentItem>> sent;
+  bool quit = false;
+  int quitCode = 0;
+  bool alive = true;
+  std::vector<Timer> timers;
+  HWND focus = nullptr;
+  HWND active = nullptr;
+  HWND capture = nullptr;
+  int inSend = 0;
+  DWORD lastTime = 0;
+};
+
+// Lookups; under Mutex().
+Window* FindLocked(HWND window);
+// Sets ERROR_INVALID_WINDOW_HANDLE when missing.
+Window* FindOrFail(HWND window);
+ThreadQueue* QueueLocked(DWORD thread);  // null when the thread has none
+ThreadQueue& OwnQueue();                 // the calling thread's, made on first use
+void Signal(ThreadQueue& q);
+std::vector<HWND> AllWindowsLocked();    // creation order
+
+// The control data of a window as the kind T, or null.
+template <class T>
+std::shared_ptr<T> DataOf(HWND window) {
+  Lock lock(Mutex());
+  Window* w = FindLocked(window);
+  return w ? std::dynamic_pointer_cast<T>(w->control) : nullptr;
+}
+
+// Classes.
+struct WindowClass {
+  std::u16string name;
+  ATOM atom = 0;
+  UINT style = 0;
+  WNDPROC proc = nullptr;
+  int clsExtra = 0;
+  int wndExtra = 0;
+  HINSTANCE instance = nullptr;
+  HICON icon = nullptr;
+  HCURSOR cursor = nullptr;
+  HBRUSH background = nullptr;
+  bool system = false;
+};
+void RegisterSystemClass(const std::u16string& name, WNDPROC proc, int wndExtra = 0);
+
+// Sends to a window of the calling thread or of another one.
+LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Runs body on the thread of the window. wait: block until it ran (serving sent messages);
+// otherwise queue it and return the item so that a caller can see whether it started.
+std::shared_ptr<SentItem> RunOn(DWORD thread, std::function<void()> body, bool wait);
+DWORD ThreadOf(HWND window);
+
+// Tells the parent of a control about it (WM_COMMAND with the code in the high word).
+void NotifyParent(HWND control, WORD code);
+// Text helpers.
+std::u16string TextOf(HWND window);
+bool EqualNoCase(std::u16string_view a, std::u16string_view b);
+std::u16string Upper(std::u16string_view s);
+// Copies text into a caller's buffer of size units (cut, terminated); returns the units copied.
+int CopyOut(const std::u16string& text, LPWSTR buffer, int size);
+
+// Dialog helpers shared with the sheet.
+HWND CreateDialogFromTemplate(HINSTANCE instance, const void* dialogTemplate, HWND parent, DLGPROC proc, LPARAM param,
+                              int templateId, bool forceChild);
+const void* FindDialogTemplate(HINSTANCE instance, LPCWSTR name);
+INT_PTR RunModalLoop(HWND dialog);
+bool IsDialogWindow(HWND window);
+DialogData* DialogLocked(HWND window);
+
+// The sheet: handles a test driver's button press on the sheet's thread.
+bool SheetPress(HWND sheet, int button);
+bool IsSheet(HWND window);
+// A sheet's state for the test driver.
+HWND SheetCurrentPage(HWND sheet);
+int SheetCurrentIndex(HWND sheet);
+INT_PTR SheetResult(HWND sheet);
+
+// GDI objects for the dialog manager.
+HFONT MakeFont(const LOGFONTW& font);
+HFONT DefaultGuiFont();
+int ScreenDpi();
+int ScreenWidth();
+int ScreenHeight();
+HDC MakeDc(HWND window);
+void FreeDc(HDC dc);
+struct DcState {
+  COLORREF text = 0;
+  COLORREF background = 0xFFFFFF;
+  int mode = 2;
+};
+DcState DcStateOf(HDC dc);
+HBITMAP LoadBitmapResource(HINSTANCE instance, LPCWSTR name);
+HICON MakeIcon(HINSTANCE instance, LPCWSTR name, int cx, int cy, bool cursor);
+HMENU MakeSystemMenu();
+
+// Files dropped on a window.
+HDROP MakeDrop(const std::vector<std::u16string>& paths, POINT point);
+
+// Direct reads of the built-in controls' state for the test driver (no message).
+UINT ButtonCheckOf(HWND button);
+std::vector<std::u16string> ItemsOf(HWND list);
+int SelectionOf(HWND list);
+LRESULT ItemDataOf(HWND list, int index);
+bool PositionOf(HWND control, int* pos, int* minPos, int* maxPos);
+HANDLE ImageOf(HWND control);
+
+// Key state held by tests.
+void SetKeysHeld(const std::vector<int>& keys);
+HCURSOR CursorShown();
+
+}  // namespace kq::ui::detail

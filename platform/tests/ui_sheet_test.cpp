@@ -1,0 +1,208 @@
+// Property sheets in wizard mode: the page flow by the pages' answers, the wizard buttons, and
+// the notifications each page gets; a plain property sheet's apply.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/host.h"
+#include "platform/kernel.h"
+#include "platform/ui.h"
+#include "platform/uitest.h"
+#include "testkit/hostroot.h"
+
+namespace {
+
+namespace ut = kq::ui::test;
+
+// Each page (templates 510, 511, 512) answers the notifications from this script.
+struct Script {
+  std::map<std::pair<int, UINT>, LRESULT> answers;  // (template id, code) -> result
+  std::vector<std::pair<int, UINT>> heard;          // in order
+  std::map<int, DWORD> buttonsOnActive;             // buttons a page sets when it becomes active
+  INT_PTR result = -2;
+};
+Script* g_script = nullptr;
+
+INT_PTR PageProc(HWND page, UINT m, WPARAM, LPARAM lp) {
+  if (m == WM_INITDIALOG) {
+    auto* psp = reinterpret_cast<PROPSHEETPAGEW*>(lp);
+    SetWindowLongPtrW(page, GWLP_USERDATA, psp->lParam);
+    return TRUE;
+  }
+  if (m != WM_NOTIFY) return FALSE;
+  auto* n = reinterpret_cast<NMHDR*>(lp);
+  int id = static_cast<int>(GetWindowLongPtrW(page, GWLP_USERDATA));
+  g_script->heard.emplace_back(id, n->code);
+  if (n->code == PSN_SETACTIVE) {
+    auto b = g_script->buttonsOnActive.find(id);
+    if (b != g_script->buttonsOnActive.end()) PostMessageW(GetParent(page), PSM_SETWIZBUTTONS, 0, b->second);
+  }
+  auto it = g_script->answers.find({id, n->code});
+  SetWindowLongPtrW(page, DWLP_MSGRESULT, it == g_script->answers.end() ? 0 : it->second);
+  return TRUE;
+}
+
+class UiSheet : public ::testing::Test {
+ protected:
+  void SetUp() override { g_script = &script_; }
+  void TearDown() override {
+    if (ui_.joinable()) ui_.join();
+    g_script = nullptr;
+  }
+  HWND Run(DWORD flags) {
+    ui_ = kq::kernel::StartThread([this, flags] {
+      PROPSHEETPAGEW pages[3]{};
+      for (int i = 0; i < 3; ++i) {
+        pages[i].dwSize = sizeof(PROPSHEETPAGEW);
+        pages[i].pszTemplate = MAKEINTRESOURCEW(510 + i);
+        pages[i].pfnDlgProc = PageProc;
+        pages[i].lParam = 510 + i;
+      }
+      PROPSHEETHEADERW h{};
+      h.dwSize = sizeof h;
+      h.dwFlags = PSH_PROPSHEETPAGE | flags;
+      h.pszCaption = u"KQV-6 Update";
+      h.nPages = 3;
+      h.ppsp = pages;
+      script_.result = PropertySheetW(&h);
+    });
+    return ut::FindWindowByCaption(u"KQV-6 Update");
+  }
+  std::vector<std::pair<int, UINT>> HeardSince(std::size_t from) const {
+    return {script_.heard.begin() + static_cast<std::ptrdiff_t>(from), script_.heard.end()};
+  }
+  Script script_;
+  std::thread ui_;
+  kq::testkit::TempHostRoot root_;
+};
+
+TEST_F(UiSheet, WizardPagesLeadByTheirAnswers) {
+  script_.buttonsOnActive = {{510, PSWIZB_NEXT}, {511, PSWIZB_BACK | PSWIZB_NEXT}, {512, PSWIZB_BACK | PSWIZB_FINISH}};
+  HWND sheet = Run(PSH_WIZARD);
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(ut::CurrentPageId(sheet), 510);
+  auto b = ut::Buttons(sheet);
+  EXPECT_TRUE(b.backShown);
+  EXPECT_FALSE(b.backEnabled);
+  EXPECT_TRUE(b.nextEnabled);
+  EXPECT_FALSE(b.finishShown);
+  EXPECT_FALSE(ut::PressBack(sheet));  // disabled
+
+  // Next returning -1 stays on the page and the page is not asked to let go.
+  script_.answers[{510, PSN_WIZNEXT}] = -1;
+  std::size_t mark = script_.heard.size();
+  EXPECT_TRUE(ut::PressNext(sheet));
+  EXPECT_EQ(ut::CurrentPageId(sheet), 510);
+  EXPECT_EQ(HeardSince(mark), (std::vector<std::pair<int, UINT>>{{510, PSN_WIZNEXT}}));
+
+  // Next returning a dialog id jumps there: the old page lets go, the new one becomes active.
+  script_.answers[{510, PSN_WIZNEXT}] = 512;
+  mark = script_.heard.size();
+  EXPECT_TRUE(ut::PressNext(sheet));
+  EXPECT_EQ(ut::CurrentPageId(sheet), 512);
+  EXPECT_EQ(HeardSince(mark), (std::vector<std::pair<int, UINT>>{{510, PSN_WIZNEXT}, {510, PSN_KILLACTIVE},
+                                                                 {512, PSN_SETACTIVE}}));
+  b = ut::Buttons(sheet);
+  EXPECT_TRUE(b.finishShown);
+  EXPECT_TRUE(b.finishEnabled);
+  EXPECT_FALSE(b.nextShown);
+
+  // Back returning 0 takes the neighbour in the add order.
+  EXPECT_TRUE(ut::PressBack(sheet));
+  EXPECT_EQ(ut::CurrentPageId(sheet), 511);
+  EXPECT_EQ(ut::CurrentPageIndex(sheet), 1);
+  // A page that keeps itself on PSN_KILLACTIVE stays.
+  script_.answers[{511, PSN_KILLACTIVE}] = TRUE;
+  EXPECT_TRUE(ut::PressNext(sheet));
+  EXPECT_EQ(ut::CurrentPageId(sheet), 511);
+  script_.answers.erase({511, PSN_KILLACTIVE});
+  EXPECT_TRUE(ut::PressNext(sheet));
+  EXPECT_EQ(ut::CurrentPageId(sheet), 512);
+  // A page that skips itself on PSN_SETACTIVE (-1) passes the sheet on in the direction of travel.
+  script_.answers[{511, PSN_SETACTIVE}] = -1;
+  EXPECT_TRUE(ut::PressBack(sheet));
+  EXPECT_EQ(ut::CurrentPageId(sheet), 510);
+  EXPECT_FALSE(ut::Visible(ut::Control(sheet, 1102)));
+  script_.answers.erase({511, PSN_SETACTIVE});
+  // The page's controls are found through the sheet.
+  EXPECT_TRUE(ut::Type(ut::Control(sheet, 1101), u"abc"));
+  EXPECT_EQ(ut::Text(ut::Control(ut::CurrentPage(sheet), 1101)), u"abc");
+
+  // Finish refused by the page keeps the wizard; accepted, the sheet ends with 1.
+  script_.answers[{510, PSN_WIZNEXT}] = 0;
+  EXPECT_TRUE(ut::PressNext(sheet));
+  EXPECT_TRUE(ut::PressNext(sheet));
+  EXPECT_EQ(ut::CurrentPageId(sheet), 512);
+  script_.answers[{512, PSN_WIZFINISH}] = TRUE;
+  EXPECT_TRUE(ut::PressFinish(sheet));
+  EXPECT_TRUE(ut::Visible(sheet));
+  script_.answers[{512, PSN_WIZFINISH}] = FALSE;
+  EXPECT_TRUE(ut::PressFinish(sheet));
+  ui_.join();
+  EXPECT_EQ(script_.result, 1);
+}
+
+TEST_F(UiSheet, CancelAsksThePageAndResetsEveryPageMade) {
+  HWND sheet = Run(PSH_WIZARD);
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_TRUE(ut::PressNext(sheet));
+  script_.answers[{511, PSN_QUERYCANCEL}] = TRUE;
+  EXPECT_TRUE(ut::PressCancel(sheet));
+  EXPECT_TRUE(ut::Visible(sheet));
+  script_.answers[{511, PSN_QUERYCANCEL}] = FALSE;
+  std::size_t mark = script_.heard.size();
+  // Escape is the Cancel button.
+  EXPECT_TRUE(ut::PressEscape(sheet));
+  ui_.join();
+  EXPECT_EQ(script_.result, 0);
+  EXPECT_EQ(HeardSince(mark), (std::vector<std::pair<int, UINT>>{{511, PSN_QUERYCANCEL}, {510, PSN_RESET},
+                                                                 {511, PSN_RESET}}));
+}
+
+TEST_F(UiSheet, SheetMessagesMapPagesAndPressButtons) {
+  HWND sheet = Run(PSH_WIZARD);
+  ASSERT_NE(sheet, nullptr);
+  HWND first = ut::CurrentPage(sheet);
+  LRESULT index = -2, id = 0, byId = -2;
+  HWND second = nullptr;
+  ut::RunOnWindowThread(sheet, [&] {
+    index = SendMessageW(sheet, PSM_HWNDTOINDEX, reinterpret_cast<WPARAM>(first), 0);
+    id = SendMessageW(sheet, PSM_INDEXTOID, 2, 0);
+    byId = SendMessageW(sheet, PSM_IDTOINDEX, 0, 511);
+    SendMessageW(sheet, PSM_SETCURSEL, 1, 0);
+    second = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_INDEXTOHWND, 1, 0));
+  });
+  EXPECT_EQ(index, 0);
+  EXPECT_EQ(id, 512);
+  EXPECT_EQ(byId, 1);
+  EXPECT_EQ(ut::CurrentPage(sheet), second);
+  EXPECT_FALSE(ut::Visible(first));
+  // PSM_PRESSBUTTON is queued: the press happens when the sheet's thread takes it.
+  EXPECT_TRUE(ut::Post(sheet, PSM_PRESSBUTTON, PSBTN_NEXT, 0));
+  EXPECT_EQ(ut::CurrentPageId(sheet), 512);
+  EXPECT_TRUE(ut::Post(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0));
+  ui_.join();
+  EXPECT_EQ(script_.result, 0);
+}
+
+TEST_F(UiSheet, PropertySheetAppliesEveryPageMadeOnOk) {
+  HWND sheet = Run(0);
+  ASSERT_NE(sheet, nullptr);
+  auto b = ut::Buttons(sheet);
+  EXPECT_TRUE(b.okShown);
+  EXPECT_TRUE(b.applyShown);
+  EXPECT_FALSE(b.applyEnabled);
+  EXPECT_FALSE(b.nextShown);
+  ut::RunOnWindowThread(sheet, [&] { SendMessageW(sheet, PSM_CHANGED, reinterpret_cast<WPARAM>(ut::CurrentPage(sheet)), 0); });
+  EXPECT_TRUE(ut::Buttons(sheet).applyEnabled);
+  std::size_t mark = script_.heard.size();
+  EXPECT_TRUE(ut::PressOk(sheet));
+  ui_.join();
+  EXPECT_EQ(script_.result, 1);
+  EXPECT_EQ(HeardSince(mark), (std::vector<std::pair<int, UINT>>{{510, PSN_KILLACTIVE}, {510, PSN_APPLY}}));
+}
+
+}  // namespace
