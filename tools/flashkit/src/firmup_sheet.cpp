@@ -420,10 +420,6 @@ HBRUSH CFirmUp3_From3::OnCtlColor(HDC dc, HWND control) {
 
 CFirmUpSheet::CFirmUpSheet(CKQFirmUpApp& app) : UpdateLogic(app.DemoMode), app_(app) {}
 
-CFirmUpSheet::~CFirmUpSheet() {
-  if (largeBold_) DeleteObject(largeBold_);
-}
-
 INT_PTR CFirmUpSheet::DoModal() {
   CFirmUpPage* pages[] = {&SelectFilePage, &FirstPage, &SelectPrinterPage, &OneTimePage, &FinishPage, &UpdatingPage};
   PROPSHEETPAGEW records[std::size(pages)] = {};
@@ -514,16 +510,7 @@ void CFirmUpSheet::SetWizButtonsDeferred(DWORD flags) {
 void CFirmUpSheet::EnableCancelButton(bool enable) { EnableWindow(GetDlgItem(window_, IDCANCEL), enable ? TRUE : FALSE); }
 
 void CFirmUpSheet::ApplyLargeBoldFont(HWND control) {
-  if (!control) return;
-  if (!largeBold_) {
-    LOGFONTW font = {};
-    const HFONT current = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
-    if (!current || GetObjectW(current, sizeof(font), &font) == 0) return;
-    font.lfHeight = font.lfHeight <= 0 ? font.lfHeight - 3 : font.lfHeight + 3;
-    font.lfWeight = 600;
-    largeBold_ = CreateFontIndirectW(&font);
-  }
-  SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(largeBold_), TRUE);
+  if (control) fonts_.ApplyLargeBoldFont(control);
 }
 
 bool CFirmUpSheet::IsDemoHotkey() { return GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_SHIFT) < 0; }

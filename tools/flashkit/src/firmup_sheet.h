@@ -10,6 +10,7 @@
 
 #include "firmup_app.h"
 #include "platform/ui.h"
+#include "toolscommon/fontsize.h"
 #include "update_logic.h"
 
 class CFirmUpSheet;
@@ -123,7 +124,6 @@ class CFirmUp3_From3 : public CFirmUpPage {
 class CFirmUpSheet : public flashkit::UpdateLogic {
  public:
   explicit CFirmUpSheet(CKQFirmUpApp& app);
-  ~CFirmUpSheet();
 
   // Runs the wizard modally: 1 after Finish, 0 after Cancel, -1 when it can't be made.
   INT_PTR DoModal();
@@ -157,7 +157,7 @@ class CFirmUpSheet : public flashkit::UpdateLogic {
 
   CKQFirmUpApp& app_;
   HWND window_ = nullptr;
-  HFONT largeBold_ = nullptr;
+  toolscommon::CFontSize fonts_;
 };
 
 // The About box (dialog 155).

@@ -72,6 +72,14 @@ class Wizard : public PrinterTest {
     return log.empty() ? u"" : log.back().text;
   }
 
+  // The page's dialog font is 9 pt (height -12): the heading is three units larger and bold.
+  void ExpectLargeBold(int id) const {
+    LOGFONTW font = {};
+    ASSERT_NE(GetObjectW(ut::Font(ut::Control(sheet_, id)), sizeof(font), &font), 0);
+    EXPECT_EQ(font.lfHeight, -15);
+    EXPECT_EQ(font.lfWeight, 600);
+  }
+
   // File page to printer page.
   void ToPrinterPage() {
     ASSERT_EQ(Page(), IDD_SELECT_FILE);
@@ -103,6 +111,7 @@ TEST_F(Wizard, DemonstrationRunFromTheFileToSuccess) {
   EXPECT_EQ(Text(IDC_TEXT_1005), u"This wizard upgrades Printer firmware to 4.01.0a2b.");
   EXPECT_EQ(Text(IDC_TEXT_1013), u"3. Click \"Next\".");
   EXPECT_EQ(ut::ControlColors(ut::Control(sheet_, IDC_TEXT_1009)).text, RGB(255, 0, 0));
+  ExpectLargeBold(IDC_TEXT_1009);
   buttons = ut::Buttons(sheet_);
   EXPECT_TRUE(buttons.backEnabled && buttons.nextEnabled);
   ASSERT_TRUE(ut::PressNext(sheet_));
@@ -130,6 +139,8 @@ TEST_F(Wizard, DemonstrationRunFromTheFileToSuccess) {
   EXPECT_FALSE(buttons.nextEnabled || buttons.backEnabled || buttons.cancelEnabled);
   EXPECT_FALSE(ut::Checked(ut::Control(sheet_, IDC_CONFIRM)));
   EXPECT_EQ(Text(IDC_CONFIRM), u"Confirm");
+  EXPECT_EQ(ut::ControlColors(ut::Control(sheet_, IDC_TEXT_1024)).text, RGB(255, 0, 0));
+  ExpectLargeBold(IDC_TEXT_1024);
   ASSERT_TRUE(ut::Click(sheet_, IDC_CONFIRM));
   buttons = ut::Buttons(sheet_);
   EXPECT_TRUE(buttons.nextEnabled && buttons.cancelEnabled);
