@@ -401,6 +401,23 @@ TEST_F(Wizard, AboutBoxFromTheSystemMenu) {
   ASSERT_TRUE(ut::PressEnter(about));
   EXPECT_EQ(ut::FindDialog(IDD_ABOUTBOX), nullptr);
   EXPECT_EQ(Page(), IDD_SELECT_FILE);
+
+  // At 144 dots per inch the picture is one and a half times its template size (10, 10, 24 x 24
+  // dialog units), its corner kept.
+  kq::ui::SetScreen(1920, 1080, 144);
+  ASSERT_TRUE(ut::ChooseSystemMenu(sheet_, 16));
+  const HWND again = ut::FindDialog(IDD_ABOUTBOX);
+  ASSERT_NE(again, nullptr);
+  RECT box = {10, 10, 34, 34};
+  ut::RunOnWindowThread(again, [&] { MapDialogRect(again, &box); });
+  const RECT picture = ut::WindowRect(ut::Control(again, IDC_ABOUT_PICTURE));
+  const RECT dialog = ut::WindowRect(again);
+  kq::ui::SetScreen(1920, 1080, 96);
+  EXPECT_EQ(picture.right - picture.left, (box.right - box.left) * 144 / 96);
+  EXPECT_EQ(picture.bottom - picture.top, (box.bottom - box.top) * 144 / 96);
+  EXPECT_EQ(picture.left - dialog.left, box.left);
+  EXPECT_EQ(picture.top - dialog.top, box.top);
+  ASSERT_TRUE(ut::PressEscape(again));
 }
 
 TEST(Start, DemonstrationModeAndLanguageFromTheNameAndTheArguments) {
