@@ -12,6 +12,7 @@
 #include "platform/shell.h"
 #include "platform/spooler.h"
 #include "platform/ui.h"
+#include "platform/uitest.h"
 #include "platform/unidrv.h"
 #include "testkit/hostroot.h"
 
@@ -307,6 +308,33 @@ TEST_F(Installer, TheFinalBoxNamesEachCodesCause) {
   kq::ui::ClearMessageBoxLog();
   pkgsetup::ShowInstallError(0, 1033);
   EXPECT_TRUE(kq::ui::MessageBoxLog().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CopyingWindow, ItShowsTheCopyingTextAndCannotBeClosedByTheUser) {
+  kq::testkit::TempHostRoot root;
+  for (const auto& [language, text] : {std::pair<LANGID, std::u16string>{1033, u"Copying Files..."},
+                                       {1041, u"ファイルをコピーしています..."}}) {
+    SCOPED_TRACE(language);
+    pkgsetup::InstallContext context;
+    pkgsetup::ShowCopyingDialog(context, language);
+    ASSERT_NE(context.copyingDialog, nullptr);
+    HWND window = kq::ui::test::FindDialog(129);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(kq::ui::test::Text(window), u"Veltrin KQV-6 Polytint PLVM");
+    EXPECT_EQ(kq::ui::test::Text(kq::ui::test::Control(window, 1003)), text);
+    EXPECT_TRUE(kq::ui::test::Visible(window));
+    EXPECT_FALSE(kq::ui::test::Enabled(window));
+    EXPECT_EQ(kq::ui::test::Style(window) & WS_SYSMENU, 0u) << "no system menu";
+    pkgsetup::ShowCopyingDialog(context, language);  // made once
+    pkgsetup::PumpMessages();
+    pkgsetup::CloseCopyingDialog(context);
+    EXPECT_EQ(context.copyingDialog, nullptr);
+    EXPECT_FALSE(IsWindow(window));
+  }
 }
 
 }  // namespace
