@@ -21,13 +21,8 @@ namespace ut = kq::ui::test;
 using kq::testkit::MakeUpdateFile;
 using kq::testkit::UpdateFileSpec;
 
-UpdateFileSpec FileSpec() {
-  UpdateFileSpec spec;
-  const char* images[] = {"MAIN", "ACT", "MSG01", "TEST-PRINT", "HEAD", "LCD-PANEL"};
-  for (std::size_t p = 0; p < 6; ++p) spec.parts[p] = {0x01020003, images[p]};
-  spec.parts[0].version = 0x04010A2B;
-  return spec;
-}
+// The main part 4.01.0a2b, the others 1.02.0003.
+UpdateFileSpec FileSpec() { return UpdateSpec(0x04010A2B); }
 
 class Wizard : public PrinterTest {
  protected:
