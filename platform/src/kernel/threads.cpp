@@ -288,6 +288,13 @@ bool ProcessIdle(DWORD processId) {
   auto path = kq::host::Root() / "kernel" / "procs" / std::to_string(processId);
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
+  // A process that is just starting has created its file but not yet sized it; reading a
+  // mapping past the end of a file raises SIGBUS, so such a process counts as not idle yet.
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || st.st_size < 4096) {
+    ::close(fd);
+    return false;
+  }
   void* p = ::mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fd, 0);
   ::close(fd);
   if (p == MAP_FAILED) return false;
