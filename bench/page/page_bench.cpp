@@ -154,7 +154,15 @@ BENCHMARK(ColourStage)->UseRealTime();
 
 void OutlineStage(benchmark::State& state) {
   StageFixture f(9600);
-  for (auto _ : state) benchmark::DoNotOptimize(f.pipeline->OutlineStage(*f.colour, *f.outline, kBandRows).code());
+  // The stage takes its input rows' data into the ring: each run starts from the band afresh.
+  auto band = kq::raster::RowSet::Create(kBandRows, 9600, 5, 4, true);
+  (void)f.pipeline->ColourStage(f.band.data(), nullptr, nullptr, 0, kBandRows, *band);
+  for (auto _ : state) {
+    state.PauseTiming();
+    (void)f.colour->CopyRows(*band, 0, 0, kBandRows);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(f.pipeline->OutlineStage(*f.colour, *f.outline, kBandRows).code());
+  }
   f.Count(state);
 }
 BENCHMARK(OutlineStage)->UseRealTime();

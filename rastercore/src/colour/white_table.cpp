@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <new>
 #include <vector>
 
@@ -33,8 +32,10 @@ std::unique_ptr<WhiteTable> WhiteTable::Open(std::string_view path, std::int32_t
   }
   // Writing the whole cache once here, while one thread owns it, gives every page of it its own
   // memory now. Left to the colour threads, a page first read and then written would be
-  // remapped while the other threads run, which stops them all once for every page.
-  std::memset(table->cache_.get(), 0, (std::size_t{1} << 24) * 2);
+  // remapped while the other threads run, which stops them all once for every page. The stores
+  // are volatile: a plain clear of memory that calloc has just zeroed is dropped by the compiler.
+  volatile std::uint16_t* cache = table->cache_.get();
+  for (std::size_t i = 0; i < (std::size_t{1} << 24); i += 1024) cache[i] = 0;
   std::string line;
   bool tooLong = false;
   file.ReadLine(&line, 4096, &tooLong);  // the title line

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 #include "diffusion_tables.h"
@@ -229,25 +231,13 @@ inline unsigned FullStepA(uint16_t raw, int32_t up, int32_t& left, int& p) {
   return dot;
 }
 
-// Whether the kPerByte samples from `in` are all mid tones.
-template <int kPerByte>
-inline bool MidTones(const uint16_t* in) {
-  unsigned outside = 0;
-  for (int k = 0; k < kPerByte; ++k) outside |= static_cast<uint16_t>(in[k] - 513) > kFull - 514 ? 1u : 0u;
-  return outside == 0;
-}
+// What the samples of one lane's byte are: all mid tones (strictly between 512 and 65,280), all
+// empty, or anything else.
+enum class Kind { kMid, kEmpty, kOther };
 
-// Whether the kPerByte samples from `in` are all empty.
-template <int kPerByte>
-inline bool Empty(const uint16_t* in) {
-  unsigned any = 0;
-  for (int k = 0; k < kPerByte; ++k) any |= in[k];
-  return any == 0;
-}
-
-// The work of one lane's mid-tone byte: base and term of its samples, its entries of the previous
-// row (u) and of the row being made (c), the scaled offsets from its first position in scan order.
-struct MidByte {
+// The work of one lane's byte: base and term of its samples, its entries of the previous row (u)
+// and of the row being made (c), the scaled offsets from its first position in scan order.
+struct ByteWork {
   const int32_t* base;
   const int32_t* term;
   const int32_t* u;
@@ -255,41 +245,49 @@ struct MidByte {
   const int32_t* o;
 };
 
-// Position k (0..7, in scan order) of a mid-tone byte; returns 1 for a dot.
-template <bool kRtl, bool kDoubled>
-inline uint32_t MidPosition(int k, const MidByte& m, int32_t& left) {
+// Position k (0..7, in scan order) of a byte of kind K (mid tones or empty); returns 1 for a dot.
+// Empty samples use no offset and drain the error: 149 units of 65,536 a position until it falls
+// below -3 units, then it climbs back by 4.
+template <bool kRtl, bool kDoubled, Kind K>
+inline uint32_t Position(int k, const ByteWork& m, int32_t& left) {
   const int i = kRtl ? 7 - k : k;  // position within the byte
-  const int x = kDoubled ? i / 2 : i;
-  const int32_t half = (left + m.u[2 * i]) >> 1;
-  const int32_t diff = m.o[k] + m.term[x] - half;  // negative: a dot
-  const int32_t kept = half + m.base[x];
-  left = diff < 0 ? kept - kDotValue : kept;
-  m.c[2 * i] = left;
-  return static_cast<uint32_t>(diff) >> 31;
+  if constexpr (K == Kind::kMid) {
+    const int x = kDoubled ? i / 2 : i;
+    const int32_t half = (left + m.u[2 * i]) >> 1;
+    const int32_t diff = m.o[k] + m.term[x] - half;  // negative: a dot
+    const int32_t kept = half + m.base[x];
+    left = diff < 0 ? kept - kDotValue : kept;
+    m.c[2 * i] = left;
+    return static_cast<uint32_t>(diff) >> 31;
+  } else {
+    const int32_t e = (m.u[2 * i] + 7 * left) >> 3;
+    left = e < -0x30000 ? e + 0x40000 : e - 0x950000;
+    m.c[2 * i] = left;
+    return 0;
+  }
 }
 
-// One lane's mid-tone byte, its dots with the first position in scan order in the top bit.
-template <bool kRtl, bool kDoubled>
-inline uint32_t MidByteDots(const MidByte m, int32_t& left) {
+// One lane's byte of kind K, its dots with the first position in scan order in the top bit.
+template <bool kRtl, bool kDoubled, Kind K>
+inline uint32_t OneByte(const ByteWork m, int32_t& left) {
   int32_t l = left;
   uint32_t a = 0;
 #pragma GCC unroll 8
-  for (int k = 0; k < 8; ++k) a = a * 2 + MidPosition<kRtl, kDoubled>(k, m, l);
+  for (int k = 0; k < 8; ++k) a = a * 2 + Position<kRtl, kDoubled, K>(k, m, l);
   left = l;
   return kRtl ? kReversed[a] : a;
 }
 
-// Two lanes' mid-tone bytes with their positions interleaved, so that both chains are in flight
-// at once.
-template <bool kRtl, bool kDoubled>
-inline void MidBytePair(const MidByte m0, const MidByte m1, int32_t& left0, int32_t& left1, uint32_t& dots0,
-                        uint32_t& dots1) {
+// Two lanes' bytes with their positions interleaved, so that both chains are in flight at once.
+template <bool kRtl, bool kDoubled, Kind K0, Kind K1>
+inline void BytePair(const ByteWork m0, const ByteWork m1, int32_t& left0, int32_t& left1, uint32_t& dots0,
+                     uint32_t& dots1) {
   int32_t l0 = left0, l1 = left1;
   uint32_t a0 = 0, a1 = 0;
 #pragma GCC unroll 8
   for (int k = 0; k < 8; ++k) {
-    a0 = a0 * 2 + MidPosition<kRtl, kDoubled>(k, m0, l0);
-    a1 = a1 * 2 + MidPosition<kRtl, kDoubled>(k, m1, l1);
+    a0 = a0 * 2 + Position<kRtl, kDoubled, K0>(k, m0, l0);
+    a1 = a1 * 2 + Position<kRtl, kDoubled, K1>(k, m1, l1);
   }
   left0 = l0;
   left1 = l1;
@@ -297,23 +295,11 @@ inline void MidBytePair(const MidByte m0, const MidByte m1, int32_t& left0, int3
   dots1 = kRtl ? kReversed[a1] : a1;
 }
 
-// A byte of empty samples: no dots, no offset positions used; the errors drain.
-template <bool kRtl>
-inline void EmptyByte(const int32_t* u, int32_t* c, int32_t& left) {
-  int32_t l = left;
-#pragma GCC unroll 8
-  for (int k = 0; k < 8; ++k) {
-    const int i = kRtl ? 7 - k : k;
-    const int32_t e = (u[2 * i] + 7 * l) >> 3;
-    l = e < -0x30000 ? e + 0x40000 : e - 0x950000;
-    c[2 * i] = l;
-  }
-  left = l;
-}
-
-// Base w * 256 and term (w / 320) * 65,536 - w * 256 - 1 of n samples. Written in 16-bit steps
-// (w / 320 as a high multiply) so that the compiler makes it a vector loop.
-inline void PrepareTerms(const uint16_t* __restrict in, int n, int32_t* __restrict base, int32_t* __restrict term) {
+// For n samples: base w * 256, term (w / 320) * 65,536 - w * 256 - 1 and class (0 mid tone,
+// 1 empty, 2 other). Written in 16-bit steps (w / 320 as a high multiply) so that the compiler
+// makes vector loops of them.
+inline void PrepareTerms(const uint16_t* __restrict in, int n, int32_t* __restrict base, int32_t* __restrict term,
+                         uint8_t* __restrict cls) {
   for (int k = 0; k < n; ++k) {
     const uint16_t w = in[k];
     const auto q = static_cast<uint16_t>(static_cast<uint16_t>((static_cast<uint32_t>(w) * 0xCCCDu) >> 16) >> 8);
@@ -321,6 +307,22 @@ inline void PrepareTerms(const uint16_t* __restrict in, int n, int32_t* __restri
     base[k] = b;
     term[k] = (static_cast<int32_t>(q) << 16) - b - 1;
   }
+  for (int k = 0; k < n; ++k) {
+    const uint16_t w = in[k];
+    const uint8_t outside = static_cast<uint16_t>(w - 513) > kFull - 514 ? 1 : 0;
+    const uint8_t empty = w == 0 ? 1 : 0;
+    cls[k] = static_cast<uint8_t>(outside + (outside & (empty ^ 1)));
+  }
+}
+
+// The kind of the kPerByte samples whose classes start at cls.
+template <int kPerByte>
+inline Kind KindOf(const uint8_t* cls) {
+  using Word = std::conditional_t<kPerByte == 8, uint64_t, uint32_t>;
+  Word v;
+  std::memcpy(&v, cls, sizeof v);
+  if (v == 0) return Kind::kMid;
+  return v == static_cast<Word>(0x0101010101010101ull) ? Kind::kEmpty : Kind::kOther;
 }
 
 template <bool kRtl, bool kDoubled, int kLanes>
@@ -361,48 +363,54 @@ void FastRowsA(const PlaneArgs* a) {
   };
   alignas(64) int32_t base[kLanes][kChunkSamples];
   alignas(64) int32_t term[kLanes][kChunkSamples];
-  enum Kind { kMid, kEmpty, kOther };
+  alignas(64) uint8_t cls[kLanes][kChunkSamples];
   // Byte b of lane j, its terms at chunk sample q.
-  auto midByte = [&](int j, int b, int q) {
+  auto work = [&](int j, int b, int q) {
     const FastLane& l = lane[j];
-    return MidByte{base[j] + q, term[j] + q, l.prev + 16 * b, l.cur + 16 * b, scaled + l.p};
+    return ByteWork{base[j] + q, term[j] + q, l.prev + 16 * b, l.cur + 16 * b, scaled + l.p};
   };
   auto laneByte = [&](int j, int b, int q, Kind kind) {
     FastLane& l = lane[j];
-    if (kind == kMid) {
-      const uint32_t dots = MidByteDots<kRtl, kDoubled>(midByte(j, b, q), l.left);
+    if (kind == Kind::kMid) {
+      store(l, b, OneByte<kRtl, kDoubled, Kind::kMid>(work(j, b, q), l.left));
       l.p = (l.p + 8) & 4095;
-      store(l, b, dots);
-    } else if (kind == kEmpty) {
-      EmptyByte<kRtl>(l.prev + 16 * b, l.cur + 16 * b, l.left);
-      store(l, b, 0);
+    } else if (kind == Kind::kEmpty) {
+      store(l, b, OneByte<kRtl, kDoubled, Kind::kEmpty>(work(j, b, q), l.left));
     } else {
       store(l, b, full(l, 8 * b, 8 * b + 8));
     }
   };
+  auto pair = [&]<Kind K0, Kind K1>(int b, int q) {
+    uint32_t dots0, dots1;
+    BytePair<kRtl, kDoubled, K0, K1>(work(0, b, q), work(1, b, q), lane[0].left, lane[1].left, dots0, dots1);
+    if constexpr (K0 == Kind::kMid) lane[0].p = (lane[0].p + 8) & 4095;
+    if constexpr (K1 == Kind::kMid) lane[1].p = (lane[1].p + 8) & 4095;
+    store(lane[0], b, dots0);
+    store(lane[1], b, dots1);
+  };
   auto chunk = [&](int b0, int count) {
-    for (int j = 0; j < kLanes; ++j) PrepareTerms(lane[j].in + kPerByte * b0, count * kPerByte, base[j], term[j]);
+    for (int j = 0; j < kLanes; ++j)
+      PrepareTerms(lane[j].in + kPerByte * b0, count * kPerByte, base[j], term[j], cls[j]);
     for (int t = 0; t < count; ++t) {
       const int b = kRtl ? b0 + count - 1 - t : b0 + t;
       const int q = kPerByte * (b - b0);
-      Kind kind[kLanes];
-      bool allMid = true;
-      for (int j = 0; j < kLanes; ++j) {
-        const uint16_t* in = lane[j].in + kPerByte * b;
-        kind[j] = MidTones<kPerByte>(in) ? kMid : Empty<kPerByte>(in) ? kEmpty : kOther;
-        allMid = allMid && kind[j] == kMid;
-      }
       if constexpr (kLanes == 2) {
-        if (allMid) {
-          uint32_t dots0, dots1;
-          MidBytePair<kRtl, kDoubled>(midByte(0, b, q), midByte(1, b, q), lane[0].left, lane[1].left, dots0, dots1);
-          for (int j = 0; j < 2; ++j) lane[j].p = (lane[j].p + 8) & 4095;
-          store(lane[0], b, dots0);
-          store(lane[1], b, dots1);
-          continue;
+        const Kind k0 = KindOf<kPerByte>(cls[0] + q), k1 = KindOf<kPerByte>(cls[1] + q);
+        if (k0 == Kind::kMid && k1 == Kind::kMid) {
+          pair.template operator()<Kind::kMid, Kind::kMid>(b, q);
+        } else if (k0 == Kind::kMid && k1 == Kind::kEmpty) {
+          pair.template operator()<Kind::kMid, Kind::kEmpty>(b, q);
+        } else if (k0 == Kind::kEmpty && k1 == Kind::kMid) {
+          pair.template operator()<Kind::kEmpty, Kind::kMid>(b, q);
+        } else if (k0 == Kind::kEmpty && k1 == Kind::kEmpty) {
+          pair.template operator()<Kind::kEmpty, Kind::kEmpty>(b, q);
+        } else {
+          laneByte(0, b, q, k0);
+          laneByte(1, b, q, k1);
         }
+      } else {
+        laneByte(0, b, q, KindOf<kPerByte>(cls[0] + q));
       }
-      for (int j = 0; j < kLanes; ++j) laneByte(j, b, q, kind[j]);
     }
   };
   if constexpr (!kRtl) {

@@ -4,6 +4,28 @@
 #include <cstring>
 
 namespace kq::raster {
+namespace {
+
+// Whether all eight samples from p are non-zero; without a branch, so that it becomes one
+// vector comparison.
+bool AllNonZero8(const std::uint16_t* p) {
+  unsigned zero = 0;
+  for (int k = 0; k < 8; ++k) zero |= p[k] == 0 ? 1u : 0u;
+  return zero == 0;
+}
+
+// state[x] = 1 where white[x] is zero, else 0. The pointers do not overlap, so the compiler can
+// make a vector loop of it without checking.
+void BlankStates(const std::uint16_t* __restrict white, std::uint8_t* __restrict state, int n) {
+  for (int x = 0; x < n; ++x) state[x] = white[x] != 0 ? 0 : 1;
+}
+
+// white[x] = 0 where marks[x] is set.
+void CutMarked(std::uint16_t* __restrict white, const std::uint8_t* __restrict marks, int n) {
+  for (int x = 0; x < n; ++x) white[x] = marks[x] != 0 ? std::uint16_t{0} : white[x];
+}
+
+}  // namespace
 
 CutWhiteOutline2Impl::CutWhiteOutline2Impl(int rx, int ry, int width, bool cutWhereColour)
     : rx_(rx), ry_(ry), m_(std::max(rx, ry)), width_(width), cutWhereColour_(cutWhereColour) {
@@ -46,7 +68,10 @@ std::uint8_t* CutWhiteOutline2Impl::MarksOf(int dy) {
 
 void CutWhiteOutline2Impl::Mark(const std::vector<Offset>& list, int x) {
   std::uint8_t* const* rows = rowOf_.data() + m_;
-  for (const Offset& o : list) rows[o.dy][x + o.dx] = 1;
+  // Through locals: the byte stores could otherwise be taken to change the list or the rows.
+  const Offset* o = list.data();
+  const Offset* const end = o + list.size();
+  for (; o != end; ++o) rows[o->dy][x + o->dx] = 1;
 }
 
 void CutWhiteOutline2Impl::PushRow(const RasterRow* row) {
@@ -64,14 +89,22 @@ void CutWhiteOutline2Impl::PushRow(const RasterRow* row) {
   for (int dy = -m_; dy <= m_; ++dy) rowOf_[static_cast<std::size_t>(dy + m_)] = MarksOf(dy) + rx_;
   const std::uint16_t* white = row->Samples(row->planes() - 1);
   const int w = std::min(width_, row->samplesPerPlane());
-  for (int x = 0; x < width_; ++x) {
-    std::uint8_t& state = blank_[static_cast<std::size_t>(x) + 1];
-    if (x < w && white[x] != 0) {
-      state = 0;
+  // state[x]: column x was blank in the row pushed before (above); state[-1], the left border,
+  // stays blank. A pixel's left neighbour has been updated for this row already, and a pixel is
+  // blank in this row exactly when it has no white, so the marks are made from the old states
+  // and the white of the pixel before, and the states are written afterwards in one pass.
+  std::uint8_t* const state = blank_.data() + 1;
+  auto hasWhite = [&](int x) { return x < w && white[x] != 0; };
+  int x = 0;
+  while (x < width_) {
+    if (hasWhite(x)) {
+      // Runs of white pass eight samples at a time.
+      ++x;
+      while (x + 8 <= w && AllNonZero8(white + x)) x += 8;
       continue;
     }
-    const bool above = state != 0;
-    const bool left = blank_[static_cast<std::size_t>(x)] != 0;
+    const bool above = state[x] != 0;
+    const bool left = x == 0 ? state[-1] != 0 : !hasWhite(x - 1);
     if (above && left)
       Mark(corner_, x);
     else if (above)
@@ -80,8 +113,10 @@ void CutWhiteOutline2Impl::PushRow(const RasterRow* row) {
       Mark(right_, x);
     else
       Mark(full_, x);
-    state = 1;
+    ++x;
   }
+  BlankStates(white, state, w);
+  if (w < width_) std::memset(state + w, 1, static_cast<std::size_t>(width_ - w));
 }
 
 void CutWhiteOutline2Impl::Flush(RasterRow& row) {
@@ -91,14 +126,15 @@ void CutWhiteOutline2Impl::Flush(RasterRow& row) {
   std::uint16_t* white = row.Samples(row.planes() - 1);
   const int colourPlanes = row.planes() - 1;
   const int w = std::min(width_, row.samplesPerPlane());
+  if (!cutWhereColour_) {
+    CutMarked(white, marks, w);
+    return;
+  }
   for (int x = 0; x < w; ++x) {
     if (white[x] == 0 || marks[x] == 0) continue;
-    if (cutWhereColour_) {
-      bool colour = false;
-      for (int p = 0; p < colourPlanes && !colour; ++p) colour = row.Samples(p)[x] != 0;
-      if (!colour) continue;
-    }
-    white[x] = 0;
+    bool colour = false;
+    for (int p = 0; p < colourPlanes && !colour; ++p) colour = row.Samples(p)[x] != 0;
+    if (colour) white[x] = 0;
   }
 }
 

@@ -147,17 +147,19 @@ int BandPipeline::AdvanceRead() {
   return readIndex_;
 }
 
-Status BandPipeline::OutlineStage(const RowSet& in, RowSet& out, int rows) {
+Status BandPipeline::OutlineStage(RowSet& in, RowSet& out, int rows) {
   if (rows < 0 || rows > in.rowCount() || rows > out.rowCount()) return PipelineCode::InvalidPipeline;
   Status last;
   for (int i = 0; i < rows; ++i) {
     RasterRow& w = ring_->row(writeIndex_);
-    const RasterRow& input = in.row(i);
+    RasterRow& input = in.row(i);
     if (input.blank) {
       w.blank = true;
       cutter_->PushRow(nullptr);
     } else {
-      Status s = w.CopyFrom(input);
+      // The colour stage writes every plane of its rows afresh, so the input row's data moves
+      // into the ring uncopied.
+      Status s = w.TakeFrom(input);
       if (!s.ok()) return s;
       w.blank = false;
       cutter_->PushRow(&w);

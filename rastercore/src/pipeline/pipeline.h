@@ -55,8 +55,10 @@ class BandPipeline {
   Status ColourStage(const std::uint8_t* bits, const std::uint8_t* mask, const std::uint8_t* special, int y, int rows,
                      RowSet& out);
   // Outline stage: output row i is the page's input row i - m, cut with m rows of look-ahead;
-  // the first m rows of the page come out as lag rows (not to be sent).
-  Status OutlineStage(const RowSet& in, RowSet& out, int rows);
+  // the first m rows of the page come out as lag rows (not to be sent). The plane data of the
+  // input rows is exchanged with the ring's, not copied: the input set holds no useful data
+  // afterwards until the colour stage writes it again.
+  Status OutlineStage(RowSet& in, RowSet& out, int rows);
   // Halftone stage: rows x RowExpansion / 2 halftoned rows.
   Status HalftoneStage(const RowSet& in, RowSet& out, int rows);
   // Page end: the rows still in the ring, cut, halftoned and sent through every sender in order.

@@ -9,42 +9,46 @@
 #include <memory>
 #include <vector>
 
+#include "kqafx/afxwin.h"
 #include "page_table.h"
 #include "sheet_core.h"
-// The class library (CPropertySheet, CPropertyPage, CWnd) and the derived fonts.
-#include "kqmfc/afxwin.h"
 #include "toolscommon/fontsize.h"
 
 namespace caredesk {
 
 class CMelvoPage;
 
+// The About entry's command id in the system menu.
+constexpr UINT kAboutCommand = 16;
+
 class CMelvoSheet : public CPropertySheet, public SheetCore {
  public:
-  // Caption string 258, the given parent and start page; the pages of the page table are
-  // built and added; wizard mode, no Help button, small icon 166.
+  // Caption string 258, the given parent and start page; the registered pages of the page
+  // table are built and added in its order; wizard mode, no Help button, small icon 166.
   CMelvoSheet(int& demoMode, CWnd* parent = nullptr, UINT startPage = 0);
   ~CMelvoSheet() override;
 
   // Posts PSM_SETWIZBUTTONS with every button off (only a disabled Finish when flags ask for
-  // Finish), then the flags themselves 50 ms later (timer id = flags).
+  // Finish), then the flags themselves 50 ms later (a timer whose id is the flags).
   void SetWizButtonsDeferred(DWORD flags);
   // The first page whose dialog id is id becomes the active page; nothing for an unknown id.
   void ShowPageById(UINT id);
-  // The Cancel button's text becomes the string.
+  // The Cancel button's text becomes the string (SetLangWindowText); its enabled state.
   void SetCancelButtonText(UINT stringId);
-  // Enables or disables the sheet's Cancel button.
   void EnableCancelButton(bool enable);
 
   void ApplyBoldFont(CWnd* window);
   void ApplyLargeBoldFont(CWnd* window);
   void ApplySmallFont(CWnd* window);
+  void ApplyBoldFont(HWND window) { fonts_.ApplyBoldFont(window); }
+  void ApplyLargeBoldFont(HWND window) { fonts_.ApplyLargeBoldFont(window); }
+  void ApplySmallFont(HWND window) { fonts_.ApplySmallFont(window); }
 
   BOOL OnInitDialog() override;
 
  protected:
-  void OnSysCommand(UINT id, LPARAM lParam);
-  void OnTimer(UINT_PTR id);
+  afx_msg void OnSysCommand(UINT id, LPARAM lParam);
+  afx_msg void OnTimer(UINT_PTR id);
   DECLARE_MESSAGE_MAP()
 
  private:
