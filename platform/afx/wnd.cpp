@@ -447,7 +447,38 @@ BOOL CWnd::OnNotify(WPARAM, LPARAM, LRESULT*) { return FALSE; }
 
 HBRUSH CWnd::OnCtlColor(CDC*, CWnd*, UINT) { return reinterpret_cast<HBRUSH>(Default()); }
 
+const AfxMsgMap* CWnd::GetThisMessageMap() {
+  static const AfxMsgMapEntry entries[] = {{0, 0, 0, 0, nullptr}};
+  static const AfxMsgMap map = {nullptr, entries};
+  return &map;
+}
+
+bool CWnd::DispatchMessageMap(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  UINT id = 0, code = 0;
+  if (message == WM_COMMAND) {
+    id = LOWORD(static_cast<DWORD>(wParam));
+    code = HIWORD(static_cast<DWORD>(wParam));
+  } else if (message == WM_NOTIFY) {
+    auto* n = reinterpret_cast<NMHDR*>(lParam);
+    if (!n) return false;
+    id = static_cast<UINT>(n->idFrom);
+    code = n->code;
+  }
+  for (const AfxMsgMap* map = GetMessageMap(); map; map = map->base ? map->base() : nullptr) {
+    for (const AfxMsgMapEntry* e = map->entries; e->message || e->call; ++e) {
+      if (!e->call || e->message != message) continue;
+      if ((message == WM_COMMAND || message == WM_NOTIFY) && (e->code != code || id < e->firstId || id > e->lastId))
+        continue;
+      result = e->call(this, wParam, lParam);
+      return true;
+    }
+    if (map->base && map->base() == map) break;
+  }
+  return false;
+}
+
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (LRESULT r = 0; DispatchMessageMap(message, wParam, lParam, r)) return message == WM_COMMAND ? 0 : r;
   auto mapped = messages_.find(message);
   if (mapped != messages_.end()) {
     auto handler = mapped->second;

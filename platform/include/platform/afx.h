@@ -203,6 +203,21 @@ class CMenu {
 
 // ---- Windows -----------------------------------------------------------------------------------
 
+// Message maps in MFC's form (DECLARE_MESSAGE_MAP in the class, BEGIN_MESSAGE_MAP ..
+// END_MESSAGE_MAP beside its members): an entry calls its member when its message comes. ON_WM_*
+// entries only document which virtual handler a class overrides (the handlers are virtual here).
+struct AfxMsgMapEntry {
+  UINT message;  // WM_COMMAND, WM_NOTIFY, a window message, 0 at the end, ~0u for ON_WM_* marks
+  UINT code;     // the notification code of a command or notification
+  UINT firstId;
+  UINT lastId;
+  LRESULT (*call)(CWnd* window, WPARAM wParam, LPARAM lParam);
+};
+struct AfxMsgMap {
+  const AfxMsgMap* (*base)();
+  const AfxMsgMapEntry* entries;
+};
+
 // Thrown by a failed DDX/DDV step; UpdateData catches it and returns FALSE.
 class CUserException {};
 
@@ -374,6 +389,11 @@ class CWnd {
   virtual void PostNcDestroy() {}
 
  protected:
+  static const AfxMsgMap* GetThisMessageMap();
+  virtual const AfxMsgMap* GetMessageMap() const { return GetThisMessageMap(); }
+  // Runs the message-map entry for the message; false when none matches.
+  bool DispatchMessageMap(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+
   WNDPROC m_pfnSuper = nullptr;
   bool continueModal_ = false;  // set before a modal loop starts; EndModalLoop clears it
   int modalResult_ = -1;
@@ -391,6 +411,90 @@ class CWnd {
   std::map<UINT, std::function<LRESULT(WPARAM, LPARAM)>> messages_;
   bool temporary_ = false;
 };
+
+#define afx_msg
+#define DECLARE_MESSAGE_MAP()                           \
+ protected:                                             \
+  static const AfxMsgMap* GetThisMessageMap();          \
+  const AfxMsgMap* GetMessageMap() const override { return GetThisMessageMap(); }
+#define BEGIN_MESSAGE_MAP(theClass, baseClass)          \
+  const AfxMsgMap* theClass::GetThisMessageMap() {      \
+    using ThisClass [[maybe_unused]] = theClass;        \
+    using TheBaseClass = baseClass;                     \
+    static const AfxMsgMapEntry entries[] = {
+#define END_MESSAGE_MAP()                                                \
+      {0, 0, 0, 0, nullptr}};                                            \
+    static const AfxMsgMap map = {&TheBaseClass::GetThisMessageMap, entries}; \
+    return &map;                                                         \
+  }
+#define ON_CONTROL(code, id, memberFxn)                                                        \
+  {WM_COMMAND, static_cast<UINT>(code), static_cast<UINT>(id), static_cast<UINT>(id),           \
+   [](CWnd* w, WPARAM, LPARAM) -> LRESULT {                                                     \
+     (static_cast<ThisClass*>(w)->*(memberFxn))();                                              \
+     return 0;                                                                                  \
+   }},
+#define ON_CONTROL_RANGE(code, first, last, memberFxn)                                         \
+  {WM_COMMAND, static_cast<UINT>(code), static_cast<UINT>(first), static_cast<UINT>(last),      \
+   [](CWnd* w, WPARAM wp, LPARAM) -> LRESULT {                                                  \
+     (static_cast<ThisClass*>(w)->*(memberFxn))(LOWORD(static_cast<DWORD>(wp)));                \
+     return 0;                                                                                  \
+   }},
+#define ON_COMMAND(id, memberFxn) ON_CONTROL(0, id, memberFxn)
+#define ON_COMMAND_RANGE(first, last, memberFxn) ON_CONTROL_RANGE(0, first, last, memberFxn)
+#define ON_BN_CLICKED(id, memberFxn) ON_CONTROL(BN_CLICKED, id, memberFxn)
+#define ON_BN_DOUBLECLICKED(id, memberFxn) ON_CONTROL(BN_DBLCLK, id, memberFxn)
+#define ON_BN_SETFOCUS(id, memberFxn) ON_CONTROL(BN_SETFOCUS, id, memberFxn)
+#define ON_BN_KILLFOCUS(id, memberFxn) ON_CONTROL(BN_KILLFOCUS, id, memberFxn)
+#define ON_EN_CHANGE(id, memberFxn) ON_CONTROL(EN_CHANGE, id, memberFxn)
+#define ON_EN_UPDATE(id, memberFxn) ON_CONTROL(EN_UPDATE, id, memberFxn)
+#define ON_EN_SETFOCUS(id, memberFxn) ON_CONTROL(EN_SETFOCUS, id, memberFxn)
+#define ON_EN_KILLFOCUS(id, memberFxn) ON_CONTROL(EN_KILLFOCUS, id, memberFxn)
+#define ON_EN_MAXTEXT(id, memberFxn) ON_CONTROL(EN_MAXTEXT, id, memberFxn)
+#define ON_CBN_SELCHANGE(id, memberFxn) ON_CONTROL(CBN_SELCHANGE, id, memberFxn)
+#define ON_CBN_SELENDOK(id, memberFxn) ON_CONTROL(CBN_SELENDOK, id, memberFxn)
+#define ON_CBN_DROPDOWN(id, memberFxn) ON_CONTROL(CBN_DROPDOWN, id, memberFxn)
+#define ON_CBN_CLOSEUP(id, memberFxn) ON_CONTROL(CBN_CLOSEUP, id, memberFxn)
+#define ON_CBN_EDITCHANGE(id, memberFxn) ON_CONTROL(CBN_EDITCHANGE, id, memberFxn)
+#define ON_CBN_SETFOCUS(id, memberFxn) ON_CONTROL(CBN_SETFOCUS, id, memberFxn)
+#define ON_CBN_KILLFOCUS(id, memberFxn) ON_CONTROL(CBN_KILLFOCUS, id, memberFxn)
+#define ON_LBN_SELCHANGE(id, memberFxn) ON_CONTROL(LBN_SELCHANGE, id, memberFxn)
+#define ON_LBN_DBLCLK(id, memberFxn) ON_CONTROL(LBN_DBLCLK, id, memberFxn)
+#define ON_STN_CLICKED(id, memberFxn) ON_CONTROL(STN_CLICKED, id, memberFxn)
+#define ON_NOTIFY(code, id, memberFxn)                                                          \
+  {WM_NOTIFY, static_cast<UINT>(code), static_cast<UINT>(id), static_cast<UINT>(id),             \
+   [](CWnd* w, WPARAM, LPARAM lp) -> LRESULT {                                                   \
+     LRESULT r = 0;                                                                              \
+     (static_cast<ThisClass*>(w)->*(memberFxn))(reinterpret_cast<NMHDR*>(lp), &r);               \
+     return r;                                                                                   \
+   }},
+#define ON_MESSAGE(message, memberFxn)                                                          \
+  {static_cast<UINT>(message), 0, 0, 0,                                                          \
+   [](CWnd* w, WPARAM wp, LPARAM lp) -> LRESULT { return (static_cast<ThisClass*>(w)->*(memberFxn))(wp, lp); }},
+#define KQ_AFX_VIRTUAL_ENTRY_ {~0u, 0, 0, 0, nullptr},
+#define ON_WM_TIMER() KQ_AFX_VIRTUAL_ENTRY_
+#define ON_WM_SYSCOMMAND() KQ_AFX_VIRTUAL_ENTRY_
+#define ON_WM_CTLCOLOR() KQ_AFX_VIRTUAL_ENTRY_
+#define ON_WM_DROPFILES() KQ_AFX_VIRTUAL_ENTRY_
+#define ON_WM_HSCROLL() KQ_AFX_VIRTUAL_ENTRY_
+#define ON_WM_VSCROLL() KQ_AFX_VIRTUAL_ENTRY_
+#define ON_WM_SIZE() KQ_AFX_VIRTUAL_ENTRY_
+#define ON_WM_MOVE() KQ_AFX_VIRTUAL_ENTRY_
+#define ON_WM_MOUSEMOVE() KQ_AFX_VIRTUAL_ENTRY_
+#define ON_WM_LBUTTONDOWN() KQ_AFX_VIRTUAL_ENTRY_
+#define ON_WM_LBUTTONUP() KQ_AFX_VIRTUAL_ENTRY_
+#define ON_WM_KEYDOWN() KQ_AFX_VIRTUAL_ENTRY_
+#define ON_WM_CHAR() KQ_AFX_VIRTUAL_ENTRY_
+#define ON_WM_SETFOCUS() KQ_AFX_VIRTUAL_ENTRY_
+#define ON_WM_KILLFOCUS() KQ_AFX_VIRTUAL_ENTRY_
+#define ON_WM_SHOWWINDOW() KQ_AFX_VIRTUAL_ENTRY_
+#define ON_WM_PAINT() KQ_AFX_VIRTUAL_ENTRY_
+#define ON_WM_ERASEBKGND() KQ_AFX_VIRTUAL_ENTRY_
+#define ON_WM_DRAWITEM() KQ_AFX_VIRTUAL_ENTRY_
+#define ON_WM_MEASUREITEM() KQ_AFX_VIRTUAL_ENTRY_
+#define ON_WM_CLOSE() KQ_AFX_VIRTUAL_ENTRY_
+#define ON_WM_DESTROY() KQ_AFX_VIRTUAL_ENTRY_
+#define ON_WM_GETMINMAXINFO() KQ_AFX_VIRTUAL_ENTRY_
+#define ON_WM_QUERYDRAGICON() KQ_AFX_VIRTUAL_ENTRY_
 
 // Offers a message to PreTranslateMessage of the window it is for and of its parents up to the
 // top-level window; TRUE when one took it.
