@@ -564,6 +564,12 @@ void DDX_Scroll(CDataExchange* dx, int id, int& value) {
   else ::SetScrollPos(c, SB_CTL, value, TRUE);
 }
 
+void DDX_IPAddress(CDataExchange* dx, int id, DWORD& value) {
+  HWND c = dx->PrepareCtrl(id);
+  if (dx->m_bSaveAndValidate) ::SendMessageW(c, IPM_GETADDRESS, 0, reinterpret_cast<LPARAM>(&value));
+  else ::SendMessageW(c, IPM_SETADDRESS, 0, static_cast<LPARAM>(value));
+}
+
 void DDV_MaxChars(CDataExchange* dx, const CString&, int count) {
   if (!dx->m_bSaveAndValidate && t_lastControl) ::SendMessageW(t_lastControl, EM_LIMITTEXT, static_cast<WPARAM>(count), 0);
 }

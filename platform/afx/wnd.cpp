@@ -2,6 +2,7 @@
 // and the GDI and menu wrappers.
 #include <algorithm>
 #include <mutex>
+#include <vector>
 
 #include "afx_internal.h"
 
@@ -407,6 +408,74 @@ void CListBox::GetText(int i, CString& text) const {
   text.assign(static_cast<std::size_t>(n) + 1, u'\0');
   SendMessage(LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()));
   text.resize(static_cast<std::size_t>(n));
+}
+
+int CIPAddressCtrl::GetAddress(BYTE& a, BYTE& b, BYTE& c, BYTE& d) const {
+  DWORD v = 0;
+  int n = GetAddress(v);
+  a = FIRST_IPADDRESS(v);
+  b = SECOND_IPADDRESS(v);
+  c = THIRD_IPADDRESS(v);
+  d = FOURTH_IPADDRESS(v);
+  return n;
+}
+
+int CListCtrl::InsertColumn(int column, LPCWSTR heading, int format, int width, int subItem) {
+  LVCOLUMNW c{};
+  c.mask = LVCF_TEXT | LVCF_FMT | (width >= 0 ? LVCF_WIDTH : 0) | (subItem >= 0 ? LVCF_SUBITEM : 0);
+  c.fmt = format;
+  c.cx = width;
+  c.pszText = const_cast<LPWSTR>(heading);
+  c.iSubItem = subItem;
+  return static_cast<int>(SendMessage(LVM_INSERTCOLUMNW, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&c)));
+}
+
+int CListCtrl::InsertItem(int item, LPCWSTR text) {
+  LVITEMW i{};
+  i.mask = LVIF_TEXT;
+  i.iItem = item;
+  i.pszText = const_cast<LPWSTR>(text);
+  return static_cast<int>(SendMessage(LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&i)));
+}
+
+BOOL CListCtrl::SetItemText(int item, int subItem, LPCWSTR text) {
+  LVITEMW i{};
+  i.iSubItem = subItem;
+  i.pszText = const_cast<LPWSTR>(text);
+  return static_cast<BOOL>(SendMessage(LVM_SETITEMTEXTW, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&i)));
+}
+
+CString CListCtrl::GetItemText(int item, int subItem) const {
+  std::vector<WCHAR> buffer(1024, 0);
+  LVITEMW i{};
+  i.iSubItem = subItem;
+  i.pszText = buffer.data();
+  i.cchTextMax = static_cast<int>(buffer.size());
+  auto n = static_cast<int>(SendMessage(LVM_GETITEMTEXTW, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&i)));
+  return CString(buffer.data(), static_cast<std::size_t>(std::max(n, 0)));
+}
+
+BOOL CListCtrl::SetItemData(int item, DWORD_PTR data) {
+  LVITEMW i{};
+  i.mask = LVIF_PARAM;
+  i.iItem = item;
+  i.lParam = static_cast<LPARAM>(data);
+  return static_cast<BOOL>(SendMessage(LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&i)));
+}
+
+DWORD_PTR CListCtrl::GetItemData(int item) const {
+  LVITEMW i{};
+  i.mask = LVIF_PARAM;
+  i.iItem = item;
+  SendMessage(LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&i));
+  return static_cast<DWORD_PTR>(i.lParam);
+}
+
+BOOL CListCtrl::SetItemState(int item, UINT state, UINT mask) {
+  LVITEMW i{};
+  i.state = state;
+  i.stateMask = mask;
+  return static_cast<BOOL>(SendMessage(LVM_SETITEMSTATE, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&i)));
 }
 
 void CProgressCtrl::GetRange(int& low, int& high) const {

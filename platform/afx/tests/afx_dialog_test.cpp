@@ -384,3 +384,49 @@ TEST(AfxGdi, FontsKeepTheirLogfontAndWrappersBorrow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AfxControls, WrappersDriveTheIpAddressAndListControls) {
+  kq::testkit::TempHostRoot root;
+  HWND host = CreateWindowExW(0, u"#32770", u"Host", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr, nullptr,
+                              nullptr);
+  HWND ipWindow = CreateWindowExW(0, u"SysIPAddress32", u"", WS_CHILD | WS_VISIBLE, 0, 0, 100, 20, host,
+                                  reinterpret_cast<HMENU>(1170), nullptr, nullptr);
+  HWND lvWindow = CreateWindowExW(0, u"SysListView32", u"", WS_CHILD | WS_VISIBLE | LVS_REPORT, 0, 30, 200, 100, host,
+                                  reinterpret_cast<HMENU>(4070), nullptr, nullptr);
+  CIPAddressCtrl ip;
+  ASSERT_TRUE(ip.Attach(ipWindow));
+  ip.SetAddress(192, 168, 0, 10);
+  BYTE a, b, c, d;
+  EXPECT_EQ(ip.GetAddress(a, b, c, d), 4);
+  EXPECT_EQ(d, 10);
+  // DDX_IPAddress moves the address both ways.
+  struct Page : CWnd {
+    DWORD address = MAKEIPADDRESS(10, 0, 0, 1);
+    void DoDataExchange(CDataExchange* dx) override { DDX_IPAddress(dx, 1170, address); }
+  } page;
+  page.Attach(host);
+  EXPECT_TRUE(page.UpdateData(FALSE));
+  EXPECT_EQ(ip.GetWindowText(), u"10.0.0.1");
+  ip.SetAddress(MAKEIPADDRESS(255, 255, 255, 0));
+  EXPECT_TRUE(page.UpdateData(TRUE));
+  EXPECT_EQ(page.address, MAKEIPADDRESS(255, 255, 255, 0));
+  page.Detach();
+  ip.Detach();
+
+  CListCtrl list;
+  ASSERT_TRUE(list.Attach(lvWindow));
+  list.SetExtendedStyle(LVS_EX_FULLROWSELECT);
+  EXPECT_EQ(list.InsertColumn(0, u"Item", LVCFMT_LEFT, 120), 0);
+  EXPECT_EQ(list.InsertColumn(1, u"Value"), 1);
+  EXPECT_EQ(list.InsertItem(0, u"Ink"), 0);
+  EXPECT_TRUE(list.SetItemText(0, 1, u"Color+White Ink"));
+  EXPECT_EQ(list.GetItemText(0, 1), u"Color+White Ink");
+  EXPECT_EQ(list.GetItemCount(), 1);
+  EXPECT_EQ(list.GetColumnWidth(0), 120);
+  list.Detach();
+  DestroyWindow(host);
+}
+
+}  // namespace

@@ -631,6 +631,7 @@ void DDX_LBIndex(CDataExchange* dx, int id, int& value);
 void DDX_LBString(CDataExchange* dx, int id, CString& value);
 void DDX_Slider(CDataExchange* dx, int id, int& value);
 void DDX_Scroll(CDataExchange* dx, int id, int& value);
+void DDX_IPAddress(CDataExchange* dx, int id, DWORD& value);
 // An edit's maximum length (and, when saving, no check beyond the limit the edit keeps).
 void DDV_MaxChars(CDataExchange* dx, const CString& value, int count);
 // Saving: a message box and failure when the value lies outside [minValue, maxValue].
@@ -759,6 +760,42 @@ class CScrollBar : public CWnd {
   void SetScrollRange(int minPos, int maxPos, BOOL redraw = TRUE) { ::SetScrollRange(m_hWnd, SB_CTL, minPos, maxPos, redraw); }
   BOOL SetScrollInfo(SCROLLINFO* info, BOOL redraw = TRUE) { return ::SetScrollInfo(m_hWnd, SB_CTL, info, redraw) != 0; }
   BOOL GetScrollInfo(SCROLLINFO* info, UINT mask = SIF_ALL) const;
+};
+
+class CIPAddressCtrl : public CWnd {
+ public:
+  void SetAddress(DWORD address) { SendMessage(IPM_SETADDRESS, 0, static_cast<LPARAM>(address)); }
+  void SetAddress(BYTE a, BYTE b, BYTE c, BYTE d) { SetAddress(MAKEIPADDRESS(a, b, c, d)); }
+  // The number of fields that are not blank.
+  int GetAddress(DWORD& address) const { return static_cast<int>(SendMessage(IPM_GETADDRESS, 0, reinterpret_cast<LPARAM>(&address))); }
+  int GetAddress(BYTE& a, BYTE& b, BYTE& c, BYTE& d) const;
+  void ClearAddress() { SendMessage(IPM_CLEARADDRESS); }
+  BOOL IsBlank() const { return static_cast<BOOL>(SendMessage(IPM_ISBLANK)); }
+  void SetFieldRange(int field, BYTE low, BYTE high) { SendMessage(IPM_SETRANGE, static_cast<WPARAM>(field), MAKEIPRANGE(low, high)); }
+  void SetFieldFocus(WORD field) { SendMessage(IPM_SETFOCUS, field); }
+};
+
+class CListCtrl : public CWnd {
+ public:
+  int InsertColumn(int column, LPCWSTR heading, int format = LVCFMT_LEFT, int width = -1, int subItem = -1);
+  BOOL DeleteColumn(int column) { return static_cast<BOOL>(SendMessage(LVM_DELETECOLUMN, static_cast<WPARAM>(column))); }
+  int InsertItem(int item, LPCWSTR text);
+  BOOL SetItemText(int item, int subItem, LPCWSTR text);
+  CString GetItemText(int item, int subItem) const;
+  BOOL SetColumnWidth(int column, int width) { return static_cast<BOOL>(SendMessage(LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(column), width)); }
+  int GetColumnWidth(int column) const { return static_cast<int>(SendMessage(LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(column))); }
+  DWORD SetExtendedStyle(DWORD style) { return static_cast<DWORD>(SendMessage(LVM_SETEXTENDEDLISTVIEWSTYLE, 0, static_cast<LPARAM>(style))); }
+  DWORD GetExtendedStyle() const { return static_cast<DWORD>(SendMessage(LVM_GETEXTENDEDLISTVIEWSTYLE)); }
+  int GetItemCount() const { return static_cast<int>(SendMessage(LVM_GETITEMCOUNT)); }
+  BOOL DeleteItem(int item) { return static_cast<BOOL>(SendMessage(LVM_DELETEITEM, static_cast<WPARAM>(item))); }
+  BOOL DeleteAllItems() { return static_cast<BOOL>(SendMessage(LVM_DELETEALLITEMS)); }
+  BOOL SetItemData(int item, DWORD_PTR data);
+  DWORD_PTR GetItemData(int item) const;
+  BOOL SetItemState(int item, UINT state, UINT mask);
+  UINT GetItemState(int item, UINT mask) const { return static_cast<UINT>(SendMessage(LVM_GETITEMSTATE, static_cast<WPARAM>(item), mask)); }
+  int GetNextItem(int item, int flags) const { return static_cast<int>(SendMessage(LVM_GETNEXTITEM, static_cast<WPARAM>(item), flags)); }
+  UINT GetSelectedCount() const { return static_cast<UINT>(SendMessage(LVM_GETSELECTEDCOUNT)); }
+  BOOL EnsureVisible(int item, BOOL partialOk) { return static_cast<BOOL>(SendMessage(LVM_ENSUREVISIBLE, static_cast<WPARAM>(item), partialOk)); }
 };
 
 // ---- Common dialogs ----------------------------------------------------------------------------
