@@ -7,8 +7,12 @@
 
 namespace alphamaker {
 
-// Runs the main dialog modally and returns when it has closed (the process then ends).
+// Initialises the common controls and the UI language, then runs the main dialog modally and
+// returns when it has closed (the process then ends).
 int RunApplication();
+
+// The main dialog (101) alone, modal on the calling thread; its end code.
+INT_PTR RunMainDialog();
 
 // The part of the program's own path from its last backslash on (the file name with it).
 std::u16string OwnFileNamePart();

@@ -12,6 +12,7 @@
 #include "platform/shell.h"
 #include "platform/spooler.h"
 #include "platform/ui.h"
+#include "platform/uitest.h"
 #include "platform/unidrv.h"
 #include "testkit/hostroot.h"
 
@@ -159,6 +160,13 @@ TEST_F(Installer, AFreshMachineGetsMonitorDriverAndFileOutputQueue) {
   EXPECT_EQ(jobs[0].delivery, "file");
 }
 
+TEST_F(Installer, TheFallbackInstallsTheDriverInAChildProcess) {
+  EXPECT_EQ(pkgsetup::FindKQDriver(), 0);
+  EXPECT_EQ(pkgsetup::InstallDriverByRundll(), 0);
+  EXPECT_EQ(pkgsetup::FindKQDriver(), 1) << "the child shared the machine and the current directory";
+  EXPECT_TRUE(fs::exists(root.DriverFolder() / "KQV6PT.GPD"));
+}
+
 TEST_F(Installer, TheLanguageComesFromTheCommandLine) {
   const struct {
     const char16_t* line;
@@ -168,12 +176,13 @@ TEST_F(Installer, TheLanguageComesFromTheCommandLine) {
     SCOPED_TRACE(kq::host::WideToUtf8(c.line));
     EXPECT_EQ(pkgsetup::ParseLanguageId(c.line), c.language);
   }
-  // Without the INF the driver cannot be installed: the final box in the chosen language.
+  // Without the INF neither the print UI installer nor its child process installs the driver:
+  // the final box in the chosen language.
   fs::remove(root.path() / "Setup/KQV-6PT.inf");
   EXPECT_EQ(Run(1041), 1u);
   auto boxes = kq::ui::MessageBoxLog();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, u"KQV-6 Polytint PLVM プリンタドライバのインストールに失敗しました。  (-5)  \n\n"
+  EXPECT_EQ(boxes[0].text, u"KQV-6 Polytint PLVM プリンタドライバのインストールに失敗しました。  (-4)  \n\n"
                            u"もう一度最初からインストールしてください。");
   EXPECT_EQ(boxes[0].caption, u"pkgsetup - エラー");
   EXPECT_EQ(boxes[0].type, 0x10u);
@@ -182,7 +191,7 @@ TEST_F(Installer, TheLanguageComesFromTheCommandLine) {
   boxes = kq::ui::MessageBoxLog();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text,
-            u"Failed to install KQV-6 Polytint PLVM Printer Driver.  (-5)  \n\nPlease install from the start once again.");
+            u"Failed to install KQV-6 Polytint PLVM Printer Driver.  (-4)  \n\nPlease install from the start once again.");
   EXPECT_EQ(boxes[0].caption, u"pkgsetup - Error");
 }
 
@@ -307,6 +316,33 @@ TEST_F(Installer, TheFinalBoxNamesEachCodesCause) {
   kq::ui::ClearMessageBoxLog();
   pkgsetup::ShowInstallError(0, 1033);
   EXPECT_TRUE(kq::ui::MessageBoxLog().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CopyingWindow, ItShowsTheCopyingTextAndCannotBeClosedByTheUser) {
+  kq::testkit::TempHostRoot root;
+  for (const auto& [language, text] : {std::pair<LANGID, std::u16string>{1033, u"Copying Files..."},
+                                       {1041, u"ファイルをコピーしています..."}}) {
+    SCOPED_TRACE(language);
+    pkgsetup::InstallContext context;
+    pkgsetup::ShowCopyingDialog(context, language);
+    ASSERT_NE(context.copyingDialog, nullptr);
+    HWND window = kq::ui::test::FindDialog(129);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(kq::ui::test::Text(window), u"Veltrin KQV-6 Polytint PLVM");
+    EXPECT_EQ(kq::ui::test::Text(kq::ui::test::Control(window, 1003)), text);
+    EXPECT_TRUE(kq::ui::test::Visible(window));
+    EXPECT_FALSE(kq::ui::test::Enabled(window));
+    EXPECT_EQ(kq::ui::test::Style(window) & WS_SYSMENU, 0u) << "no system menu";
+    pkgsetup::ShowCopyingDialog(context, language);  // made once
+    pkgsetup::PumpMessages();
+    pkgsetup::CloseCopyingDialog(context);
+    EXPECT_EQ(context.copyingDialog, nullptr);
+    EXPECT_FALSE(IsWindow(window));
+  }
 }
 
 }  // namespace
