@@ -1,6 +1,6 @@
 // The schedule procedures and the clock page driven as an operator drives them: what the boxes
 // show, the warnings, and that the printer's clock goes before the schedule.
-#include "procedures_sheet_fixture.h"
+#include "procedures_fixture.h"
 
 namespace caredesk::procedures_test {
 namespace {

@@ -1,7 +1,7 @@
 // The adjustment wizards and the head replacement settings driven as an operator drives them,
 // against the printer emulator: the pages each step shows, the buttons it offers, the messages,
 // and the commands and check-pattern jobs the printer received.
-#include "procedures_sheet_fixture.h"
+#include "procedures_fixture.h"
 
 namespace caredesk::procedures_test {
 namespace {
