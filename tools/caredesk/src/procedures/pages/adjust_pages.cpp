@@ -1,5 +1,7 @@
 #include "procedures/pages/adjust_pages.h"
 
+#include "procedures/adjust_values.h"
+
 namespace caredesk {
 
 CConfirmPage::CConfirmPage(UINT dialogId, CMelvoSheet& sheet, LRESULT next, bool consumeMarker)
@@ -30,6 +32,61 @@ BOOL CPrintPage::OnSetActive() {
   Buttons(buttons_);
   Describe();
   return CProcedurePage::OnSetActive();
+}
+
+CFourListValuePage::CFourListValuePage(UINT dialogId, CMelvoSheet& sheet, std::vector<std::u16string> items,
+                                       int neutral, UINT printPage, UINT resultPage)
+    : CProcedurePage(dialogId, sheet), items_(std::move(items)), neutral_(neutral), printPage_(printPage),
+      resultPage_(resultPage) {}
+
+BOOL CFourListValuePage::OnInitDialog() {
+  CProcedurePage::OnInitDialog();
+  for (int control : {1026, 1030, 1027, 1031, 1028, 1032}) Show(control, false);
+  return TRUE;
+}
+
+BOOL CFourListValuePage::OnSetActive() {
+  Buttons(PSWIZB_BACK | PSWIZB_NEXT);
+  Describe();
+  for (int list : kLists) {
+    FillList(list, items_);
+    SelectPosition(list, neutral_);
+  }
+  entryMarker_ = TakeReturnMarker();
+  return CProcedurePage::OnSetActive();
+}
+
+LRESULT CFourListValuePage::OnWizardBack() {
+  return entryMarker_ == static_cast<std::int32_t>(resultPage_) ? resultPage_ : printPage_;
+}
+
+LRESULT CFourListValuePage::OnWizardNext() {
+  const int code = Send();
+  return code != 0 ? Failed(code) : 0;
+}
+
+BOOL CFourListValuePage::OnCommand(WPARAM wParam, LPARAM lParam) {
+  if (LOWORD(wParam) == kIdExample && HIWORD(wParam) == BN_CLICKED) OpenExample();
+  return CProcedurePage::OnCommand(wParam, lParam);
+}
+
+CTwoPairPage::CTwoPairPage(UINT dialogId, CMelvoSheet& sheet, bool hideSpecialRow, LRESULT back, LRESULT next)
+    : CProcedurePage(dialogId, sheet), hideSpecialRow_(hideSpecialRow), back_(back), next_(next) {}
+
+BOOL CTwoPairPage::OnSetActive() {
+  Buttons(PSWIZB_BACK | PSWIZB_NEXT);
+  const bool special = Sheet()->HasSpecialHeads();
+  if (hideSpecialRow_) ShowSpecialRows(special, false);
+  for (int pair : {0, 4}) ShowHeadStatus(pair, IsDone(pair));
+  const int pair = procedures::PreselectPairOfTwo(DoneFlagsOf([this](int p) { return IsDone(p); }), special);
+  SetChecked(kIdHeadRadio, pair == 0);
+  SetChecked(kIdHeadRadio + 4, pair == 4);
+  return CProcedurePage::OnSetActive();
+}
+
+LRESULT CTwoPairPage::OnWizardNext() {
+  StorePair(IsChecked(kIdHeadRadio) ? 0 : 4);
+  return next_;
 }
 
 CResultPage::CResultPage(UINT dialogId, CMelvoSheet& sheet, const Layout& layout)

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "procedures/pages/procedure_page.h"
 
@@ -50,6 +52,52 @@ class CPrintPage : public CProcedurePage {
 
  private:
   DWORD buttons_;
+};
+
+// The value page of the firing timing and colour wizards: four lists 1029-1032 with the same
+// items, only the first shown; on activation every list is refilled and set to the neutral item,
+// the entry marker taken from ReturnMarker. Back returns to the result page when Re-adjust opened
+// the page, else to the print page; Next sends the wizard's values (Send) and goes on.
+class CFourListValuePage : public CProcedurePage {
+ public:
+  CFourListValuePage(UINT dialogId, CMelvoSheet& sheet, std::vector<std::u16string> items, int neutral,
+                     UINT printPage, UINT resultPage);
+  BOOL OnInitDialog() override;
+  BOOL OnSetActive() override;
+  LRESULT OnWizardBack() override;
+  LRESULT OnWizardNext() override;
+
+ protected:
+  static constexpr int kLists[4] = {1029, 1030, 1031, 1032};
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  virtual void Describe() {}
+  virtual int Send() = 0;
+  virtual void OpenExample() {}
+
+ private:
+  std::vector<std::u16string> items_;
+  int neutral_;
+  UINT printPage_, resultPage_;
+  std::int32_t entryMarker_ = -1;
+};
+
+// A selection of two pairs, the colour or white/colour pair (radio 1011) and the PL/VM pair
+// (1015), with their Done states; the PL/VM pair is offered first when the first pair is done
+// and it is not (with PL/VM heads). `hideSpecialRow`: without PL/VM heads the PL/VM row is hidden.
+class CTwoPairPage : public CProcedurePage {
+ public:
+  CTwoPairPage(UINT dialogId, CMelvoSheet& sheet, bool hideSpecialRow, LRESULT back, LRESULT next);
+  BOOL OnSetActive() override;
+  LRESULT OnWizardBack() override { return back_; }
+  LRESULT OnWizardNext() override;
+
+ protected:
+  virtual bool IsDone(int pair) const = 0;
+  virtual void StorePair(int pair) = 0;
+
+ private:
+  bool hideSpecialRow_;
+  LRESULT back_, next_;
 };
 
 // The result page: Yes offers Next, No offers Re-adjust; Re-adjust goes to the value page and

@@ -17,29 +17,13 @@ class CColor1Page : public CConfirmPage {
   explicit CColor1Page(CMelvoSheet& sheet) : CConfirmPage(kPageColor1, sheet, kPageColor0) {}
 };
 
-class CColor0Page : public CProcedurePage {
+class CColor0Page : public CTwoPairPage {
  public:
-  explicit CColor0Page(CMelvoSheet& sheet) : CProcedurePage(kPageColor0, sheet) {}
+  explicit CColor0Page(CMelvoSheet& sheet) : CTwoPairPage(kPageColor0, sheet, true, kPageColor1, kPageColor2) {}
 
-  BOOL OnSetActive() override {
-    Buttons(PSWIZB_BACK | PSWIZB_NEXT);
-    const CMelvoSheet& s = *Sheet();
-    ShowSpecialRows(s.HasSpecialHeads(), false);
-    ShowHeadStatus(0, s.IsColorDone(0));
-    ShowHeadStatus(4, s.IsColorDone(4));
-    DoneFlags done{};
-    done[0] = s.IsColorDone(0) ? 1 : 0;
-    done[4] = s.IsColorDone(4) ? 1 : 0;
-    const int pair = PreselectPairOfTwo(done, s.HasSpecialHeads());
-    SetChecked(kIdHeadRadio, pair == 0);
-    SetChecked(kIdHeadRadio + 4, pair == 4);
-    return CProcedurePage::OnSetActive();
-  }
-  LRESULT OnWizardBack() override { return kPageColor1; }
-  LRESULT OnWizardNext() override {
-    Sheet()->SetColorPair(IsChecked(kIdHeadRadio) ? 0 : 4);
-    return kPageColor2;
-  }
+ protected:
+  bool IsDone(int pair) const override { return Sheet()->IsColorDone(pair); }
+  void StorePair(int pair) override { Sheet()->SetColorPair(pair); }
 };
 
 class CColor2Page : public CProcedurePage {
@@ -86,46 +70,19 @@ class CColorExam1Dlg : public CExampleDialog {
   explicit CColorExam1Dlg(CMelvoSheet* sheet) : CExampleDialog(165, sheet, nullptr, {{kIdPicture, 194}}) {}
 };
 
-constexpr int kColorLists[4] = {1029, 1030, 1031, 1032};
-
-class CColor4Page : public CProcedurePage {
+class CColor4Page : public CFourListValuePage {
  public:
-  explicit CColor4Page(CMelvoSheet& sheet) : CProcedurePage(kPageColor4, sheet) {}
-
-  BOOL OnInitDialog() override {
-    CProcedurePage::OnInitDialog();
-    for (int control : {1026, 1030, 1027, 1031, 1028, 1032}) Show(control, false);
-    return TRUE;
-  }
-  BOOL OnSetActive() override {
-    Buttons(PSWIZB_BACK | PSWIZB_NEXT);
-    const auto items = NumberListItems(-4, 4, true);
-    for (int list : kColorLists) {
-      FillList(list, items);
-      SelectPosition(list, kColorNeutralPosition);
-    }
-    SetText(1125, ColourPair(*Sheet()) ? 474 : 527);
-    entryMarker_ = TakeReturnMarker();
-    return CProcedurePage::OnSetActive();
-  }
-  LRESULT OnWizardBack() override { return entryMarker_ == kPageColor6 ? kPageColor6 : kPageColor3; }
-  LRESULT OnWizardNext() override {
-    const auto v = ColorAdjustmentValues(Position(1029));
-    const int code = Sheet()->UpdateVRatingAdjustment(v[0], v[1]);
-    return code != 0 ? Failed(code) : 0;
-  }
+  explicit CColor4Page(CMelvoSheet& sheet)
+      : CFourListValuePage(kPageColor4, sheet, NumberListItems(-4, 4, true), kColorNeutralPosition, kPageColor3,
+                           kPageColor6) {}
 
  protected:
-  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
-    if (LOWORD(wParam) == kIdExample && HIWORD(wParam) == BN_CLICKED) {
-      CColorExam1Dlg dialog(Sheet());
-      dialog.DoModal();
-    }
-    return CProcedurePage::OnCommand(wParam, lParam);
+  void Describe() override { SetText(1125, ColourPair(*Sheet()) ? 474 : 527); }
+  int Send() override {
+    const auto v = ColorAdjustmentValues(Position(kLists[0]));
+    return Sheet()->UpdateVRatingAdjustment(v[0], v[1]);
   }
-
- private:
-  std::int32_t entryMarker_ = -1;
+  void OpenExample() override { ShowExample<CColorExam1Dlg>(); }
 };
 
 class CColor5Page : public CPrintPage {
@@ -152,10 +109,7 @@ class CColor6Page : public CResultPage {
     }
     return kPageColor0;
   }
-  void OpenExample() override {
-    CColorExam1Dlg dialog(Sheet());
-    dialog.DoModal();
-  }
+  void OpenExample() override { ShowExample<CColorExam1Dlg>(); }
 };
 
 }  // namespace

@@ -47,8 +47,7 @@ class CFire1Page : public CProcedurePage {
     for (int head = 0; head < s.HeadCount(); ++head) ShowHeadStatus(head, s.IsFiringDone(head));
     entryMarker_ = TakeReturnMarker();
     if (entryMarker_ != kPageFire2 && entryMarker_ != kPageFire6) {
-      DoneFlags done{};
-      for (int head = 0; head < 6; ++head) done[static_cast<std::size_t>(head)] = s.IsFiringDone(head) ? 1 : 0;
+      const DoneFlags done = DoneFlagsOf([&](int head) { return s.IsFiringDone(head); });
       ::CheckRadioButton(m_hWnd, kIdHeadRadio, kIdHeadRadio + 5, kIdHeadRadio + FirstHeadNotDone(done, s.HeadCount()));
     }
     return CProcedurePage::OnSetActive();
@@ -106,50 +105,22 @@ class CFireExam2Dlg : public CExampleDialog {
   explicit CFireExam2Dlg(CMelvoSheet* sheet) : CExampleDialog(111, sheet, sheet, {{kIdPicture, 196}, {1023, 197}}) {}
 };
 
-// The value lists 1029-1032 ("1" to "9"); only 1029 is shown.
-constexpr int kFiringLists[4] = {1029, 1030, 1031, 1032};
-
-class CFire4Page : public CProcedurePage {
+// The value lists ("1" to "9"); only 1029 is shown.
+class CFire4Page : public CFourListValuePage {
  public:
-  explicit CFire4Page(CMelvoSheet& sheet) : CProcedurePage(kPageFire4, sheet) {}
-
-  BOOL OnInitDialog() override {
-    CProcedurePage::OnInitDialog();
-    for (int control : {1026, 1030, 1027, 1031, 1028, 1032}) Show(control, false);
-    return TRUE;
-  }
-  BOOL OnSetActive() override {
-    Buttons(PSWIZB_BACK | PSWIZB_NEXT);
-    const std::u16string label(FiringRowLabel(Sheet()->GetFiringHead()));
-    SetText(1025, label);
-    const auto items = NumberListItems(1, 9, false);
-    for (int list : kFiringLists) {
-      FillList(list, items);
-      SelectPosition(list, kFiringNeutralPosition);
-    }
-    entryMarker_ = TakeReturnMarker();
-    return CProcedurePage::OnSetActive();
-  }
-  LRESULT OnWizardBack() override { return entryMarker_ == kPageFire6 ? kPageFire6 : kPageFire3; }
-  LRESULT OnWizardNext() override {
-    std::array<int, 4> positions{};
-    for (std::size_t i = 0; i < 4; ++i) positions[i] = Position(kFiringLists[i]);
-    const auto v = FiringAdjustmentValues(positions);
-    const int code = Sheet()->UpdateFiringAdjustment(v[0], v[1], v[2], v[3]);
-    return code != 0 ? Failed(code) : 0;
-  }
+  explicit CFire4Page(CMelvoSheet& sheet)
+      : CFourListValuePage(kPageFire4, sheet, NumberListItems(1, 9, false), kFiringNeutralPosition, kPageFire3,
+                           kPageFire6) {}
 
  protected:
-  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
-    if (LOWORD(wParam) == kIdExample && HIWORD(wParam) == BN_CLICKED) {
-      CFireExam1Dlg dialog(Sheet());
-      dialog.DoModal();
-    }
-    return CProcedurePage::OnCommand(wParam, lParam);
+  void Describe() override { SetText(1025, FiringRowLabel(Sheet()->GetFiringHead())); }
+  int Send() override {
+    std::array<int, 4> positions{};
+    for (std::size_t i = 0; i < 4; ++i) positions[i] = Position(kLists[i]);
+    const auto v = FiringAdjustmentValues(positions);
+    return Sheet()->UpdateFiringAdjustment(v[0], v[1], v[2], v[3]);
   }
-
- private:
-  std::int32_t entryMarker_ = -1;
+  void OpenExample() override { ShowExample<CFireExam1Dlg>(); }
 };
 
 class CFire5Page : public CPrintPage {
@@ -178,10 +149,7 @@ class CFire6Page : public CResultPage {
     s.SetReturnMarker(kPageFire1);
     return kPageFire1;
   }
-  void OpenExample() override {
-    CFireExam2Dlg dialog(Sheet());
-    dialog.DoModal();
-  }
+  void OpenExample() override { ShowExample<CFireExam2Dlg>(); }
 };
 
 }  // namespace

@@ -105,14 +105,6 @@ class CImpactExam3Dlg : public CExampleDialog {
   explicit CImpactExam3Dlg(CMelvoSheet* sheet) : CExampleDialog(134, sheet, nullptr, {{kIdPicture, 207}}) {}
 };
 
-template <class Dialog>
-void OpenOnClick(WPARAM wParam, CMelvoSheet* sheet) {
-  if (LOWORD(wParam) == kIdExample && HIWORD(wParam) == BN_CLICKED) {
-    Dialog dialog(sheet);
-    dialog.DoModal();
-  }
-}
-
 class CImpact3Page : public CProcedurePage {
  public:
   explicit CImpact3Page(CMelvoSheet& sheet) : CProcedurePage(kPageImpact3, sheet) {}
@@ -143,7 +135,7 @@ class CImpact3Page : public CProcedurePage {
 
  protected:
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
-    OpenOnClick<CImpactExam1Dlg>(wParam, Sheet());
+    ShowExampleOnClick<CImpactExam1Dlg>(wParam);
     return CProcedurePage::OnCommand(wParam, lParam);
   }
 
@@ -161,10 +153,7 @@ class CImpact5Page : public CResultPage {
     Sheet()->SetReturnMarker(kPageImpact5);
     return kPageImpact6;
   }
-  void OpenExample() override {
-    CImpactExam2Dlg dialog(Sheet());
-    dialog.DoModal();
-  }
+  void OpenExample() override { ShowExample<CImpactExam2Dlg>(); }
 };
 
 class CImpact8Page : public CProcedurePage {
@@ -194,7 +183,7 @@ class CImpact8Page : public CProcedurePage {
 
  protected:
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
-    OpenOnClick<CImpactExam3Dlg>(wParam, Sheet());
+    ShowExampleOnClick<CImpactExam3Dlg>(wParam);
     return CProcedurePage::OnCommand(wParam, lParam);
   }
 

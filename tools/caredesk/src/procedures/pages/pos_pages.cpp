@@ -47,28 +47,13 @@ class CPos1Page : public CProcedurePage {
   std::int32_t entryMarker_ = -1;
 };
 
-class CPos0Page : public CProcedurePage {
+class CPos0Page : public CTwoPairPage {
  public:
-  explicit CPos0Page(CMelvoSheet& sheet) : CProcedurePage(kPagePos0, sheet) {}
+  explicit CPos0Page(CMelvoSheet& sheet) : CTwoPairPage(kPagePos0, sheet, false, kPagePos1, kPagePos2) {}
 
-  BOOL OnSetActive() override {
-    Buttons(PSWIZB_BACK | PSWIZB_NEXT);
-    const CMelvoSheet& s = *Sheet();
-    ShowHeadStatus(0, s.IsAlignDone(0));
-    ShowHeadStatus(4, s.IsAlignDone(4));
-    DoneFlags done{};
-    done[0] = s.IsAlignDone(0) ? 1 : 0;
-    done[4] = s.IsAlignDone(4) ? 1 : 0;
-    const int pair = PreselectPairOfTwo(done, s.HasSpecialHeads());
-    SetChecked(kIdHeadRadio, pair == 0);
-    SetChecked(kIdHeadRadio + 4, pair == 4);
-    return CProcedurePage::OnSetActive();
-  }
-  LRESULT OnWizardBack() override { return kPagePos1; }
-  LRESULT OnWizardNext() override {
-    Sheet()->SetAlignPair(IsChecked(kIdHeadRadio) ? 0 : 4);
-    return kPagePos2;
-  }
+ protected:
+  bool IsDone(int pair) const override { return Sheet()->IsAlignDone(pair); }
+  void StorePair(int pair) override { Sheet()->SetAlignPair(pair); }
 };
 
 class CPos2Page : public CProcedurePage {
@@ -142,10 +127,7 @@ class CPos4Page : public CProcedurePage {
 
  protected:
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
-    if (LOWORD(wParam) == kIdExample && HIWORD(wParam) == BN_CLICKED) {
-      CPosExam1Dlg dialog(Sheet());
-      dialog.DoModal();
-    }
+    ShowExampleOnClick<CPosExam1Dlg>(wParam);
     return CProcedurePage::OnCommand(wParam, lParam);
   }
 
@@ -205,10 +187,7 @@ class CPos6Page : public CResultPage {
     s.SetReturnMarker(kPagePos6);
     return kPagePos0;
   }
-  void OpenExample() override {
-    CPosExam2Dlg dialog(Sheet());
-    dialog.DoModal();
-  }
+  void OpenExample() override { ShowExample<CPosExam2Dlg>(); }
 };
 
 }  // namespace

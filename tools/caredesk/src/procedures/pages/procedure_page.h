@@ -13,9 +13,18 @@
 #include <vector>
 
 #include "pages/page_base.h"
+#include "procedures/adjust_values.h"
 #include "platform/ui.h"
 
 namespace caredesk {
+
+// The six done flags of a wizard, from the sheet's test of one head.
+template <class IsDone>
+procedures::DoneFlags DoneFlagsOf(IsDone&& isDone) {
+  procedures::DoneFlags done{};
+  for (int head = 0; head < procedures::kHeads; ++head) done[static_cast<std::size_t>(head)] = isDone(head) ? 1 : 0;
+  return done;
+}
 
 class CProcedurePage : public CMelvoPage {
  public:
@@ -65,6 +74,18 @@ class CProcedurePage : public CMelvoPage {
     const int code = Sheet()->PrintCheckPattern(pattern);
     return code != 0 ? Failed(code) : next;
   }
+  // Opens a print-example dialog modally (owned by the sheet); OnClick when the message is a
+  // click of button 1019.
+  template <class Dialog>
+  void ShowExample() const {
+    Dialog dialog(Sheet());
+    dialog.DoModal();
+  }
+  template <class Dialog>
+  void ShowExampleOnClick(WPARAM wParam) const {
+    if (LOWORD(wParam) == 1019 && HIWORD(wParam) == BN_CLICKED) ShowExample<Dialog>();
+  }
+
   // Shows the code's error and answers -1 (stay).
   LRESULT Failed(int code) const;
 

@@ -44,12 +44,9 @@ class CSame1Page : public CProcedurePage {
     entryMarker_ = TakeReturnMarker();
     const CMelvoSheet& s = *Sheet();
     ShowSpecialRows(s.HasSpecialHeads(), false);
-    DoneFlags done{};
-    for (int pair : {0, 2, 4}) {
-      done[static_cast<std::size_t>(pair)] = s.IsSameDone(pair) ? 1 : 0;
+    for (int pair : {0, 2, 4})
       if (pair < 4 || s.HasSpecialHeads()) ShowHeadStatus(pair, s.IsSameDone(pair));
-    }
-    const int first = PreselectSamePair(done, s.HasSpecialHeads());
+    const int first = PreselectSamePair(DoneFlagsOf([&](int pair) { return s.IsSameDone(pair); }), s.HasSpecialHeads());
     for (int pair : {0, 2, 4}) SetChecked(kIdHeadRadio + pair, pair == first);
     return CProcedurePage::OnSetActive();
   }
@@ -132,10 +129,7 @@ class CSame4Page : public CProcedurePage {
 
  protected:
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
-    if (LOWORD(wParam) == kIdExample && HIWORD(wParam) == BN_CLICKED) {
-      CSameExam1Dlg dialog(Sheet());
-      dialog.DoModal();
-    }
+    ShowExampleOnClick<CSameExam1Dlg>(wParam);
     return CProcedurePage::OnCommand(wParam, lParam);
   }
 
@@ -169,10 +163,7 @@ class CSame6Page : public CResultPage {
     s.SetReturnMarker(kPageSame1);
     return kPageSame1;
   }
-  void OpenExample() override {
-    CSameExam1Dlg dialog(Sheet());
-    dialog.DoModal();
-  }
+  void OpenExample() override { ShowExample<CSameExam1Dlg>(); }
 };
 
 }  // namespace

@@ -13,12 +13,6 @@ using namespace procedures;
 
 constexpr int kEditSerial = 1307, kListRating = 1308, kHeadName = 1305;
 
-DoneFlags VRatingFlags(const CMelvoSheet& s) {
-  DoneFlags done{};
-  for (int head = 0; head < 6; ++head) done[static_cast<std::size_t>(head)] = s.IsVRatingDone(head) ? 1 : 0;
-  return done;
-}
-
 class CVRating1Page : public CProcedurePage {
  public:
   explicit CVRating1Page(CMelvoSheet& sheet) : CProcedurePage(kPageVRating1, sheet) {}
@@ -28,7 +22,7 @@ class CVRating1Page : public CProcedurePage {
     const CMelvoSheet& s = *Sheet();
     ShowSpecialRows(s.HasSpecialHeads(), true);
     ::CheckRadioButton(m_hWnd, kIdHeadRadio, kIdHeadRadio + 5,
-                       kIdHeadRadio + FirstHeadNotDone(VRatingFlags(s), s.HeadCount()));
+                       kIdHeadRadio + FirstHeadNotDone(DoneFlagsOf([&](int head) { return s.IsVRatingDone(head); }), s.HeadCount()));
     for (int head = 0; head < s.HeadCount(); ++head) ShowHeadStatus(head, s.IsVRatingDone(head));
     return CProcedurePage::OnSetActive();
   }
