@@ -191,9 +191,11 @@ LANGID GetSetupLangId(std::uint32_t modelBit) {
   return MapSetupLangId(key ? ReadRegistryDword(key, u"SetupLangID") : 0);
 }
 
-LANGID ReadUiLanguage() {
+LANGID ReadUiLanguage() { return ReadSetupLanguage(kViewerToolsKey); }
+
+LANGID ReadSetupLanguage(const WCHAR* keyPath) {
   HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kViewerToolsKey, 0, kToolsAccess, &key) != ERROR_SUCCESS) return 1033;
+  if (!keyPath || RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyPath, 0, kToolsAccess, &key) != ERROR_SUCCESS) return 1033;
   BYTE data[4] = {};
   DWORD size = sizeof(data);
   DWORD type = REG_NONE;

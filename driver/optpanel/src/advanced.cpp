@@ -74,9 +74,22 @@ void LoadExchangeRecord(const AdvancedExchangeRecord& record, AdvancedState& st)
   st.customChosen = false;
 }
 
+void SetAdvancedTexts(DialogControls& c, const std::function<std::u16string(UINT)>& text) {
+  static const std::pair<int, UINT> kTexts[] = {
+      {1001, 103}, {1002, 104}, {1004, 105}, {1005, 106}, {1022, 108}, {1093, 109}, {1094, 110}, {1026, 107},
+      {1095, 151}, {1042, 112}, {1048, 113}, {1052, 114}, {1056, 115}, {1060, 117}, {1072, 118}, {1076, 119},
+      {1080, 120}, {1084, 121}, {1104, 149}, {1108, 150}, {1088, 116}, {1091, 122}, {1092, 123}};
+  for (const auto& [id, string] : kTexts) c.SetText(id, text(string));
+}
+
+void MinWhitenessBounds(std::uint32_t setupMode, bool special, int& low, int& high) {
+  low = (setupMode & 2u) ? 0 : 1;
+  high = special ? 6 : 2;
+}
+
 void SetMinWhitenessRange(DialogControls& c, std::uint32_t setupMode, int* lowOut, int* highOut) {
-  const int low = (setupMode & 2u) ? 0 : 1;
-  const int high = c.Checked(kMinWhiteSpecial) ? 6 : 2;
+  int low = 1, high = 2;
+  MinWhitenessBounds(setupMode, c.Checked(kMinWhiteSpecial), low, high);
   c.SetRange(kMinWhiteness, low, high);
   c.SetPos(kMinWhiteness, 1);
   ValueText(c, kMinWhiteness, kMinWhiteValue);

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "color_list.h"
@@ -59,6 +61,11 @@ void LoadExchangeRecord(const AdvancedExchangeRecord& record, AdvancedState& st)
 // and the enabling. setupMode is the model's SetupMode value.
 void InitAdvancedControls(driver::DialogControls& c, AdvancedState& st, std::uint32_t setupMode);
 void UpdateAdvancedControls(driver::DialogControls& c, const AdvancedState& st);
+// The dialog's texts (the caption apart), each from the library's strings.
+void SetAdvancedTexts(driver::DialogControls& c, const std::function<std::u16string(UINT)>& text);
+// The minimum-whiteness range: low 0 with bit 1 of SetupMode, else 1; high 6 for "Special", 2 for
+// "Normal".
+void MinWhitenessBounds(std::uint32_t setupMode, bool special, int& low, int& high);
 // The minimum-whiteness range for the checked radio; the tick labels low..high are shown.
 void SetMinWhitenessRange(driver::DialogControls& c, std::uint32_t setupMode, int* low = nullptr, int* high = nullptr);
 // The custom colour the user chose in the colour dialog.

@@ -128,6 +128,8 @@ LANGID GetSetupLangId(std::uint32_t modelBit);
 // The viewer's form: SetupLangID of "SOFTWARE\Veltrin\KQV-6 PT Tools" when it is a REG_DWORD,
 // through the map; 1033 when the key, the value or the type is missing.
 LANGID ReadUiLanguage();
+// The same for any tools key (below HKEY_LOCAL_MACHINE, 32-bit view); 1033 for a null key.
+LANGID ReadSetupLanguage(const WCHAR* keyPath);
 
 // The language token in a program's file name: the LANGID of the first of "eng" 1033, "chi" 2052,
 // "fre" 1036, "ger" 1031, "spa" 3082, "ita" 1040, "jpn" 1041, "kor" 1042, "rus" 1049, "tur" 1055

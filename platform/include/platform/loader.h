@@ -18,8 +18,9 @@
 // their Windows layout: block id / 16 + 1 holds 16 entries, each a 16-bit count followed by that
 // many UTF-16 units. A resource is looked up in exactly the language asked for.
 //
-// "ntdll.dll", "kernel32.dll", "user32.dll", "advapi32.dll", "version.dll" and "kqplatform.dll"
-// name the platform itself: GetProcAddress finds its C exports (RtlGetVersion, ...).
+// "ntdll.dll", "kernel32.dll", "user32.dll", "advapi32.dll", "version.dll", "printui.dll",
+// "newdev.dll" and "kqplatform.dll" name the platform itself: GetProcAddress finds its C exports
+// (RtlGetVersion, PrintUIEntryW, ...).
 #pragma once
 
 #include <filesystem>

@@ -41,3 +41,29 @@ KQ_PLATFORM_API DWORD GetFileAttributesA(LPCSTR path);
 // name exists, and the file is created empty; the result is the number, 0 on failure
 // (ERROR_PATH_NOT_FOUND for a missing folder). out holds MAX_PATH units.
 KQ_PLATFORM_API UINT GetTempFileNameW(LPCWSTR folder, LPCWSTR prefix, UINT unique, WCHAR* out);
+
+// Attributes are not kept by the stand-in: setting them succeeds for a file or folder that is
+// there (ERROR_FILE_NOT_FOUND otherwise) and changes nothing.
+KQ_PLATFORM_API BOOL SetFileAttributesW(LPCWSTR path, DWORD attributes);
+
+// Finding files: the pattern's last part may hold '*' and '?' (matched without regard to
+// case); the folder before it is a Windows path below the root. Entries come in name order;
+// "." and ".." are not listed. FindFirstFileW gives INVALID_HANDLE_VALUE with
+// ERROR_FILE_NOT_FOUND when nothing matches (ERROR_PATH_NOT_FOUND without the folder);
+// FindNextFileW fails with ERROR_NO_MORE_FILES after the last one. Close with FindClose.
+struct WIN32_FIND_DATAW {
+  DWORD dwFileAttributes;
+  FILETIME ftCreationTime;
+  FILETIME ftLastAccessTime;
+  FILETIME ftLastWriteTime;
+  DWORD nFileSizeHigh;
+  DWORD nFileSizeLow;
+  DWORD dwReserved0;
+  DWORD dwReserved1;
+  WCHAR cFileName[MAX_PATH];
+  WCHAR cAlternateFileName[14];
+};
+static_assert(sizeof(WIN32_FIND_DATAW) == 592);
+KQ_PLATFORM_API HANDLE FindFirstFileW(LPCWSTR pattern, WIN32_FIND_DATAW* data);
+KQ_PLATFORM_API BOOL FindNextFileW(HANDLE find, WIN32_FIND_DATAW* data);
+KQ_PLATFORM_API BOOL FindClose(HANDLE find);

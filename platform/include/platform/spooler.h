@@ -36,6 +36,12 @@ constexpr DWORD ERROR_PRINTER_ALREADY_EXISTS = 1802;
 constexpr DWORD ERROR_INVALID_PRINTER_STATE = 1906;
 constexpr DWORD ERROR_SPL_NO_STARTDOC = 3003;
 constexpr DWORD ERROR_PRINTER_NOT_FOUND = 3012;
+constexpr DWORD ERROR_UNKNOWN_PRINTPROCESSOR = 1798;
+constexpr DWORD ERROR_INVALID_ENVIRONMENT = 1805;
+constexpr DWORD ERROR_UNKNOWN_PRINT_MONITOR = 3000;
+constexpr DWORD ERROR_PRINTER_DRIVER_IN_USE = 3001;
+constexpr DWORD ERROR_PRINT_MONITOR_ALREADY_EXISTS = 3006;
+constexpr DWORD ERROR_PRINT_MONITOR_IN_USE = 3008;
 
 // Access rights.
 constexpr ACCESS_MASK STANDARD_RIGHTS_REQUIRED = 0x000F0000;
@@ -131,6 +137,28 @@ struct PRINTER_INFO_5W {
 struct DRIVER_INFO_1W {
   WCHAR* pName;
 };
+
+struct DRIVER_INFO_2W {
+  DWORD cVersion;
+  WCHAR* pName;
+  WCHAR* pEnvironment;
+  WCHAR* pDriverPath;
+  WCHAR* pDataFile;
+  WCHAR* pConfigFile;
+};
+
+struct MONITOR_INFO_1W {
+  WCHAR* pName;
+};
+
+struct MONITOR_INFO_2W {
+  WCHAR* pName;
+  WCHAR* pEnvironment;
+  WCHAR* pDLLName;
+};
+
+// The processor environment of this machine, the only one whose drivers and monitors it keeps.
+inline constexpr char16_t kEnvironmentX64[] = u"Windows x64";
 
 struct PORT_INFO_1W {
   WCHAR* pName;
@@ -287,6 +315,70 @@ KQ_PLATFORM_API BOOL GetJobW(HANDLE printer, DWORD jobId, DWORD level, BYTE* buf
 // Level 0 commands only: JOB_CONTROL_DELETE and JOB_CONTROL_CANCEL remove the job from the
 // list, PAUSE and RESUME set and clear its paused bit.
 KQ_PLATFORM_API BOOL SetJobW(HANDLE printer, DWORD jobId, DWORD level, BYTE* info, DWORD command);
+
+// ---- Installation: printers, drivers and port monitors ----
+//
+// The driver store of the machine keeps one record per driver name and environment; a driver's
+// files lie in the driver folder (the system directory's spool\drivers\x64\3). A port
+// monitor is a library in the system directory; while it is installed it serves one
+// file-output port of its own name (a job to it becomes a file in spooler/output/). The
+// installation calls take no account of the caller's rights.
+
+// A new queue (level 2: printer name, port, driver, print processor "WinPrint", data type "RAW"
+// or none; the other members may be zero). The queue keeps the given device mode, or a default
+// public one (paper size letter, portrait, one copy) when there is none. Returns a handle with
+// PRINTER_ALL_ACCESS, or null: ERROR_PRINTER_ALREADY_EXISTS, ERROR_UNKNOWN_PORT,
+// ERROR_UNKNOWN_PRINTER_DRIVER (driver not in the store), ERROR_UNKNOWN_PRINTPROCESSOR,
+// ERROR_INVALID_DATATYPE, ERROR_INVALID_PRINTER_NAME, ERROR_INVALID_LEVEL.
+KQ_PLATFORM_API HANDLE AddPrinterW(const WCHAR* name, DWORD level, const BYTE* printer);
+// Changes a queue (level 2, command 0) through a handle opened with PRINTER_ACCESS_ADMINISTER
+// (ERROR_ACCESS_DENIED otherwise): its port (ERROR_UNKNOWN_PORT), driver (a changed one must be
+// in the store), comment, location, attributes and, when pDevMode is not null, its device mode.
+// The printer name and the security descriptor are not changed.
+KQ_PLATFORM_API BOOL SetPrinterW(HANDLE printer, DWORD level, const BYTE* info, DWORD command);
+
+// The store's drivers of an environment (null: this machine's), levels 1 and 2; name must be null.
+KQ_PLATFORM_API BOOL EnumPrinterDriversW(const WCHAR* name, const WCHAR* environment, DWORD level, BYTE* buffer,
+                                         DWORD size, DWORD* needed, DWORD* returned);
+// Adds or replaces a driver (level 2). Its three files are file names in the driver folder, or
+// full paths of files there; ERROR_FILE_NOT_FOUND when one is missing, ERROR_INVALID_ENVIRONMENT
+// for another environment than this machine's.
+KQ_PLATFORM_API BOOL AddPrinterDriverW(const WCHAR* name, DWORD level, const BYTE* driverInfo);
+// ERROR_UNKNOWN_PRINTER_DRIVER when it is not there, ERROR_PRINTER_DRIVER_IN_USE while a queue
+// uses it.
+KQ_PLATFORM_API BOOL DeletePrinterDriverW(const WCHAR* name, const WCHAR* environment, const WCHAR* driverName);
+
+// Port monitors (level 2). Adding one needs its library in the system directory
+// (ERROR_MOD_NOT_FOUND) and fails with ERROR_PRINT_MONITOR_ALREADY_EXISTS when it is there;
+// deleting an unknown one fails with ERROR_UNKNOWN_PRINT_MONITOR, one whose port a queue uses
+// with ERROR_PRINT_MONITOR_IN_USE. Both: ERROR_INVALID_ENVIRONMENT for another environment.
+KQ_PLATFORM_API BOOL AddMonitorW(const WCHAR* name, DWORD level, const BYTE* monitorInfo);
+KQ_PLATFORM_API BOOL DeleteMonitorW(const WCHAR* name, const WCHAR* environment, const WCHAR* monitorName);
+// Levels 1 and 2 of the installed monitors; name must be null.
+KQ_PLATFORM_API BOOL EnumMonitorsW(const WCHAR* name, DWORD level, BYTE* buffer, DWORD size, DWORD* needed,
+                                   DWORD* returned);
+
+// ---- The print UI installer and the driver store ----
+//
+// PrintUIEntryW is the export of "printui.dll" (reached through LoadLibraryW and
+// GetProcAddress; the loader finds it in the platform). Of its commands the stand-in carries
+// the driver installation from an INF: /ia /m "<model>" /f "<inf>" [/h "x64"]. The INF (UTF-16
+// with its byte-order mark, UTF-8 or ANSI text) names the model in a models section
+// ("<model>" = <install section>), whose install section lists CopyFiles sections (a file name
+// per line, taken from the INF's folder into the driver folder) and the DriverFile, DataFile and
+// ConfigFile of the driver; %name% texts come from its [Strings] section. The driver goes into
+// the store (AddPrinterDriverW) and the INF into the Windows directory's inf folder as the next
+// free oem<n>.inf (an identical one already there is kept). A relative INF path is taken from
+// the current directory. Returns 0, or the error (also the last error): ERROR_INVALID_PARAMETER
+// for another command or missing switches, ERROR_FILE_NOT_FOUND for a missing INF or file,
+// ERROR_UNKNOWN_PRINTER_DRIVER when the INF does not name the model, ERROR_INVALID_ENVIRONMENT.
+extern "C" KQ_PLATFORM_API DWORD PrintUIEntryW(void* window, void* instance, LPCWSTR commandLine, UINT show);
+
+// Removes a driver package of the store: infPath must name an oem*.inf file of the Windows
+// directory's inf folder, which is deleted (ERROR_FILE_NOT_FOUND when it is not there,
+// ERROR_INVALID_PARAMETER for any other path). Drivers already added to the spooler stay.
+// *needReboot (optional) becomes FALSE.
+KQ_PLATFORM_API BOOL DiUninstallDriverW(void* parent, LPCWSTR infPath, DWORD flags, BOOL* needReboot);
 
 // ---- Machine set-up and inspection (for installers, emulators and tests) ----
 namespace kq::spooler {

@@ -809,6 +809,13 @@ class KQ_PLATFORM_API PropertySheetSession {
   // SET_RESULT (with result 1, "OK") and DESTROY; the plug-in is kept until destruction.
   void Close();
 
+  // Shows the sheet on the window system, modally on the calling thread (which becomes the
+  // sheet's UI thread): page 0 is the host's common page, then the plug-in's pages, starting on
+  // the page the plug-in asked for. The pages' activation, leaving and Apply reach the plug-in's
+  // callbacks as above. 1 after OK, 0 after Cancel, -1 when the sheet cannot be shown (or the
+  // session is not open). The session stays open: Close ends it.
+  INT_PTR Run(HWND owner = nullptr);
+
 
   // What the plug-in did.
   std::size_t PageCount() const;                   // pages the plug-in added

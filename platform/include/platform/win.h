@@ -182,3 +182,15 @@ constexpr LANGID MAKELANGID(WORD primary, WORD sub) { return static_cast<LANGID>
 // The last error is per thread, and one per process: every module shares this copy.
 KQ_PLATFORM_API DWORD GetLastError();
 KQ_PLATFORM_API void SetLastError(DWORD error);
+
+// The system's message text of an error code (FORMAT_MESSAGE_FROM_SYSTEM; inserts are never
+// filled, so FORMAT_MESSAGE_IGNORE_INSERTS is implied): into the caller's buffer of size
+// characters, or with FORMAT_MESSAGE_ALLOCATE_BUFFER into a block that *buffer receives and
+// LocalFree releases. The stand-in knows the texts of the codes the package meets; any other
+// code fails with ERROR_MR_MID_NOT_FOUND. Returns the length without the terminator, 0 on failure.
+constexpr DWORD FORMAT_MESSAGE_ALLOCATE_BUFFER = 0x00000100;
+constexpr DWORD FORMAT_MESSAGE_IGNORE_INSERTS = 0x00000200;
+constexpr DWORD FORMAT_MESSAGE_FROM_SYSTEM = 0x00001000;
+constexpr DWORD ERROR_MR_MID_NOT_FOUND = 317;
+KQ_PLATFORM_API DWORD FormatMessageW(DWORD flags, const void* source, DWORD messageId, DWORD languageId,
+                                     WCHAR* buffer, DWORD size, void* arguments);

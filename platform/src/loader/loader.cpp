@@ -91,7 +91,8 @@ fs::path PlatformDir() { return FileOfBase(PlatformBase()).parent_path(); }
 
 bool IsBuiltinName(std::u16string_view base) {
   static constexpr std::u16string_view kBuiltins[] = {u"ntdll.dll", u"kernel32.dll", u"user32.dll", u"advapi32.dll",
-                                                      u"version.dll", u"kqplatform.dll", u"kqplatform.so"};
+                                                      u"version.dll", u"kqplatform.dll", u"kqplatform.so", u"printui.dll",
+                                                      u"newdev.dll"};
   for (auto b : kBuiltins)
     if (SameText(base, b)) return true;
   return false;

@@ -27,6 +27,20 @@ class Packer {
     return at;
   }
 
+  // Places a block of bytes below the previous ones at an 8-byte aligned offset; the sizing
+  // pass counts room for the alignment.
+  BYTE* PutBytes(const void* data, DWORD size, DWORD total) {
+    if (!buffer_) {
+      used_ += size + 7;
+      return nullptr;
+    }
+    used_ += size;
+    used_ += (total - used_) % 8;
+    BYTE* at = buffer_ + total - used_;
+    if (size) std::memcpy(at, data, size);
+    return at;
+  }
+
   template <class Record>
   void PutRecord(DWORD index, const Record& r) {
     if (buffer_) std::memcpy(buffer_ + index * sizeof(Record), &r, sizeof(Record));

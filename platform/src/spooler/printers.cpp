@@ -5,6 +5,7 @@
 #include "handles.h"
 #include "pack.h"
 #include "platform/host.h"
+#include "platform/unidrv.h"
 #include "store.h"
 
 namespace kq::spooler::detail {
@@ -115,6 +116,10 @@ void Lay(const std::vector<QueueView>& views, DWORD level, Packer& p, DWORD tota
         r.pComment = p.Put(Str(q, "comment"), total);
         r.pLocation = p.Put(Str(q, "location"), total);
         r.pDevMode = nullptr;
+        if (q.contains("devmode")) {
+          const std::vector<BYTE> dm = Unhex(q.value("devmode", std::string()));
+          if (!dm.empty()) r.pDevMode = reinterpret_cast<DEVMODEW*>(p.PutBytes(dm.data(), static_cast<DWORD>(dm.size()), total));
+        }
         r.pSepFile = p.Put(u"", total);
         r.pPrintProcessor = p.Put(u"WinPrint", total);
         r.pDatatype = p.Put(u"RAW", total);
@@ -381,33 +386,6 @@ BOOL EnumPortsW(const WCHAR* name, DWORD level, BYTE* buffer, DWORD size, DWORD*
 }
 
 namespace {
-
-std::string Hex(const BYTE* data, DWORD size) {
-  static const char digits[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(size * 2);
-  for (DWORD i = 0; i < size; ++i) {
-    out.push_back(digits[data[i] >> 4]);
-    out.push_back(digits[data[i] & 15]);
-  }
-  return out;
-}
-
-std::vector<BYTE> Unhex(const std::string& text) {
-  std::vector<BYTE> out;
-  auto nibble = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
-  for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
-    int hi = nibble(text[i]), lo = nibble(text[i + 1]);
-    if (hi < 0 || lo < 0) break;
-    out.push_back(static_cast<BYTE>(hi * 16 + lo));
-  }
-  return out;
-}
 
 // Finds a value of a key, names compared without regard to case.
 const json* FindValue(const json& queue, const std::string& key, const std::string& value) {

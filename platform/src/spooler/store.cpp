@@ -54,6 +54,15 @@ json Ports(const json& doc) {
     }
   }
   if (!file) ports.push_back({{"name", "FILE:"}, {"kind", "file"}});
+  // Every installed port monitor serves one file-output port of its own name.
+  if (doc.contains("monitors") && doc.at("monitors").is_array()) {
+    for (const auto& m : doc.at("monitors")) {
+      const std::string name = m.value("name", std::string());
+      bool configured = false;
+      for (const auto& p : ports) configured = configured || SameName(p.value("name", std::string()), name);
+      if (!name.empty() && !configured) ports.push_back({{"name", name}, {"kind", "file"}, {"monitor", name}});
+    }
+  }
   return ports;
 }
 
@@ -68,6 +77,33 @@ json* FindJob(json& doc, DWORD id) {
   for (auto& j : doc["jobs"])
     if (j.is_object() && j.value("id", 0u) == id) return &j;
   return nullptr;
+}
+
+std::string Hex(const BYTE* data, DWORD size) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(size * 2);
+  for (DWORD i = 0; i < size; ++i) {
+    out.push_back(digits[data[i] >> 4]);
+    out.push_back(digits[data[i] & 15]);
+  }
+  return out;
+}
+
+std::vector<BYTE> Unhex(const std::string& text) {
+  std::vector<BYTE> out;
+  auto nibble = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
+    int hi = nibble(text[i]), lo = nibble(text[i + 1]);
+    if (hi < 0 || lo < 0) break;
+    out.push_back(static_cast<BYTE>(hi * 16 + lo));
+  }
+  return out;
 }
 
 std::string MonitorOf(const json& port) {

@@ -9,6 +9,7 @@
 #include <new>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -60,10 +61,15 @@ bool SameName(const std::string& a, const std::string& b);
 
 json* FindQueue(json& doc, const std::string& name);
 const json* FindQueue(const json& doc, const std::string& name);
-// The configured ports followed by the built-in "FILE:" port when it is not configured.
+// The configured ports followed by the built-in "FILE:" port when it is not configured, then
+// the ports of the installed monitors.
 json Ports(const json& doc);
 json FindPort(const json& doc, const std::string& name);  // null when there is none
 json* FindJob(json& doc, DWORD id);
+
+// Device modes of queues: the bytes of a DEVMODEW (public part and driver extra), kept as hex.
+std::string Hex(const BYTE* data, DWORD size);
+std::vector<BYTE> Unhex(const std::string& text);
 
 // The monitor name of a port record.
 std::string MonitorOf(const json& port);

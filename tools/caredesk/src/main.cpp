@@ -1,4 +1,6 @@
-// caredesk's one application object; the class library's start runs its InitInstance.
+// caredesk's one application object and the program's entry, which runs it.
 #include "pages/app.h"
 
 caredesk::CMelvoToolApp theApp;
+
+int main() { return AfxWinMain(); }

@@ -1,14 +1,17 @@
 #include "startup.h"
 
 #include "hosthelpers/hostenv.h"
+#include "platform/nls.h"
 
 namespace caredesk {
 namespace {
 
+// The text in lower case, as the C library's _wcslwr_s gives it.
 std::u16string Lower(std::u16string_view text) {
   std::u16string out(text);
-  for (char16_t& c : out)
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  if (!out.empty())
+    LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_LOWERCASE, text.data(), static_cast<int>(text.size()), out.data(),
+                 static_cast<int>(out.size()));
   return out;
 }
 

@@ -9,7 +9,7 @@
 namespace caredesk {
 
 // The part of the module path from its last backslash on (the whole path without one), in
-// lower case (ASCII letters).
+// lower case.
 std::u16string ProgramFileNameLower(std::u16string_view modulePath);
 // Demo mode from the lower-cased file name: it contains "demo".
 bool FileNameMeansDemo(std::u16string_view lowerFileName);

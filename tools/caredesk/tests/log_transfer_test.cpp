@@ -18,6 +18,7 @@
 #include "testkit/emulator.h"
 #include "testkit/emulator_service.h"
 #include "testkit/hostroot.h"
+#include "printer_queue.h"
 #include "testkit/paced.h"
 
 namespace caredesk {
@@ -52,12 +53,7 @@ class LogTransferTest : public testing::Test {
     kq::clock::SetReal();
   }
   void StartPrinter(const std::string& address) {
-    emulator_ = std::make_unique<kq::testkit::PrinterEmulator>(address);
-    emulator_->SetDeviceId("MFG:Veltrin;CMD:QDV;MDL:KQV600 PLVM;CLS:PRINTER;");
-    std::u16string port = u"IP_" + kq::host::Utf8ToWide(address);
-    ASSERT_TRUE(kq::spooler::AddPort(
-        {.name = port, .kind = kq::spooler::PortKind::StandardTcpIp, .hostAddress = kq::host::Utf8ToWide(address)}));
-    ASSERT_TRUE(kq::spooler::AddQueue({.name = u"KQV-6 Polytint PLVM", .driver = u"Veltrin KQV-6 Polytint PLVM", .port = port}));
+    emulator_ = caredesk_test::StartNetworkPrinter(address, u"KQV-6 Polytint PLVM");
     sheet_.SetPrinterName(u"KQV-6 Polytint PLVM");
   }
 

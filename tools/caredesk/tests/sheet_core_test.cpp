@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/loader.h"
 #include "platform/snmp.h"
 #include "platform/spooler.h"
 #include "sheet_core.h"
 #include "testkit/emulator.h"
 #include "testkit/emulator_service.h"
 #include "testkit/hostroot.h"
+#include "printer_queue.h"
 #include "testkit/printer_settings.h"
 
 namespace caredesk {
@@ -182,12 +184,7 @@ class SheetPrinter : public testing::Test {
     kq::snmp::SetAgentPort(16161);
   }
   void Start(const std::string& address) {
-    emulator_ = std::make_unique<PrinterEmulator>(address);
-    emulator_->SetDeviceId("MFG:Veltrin;CMD:QDV;MDL:KQV600 PLVM;CLS:PRINTER;");
-    std::u16string port = u"IP_" + kq::host::Utf8ToWide(address);
-    ASSERT_TRUE(kq::spooler::AddPort(
-        {.name = port, .kind = kq::spooler::PortKind::StandardTcpIp, .hostAddress = kq::host::Utf8ToWide(address)}));
-    ASSERT_TRUE(kq::spooler::AddQueue({.name = u"KQV-6 Polytint PLVM", .driver = u"Veltrin KQV-6 Polytint PLVM", .port = port}));
+    emulator_ = caredesk_test::StartNetworkPrinter(address, u"KQV-6 Polytint PLVM");
     sheet_.SetPrinterName(u"KQV-6 Polytint PLVM");
   }
   void TearDown() override {
@@ -495,6 +492,34 @@ TEST_F(SheetPrinter, LogPiecesReachTheCallbackInOrder) {
   EXPECT_EQ(code, 0);
   EXPECT_EQ(received, (Bytes{1, 2, 3, 4, 5}));
   EXPECT_EQ(pieces, 2);
+}
+
+// The check patterns go to the printer's queue as RAW jobs named "resource", byte for byte the
+// embedded job; an id the program does not carry gives -1.
+TEST(SheetPatterns, CheckPatternsAreSentUnchanged) {
+  kq::testkit::TempHostRoot root;
+  ASSERT_TRUE(kq::spooler::AddPort({.name = u"KQV6Port", .kind = kq::spooler::PortKind::File}));
+  ASSERT_TRUE(kq::spooler::AddQueue({.name = u"KQV-6 File", .driver = u"Veltrin KQV-6 Polytint PLVM", .port = u"KQV6Port",
+                                      .fullAccess = {kq::spooler::CurrentUser()}}));
+  int demo = 0;
+  SheetCore sheet(demo);
+  sheet.SetPrinterName(u"KQV-6 File");
+  HMODULE self = GetModuleHandleW(nullptr);
+  HRSRC found = FindResourceW(self, MAKEINTRESOURCEW(167), u"QDP");
+  ASSERT_NE(found, nullptr);
+  const auto* data = static_cast<const char*>(LockResource(LoadResource(self, found)));
+  std::string embedded(data, SizeofResource(self, found));
+
+  EXPECT_EQ(sheet.PrintCheckPattern(167), 0);
+  auto jobs = kq::spooler::Jobs(u"KQV-6 File");
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].document, u"resource");
+  EXPECT_EQ(jobs[0].datatype, u"RAW");
+  EXPECT_EQ(kq::spooler::JobBytes(jobs[0].id), embedded);
+
+  EXPECT_EQ(sheet.PrintCheckPattern(999), -1);
+  sheet.SetPrinterName(u"No Such Printer");
+  EXPECT_LT(sheet.PrintCheckPattern(167), 0);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "notifier.h"
+#include "platform/ui.h"
 
 namespace notifier {
 
@@ -19,5 +20,10 @@ void ShowMessageDialog(const std::string& text);
 // choice's filter index and "qdv6" as default extension. False when it ended without a name;
 // *error is then CommDlgExtendedError's code (0 for a plain cancel).
 bool RunSaveAsDialog(char* name, std::size_t size, const SaveChoice& choice, DWORD* error);
+
+// The message dialog's procedure (its parameter is the UTF-16 text to show) and the Save As
+// dialog's hook; both centre their dialog on the desktop when it opens.
+INT_PTR MessageDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+UINT_PTR SaveDialogHook(HWND hook, UINT message, WPARAM wParam, LPARAM lParam);
 
 }  // namespace notifier

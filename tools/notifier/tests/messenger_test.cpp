@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <future>
 #include <string>
 #include <thread>
 
@@ -157,25 +158,40 @@ TEST_F(Messenger, ASecondMessengerEndsAtOnce) {
 }
 
 TEST_F(Messenger, AMessageWaitingWithTheTerminalEventIsHandledFirst) {
+  // The first message's box is held open while the second message and the terminal event
+  // arrive, so that the loop finds both signalled when it comes back to its wait.
+  std::promise<void> boxShown, release;
+  std::shared_future<void> released = release.get_future().share();
+  int shown = 0;
+  kq::ui::SetMessageBoxAnswerer([&](const kq::ui::MessageBoxCall&) {
+    if (shown++ == 0) {
+      boxShown.set_value();
+      released.wait();
+    }
+    return IDOK;
+  });
   RunningMessenger messenger;
-  {
-    root.WriteFile("Windows/kqdata.kqd", Record(1, "File open failed.(-4)"));
-    HANDLE message = OpenEventA(EVENT_ALL_ACCESS, FALSE, msg::kMessageEventA);
-    HANDLE terminal = OpenEventA(EVENT_ALL_ACCESS, FALSE, msg::kTerminalEventA);
-    HANDLE ret = OpenEventA(EVENT_ALL_ACCESS, FALSE, msg::kReturnEventA);
-    // Both at once: the messenger's thread is parked, so it sees them together.
-    SetEvent(terminal);
-    SetEvent(message);
-    EXPECT_EQ(WaitForSingleObject(ret, INFINITE), WAIT_OBJECT_0);
-    for (HANDLE h : {message, terminal, ret}) CloseHandle(h);
-    messenger.Join();
-    HANDLE residencyProbe = CreateMutexA(nullptr, FALSE, msg::kResidencyMutexA);
-    EXPECT_NE(GetLastError(), ERROR_ALREADY_EXISTS) << "the loop has ended and let go of its residency";
-    CloseHandle(residencyProbe);
-    const auto boxes = Boxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, u"File open failed.(-4)");
-  }
+  HANDLE message = OpenEventA(EVENT_ALL_ACCESS, FALSE, msg::kMessageEventA);
+  HANDLE terminal = OpenEventA(EVENT_ALL_ACCESS, FALSE, msg::kTerminalEventA);
+  HANDLE ret = OpenEventA(EVENT_ALL_ACCESS, FALSE, msg::kReturnEventA);
+  root.WriteFile("Windows/kqdata.kqd", Record(1, "Spooler Error(-401)"));
+  SetEvent(message);
+  boxShown.get_future().wait();
+  root.WriteFile("Windows/kqdata.kqd", Record(1, "File open failed.(-4)"));
+  SetEvent(terminal);
+  SetEvent(message);
+  release.set_value();
+  messenger.Join();  // the loop ends by itself after the pass that saw the terminal event
+  kq::ui::SetMessageBoxAnswerer({});
+  EXPECT_EQ(WaitForSingleObject(ret, 0), WAIT_OBJECT_0);
+  for (HANDLE h : {message, terminal, ret}) CloseHandle(h);
+  HANDLE residencyProbe = CreateMutexA(nullptr, FALSE, msg::kResidencyMutexA);
+  EXPECT_NE(GetLastError(), ERROR_ALREADY_EXISTS) << "the loop has ended and let go of its residency";
+  CloseHandle(residencyProbe);
+  const auto boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].text, u"Spooler Error(-401)");
+  EXPECT_EQ(boxes[1].text, u"File open failed.(-4)");
 }
 
 TEST_F(Messenger, ASenderThatDiedHoldingTheFileMutexDoesNotStopTheMessenger) {

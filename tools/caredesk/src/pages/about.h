@@ -1,7 +1,7 @@
 // CAboutDlg: the About box (dialog 100) the sheet's system menu shows.
 #pragma once
 
-#include "kqafx/afxwin.h"
+#include "platform/afx.h"
 
 namespace caredesk {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "kqafx/afxwin.h"
+#include "platform/afx.h"
 
 namespace caredesk {
 

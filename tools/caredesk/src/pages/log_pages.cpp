@@ -21,7 +21,7 @@ constexpr int kStatusText = 1153;
 constexpr int kProgressBar = 1154;
 
 // Preselects the folder the page shows when the chooser opens.
-int CALLBACK PreselectFolder(HWND chooser, UINT message, LPARAM, LPARAM data) {
+int PreselectFolder(HWND chooser, UINT message, LPARAM, LPARAM data) {
   if (message == BFFM_INITIALIZED) ::SendMessageW(chooser, BFFM_SETSELECTIONW, TRUE, data);
   return 0;
 }
@@ -34,12 +34,9 @@ void PostProgress(void* target, WPARAM wParam, LPARAM lParam) {
 
 // ---- CLog1Page: the folder ----
 
-BEGIN_MESSAGE_MAP(CLog1Page, CMelvoPage)
-  ON_BN_CLICKED(kBrowseButton, &CLog1Page::OnBrowse)
-END_MESSAGE_MAP()
-
 BOOL CLog1Page::OnInitDialog() {
   CMelvoPage::OnInitDialog();
+  MapCommand(kBrowseButton, BN_CLICKED, [this] { OnBrowse(); });
   SetBoldText(1148, 227);
   SetText(1144, 338);
   SetText(1145, 339);
@@ -105,10 +102,6 @@ LRESULT CLog1Page::OnWizardNext() {
 
 // ---- CLog2Page: the transfer ----
 
-BEGIN_MESSAGE_MAP(CLog2Page, CMelvoPage)
-  ON_MESSAGE(WM_LOGPROGRESS, &CLog2Page::OnLogProgress)
-END_MESSAGE_MAP()
-
 CLog2Page::~CLog2Page() {
   WaitForWorker();
   if (file_) std::fclose(file_);
@@ -123,6 +116,7 @@ void CLog2Page::WaitForWorker() {
 
 BOOL CLog2Page::OnInitDialog() {
   CMelvoPage::OnInitDialog();
+  MapMessage(WM_LOGPROGRESS, [this](WPARAM w, LPARAM l) { return OnLogProgress(w, l); });
   SetBoldText(1151, 228);
   SetText(1152, 344);
   return TRUE;
@@ -157,7 +151,7 @@ BOOL CLog2Page::OnSetActive() {
   return CMelvoPage::OnSetActive();
 }
 
-DWORD WINAPI CLog2Page::LogDownloadThread(LPVOID page) {
+DWORD CLog2Page::LogDownloadThread(LPVOID page) {
   auto* self = static_cast<CLog2Page*>(page);
   return static_cast<DWORD>(RunLogTransfer(self->transfer_));
 }

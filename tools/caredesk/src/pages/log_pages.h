@@ -22,8 +22,7 @@ class CLog1Page : public CMelvoPage {
   std::u16string Folder;
 
  protected:
-  afx_msg void OnBrowse();
-  DECLARE_MESSAGE_MAP()
+  void OnBrowse();
 };
 
 class CLog2Page : public CMelvoPage {
@@ -37,11 +36,10 @@ class CLog2Page : public CMelvoPage {
   BOOL OnQueryCancel() override;
 
  protected:
-  afx_msg LRESULT OnLogProgress(WPARAM wParam, LPARAM lParam);
-  DECLARE_MESSAGE_MAP()
+  LRESULT OnLogProgress(WPARAM wParam, LPARAM lParam);
 
  private:
-  static DWORD WINAPI LogDownloadThread(LPVOID page);
+  static DWORD LogDownloadThread(LPVOID page);
   void WaitForWorker();
 
   std::FILE* file_ = nullptr;

@@ -36,10 +36,6 @@ std::u16string SelectedText(HWND list) {
 
 // ---- The menu panel ---------------------------------------------------------------------------
 
-BEGIN_MESSAGE_MAP(CMainPanelDlg, CDialog)
-  ON_WM_VSCROLL()
-END_MESSAGE_MAP()
-
 BOOL CMainPanelDlg::PreTranslateMessage(MSG* message) {
   if (message->message == WM_KEYDOWN && (message->wParam == VK_RETURN || message->wParam == VK_ESCAPE)) return FALSE;
   return CDialog::PreTranslateMessage(message);
@@ -84,14 +80,6 @@ void CMainPanelDlg::ScrollToBottom() { ScrollTo(INT_MAX / 2); }
 
 // ---- The main page ----------------------------------------------------------------------------
 
-BEGIN_MESSAGE_MAP(CMainPage, CMelvoPage)
-  ON_BN_CLICKED(kSearchButton, &CMainPage::OnSearch)
-  ON_BN_CLICKED(kVariantRadio611, &CMainPage::OnVariant)
-  ON_BN_CLICKED(kVariantRadio622, &CMainPage::OnVariant)
-  ON_BN_CLICKED(kVariantRadioPlvm, &CMainPage::OnVariant)
-  ON_CBN_SELCHANGE(kPrinterList, &CMainPage::OnPrinterChanged)
-END_MESSAGE_MAP()
-
 CMainPage::~CMainPage() {
   if (panelMade_ && panel_.GetSafeHwnd()) panel_.DestroyWindow();
 }
@@ -103,6 +91,9 @@ int CMainPage::PrinterCount() const { return static_cast<int>(::SendMessageW(Ite
 BOOL CMainPage::OnInitDialog() {
   CMelvoPage::OnInitDialog();
   HWND page = GetSafeHwnd();
+  MapCommand(kSearchButton, BN_CLICKED, [this] { OnSearch(); });
+  for (int id : {kVariantRadio611, kVariantRadio622, kVariantRadioPlvm}) MapCommand(id, BN_CLICKED, [this] { OnVariant(); });
+  MapCommand(kPrinterList, CBN_SELCHANGE, [this] { OnPrinterChanged(); });
 
   // The menu panel goes onto the frame's client area and scrolls over its full height.
   panelMade_ = panel_.Create(kDialogMainPanel, this) != FALSE;

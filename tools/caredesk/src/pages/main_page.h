@@ -18,8 +18,7 @@ class CMainPanelDlg : public CDialog {
   void ScrollToBottom();
 
  protected:
-  afx_msg void OnVScroll(UINT code, UINT position, CScrollBar* bar);
-  DECLARE_MESSAGE_MAP()
+  void OnVScroll(UINT code, UINT position, CScrollBar* bar) override;
 
  private:
   void ScrollTo(int position);
@@ -40,10 +39,9 @@ class CMainPage : public CMelvoPage {
   LRESULT OnWizardNext() override;
 
  protected:
-  afx_msg void OnSearch();
-  afx_msg void OnVariant();
-  afx_msg void OnPrinterChanged();
-  DECLARE_MESSAGE_MAP()
+  void OnSearch();
+  void OnVariant();
+  void OnPrinterChanged();
 
  private:
   HWND PanelItem(int id) const;

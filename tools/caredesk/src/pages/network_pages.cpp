@@ -31,7 +31,7 @@ LRESULT BackToMethod(CMelvoSheet& sheet) {
 // The host-name field's filter: the previous window procedure of the one subclassed edit.
 WNDPROC g_hostNameProc = nullptr;
 
-LRESULT CALLBACK HostNameFilter(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT HostNameFilter(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_CHAR && !HostNameCharAllowed(static_cast<char16_t>(wParam))) return 0;
   return ::CallWindowProcW(g_hostNameProc, window, message, wParam, lParam);
 }

@@ -21,11 +21,6 @@ std::u16string Caption() {
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CMelvoSheet, CPropertySheet)
-  ON_WM_SYSCOMMAND()
-  ON_WM_TIMER()
-END_MESSAGE_MAP()
-
 CMelvoSheet::CMelvoSheet(int& demoMode, CWnd* parent, UINT startPage)
     : CPropertySheet(Caption().c_str(), parent, startPage), SheetCore(demoMode) {
   m_psh.dwFlags &= ~PSH_HASHELP;

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "kqafx/afxwin.h"
+#include "platform/afx.h"
 #include "page_table.h"
 #include "sheet_core.h"
 #include "toolscommon/fontsize.h"
@@ -47,9 +47,8 @@ class CMelvoSheet : public CPropertySheet, public SheetCore {
   BOOL OnInitDialog() override;
 
  protected:
-  afx_msg void OnSysCommand(UINT id, LPARAM lParam);
-  afx_msg void OnTimer(UINT_PTR id);
-  DECLARE_MESSAGE_MAP()
+  void OnSysCommand(UINT id, LPARAM lParam) override;
+  void OnTimer(UINT_PTR id) override;
 
  private:
   std::vector<std::unique_ptr<CMelvoPage>> pages_;

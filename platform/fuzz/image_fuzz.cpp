@@ -1,0 +1,76 @@
+// Fuzz target of the imaging area's file loading: each input is an image file below a private
+// host root, loaded, locked, turned and saved; nothing may crash, and a loaded image must keep
+// its size through a lock and a half turn.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/imaging.h"
+#include "testkit/fuzz.h"
+#include "testkit/pngfile.h"
+
+namespace img = kq::imaging;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::filesystem::path folder = kq::fuzz::PrivateRoot("image");
+  if (std::FILE* f = std::fopen((folder / "input.png").c_str(), "wb")) {
+    if (size > 0) std::fwrite(data, 1, size, f);
+    std::fclose(f);
+  }
+  ULONG_PTR token = 0;
+  img::GdiplusStartupInput input;
+  img::GdiplusStartup(&token, &input, nullptr);
+  img::GpBitmap* bitmap = nullptr;
+  if (img::GdipCreateBitmapFromFile(u"C:\\input.png", &bitmap) == img::Ok) {
+    auto* image = reinterpret_cast<img::GpImage*>(bitmap);
+    UINT w = 0, h = 0;
+    img::GdipGetImageWidth(image, &w);
+    img::GdipGetImageHeight(image, &h);
+    if (w == 0 || h == 0 || std::uint64_t{w} * h > 4096 * 4096) std::abort();
+    img::BitmapData locked{};
+    if (img::GdipBitmapLockBits(bitmap, nullptr, img::ImageLockModeRead | img::ImageLockModeWrite,
+                                img::PixelFormat32bppARGB, &locked) != img::Ok ||
+        locked.Width != w || locked.Height != h)
+      std::abort();
+    img::GdipBitmapUnlockBits(bitmap, &locked);
+    UINT propertySize = 0;
+    if (img::GdipGetPropertyItemSize(image, img::PropertyTagOrientation, &propertySize) == img::Ok) {
+      std::vector<std::uint64_t> block(propertySize / 8 + 1);
+      img::GdipGetPropertyItem(image, img::PropertyTagOrientation, propertySize,
+                               reinterpret_cast<img::PropertyItem*>(block.data()));
+    }
+    img::GdipImageRotateFlip(image, img::Rotate90FlipX);
+    UINT w2 = 0, h2 = 0;
+    img::GdipGetImageWidth(image, &w2);
+    img::GdipGetImageHeight(image, &h2);
+    if (w2 != h || h2 != w) std::abort();
+    img::GdipDisposeImage(image);
+  }
+  img::GdiplusShutdown(token);
+  return 0;
+}
+
+namespace kq::fuzz {
+
+std::vector<std::string> Seeds() {
+  std::vector<std::string> seeds;
+  for (bool alpha : {false, true}) {
+    kq::testkit::PngPicture p;
+    p.width = 3;
+    p.height = 2;
+    p.alpha = alpha;
+    p.samples.assign(std::size_t(3 * 2 * (alpha ? 4 : 3)), 0xFF);
+    p.orientation = 6;
+    p.gamma = 0.45455;
+    seeds.push_back(kq::testkit::EncodePng(p));
+    seeds.push_back(kq::testkit::EncodePng(p, true));
+  }
+  seeds.push_back("\x89PNG\r\n\x1a\n");
+  return seeds;
+}
+
+}  // namespace kq::fuzz

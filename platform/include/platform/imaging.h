@@ -1,0 +1,158 @@
+// Imaging: bitmaps loaded from files, pixel access and encoding to PNG, shaped after the flat
+// interface of the platform's image library (GdiplusStartup, GdipCreateBitmapFromFile,
+// GdipBitmapLockBits, GdipImageRotateFlip, GdipSaveImageToFile and their companions).
+//
+// Files are decoded through libpng: PNG images of every bit depth and colour type. An image
+// with an alpha channel or a transparency chunk becomes PixelFormat32bppARGB, any other one
+// PixelFormat24bppRGB (grey and palette images are expanded to RGB); 16-bit samples are cut to
+// 8 bits. The image's gAMA chunk is its property 0x0301 (PropertyTagGamma, RATIONAL 100000 /
+// gamma) and the orientation of its eXIf chunk is property 0x0112 (PropertyTagOrientation,
+// SHORT). Other file formats do not load (UnknownImageFormat).
+//
+// The one encoder is PNG (MIME type "image/png"): 32bppARGB saves as 8-bit RGBA, 24bppRGB as
+// 8-bit RGB, with a gAMA chunk while the image has property 0x0301. A failed save leaves no
+// file. Calls need a started library (GdiplusStartup); an image is used by one thread at a time.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/com.h"
+#include "platform/win.h"
+
+namespace kq::imaging {
+
+enum Status : int {
+  Ok = 0,
+  GenericError = 1,
+  InvalidParameter = 2,
+  OutOfMemory = 3,
+  ObjectBusy = 4,
+  InsufficientBuffer = 5,
+  NotImplemented = 6,
+  Win32Error = 7,
+  WrongState = 8,
+  Aborted = 9,
+  FileNotFound = 10,
+  ValueOverflow = 11,
+  AccessDenied = 12,
+  UnknownImageFormat = 13,
+  PropertyNotFound = 19,
+  PropertyNotSupported = 20,
+};
+
+using PixelFormat = std::int32_t;
+constexpr PixelFormat PixelFormat24bppRGB = 0x00021808;
+constexpr PixelFormat PixelFormat32bppRGB = 0x00022009;
+constexpr PixelFormat PixelFormat32bppARGB = 0x0026200A;
+
+using ARGB = std::uint32_t;  // 0xAARRGGBB; in memory the bytes blue, green, red, alpha
+using PROPID = std::uint32_t;
+constexpr PROPID PropertyTagOrientation = 0x0112;
+constexpr PROPID PropertyTagGamma = 0x0301;
+constexpr WORD PropertyTagTypeShort = 3;
+constexpr WORD PropertyTagTypeRational = 5;
+
+struct GdiplusStartupInput {
+  UINT GdiplusVersion = 1;
+  void* DebugEventCallback = nullptr;
+  BOOL SuppressBackgroundThread = FALSE;
+  BOOL SuppressExternalCodecs = FALSE;
+};
+
+struct GpImage;
+struct GpBitmap;  // every bitmap is an image
+
+struct GpRect {
+  INT X, Y, Width, Height;
+};
+
+constexpr UINT ImageLockModeRead = 1;
+constexpr UINT ImageLockModeWrite = 2;
+
+struct BitmapData {
+  UINT Width;
+  UINT Height;
+  INT Stride;
+  std::int32_t PixelFormat;  // a PixelFormat value
+  void* Scan0;
+  UINT_PTR Reserved;
+};
+
+struct PropertyItem {
+  PROPID id;
+  ULONG length;  // bytes of value
+  WORD type;
+  void* value;   // in the same block, behind the item
+};
+
+enum RotateFlipType : int {
+  RotateNoneFlipNone = 0,
+  Rotate90FlipNone = 1,
+  Rotate180FlipNone = 2,
+  Rotate270FlipNone = 3,
+  RotateNoneFlipX = 4,
+  Rotate90FlipX = 5,
+  Rotate180FlipX = 6,
+  Rotate270FlipX = 7,
+};
+
+struct ImageCodecInfo {
+  CLSID Clsid;
+  GUID FormatID;
+  const WCHAR* CodecName;
+  const WCHAR* DllName;
+  const WCHAR* FormatDescription;
+  const WCHAR* FilenameExtension;
+  const WCHAR* MimeType;
+  DWORD Flags;
+  DWORD Version;
+  DWORD SigCount;
+  DWORD SigSize;
+  const BYTE* SigPattern;
+  const BYTE* SigMask;
+};
+
+struct EncoderParameters;
+
+// The library's lifetime: every started token is shut down once. Only version 1 starts.
+KQ_PLATFORM_API Status GdiplusStartup(ULONG_PTR* token, const GdiplusStartupInput* input, void* output);
+KQ_PLATFORM_API void GdiplusShutdown(ULONG_PTR token);
+
+// FileNotFound for a file that is not there, UnknownImageFormat (or OutOfMemory for a broken
+// PNG) when it cannot be decoded; WrongState before GdiplusStartup.
+KQ_PLATFORM_API Status GdipCreateBitmapFromFile(const WCHAR* fileName, GpBitmap** bitmap);
+KQ_PLATFORM_API Status GdipDisposeImage(GpImage* image);
+KQ_PLATFORM_API Status GdipGetImageWidth(GpImage* image, UINT* width);
+KQ_PLATFORM_API Status GdipGetImageHeight(GpImage* image, UINT* height);
+KQ_PLATFORM_API Status GdipGetImagePixelFormat(GpImage* image, PixelFormat* format);
+
+// The locked rectangle in the asked format (only PixelFormat32bppARGB, not premultiplied);
+// with ImageLockModeWrite, unlocking writes the pixels back in the bitmap's own format (a
+// format without alpha drops it). One lock at a time (ObjectBusy).
+KQ_PLATFORM_API Status GdipBitmapLockBits(GpBitmap* bitmap, const GpRect* rect, UINT flags, PixelFormat format,
+                                          BitmapData* data);
+KQ_PLATFORM_API Status GdipBitmapUnlockBits(GpBitmap* bitmap, BitmapData* data);
+KQ_PLATFORM_API Status GdipBitmapGetPixel(GpBitmap* bitmap, INT x, INT y, ARGB* color);
+KQ_PLATFORM_API Status GdipBitmapSetPixel(GpBitmap* bitmap, INT x, INT y, ARGB color);
+
+// Properties: the two-call protocol of the item's size (item and value), PropertyNotFound for
+// an id the image does not have.
+KQ_PLATFORM_API Status GdipGetPropertyItemSize(GpImage* image, PROPID id, UINT* size);
+KQ_PLATFORM_API Status GdipGetPropertyItem(GpImage* image, PROPID id, UINT size, PropertyItem* buffer);
+KQ_PLATFORM_API Status GdipRemovePropertyItem(GpImage* image, PROPID id);
+
+KQ_PLATFORM_API Status GdipImageRotateFlip(GpImage* image, RotateFlipType type);
+
+// The encoders: the two-call protocol of the list's count and byte size.
+KQ_PLATFORM_API Status GdipGetImageEncodersSize(UINT* count, UINT* size);
+KQ_PLATFORM_API Status GdipGetImageEncoders(UINT count, UINT size, ImageCodecInfo* encoders);
+// FileNotFound for an encoder id that is not the PNG encoder's, Win32Error when the file
+// cannot be written (none is left behind).
+KQ_PLATFORM_API Status GdipSaveImageToFile(GpImage* image, const WCHAR* fileName, const CLSID* encoder,
+                                           const EncoderParameters* parameters);
+
+// A bitmap of that size and format, every pixel zero (transparent black); for tests and tools.
+KQ_PLATFORM_API Status GdipCreateBitmapFromScan0(INT width, INT height, INT stride, PixelFormat format, BYTE* scan0,
+                                                 GpBitmap** bitmap);
+
+}  // namespace kq::imaging

@@ -1,0 +1,512 @@
+// Bitmaps of the imaging area: PNG decoding and encoding through libpng, pixel locks,
+// properties and the rotate-and-flip operations.
+#include "platform/imaging.h"
+
+#include <png.h>
+
+#include <atomic>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <new>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+
+namespace kq::imaging {
+
+struct GpImage {
+  virtual ~GpImage() = default;
+};
+
+struct GpBitmap final : GpImage {
+  UINT width = 0;
+  UINT height = 0;
+  PixelFormat format = PixelFormat24bppRGB;
+  std::vector<BYTE> pixels;  // rows of width * bytes, blue-green-red(-alpha) order, no padding
+  struct Property {
+    WORD type = 0;
+    std::vector<BYTE> value;
+  };
+  std::map<PROPID, Property> properties;
+  // The lock in progress.
+  bool locked = false;
+  UINT lockFlags = 0;
+  GpRect lockRect{};
+  std::vector<BYTE> lockBuffer;
+
+  std::size_t Bytes() const { return format == PixelFormat24bppRGB ? 3 : 4; }
+};
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::mutex g_mutex;
+std::set<ULONG_PTR> g_tokens;  // guarded by g_mutex
+ULONG_PTR g_nextToken = 1;     // guarded by g_mutex
+
+bool Started() {
+  std::lock_guard lock(g_mutex);
+  return !g_tokens.empty();
+}
+
+// {557CF406-1A04-11D3-9A73-0000F81EF32E} and the PNG format id {B96B3CAF-0728-11D3-9D7B-0000F81EF32E}.
+constexpr CLSID kPngEncoder = {0x557CF406, 0x1A04, 0x11D3, {0x9A, 0x73, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}};
+constexpr GUID kPngFormat = {0xB96B3CAF, 0x0728, 0x11D3, {0x9D, 0x7B, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}};
+
+// libpng reports errors by this jump; no C++ object with a destructor lives across it.
+void PngError(png_structp png, png_const_charp) { std::longjmp(png_jmpbuf(png), 1); }
+void PngWarning(png_structp, png_const_charp) {}
+
+struct FileCloser {
+  void operator()(std::FILE* f) const {
+    if (f) std::fclose(f);
+  }
+};
+
+// The orientation of an EXIF block (a TIFF header and its first IFD), or 0 when it has none.
+int ExifOrientation(const BYTE* exif, std::size_t size) {
+  if (size < 8) return 0;
+  const bool little = exif[0] == 'I' && exif[1] == 'I';
+  if (!little && !(exif[0] == 'M' && exif[1] == 'M')) return 0;
+  auto u16 = [&](std::size_t at) -> unsigned {
+    return little ? exif[at] | (exif[at + 1] << 8) : (exif[at] << 8) | exif[at + 1];
+  };
+  auto u32 = [&](std::size_t at) -> std::uint32_t {
+    return little ? exif[at] | (exif[at + 1] << 8) | (exif[at + 2] << 16) | (std::uint32_t{exif[at + 3]} << 24)
+                  : (std::uint32_t{exif[at]} << 24) | (exif[at + 1] << 16) | (exif[at + 2] << 8) | exif[at + 3];
+  };
+  if (u16(2) != 42) return 0;
+  const std::uint32_t ifd = u32(4);
+  if (ifd > size - 2) return 0;
+  const unsigned count = u16(ifd);
+  for (unsigned i = 0; i < count; ++i) {
+    const std::size_t entry = ifd + 2 + std::size_t{i} * 12;
+    if (entry + 12 > size) return 0;
+    if (u16(entry) == 0x0112 && u16(entry + 2) == PropertyTagTypeShort && u32(entry + 4) >= 1)
+      return static_cast<int>(u16(entry + 8));
+  }
+  return 0;
+}
+
+struct Decoded {
+  UINT width = 0, height = 0;
+  bool alpha = false;
+  std::vector<BYTE> pixels;
+  bool hasGamma = false;
+  png_fixed_point gamma = 0;
+  int orientation = 0;
+  bool hasOrientation = false;
+};
+
+constexpr std::size_t kMaxPixels = std::size_t{1} << 28;
+
+// Decodes into `out`; false on a broken file. Only plain data crosses the jump.
+bool DecodePng(std::FILE* file, Decoded& out) {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
+  if (!png) return false;
+  png_infop info = png_create_info_struct(png);
+  png_infop end = png_create_info_struct(png);
+  png_bytepp rows = nullptr;
+  if (!info || !end || setjmp(png_jmpbuf(png))) {
+    png_free(png, rows);
+    png_destroy_read_struct(&png, info ? &info : nullptr, end ? &end : nullptr);
+    return false;
+  }
+  png_init_io(png, file);
+  png_read_info(png, info);
+  png_uint_32 width = 0, height = 0;
+  int depth = 0, colour = 0;
+  png_get_IHDR(png, info, &width, &height, &depth, &colour, nullptr, nullptr, nullptr);
+  if (width == 0 || height == 0 || std::size_t{width} * height > kMaxPixels) png_error(png, "size");
+  const bool alpha = (colour & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
+  png_set_expand(png);
+  png_set_strip_16(png);
+  png_set_gray_to_rgb(png);
+  png_set_bgr(png);
+  if (!alpha) png_set_strip_alpha(png);
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  const std::size_t rowBytes = png_get_rowbytes(png, info);
+  if (rowBytes != std::size_t{width} * (alpha ? 4 : 3)) png_error(png, "layout");
+  out.pixels.resize(rowBytes * height);  // sized before the rows are read; no throw after setjmp's frame
+  rows = static_cast<png_bytepp>(png_malloc(png, sizeof(png_bytep) * height));
+  for (png_uint_32 y = 0; y < height; ++y) rows[y] = out.pixels.data() + y * rowBytes;
+  png_read_image(png, rows);
+  png_read_end(png, end);
+  png_fixed_point gamma = 0;
+  if (png_get_gAMA_fixed(png, info, &gamma) && gamma > 0) {
+    out.hasGamma = true;
+    out.gamma = gamma;
+  }
+  png_bytep exif = nullptr;
+  png_uint_32 exifSize = 0;
+  if (png_get_eXIf_1(png, info, &exifSize, &exif) || png_get_eXIf_1(png, end, &exifSize, &exif)) {
+    out.orientation = ExifOrientation(exif, exifSize);
+    out.hasOrientation = out.orientation != 0;
+  }
+  out.width = width;
+  out.height = height;
+  out.alpha = alpha;
+  png_free(png, rows);
+  png_destroy_read_struct(&png, &info, &end);
+  return true;
+}
+
+bool EncodePng(std::FILE* file, const GpBitmap& b) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
+  if (!png) return false;
+  png_infop info = png_create_info_struct(png);
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, info ? &info : nullptr);
+    return false;
+  }
+  png_init_io(png, file);
+  const bool alpha = b.format != PixelFormat24bppRGB;
+  png_set_IHDR(png, info, b.width, b.height, 8, alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  auto gamma = b.properties.find(PropertyTagGamma);
+  if (gamma != b.properties.end() && gamma->second.value.size() == 8) {
+    std::uint32_t num = 0, den = 0;
+    std::memcpy(&num, gamma->second.value.data(), 4);
+    std::memcpy(&den, gamma->second.value.data() + 4, 4);
+    if (num > 0) png_set_gAMA_fixed(png, info, static_cast<png_fixed_point>(std::uint64_t{den} * 100000 / num));
+  }
+  png_write_info(png, info);
+  png_set_bgr(png);
+  // A 32bppRGB image has an unused fourth byte: it is written as opaque.
+  std::vector<BYTE> row(std::size_t{b.width} * b.Bytes());
+  for (UINT y = 0; y < b.height; ++y) {
+    std::memcpy(row.data(), b.pixels.data() + std::size_t{y} * row.size(), row.size());
+    if (b.format == PixelFormat32bppRGB)
+      for (std::size_t x = 3; x < row.size(); x += 4) row[x] = 255;
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+GpBitmap* AsBitmap(GpImage* image) { return dynamic_cast<GpBitmap*>(image); }
+
+}  // namespace
+
+Status GdiplusStartup(ULONG_PTR* token, const GdiplusStartupInput* input, void*) {
+  if (!token || !input) return InvalidParameter;
+  if (input->GdiplusVersion != 1) return UnknownImageFormat;
+  std::lock_guard lock(g_mutex);
+  *token = g_nextToken++;
+  g_tokens.insert(*token);
+  return Ok;
+}
+
+void GdiplusShutdown(ULONG_PTR token) {
+  std::lock_guard lock(g_mutex);
+  g_tokens.erase(token);
+}
+
+Status GdipCreateBitmapFromFile(const WCHAR* fileName, GpBitmap** bitmap) {
+  if (!fileName || !bitmap) return InvalidParameter;
+  *bitmap = nullptr;
+  if (!Started()) return WrongState;
+  const fs::path path = kq::host::MapPath(std::u16string_view(fileName, kq::host::WideLength(fileName)));
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) return FileNotFound;
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  if (!file) return FileNotFound;
+  BYTE signature[8] = {};
+  if (std::fread(signature, 1, 8, file.get()) != 8 || png_sig_cmp(signature, 0, 8) != 0) return UnknownImageFormat;
+  std::rewind(file.get());
+  try {
+    Decoded d;
+    if (!DecodePng(file.get(), d)) return OutOfMemory;
+    auto b = std::make_unique<GpBitmap>();
+    b->width = d.width;
+    b->height = d.height;
+    b->format = d.alpha ? PixelFormat32bppARGB : PixelFormat24bppRGB;
+    b->pixels = std::move(d.pixels);
+    if (d.hasGamma) {
+      const std::uint32_t rational[2] = {100000, static_cast<std::uint32_t>(d.gamma)};
+      GpBitmap::Property p{PropertyTagTypeRational, std::vector<BYTE>(8)};
+      std::memcpy(p.value.data(), rational, 8);
+      b->properties[PropertyTagGamma] = std::move(p);
+    }
+    if (d.hasOrientation) {
+      const std::uint16_t o = static_cast<std::uint16_t>(d.orientation);
+      GpBitmap::Property p{PropertyTagTypeShort, std::vector<BYTE>(2)};
+      std::memcpy(p.value.data(), &o, 2);
+      b->properties[PropertyTagOrientation] = std::move(p);
+    }
+    *bitmap = b.release();
+    return Ok;
+  } catch (const std::bad_alloc&) {
+    return OutOfMemory;
+  }
+}
+
+Status GdipCreateBitmapFromScan0(INT width, INT height, INT stride, PixelFormat format, BYTE* scan0,
+                                 GpBitmap** bitmap) {
+  if (!bitmap || width <= 0 || height <= 0 || std::size_t(width) * std::size_t(height) > kMaxPixels || scan0 ||
+      stride != 0 ||
+      (format != PixelFormat24bppRGB && format != PixelFormat32bppRGB && format != PixelFormat32bppARGB))
+    return InvalidParameter;
+  if (!Started()) return WrongState;
+  try {
+    auto b = std::make_unique<GpBitmap>();
+    b->width = static_cast<UINT>(width);
+    b->height = static_cast<UINT>(height);
+    b->format = format;
+    b->pixels.assign(std::size_t(width) * std::size_t(height) * b->Bytes(), 0);
+    *bitmap = b.release();
+    return Ok;
+  } catch (const std::bad_alloc&) {
+    return OutOfMemory;
+  }
+}
+
+Status GdipDisposeImage(GpImage* image) {
+  if (!image) return InvalidParameter;
+  delete image;
+  return Ok;
+}
+
+Status GdipGetImageWidth(GpImage* image, UINT* width) {
+  GpBitmap* b = AsBitmap(image);
+  if (!b || !width) return InvalidParameter;
+  *width = b->width;
+  return Ok;
+}
+
+Status GdipGetImageHeight(GpImage* image, UINT* height) {
+  GpBitmap* b = AsBitmap(image);
+  if (!b || !height) return InvalidParameter;
+  *height = b->height;
+  return Ok;
+}
+
+Status GdipGetImagePixelFormat(GpImage* image, PixelFormat* format) {
+  GpBitmap* b = AsBitmap(image);
+  if (!b || !format) return InvalidParameter;
+  *format = b->format;
+  return Ok;
+}
+
+namespace {
+
+// One pixel in 32-bit ARGB memory order (blue, green, red, alpha) from the bitmap's own format.
+void ToArgb(const GpBitmap& b, const BYTE* from, BYTE* to) {
+  to[0] = from[0];
+  to[1] = from[1];
+  to[2] = from[2];
+  to[3] = b.format == PixelFormat32bppARGB ? from[3] : 255;
+}
+
+void FromArgb(const GpBitmap& b, const BYTE* from, BYTE* to) {
+  to[0] = from[0];
+  to[1] = from[1];
+  to[2] = from[2];
+  if (b.format == PixelFormat32bppARGB) to[3] = from[3];
+  else if (b.format == PixelFormat32bppRGB) to[3] = 255;
+}
+
+}  // namespace
+
+Status GdipBitmapLockBits(GpBitmap* bitmap, const GpRect* rect, UINT flags, PixelFormat format, BitmapData* data) {
+  if (!bitmap || !data || format != PixelFormat32bppARGB || !(flags & (ImageLockModeRead | ImageLockModeWrite)))
+    return InvalidParameter;
+  if (bitmap->locked) return ObjectBusy;
+  GpRect r = rect ? *rect : GpRect{0, 0, static_cast<INT>(bitmap->width), static_cast<INT>(bitmap->height)};
+  if (r.X < 0 || r.Y < 0 || r.Width <= 0 || r.Height <= 0 || static_cast<UINT>(r.X) + static_cast<UINT>(r.Width) > bitmap->width ||
+      static_cast<UINT>(r.Y) + static_cast<UINT>(r.Height) > bitmap->height)
+    return InvalidParameter;
+  try {
+    bitmap->lockBuffer.assign(std::size_t(r.Width) * std::size_t(r.Height) * 4, 0);
+  } catch (const std::bad_alloc&) {
+    return OutOfMemory;
+  }
+  const std::size_t bytes = bitmap->Bytes();
+  for (INT y = 0; y < r.Height; ++y)
+    for (INT x = 0; x < r.Width; ++x)
+      ToArgb(*bitmap, bitmap->pixels.data() + ((std::size_t(r.Y + y) * bitmap->width) + std::size_t(r.X + x)) * bytes,
+             bitmap->lockBuffer.data() + (std::size_t(y) * std::size_t(r.Width) + std::size_t(x)) * 4);
+  bitmap->locked = true;
+  bitmap->lockFlags = flags;
+  bitmap->lockRect = r;
+  data->Width = static_cast<UINT>(r.Width);
+  data->Height = static_cast<UINT>(r.Height);
+  data->Stride = r.Width * 4;
+  data->PixelFormat = PixelFormat32bppARGB;
+  data->Scan0 = bitmap->lockBuffer.data();
+  data->Reserved = 0;
+  return Ok;
+}
+
+Status GdipBitmapUnlockBits(GpBitmap* bitmap, BitmapData* data) {
+  if (!bitmap || !data) return InvalidParameter;
+  if (!bitmap->locked || data->Scan0 != bitmap->lockBuffer.data()) return WrongState;
+  const GpRect r = bitmap->lockRect;
+  if (bitmap->lockFlags & ImageLockModeWrite) {
+    const std::size_t bytes = bitmap->Bytes();
+    for (INT y = 0; y < r.Height; ++y)
+      for (INT x = 0; x < r.Width; ++x)
+        FromArgb(*bitmap, bitmap->lockBuffer.data() + (std::size_t(y) * std::size_t(r.Width) + std::size_t(x)) * 4,
+                 bitmap->pixels.data() + ((std::size_t(r.Y + y) * bitmap->width) + std::size_t(r.X + x)) * bytes);
+  }
+  bitmap->locked = false;
+  bitmap->lockBuffer.clear();
+  bitmap->lockBuffer.shrink_to_fit();
+  return Ok;
+}
+
+Status GdipBitmapGetPixel(GpBitmap* bitmap, INT x, INT y, ARGB* color) {
+  if (!bitmap || !color || x < 0 || y < 0 || static_cast<UINT>(x) >= bitmap->width || static_cast<UINT>(y) >= bitmap->height)
+    return InvalidParameter;
+  BYTE argb[4];
+  ToArgb(*bitmap, bitmap->pixels.data() + (std::size_t(y) * bitmap->width + std::size_t(x)) * bitmap->Bytes(), argb);
+  *color = argb[0] | (argb[1] << 8) | (argb[2] << 16) | (ARGB{argb[3]} << 24);
+  return Ok;
+}
+
+Status GdipBitmapSetPixel(GpBitmap* bitmap, INT x, INT y, ARGB color) {
+  if (!bitmap || x < 0 || y < 0 || static_cast<UINT>(x) >= bitmap->width || static_cast<UINT>(y) >= bitmap->height)
+    return InvalidParameter;
+  if (bitmap->locked) return ObjectBusy;
+  const BYTE argb[4] = {static_cast<BYTE>(color), static_cast<BYTE>(color >> 8), static_cast<BYTE>(color >> 16),
+                        static_cast<BYTE>(color >> 24)};
+  FromArgb(*bitmap, argb, bitmap->pixels.data() + (std::size_t(y) * bitmap->width + std::size_t(x)) * bitmap->Bytes());
+  return Ok;
+}
+
+Status GdipGetPropertyItemSize(GpImage* image, PROPID id, UINT* size) {
+  GpBitmap* b = AsBitmap(image);
+  if (!b || !size) return InvalidParameter;
+  auto it = b->properties.find(id);
+  if (it == b->properties.end()) return PropertyNotFound;
+  *size = static_cast<UINT>(sizeof(PropertyItem) + it->second.value.size());
+  return Ok;
+}
+
+Status GdipGetPropertyItem(GpImage* image, PROPID id, UINT size, PropertyItem* buffer) {
+  GpBitmap* b = AsBitmap(image);
+  if (!b || !buffer) return InvalidParameter;
+  auto it = b->properties.find(id);
+  if (it == b->properties.end()) return PropertyNotFound;
+  if (size != sizeof(PropertyItem) + it->second.value.size()) return InvalidParameter;
+  auto* value = reinterpret_cast<BYTE*>(buffer + 1);
+  std::memcpy(value, it->second.value.data(), it->second.value.size());
+  buffer->id = id;
+  buffer->length = static_cast<ULONG>(it->second.value.size());
+  buffer->type = it->second.type;
+  buffer->value = value;
+  return Ok;
+}
+
+Status GdipRemovePropertyItem(GpImage* image, PROPID id) {
+  GpBitmap* b = AsBitmap(image);
+  if (!b) return InvalidParameter;
+  return b->properties.erase(id) ? Ok : PropertyNotFound;
+}
+
+Status GdipImageRotateFlip(GpImage* image, RotateFlipType type) {
+  GpBitmap* b = AsBitmap(image);
+  if (!b || type < RotateNoneFlipNone || type > Rotate270FlipX) return InvalidParameter;
+  if (b->locked) return ObjectBusy;
+  const int quarters = type & 3;  // clockwise quarter turns, then a horizontal flip
+  const bool flip = (type & 4) != 0;
+  const std::size_t bytes = b->Bytes();
+  const UINT w = b->width, h = b->height;
+  const UINT nw = quarters % 2 ? h : w, nh = quarters % 2 ? w : h;
+  std::vector<BYTE> out;
+  try {
+    out.resize(b->pixels.size());
+  } catch (const std::bad_alloc&) {
+    return OutOfMemory;
+  }
+  for (UINT y = 0; y < h; ++y) {
+    for (UINT x = 0; x < w; ++x) {
+      UINT nx = x, ny = y;
+      switch (quarters) {
+        case 1: nx = h - 1 - y; ny = x; break;
+        case 2: nx = w - 1 - x; ny = h - 1 - y; break;
+        case 3: nx = y; ny = w - 1 - x; break;
+        default: break;
+      }
+      if (flip) nx = nw - 1 - nx;
+      std::memcpy(out.data() + (std::size_t(ny) * nw + nx) * bytes, b->pixels.data() + (std::size_t(y) * w + x) * bytes, bytes);
+    }
+  }
+  b->pixels = std::move(out);
+  b->width = nw;
+  b->height = nh;
+  return Ok;
+}
+
+namespace {
+
+constexpr char16_t kCodecName[] = u"Built-in PNG Codec";
+constexpr char16_t kDllName[] = u"";
+constexpr char16_t kDescription[] = u"PNG";
+constexpr char16_t kExtension[] = u"*.PNG";
+constexpr char16_t kMime[] = u"image/png";
+constexpr BYTE kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+constexpr BYTE kMask[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+}  // namespace
+
+Status GdipGetImageEncodersSize(UINT* count, UINT* size) {
+  if (!count || !size) return InvalidParameter;
+  *count = 1;
+  *size = sizeof(ImageCodecInfo);
+  return Ok;
+}
+
+Status GdipGetImageEncoders(UINT count, UINT size, ImageCodecInfo* encoders) {
+  if (!encoders || count != 1 || size < sizeof(ImageCodecInfo)) return InvalidParameter;
+  ImageCodecInfo& e = encoders[0];
+  e.Clsid = kPngEncoder;
+  e.FormatID = kPngFormat;
+  e.CodecName = kCodecName;
+  e.DllName = kDllName;
+  e.FormatDescription = kDescription;
+  e.FilenameExtension = kExtension;
+  e.MimeType = kMime;
+  e.Flags = 0x00010007;  // encoder, decoder, supports bitmaps, built in
+  e.Version = 1;
+  e.SigCount = 1;
+  e.SigSize = 8;
+  e.SigPattern = kSignature;
+  e.SigMask = kMask;
+  return Ok;
+}
+
+Status GdipSaveImageToFile(GpImage* image, const WCHAR* fileName, const CLSID* encoder, const EncoderParameters*) {
+  GpBitmap* b = AsBitmap(image);
+  if (!b || !fileName || !encoder) return InvalidParameter;
+  if (!(*encoder == kPngEncoder)) return FileNotFound;
+  if (b->locked) return ObjectBusy;
+  const fs::path target = kq::host::MapPath(std::u16string_view(fileName, kq::host::WideLength(fileName)));
+  static std::atomic<unsigned> serial{0};
+  const fs::path temporary = target.string() + ".kqsave" + std::to_string(serial++);
+  bool ok = false;
+  {
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(temporary.c_str(), "wb"));
+    if (!file) return Win32Error;
+    ok = EncodePng(file.get(), *b);
+    ok = std::fflush(file.get()) == 0 && ok;
+  }
+  std::error_code ec;
+  if (ok) fs::rename(temporary, target, ec);
+  if (!ok || ec) {
+    fs::remove(temporary, ec);
+    return Win32Error;
+  }
+  return Ok;
+}
+
+}  // namespace kq::imaging

@@ -1,0 +1,92 @@
+// The converter's window: its texts, the About item of its system menu and the About box, and
+// files dropped on it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "app.h"
+#include "hosthelpers/hostenv.h"
+#include "platform/kernel.h"
+#include "platform/uitest.h"
+#include "testkit/hostroot.h"
+#include "testkit/pngfile.h"
+
+namespace {
+
+namespace ut = kq::ui::test;
+
+class Window : public ::testing::Test {
+ protected:
+  void Open(LANGID language) {
+    hosthelpers::SetAppLanguage(language);
+    ui_ = kq::kernel::StartThread([this] { result_ = alphamaker::RunMainDialog(); });
+    main_ = ut::FindDialog(101);
+    ASSERT_NE(main_, nullptr);
+  }
+  void TearDown() override {
+    if (ui_.joinable()) {
+      ut::Close(main_);
+      ui_.join();
+    }
+    hosthelpers::SetAppLanguage(1033);
+    kq::ui::SetScreen(1920, 1080, 96);
+  }
+  kq::testkit::TempHostRoot root;
+  std::thread ui_;
+  HWND main_ = nullptr;
+  INT_PTR result_ = 0;
+};
+
+TEST_F(Window, TheWindowSpeaksTheChosenLanguage) {
+  Open(1041);
+  EXPECT_EQ(ut::Text(main_), u"Veltrin KQ Transparency");
+  EXPECT_EQ(ut::Text(ut::Control(main_, 1001)), u"画像ファイルをドロップしてください。");
+  EXPECT_NE(ut::Icon(main_, true), nullptr);
+  const auto menu = ut::SystemMenu(main_);
+  ASSERT_FALSE(menu.empty());
+  EXPECT_EQ(menu.back().id, 16u);
+  EXPECT_EQ(menu.back().text, u"Veltrin KQ Transparency のバージョン情報(&A)...");
+  EXPECT_NE(ut::ExStyle(main_) & WS_EX_ACCEPTFILES, 0u);
+}
+
+TEST_F(Window, DroppedImagesAreConvertedBesideThemselves) {
+  kq::testkit::PngPicture white;
+  white.width = 1;
+  white.height = 1;
+  white.alpha = true;
+  white.samples = {255, 255, 255, 255};
+  kq::testkit::WritePng(root.path() / "art/a.png", white);
+  kq::testkit::WritePng(root.path() / "art/b.png", white);
+  Open(1033);
+  EXPECT_TRUE(ut::DropFiles(main_, {u"C:\\art\\a.png", u"C:\\art\\b.png"}));
+  for (const char* out : {"art/a.png_out.png", "art/b.png_out.png"}) {
+    SCOPED_TRACE(out);
+    const auto picture = kq::testkit::ReadPng(root.path() / out);
+    ASSERT_TRUE(picture.has_value());
+    EXPECT_EQ(picture->Rgba(0, 0), 0xFFFFFF00u);
+  }
+  EXPECT_TRUE(ut::Visible(main_)) << "nothing else happens";
+}
+
+TEST_F(Window, TheAboutBoxGrowsItsBannerWithTheScreensDensity) {
+  kq::ui::SetScreen(1920, 1080, 144);
+  Open(1033);
+  EXPECT_TRUE(ut::ChooseSystemMenu(main_, 16));
+  HWND about = ut::FindDialog(100);
+  ASSERT_NE(about, nullptr);
+  EXPECT_EQ(ut::Text(about), u"Veltrin KQ Transparency");
+  EXPECT_EQ(ut::Text(ut::Control(about, 1001)), u"Veltrin KQ Transparency  Version 3.2.0");
+  const RECT banner = ut::WindowRect(ut::Control(about, 1003));
+  RECT unscaled{0, 0, 187, 24};  // the template's size in dialog units
+  ASSERT_TRUE(MapDialogRect(about, &unscaled));
+  EXPECT_EQ(banner.right - banner.left, 144 * unscaled.right / 96);
+  EXPECT_EQ(banner.bottom - banner.top, 144 * unscaled.bottom / 96);
+  EXPECT_TRUE(ut::Click(about, IDOK));
+  EXPECT_EQ(ut::FindDialog(100), nullptr);
+  ut::Close(main_);
+  ui_.join();
+  EXPECT_EQ(result_, IDCANCEL);
+}
+
+}  // namespace
