@@ -26,6 +26,7 @@
 #include "testkit/emulator_service.h"
 #include "testkit/hostroot.h"
 #include "testkit/printer_settings.h"
+#include "../printer_queue.h"
 
 namespace caredesk::procedures_test {
 
@@ -54,7 +55,7 @@ class ProcedureSheet : public testing::Test {
     kq::ui::SetMessageBoxAnswerer([](const kq::ui::MessageBoxCall& box) { return kq::ui::DefaultButton(box.type); });
   }
   void TearDown() override {
-    if (sheetWindow_) ut::PressCancel(sheetWindow_);
+    if (sheetWindow_ && ut::EndResult(sheetWindow_) == -1) ut::PressCancel(sheetWindow_);
     if (ui_.joinable()) ui_.join();
     sheet_.reset();
     emulator_.reset();
@@ -62,20 +63,17 @@ class ProcedureSheet : public testing::Test {
     kq::clock::SetReal();
   }
 
-  // The printer at 127.0.0.N behind the queue kQueue. Its adjustment commands answer 0 and its
-  // settings (schedules, extension, clock) are kept by PrinterSettings.
+  // The printer at 127.0.0.N behind the queue kQueue (a standard TCP/IP port). Its adjustment
+  // commands answer 0 and its settings (schedules, extension, clock) are kept by PrinterSettings.
   void StartPrinter(const std::string& address) {
-    emulator_ = std::make_unique<PrinterEmulator>(address);
-    emulator_->SetDeviceId("MFG:Veltrin;CMD:QDV;MDL:KQV600 PLVM;CLS:PRINTER;");
+    emulator_ = caredesk_test::StartNetworkPrinter(address, kQueue);
     settings_ = std::make_unique<kq::testkit::PrinterSettings>(*emulator_);
     eeprom_.Attach(*emulator_);
     for (auto [request, reply] : {std::pair<std::uint16_t, std::uint16_t>{48, 34}, {116, 97}, {63, 35}, {62, 35},
                                   {157, 103}, {109, 61}, {114, 62}, {49, 52}, {50, 88}})
       emulator_->Answer(request, reply, Result(0));
-    const std::u16string port = u"IP_" + kq::host::Utf8ToWide(address);
-    ASSERT_TRUE(kq::spooler::AddPort(
-        {.name = port, .kind = kq::spooler::PortKind::StandardTcpIp, .hostAddress = kq::host::Utf8ToWide(address)}));
     // The operator administers the queue, so the check-pattern jobs go through the spooler.
+    const std::u16string port = u"IP_" + kq::host::Utf8ToWide(address);
     ASSERT_TRUE(kq::spooler::AddQueue({.name = kQueue,
                                        .driver = u"Veltrin KQV-6 Polytint PLVM",
                                        .port = port,
