@@ -118,6 +118,8 @@ TEST_F(SpoolerInstall, NewQueuesAreCheckedAndChangedThroughAdministeringHandles)
   auto* info = reinterpret_cast<PRINTER_INFO_2W*>(b.data());
   ASSERT_NE(info->pDevMode, nullptr) << "a default device mode";
   EXPECT_EQ(reinterpret_cast<std::uintptr_t>(info->pDevMode) % 8, 0u);
+  for (const WCHAR* text : {info->pPrinterName, info->pPortName, info->pDriverName, info->pParameters})
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(text) % 2, 0u) << "the strings beside it stay aligned";
   EXPECT_EQ(info->pDevMode->dmSize, sizeof(DEVMODEW));
   EXPECT_EQ(info->pDevMode->dmPaperSize, 1);
   info->pDevMode->dmPaperSize = 137;

@@ -308,16 +308,18 @@ Status Page::BandWork(const BandInput& band) {
   BandPipeline& pipe = *st.pipeline;
   result = pipe.ColourStage(bits, mask, special, y, rows, *st.colourOut);
   if (result.ok()) result = pipe.OutlineStage(*st.colourOut, *st.outlineOut, rows);
-  if (result.ok()) result = pipe.HalftoneStage(*st.outlineOut, *st.halftoneOut, rows);
-
-  const int out = rows * pipe.rowExpansion() / 2;
-  for (int k = 0; k < out; ++k) {
-    if (!result.ok()) return fail(result);
+  // Every halftoned row goes through the senders in row order, on this thread, as soon as the
+  // stage has finished it: the rows of the white channel's thread are sent while the colour
+  // threads are still at work on later rows.
+  auto send = [&](int k) {
     RasterRow& row = st.halftoneOut->row(k);
-    if (row.notToBeSent) continue;
-    for (int g = 0; g < st.groupCount && result.ok(); ++g)
-      result = st.senders[static_cast<std::size_t>(g)]->SendRow(row, band.diagnosticRowFlag);
-  }
+    Status s;
+    if (row.notToBeSent) return s;
+    for (int g = 0; g < st.groupCount && s.ok(); ++g)
+      s = st.senders[static_cast<std::size_t>(g)]->SendRow(row, band.diagnosticRowFlag);
+    return s;
+  };
+  if (result.ok()) result = pipe.HalftoneStage(*st.outlineOut, *st.halftoneOut, rows, send);
   if (!result.ok()) return fail(result);
   return Status::Ok();
 }

@@ -45,6 +45,14 @@ void Add(std::int32_t& counter, std::uint64_t amount) {
   counter = static_cast<std::int32_t>(static_cast<std::uint32_t>(counter) + static_cast<std::uint32_t>(amount));
 }
 
+// The set bits of eight bytes at once: the sum of the set-bit table over the word's bytes.
+std::uint64_t SetBits(std::uint64_t x) {
+  x = x - ((x >> 1) & 0x5555555555555555ull);
+  x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+  return (x * 0x0101010101010101ull) >> 56;
+}
+
 void CountPlane(const std::uint8_t* data, int length, bool twoBits, std::array<std::int32_t, 3>& counts) {
   std::uint64_t a = 0, b = 0, c = 0;
   int i = 0;
@@ -73,8 +81,7 @@ void CountPlane(const std::uint8_t* data, int length, bool twoBits, std::array<s
     for (; i + 8 <= length; i += 8) {
       std::uint64_t word;
       std::memcpy(&word, data + i, 8);
-      if (word == 0) continue;
-      for (int k = 0; k < 8; ++k) a += kDots.bits[data[i + k]];
+      a += SetBits(word);
     }
     for (; i < length; ++i) a += kDots.bits[data[i]];
     Add(counts[0], a);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "page.h"
@@ -298,6 +299,37 @@ TEST(ForkJoin, SharesRunOnceAndTheFirstFailureInShareOrderIsReturned) {
     EXPECT_EQ(s.code(), -902);
     EXPECT_EQ(ran, (std::vector<int>{1, 1, 1, 1}));
   }
+}
+
+TEST(ForkJoin, TheCallersHookRunsOnceAfterItsOwnShareUnlessAThreadCannotStart) {
+  const std::thread::id caller = std::this_thread::get_id();
+  for (bool threaded : {true, false}) {
+    SCOPED_TRACE(threaded);
+    std::atomic<int> ran[3] = {0, 0, 0};
+    int hooks = 0;
+    bool ownShareDone = false, onCaller = false;
+    const kq::raster::Status s = kq::raster::ForkJoin(
+        3, kq::raster::ThreadPolicy{threaded, &kq::raster::StartPlatformThread}, [&](int i) {
+          ++ran[i];
+          return kq::raster::Status::Ok();
+        },
+        [&] {
+          ++hooks;
+          ownShareDone = ran[0] == 1;
+          onCaller = std::this_thread::get_id() == caller;
+        });
+    EXPECT_TRUE(s.ok());
+    EXPECT_EQ(hooks, 1);
+    EXPECT_TRUE(ownShareDone);
+    EXPECT_TRUE(onCaller);
+  }
+  g_startsLeft = 1;
+  int hooks = 0;
+  const kq::raster::Status s = kq::raster::ForkJoin(
+      3, kq::raster::ThreadPolicy{true, &StartSomeThreads}, [](int) { return kq::raster::Status::Ok(); },
+      [&] { ++hooks; });
+  EXPECT_EQ(s.code(), -47);
+  EXPECT_EQ(hooks, 0) << "with a share missing the caller neither works nor takes work";
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 #include "entry.h"
 
+#include <string_view>
+
+#include "dialogs.h"
 #include "hosthelpers/hostenv.h"
 #include "platform/kernel.h"
+#include "platform/ui.h"
 
 namespace kq::viewer {
 
@@ -35,20 +39,41 @@ int CheckTransFile(const std::u16string& path) {
     case FileKind::TransFile:
       break;
   }
-  // Offering the trans file for saving needs the Save As chooser (not yet here).
+  // A trans file is not shown: it is offered for saving as ".qdtr" and copied, overwriting.
+  using namespace std::string_view_literals;
+  static const std::u16string filter(u"KQV6 Trans File (*.qdtr)\0*.qdtr\0All Files (*.*)\0*.*\0"sv);
+  WCHAR target[MAX_PATH] = {};
+  OPENFILENAMEW ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = GetForegroundWindow();
+  ofn.lpstrFilter = filter.c_str();
+  ofn.nFilterIndex = 1;
+  ofn.lpstrFile = target;
+  ofn.nMaxFile = MAX_PATH;
+  ofn.lpstrDefExt = u"qdtr";
+  ofn.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;
+  if (GetSaveFileNameW(&ofn)) CopyFileW(path.c_str(), target, FALSE);
   return 0;
 }
 
-std::int64_t RunViewer(const ViewerArgs* args) {
+std::int64_t CKQQDlgApp::RunViewer(const ViewerArgs* args) {
   if (args == nullptr) return kNoDialog;
   hosthelpers::SetAppLanguage(hosthelpers::ReadUiLanguage());
+  std::u16string path;
   if (args->mode == 1) {
-    if (CheckTransFile(ArgsPath(*args)) != 1) return kNoDialog;
+    path = ArgsPath(*args);
+    if (CheckTransFile(path) != 1) return kNoDialog;
   } else if (args->mode != 0) {
     return kNoDialog;
   }
-  // The main dialog is not yet here: no dialog runs.
-  return kNoDialog;
+  CNUVQuickDlg dialog(args->mode, path);
+  const INT_PTR end = dialog.DoModal(nullptr);
+  return end < 0 ? kNoDialog : end;
+}
+
+std::int64_t RunViewer(const ViewerArgs* args) {
+  CKQQDlgApp app;
+  return app.RunViewer(args);
 }
 
 }  // namespace kq::viewer

@@ -15,7 +15,8 @@ namespace {
 
 constexpr std::uint32_t kThisModel = 0x010;
 
-struct DialogContext {
+// The dialog object: the state beside the controls for one run of dialog 101.
+struct CAdvancedDlg {
   AdvancedExchangeRecord* record = nullptr;
   AdvancedState state;
   std::uint32_t setupMode = 0;
@@ -46,7 +47,7 @@ LONG ControlX(HWND dialog, int id) {
 }
 
 // The minimum-whiteness tick labels spread over the template's span for the range shown.
-void PlaceTickLabels(HWND dialog, DialogContext& ctx, int low, int high) {
+void PlaceTickLabels(HWND dialog, CAdvancedDlg& ctx, int low, int high) {
   for (int i = low; i <= high; ++i) {
     HWND label = GetDlgItem(dialog, 1015 + i);
     if (!label) continue;
@@ -57,14 +58,14 @@ void PlaceTickLabels(HWND dialog, DialogContext& ctx, int low, int high) {
   }
 }
 
-void MinWhitenessRange(HWND dialog, DialogContext& ctx) {
+void MinWhitenessRange(HWND dialog, CAdvancedDlg& ctx) {
   WindowControls c(dialog);
   int low = 0, high = 0;
   SetMinWhitenessRange(c, ctx.setupMode, &low, &high);
   PlaceTickLabels(dialog, ctx, low, high);
 }
 
-void ShowHelp(HWND dialog, DialogContext& ctx, UINT id) {
+void ShowHelp(HWND dialog, CAdvancedDlg& ctx, UINT id) {
   if (id == ctx.helpShown) return;
   const std::u16string text = Text(id);
   if (text.empty()) return;
@@ -74,15 +75,15 @@ void ShowHelp(HWND dialog, DialogContext& ctx, UINT id) {
 
 // Mouse moves over the colour list show its help text.
 LRESULT ColorListProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR ref) {
-  if (message == WM_MOUSEMOVE) ShowHelp(GetParent(window), *reinterpret_cast<DialogContext*>(ref), 125);
+  if (message == WM_MOUSEMOVE) ShowHelp(GetParent(window), *reinterpret_cast<CAdvancedDlg*>(ref), 125);
   return DefSubclassProc(window, message, wParam, lParam);
 }
 
-DialogContext* ContextOf(HWND dialog) { return reinterpret_cast<DialogContext*>(GetWindowLongPtrW(dialog, GWLP_USERDATA)); }
+CAdvancedDlg* ContextOf(HWND dialog) { return reinterpret_cast<CAdvancedDlg*>(GetWindowLongPtrW(dialog, GWLP_USERDATA)); }
 
 INT_PTR AdvancedProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) {
-    auto* ctx = reinterpret_cast<DialogContext*>(lParam);
+    auto* ctx = reinterpret_cast<CAdvancedDlg*>(lParam);
     SetWindowLongPtrW(dialog, GWLP_USERDATA, lParam);
     SetWindowTextW(dialog, Text(102).c_str());
     WindowControls c(dialog);
@@ -101,7 +102,7 @@ INT_PTR AdvancedProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
       SetWindowSubclass(list, ColorListProc, 1, reinterpret_cast<DWORD_PTR>(ctx));
     return TRUE;
   }
-  DialogContext* ctx = ContextOf(dialog);
+  CAdvancedDlg* ctx = ContextOf(dialog);
   if (!ctx) return FALSE;
   switch (message) {
     case WM_COMMAND: {
@@ -166,7 +167,7 @@ INT_PTR AdvancedProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 int RunAdvancedDialog(AdvancedExchangeRecord& record) {
-  DialogContext ctx;
+  CAdvancedDlg ctx;
   ctx.record = &record;
   ctx.setupMode = hosthelpers::GetSetupMode(kThisModel);
   LoadExchangeRecord(record, ctx.state);

@@ -104,6 +104,37 @@ KQ_PLATFORM_API BOOL HeapDestroy(HANDLE heap);
 KQ_PLATFORM_API LPVOID HeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes);
 KQ_PLATFORM_API BOOL HeapFree(HANDLE heap, DWORD flags, LPVOID block);
 
+// Processes. CreateProcessW starts a program of the package or of the platform, named by the
+// command line's first argument (appName must be null) and found as the loader finds "X.exe"
+// (the program folders, the system directory, the Windows directory); ERROR_FILE_NOT_FOUND when
+// there is none. The child shares this process's host root and starts in its current directory
+// (or the one given); its command line is the one given. Both handles of the result are
+// signalled when the child ends, and GetExitCodeProcess gives its exit code (STILL_ACTIVE
+// before). Handles are never inherited and flags, environment and start-up information are
+// not used.
+struct STARTUPINFOW {
+  DWORD cb;
+  LPWSTR lpReserved;
+  LPWSTR lpDesktop;
+  LPWSTR lpTitle;
+  DWORD dwX, dwY, dwXSize, dwYSize, dwXCountChars, dwYCountChars, dwFillAttribute, dwFlags;
+  WORD wShowWindow;
+  WORD cbReserved2;
+  BYTE* lpReserved2;
+  HANDLE hStdInput, hStdOutput, hStdError;
+};
+struct PROCESS_INFORMATION {
+  HANDLE hProcess;
+  HANDLE hThread;
+  DWORD dwProcessId;
+  DWORD dwThreadId;
+};
+KQ_PLATFORM_API BOOL CreateProcessW(LPCWSTR appName, LPWSTR commandLine, LPSECURITY_ATTRIBUTES processAttributes,
+                                    LPSECURITY_ATTRIBUTES threadAttributes, BOOL inheritHandles, DWORD flags,
+                                    LPVOID environment, LPCWSTR currentDirectory, STARTUPINFOW* startup,
+                                    PROCESS_INFORMATION* info);
+KQ_PLATFORM_API BOOL GetExitCodeProcess(HANDLE process, DWORD* exitCode);
+
 namespace kq::kernel {
 
 // An object behind a handle. Areas that hand out kernel handles of their own (files, devices)

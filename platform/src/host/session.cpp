@@ -21,6 +21,14 @@ bool g_commandLineSet = false;      // guarded by g_mutex
 // GetCommandLineW hands out a pointer that stays valid: every line it ever gave is kept.
 std::vector<std::unique_ptr<std::u16string>> g_givenLines;  // guarded by g_mutex
 
+// The folder a process starts in: the one its parent gave (KQ_CURRENT_DIRECTORY), else the
+// program folder. Under g_mutex.
+void StartDirectoryLocked() {
+  if (!g_currentDirectory.empty()) return;
+  const char* given = std::getenv("KQ_CURRENT_DIRECTORY");
+  g_currentDirectory = given && *given ? kq::host::Utf8ToWide(given) : kq::loader::ProgramFolder();
+}
+
 UINT CopyOut(std::u16string_view text, WCHAR* buffer, UINT size) {
   if (!buffer || size < text.size() + 1) return static_cast<UINT>(text.size() + 1);
   std::memcpy(buffer, text.data(), text.size() * sizeof(WCHAR));
@@ -107,7 +115,7 @@ HRESULT SHGetFolderPathA(void* owner, int folder, HANDLE token, DWORD flags, cha
 
 DWORD GetCurrentDirectoryW(DWORD size, LPWSTR buffer) {
   std::lock_guard lock(g_mutex);
-  if (g_currentDirectory.empty()) g_currentDirectory = kq::loader::ProgramFolder();
+  StartDirectoryLocked();
   return CopyOut(g_currentDirectory, buffer, size);
 }
 
@@ -115,7 +123,7 @@ DWORD GetCurrentDirectoryA(DWORD size, LPSTR buffer) {
   std::string a;
   {
     std::lock_guard lock(g_mutex);
-    if (g_currentDirectory.empty()) g_currentDirectory = kq::loader::ProgramFolder();
+    StartDirectoryLocked();
     a = ToAnsi(g_currentDirectory);
   }
   if (!buffer || size < a.size() + 1) return static_cast<DWORD>(a.size() + 1);

@@ -31,7 +31,7 @@ class Packer {
   // pass counts room for the alignment.
   BYTE* PutBytes(const void* data, DWORD size, DWORD total) {
     if (!buffer_) {
-      used_ += size + 7;
+      used_ += ((size + 7) & ~DWORD{7}) + 8;  // even, so that the strings stay aligned
       return nullptr;
     }
     used_ += size;

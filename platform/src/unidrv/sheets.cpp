@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "platform/kernel.h"
 #include "platform/loader.h"
@@ -178,15 +179,20 @@ HRESULT PropertySheetSession::Open(const PluginSpec& plugin, const SheetScript& 
     }
   }
 
+  // The two parameter blocks share the sheet's printer, heap and settings.
+  const DWORD flags = script.userDefault ? DM_USER_DEFAULT : 0;
+  auto fillShared = [&](auto& block) {
+    block = std::remove_reference_t<decltype(block)>{};
+    block.cbSize = sizeof block;
+    block.hPrinter = st.printer;
+    block.pPrinterName = st.printerName.data();
+    block.hOEMHeap = st.heap;
+    block.pPublicDM = &st.publicDm;
+    block.pOEMDM = st.part.data();
+    block.dwFlags = flags;
+  };
   OEMCUIPPARAM& ip = st.itemParam;
-  ip = OEMCUIPPARAM{};
-  ip.cbSize = sizeof(OEMCUIPPARAM);
-  ip.hPrinter = st.printer;
-  ip.pPrinterName = st.printerName.data();
-  ip.hOEMHeap = st.heap;
-  ip.pPublicDM = &st.publicDm;
-  ip.pOEMDM = st.part.data();
-  ip.dwFlags = script.userDefault ? DM_USER_DEFAULT : 0;
+  fillShared(ip);
   ip.pDrvOptItems = st.items.data();
   ip.cDrvOptItems = static_cast<DWORD>(n);
   const DWORD mode = script.printerSheet ? OEMCUIP_PRNPROP : OEMCUIP_DOCPROP;
@@ -200,14 +206,7 @@ HRESULT PropertySheetSession::Open(const PluginSpec& plugin, const SheetScript& 
   }
 
   OEMUIPSPARAM& sp = st.sheetParam;
-  sp = OEMUIPSPARAM{};
-  sp.cbSize = sizeof(OEMUIPSPARAM);
-  sp.hPrinter = st.printer;
-  sp.pPrinterName = st.printerName.data();
-  sp.hOEMHeap = st.heap;
-  sp.pPublicDM = &st.publicDm;
-  sp.pOEMDM = st.part.data();
-  sp.dwFlags = ip.dwFlags;
+  fillShared(sp);
 
   PROPSHEETUI_INFO& info = st.info;
   info = PROPSHEETUI_INFO{};

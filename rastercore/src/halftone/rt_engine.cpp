@@ -365,11 +365,11 @@ void FastRowsA(const PlaneArgs* a) {
   alignas(64) int32_t term[kLanes][kChunkSamples];
   alignas(64) uint8_t cls[kLanes][kChunkSamples];
   // Byte b of lane j, its terms at chunk sample q.
-  auto work = [&](int j, int b, int q) {
+  auto work = [&](int j, int b, int q) __attribute__((always_inline)) {
     const FastLane& l = lane[j];
     return ByteWork{base[j] + q, term[j] + q, l.prev + 16 * b, l.cur + 16 * b, scaled + l.p};
   };
-  auto laneByte = [&](int j, int b, int q, Kind kind) {
+  auto laneByte = [&](int j, int b, int q, Kind kind) __attribute__((always_inline)) {
     FastLane& l = lane[j];
     if (kind == Kind::kMid) {
       store(l, b, OneByte<kRtl, kDoubled, Kind::kMid>(work(j, b, q), l.left));

@@ -33,7 +33,8 @@ HANDLE StartPlatformThread(LPTHREAD_START_ROUTINE routine, void* arg) {
   return CreateThread(nullptr, 0, routine, arg, 0, nullptr);
 }
 
-Status ForkJoin(int shares, const ThreadPolicy& policy, const std::function<Status(int)>& work) {
+Status ForkJoin(int shares, const ThreadPolicy& policy, const std::function<Status(int)>& work,
+                const std::function<void()>& whileWorkersRun) {
   if (shares <= 0) return Status::Ok();
   if (shares > kMaxShares) return PipelineCode::InvalidPipeline;
   std::array<Share, kMaxShares> share{};
@@ -41,6 +42,7 @@ Status ForkJoin(int shares, const ThreadPolicy& policy, const std::function<Stat
 
   if (!policy.threaded) {
     for (int i = 0; i < shares; ++i) RunShare(&share[static_cast<std::size_t>(i)]);
+    if (whileWorkersRun) whileWorkersRun();
   } else {
     std::array<HANDLE, kMaxShares> thread{};
     bool started = true;
@@ -54,10 +56,12 @@ Status ForkJoin(int shares, const ThreadPolicy& policy, const std::function<Stat
       }
     }
     // With a share missing the stage fails anyway; the caller's share is not worth running.
-    if (started)
+    if (started) {
       RunShare(&share[0]);
-    else
+      if (whileWorkersRun) whileWorkersRun();
+    } else {
       share[0].result = Status::Ok();
+    }
     for (int i = 1; i < shares; ++i) {
       HANDLE h = thread[static_cast<std::size_t>(i)];
       if (h == nullptr) continue;

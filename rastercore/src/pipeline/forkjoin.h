@@ -29,7 +29,11 @@ struct ThreadPolicy {
 
 // Runs work(i) for every share i in [0, shares). The first failing share in share order gives
 // the result. A share whose thread cannot be started is not run and gives
-// PipelineCode::NoMemory; the threads already started are still joined.
-Status ForkJoin(int shares, const ThreadPolicy& policy, const std::function<Status(int)>& work);
+// PipelineCode::NoMemory; the threads already started are still joined. `whileWorkersRun`, when
+// given, runs on the calling thread after its own share and before the joins (with threading
+// off: after every share), so that the caller can take finished work while the other shares go
+// on; it is not run when a share's thread could not be started.
+Status ForkJoin(int shares, const ThreadPolicy& policy, const std::function<Status(int)>& work,
+                const std::function<void()>& whileWorkersRun = {});
 
 }  // namespace kq::raster

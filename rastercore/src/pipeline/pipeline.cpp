@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <thread>
 
 #include "codes.h"
 #include "colour/colour_stage.h"
@@ -182,19 +183,22 @@ Status BandPipeline::OutlineStage(RowSet& in, RowSet& out, int rows) {
   return last;
 }
 
-Status BandPipeline::HalftoneChannels(const RowSet& in, RowSet& out, int rows, int first, int last) {
+Status BandPipeline::HalftoneChannels(const RowSet& in, RowSet& out, int rows, int first, int last,
+                                      std::atomic<int>* done) {
   const int yCode = setup_.param.ResolutionYCode;
   int k = 0;
-  for (int i = 0; i < rows; ++i) {
-    for (int t = OutputsOfRow(yCode, i); t > 0; --t) {
-      Status s = HalftoneRow(halftoner_, in.row(i), out.row(k++), first, last);
-      if (!s.ok()) return s;
+  Status result;
+  for (int i = 0; i < rows && result.ok(); ++i) {
+    for (int t = OutputsOfRow(yCode, i); t > 0 && result.ok(); --t) {
+      result = HalftoneRow(halftoner_, in.row(i), out.row(k++), first, last);
+      // Output row k - 1 of these channels is finished (a failed row is never handed over).
+      if (result.ok()) done->store(k, std::memory_order_release);
     }
   }
-  return Status::Ok();
+  return result;
 }
 
-Status BandPipeline::HalftoneStage(const RowSet& in, RowSet& out, int rows) {
+Status BandPipeline::HalftoneStage(const RowSet& in, RowSet& out, int rows, const RowReady& ready) {
   if (rows < 0 || rows > in.rowCount() || rows * rowExpansion_ / 2 > out.rowCount())
     return PipelineCode::InvalidPipeline;
   struct Range {
@@ -213,9 +217,36 @@ Status BandPipeline::HalftoneStage(const RowSet& in, RowSet& out, int rows) {
     ranges[shares++] = {2, 3};
     if (specialInks_) ranges[shares++] = {4, 5};
   }
-  return ForkJoin(shares, threads_, [&](int share) {
-    return HalftoneChannels(in, out, rows, ranges[share].first, ranges[share].last);
-  });
+  const int yCode = setup_.param.ResolutionYCode;
+  int total = 0;
+  for (int i = 0; i < rows; ++i) total += OutputsOfRow(yCode, i);
+  // Rows finished by each share; a share that stops early leaves its count below the total.
+  std::atomic<int> done[4] = {0, 0, 0, 0};
+  std::atomic<bool> stopped[4] = {false, false, false, false};
+  Status handed;
+  // On the caller once its own share is done (and has not failed). A share fails only on rows
+  // that are not sample rows, which the pipeline's own sets never are.
+  auto handOver = [&] {
+    if (!ready || done[0].load(std::memory_order_acquire) != total) return;
+    for (int k = 0; k < total && handed.ok(); ++k) {
+      for (int s = 1; s < shares; ++s) {
+        while (done[s].load(std::memory_order_acquire) <= k) {
+          if (stopped[s].load(std::memory_order_acquire) && done[s].load(std::memory_order_acquire) <= k) return;
+          std::this_thread::yield();
+        }
+      }
+      handed = ready(k);
+    }
+  };
+  const Status stage = ForkJoin(
+      shares, threads_,
+      [&](int share) {
+        const Status s = HalftoneChannels(in, out, rows, ranges[share].first, ranges[share].last, &done[share]);
+        stopped[share].store(true, std::memory_order_release);
+        return s;
+      },
+      handOver);
+  return stage.ok() ? handed : stage;
 }
 
 Status BandPipeline::Drain(std::span<RasterRowSender* const> senders, std::int32_t diagnosticRowFlag) {

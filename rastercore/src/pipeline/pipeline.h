@@ -8,7 +8,9 @@
 // output callback are only ever called by the caller of Drain, on its own thread.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 
@@ -59,8 +61,13 @@ class BandPipeline {
   // input rows is exchanged with the ring's, not copied: the input set holds no useful data
   // afterwards until the colour stage writes it again.
   Status OutlineStage(RowSet& in, RowSet& out, int rows);
-  // Halftone stage: rows x RowExpansion / 2 halftoned rows.
-  Status HalftoneStage(const RowSet& in, RowSet& out, int rows);
+  // Halftone stage: rows x RowExpansion / 2 halftoned rows. With `ready`, the calling thread,
+  // once its own channels are done, hands every output row k in order to ready(k) as soon as
+  // all channels of that row are halftoned, while the started threads go on with later rows;
+  // the hand-over stops at the first failure of ready, which is returned when the stage itself
+  // did not fail. All threads are joined before the call returns.
+  using RowReady = std::function<Status(int k)>;
+  Status HalftoneStage(const RowSet& in, RowSet& out, int rows, const RowReady& ready = {});
   // Page end: the rows still in the ring, cut, halftoned and sent through every sender in order.
   Status Drain(std::span<RasterRowSender* const> senders, std::int32_t diagnosticRowFlag);
   // Developer replay: a plane-file row (or none) turned into an ink row and halftoned into the
@@ -80,7 +87,7 @@ class BandPipeline {
   explicit BandPipeline(const PipelineSetup& setup);
   Status ColourQuarter(int worker, const std::uint8_t* bits, const std::uint8_t* mask, const std::uint8_t* special,
                        int y, int from, int to, RowSet& out);
-  Status HalftoneChannels(const RowSet& in, RowSet& out, int rows, int first, int last);
+  Status HalftoneChannels(const RowSet& in, RowSet& out, int rows, int first, int last, std::atomic<int>* done);
   int AdvanceRead();
 
   PipelineSetup setup_;

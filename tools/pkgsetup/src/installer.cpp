@@ -297,9 +297,17 @@ int InstallDriverInThread() {
 }
 
 int InstallDriverByRundll() {
-  // The platform starts no other processes, so the print UI installer's child process is never
-  // started here: the fallback reports that.
-  return -5;
+  std::u16string line = u"rundll32 printui.dll,PrintUIEntry " + PrintUiArguments();
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) return -5;
+  WaitPumping(process.hProcess);
+  DWORD exitCode = 0;
+  GetExitCodeProcess(process.hProcess, &exitCode);  // read, not used
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return 0;
 }
 
 int FindKQDriver() {

@@ -160,6 +160,13 @@ TEST_F(Installer, AFreshMachineGetsMonitorDriverAndFileOutputQueue) {
   EXPECT_EQ(jobs[0].delivery, "file");
 }
 
+TEST_F(Installer, TheFallbackInstallsTheDriverInAChildProcess) {
+  EXPECT_EQ(pkgsetup::FindKQDriver(), 0);
+  EXPECT_EQ(pkgsetup::InstallDriverByRundll(), 0);
+  EXPECT_EQ(pkgsetup::FindKQDriver(), 1) << "the child shared the machine and the current directory";
+  EXPECT_TRUE(fs::exists(root.DriverFolder() / "KQV6PT.GPD"));
+}
+
 TEST_F(Installer, TheLanguageComesFromTheCommandLine) {
   const struct {
     const char16_t* line;
@@ -169,12 +176,13 @@ TEST_F(Installer, TheLanguageComesFromTheCommandLine) {
     SCOPED_TRACE(kq::host::WideToUtf8(c.line));
     EXPECT_EQ(pkgsetup::ParseLanguageId(c.line), c.language);
   }
-  // Without the INF the driver cannot be installed: the final box in the chosen language.
+  // Without the INF neither the print UI installer nor its child process installs the driver:
+  // the final box in the chosen language.
   fs::remove(root.path() / "Setup/KQV-6PT.inf");
   EXPECT_EQ(Run(1041), 1u);
   auto boxes = kq::ui::MessageBoxLog();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, u"KQV-6 Polytint PLVM プリンタドライバのインストールに失敗しました。  (-5)  \n\n"
+  EXPECT_EQ(boxes[0].text, u"KQV-6 Polytint PLVM プリンタドライバのインストールに失敗しました。  (-4)  \n\n"
                            u"もう一度最初からインストールしてください。");
   EXPECT_EQ(boxes[0].caption, u"pkgsetup - エラー");
   EXPECT_EQ(boxes[0].type, 0x10u);
@@ -183,7 +191,7 @@ TEST_F(Installer, TheLanguageComesFromTheCommandLine) {
   boxes = kq::ui::MessageBoxLog();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text,
-            u"Failed to install KQV-6 Polytint PLVM Printer Driver.  (-5)  \n\nPlease install from the start once again.");
+            u"Failed to install KQV-6 Polytint PLVM Printer Driver.  (-4)  \n\nPlease install from the start once again.");
   EXPECT_EQ(boxes[0].caption, u"pkgsetup - Error");
 }
 

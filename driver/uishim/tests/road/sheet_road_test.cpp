@@ -165,6 +165,34 @@ TEST_F(DriverSheet, TheAdvancedDialogsValuesComeBackThroughThePage) {
   EXPECT_EQ(Part().uniDirectional, 1);
 }
 
+TEST_F(DriverSheet, ACustomTransparentColourIsChosenInTheColourDialog) {
+  kq::ui::SetChooserAnswerer([](const kq::ui::ChooserCall&) {
+    kq::ui::ChooserAnswer answer;
+    answer.ok = true;
+    answer.color = RGB(10, 20, 30);
+    return answer;
+  });
+  ut::Post(ut::CurrentPage(sheet_), WM_COMMAND, MAKEWPARAM(1067, BN_CLICKED), 0);
+  HWND advanced = ut::FindWindowByCaption(u"Veltrin KQV-6 Polytint PLVM Advanced menu");
+  ASSERT_NE(advanced, nullptr);
+  const std::vector<std::u16string> listed = ut::Items(GetDlgItem(advanced, 1003));
+  ASSERT_EQ(listed.size(), 5u) << "the installed colour list";
+  EXPECT_EQ(listed[2], u"Red (255,0,0)");
+  ASSERT_TRUE(ut::Click(advanced, 1002));
+  ASSERT_TRUE(ut::Click(advanced, 1004));
+  ASSERT_TRUE(ut::Click(advanced, 1004));
+  EXPECT_EQ(ut::Items(GetDlgItem(advanced, 1003)).size(), 6u) << "one item for the custom colour";
+  EXPECT_EQ(ut::Text(GetDlgItem(advanced, 1003)), u"Custom (10,20,30)");
+  ASSERT_TRUE(ut::Click(advanced, 1091));
+  kq::ui::SetChooserAnswerer(nullptr);
+  Ok();
+  EXPECT_EQ(Part().transparentOn, 1);
+  EXPECT_EQ(Part().customColorSet, 1);
+  EXPECT_EQ(Part().customColorChosen, 1);
+  EXPECT_EQ(Part().customColor, 0x1E140A);
+  EXPECT_EQ(Part().transparentColor, 0x1E140A);
+}
+
 TEST_F(DriverSheet, CancellingTheAdvancedDialogKeepsTheValues) {
   ut::Post(ut::CurrentPage(sheet_), WM_COMMAND, MAKEWPARAM(1067, BN_CLICKED), 0);
   HWND advanced = ut::FindWindowByCaption(u"Veltrin KQV-6 Polytint PLVM Advanced menu");
@@ -176,6 +204,29 @@ TEST_F(DriverSheet, CancellingTheAdvancedDialogKeepsTheValues) {
   ut::Settle();
   Ok();
   EXPECT_EQ(Part().saturation, 5);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DriverPrinterSheet, ListsTheInstalledModulesVersions) {
+  kq::testkit::TempHostRoot root;
+  std::string error;
+  ASSERT_TRUE(kq::testkit::InstallDriver(KQ_MODULE_DIR, &error)) << error;
+  PropertySheetSession session;
+  kq::unidrv::SheetScript script;
+  script.queue = kq::testkit::kDriverQueueName;
+  script.printerSheet = true;
+  ASSERT_EQ(session.Open({kUiPlugin, kUiClass}, script), S_OK);
+  ASSERT_EQ(session.PluginItemCount(), 6u);
+  const OPTITEM* items = session.PluginItems();
+  EXPECT_EQ(std::u16string(items[0].pName), u"Version of Driver DLLs");
+  EXPECT_EQ(std::u16string(items[1].pName), u"uishim.dll: Version 1.0.0.1");
+  EXPECT_EQ(std::u16string(items[2].pName), u"rendershim.dll: Version 1.0.0.1");
+  EXPECT_EQ(std::u16string(items[3].pName), u"") << "the image-processing library is not in the driver folder here";
+  EXPECT_EQ(std::u16string(items[4].pName), u"optpanel.dll: Version 1.0.0.1");
+  EXPECT_EQ(std::u16string(items[5].pName), u"") << "no language monitor is installed";
 }
 
 }  // namespace
