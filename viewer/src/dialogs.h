@@ -15,6 +15,8 @@ namespace kq::viewer {
 
 // The module that holds the viewer's templates and strings.
 HINSTANCE ViewerModule();
+// The screen's LOGPIXELSX / 96 as a window's device context gives it.
+double DpiFactor(HWND window);
 
 // Timer ids and delays of the main dialog.
 constexpr UINT_PTR kResizeTimer = 1;

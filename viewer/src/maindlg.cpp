@@ -18,20 +18,6 @@ namespace {
 
 constexpr int kBlackOnWhite = 1;  // the stretch mode that keeps dots when enlarging
 
-// The print-data files the viewer opens, by extension (any case).
-constexpr const char16_t* kPrintExtensions[] = {u"qdv6e", u"qdv6", u"qdvp", u"qdvpr", u"qdv4"};
-
-bool HasPrintExtension(const std::u16string& path) {
-  const std::size_t dot = path.rfind(u'.');
-  if (dot == std::u16string::npos) return false;
-  std::u16string ext = path.substr(dot + 1);
-  for (char16_t& c : ext)
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-  for (const char16_t* e : kPrintExtensions)
-    if (ext == e) return true;
-  return false;
-}
-
 // The open chooser's filters: pairs of NUL-terminated texts (the string's own terminator ends
 // the list).
 const std::u16string& OpenFilter() {
@@ -236,9 +222,7 @@ void CNUVQuickDlg::OnInitDialog() {
   LoadLabels();
   CheckRadioButton(dialog_, IDC_RADIO_C, IDC_RADIO_K, IDC_RADIO_C);
   for (int id = IDC_RADIO_C; id <= IDC_RADIO_K; ++id) Show(id, false);
-  HDC dc = GetDC(dialog_);
-  dpi_ = (dc ? GetDeviceCaps(dc, LOGPIXELSX) : 96) / 96.0;
-  if (dc) ReleaseDC(dialog_, dc);
+  dpi_ = DpiFactor(dialog_);
   SendMessageW(Item(IDC_ZOOM), TBM_SETRANGE, TRUE, MAKELPARAM(0, 10));
   SendMessageW(Item(IDC_ZOOM), TBM_SETTICFREQ, 2, 0);
   SendMessageW(Item(IDC_ZOOM), TBM_SETPOS, TRUE, 0);
@@ -531,7 +515,8 @@ void CNUVQuickDlg::OnDropFiles(HDROP drop) {
   }
   DragFinish(drop);
   if (path.empty()) return;
-  if (!HasPrintExtension(path)) {
+  // Only the family's print-data files are taken: the extensions that have a file type.
+  if (FileTypeOf(path) == 0) {
     hosthelpers::ShowErrorBox(dialog_, IDS_DATA_ERROR, 0);
     return;
   }

@@ -10,13 +10,6 @@ namespace kq::viewer {
 
 namespace {
 
-double DpiFactor(HWND window) {
-  HDC dc = GetDC(window);
-  const int dpi = dc ? GetDeviceCaps(dc, LOGPIXELSX) : 96;
-  if (dc) ReleaseDC(window, dc);
-  return dpi / 96.0;
-}
-
 template <typename T>
 T* Self(HWND dialog, UINT message, LPARAM lParam) {
   if (message == WM_INITDIALOG) SetWindowLongPtrW(dialog, DWLP_USER, lParam);
@@ -26,6 +19,13 @@ T* Self(HWND dialog, UINT message, LPARAM lParam) {
 }  // namespace
 
 HINSTANCE ViewerModule() { return hosthelpers::OwnModule(); }
+
+double DpiFactor(HWND window) {
+  HDC dc = GetDC(window);
+  const int dpi = dc ? GetDeviceCaps(dc, LOGPIXELSX) : 96;
+  if (dc) ReleaseDC(window, dc);
+  return dpi / 96.0;
+}
 
 // ---- About -------------------------------------------------------------------------------------
 
