@@ -225,6 +225,28 @@ LANGID ChooseUiLanguage(const WCHAR* fileName) {
   return token != 0 ? token : ReadUiLanguage();
 }
 
+namespace {
+
+std::u16string LowerAscii(std::u16string_view text) {
+  std::u16string out(text);
+  for (char16_t& c : out)
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  return out;
+}
+
+}  // namespace
+
+std::u16string ProgramFileNameLower(std::u16string_view modulePath) {
+  const std::size_t slash = modulePath.rfind(u'\\');
+  return LowerAscii(slash == std::u16string_view::npos ? modulePath : modulePath.substr(slash));
+}
+
+bool FileNameMeansDemo(std::u16string_view lowerFileName) { return lowerFileName.find(u"demo") != std::u16string_view::npos; }
+
+bool CommandLineMeansDemo(std::u16string_view commandLine) {
+  return LowerAscii(commandLine).find(u"-demo") != std::u16string::npos;
+}
+
 void SetAppLanguage(LANGID lang) { g_appLanguage = lang; }
 LANGID GetAppLanguage() { return g_appLanguage; }
 

@@ -105,6 +105,28 @@ TEST_F(HostEnv, LanguageTokenOfTheFileNameComesFirst) {
   EXPECT_EQ(ChooseUiLanguage(u"flashkit.exe"), 1033);
 }
 
+TEST(StartDecisions, DemoModeFromTheFileNameAndTheCommandLine) {
+  struct Case {
+    const char16_t* path;
+    const char16_t* lowerName;
+    bool demo;
+  } names[] = {
+      {u"C:\\Tools\\FlashKit.exe", u"\\flashkit.exe", false},
+      {u"C:\\Tools\\FlashKit_DeMo.exe", u"\\flashkit_demo.exe", true},
+      {u"C:\\Demo\\flashkit.exe", u"\\flashkit.exe", false},  // only the file name counts
+      {u"flashkit-demo-ger.exe", u"flashkit-demo-ger.exe", true},
+  };
+  for (const auto& c : names) {
+    SCOPED_TRACE(kq::host::WideToUtf8(c.path));
+    EXPECT_EQ(ProgramFileNameLower(c.path), c.lowerName);
+    EXPECT_EQ(FileNameMeansDemo(ProgramFileNameLower(c.path)), c.demo);
+  }
+  EXPECT_TRUE(CommandLineMeansDemo(u"\"flashkit.exe\" -DEMO"));
+  EXPECT_TRUE(CommandLineMeansDemo(u"x -Demo"));
+  EXPECT_FALSE(CommandLineMeansDemo(u"\"flashkit.exe\" demo"));
+  EXPECT_FALSE(CommandLineMeansDemo(u""));
+}
+
 TEST_F(HostEnv, ReadRegistryDwordWantsFourBytes) {
   const char16_t* key = u"SOFTWARE\\Veltrin\\KQV-6 PT Tools";
   DWORD mode = 3;

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/host.h"
 #include "platform/loader.h"
@@ -138,6 +139,15 @@ LANGID ParseLanguageToken(const WCHAR* fileName);
 
 // The operator programs' choice at start: the file name's token, else ReadUiLanguage().
 LANGID ChooseUiLanguage(const WCHAR* fileName);
+
+// The operator programs' start decisions from their own file name and command line.
+// The part of the module path from its last backslash on (the whole path without one), in
+// lower case (ASCII letters).
+std::u16string ProgramFileNameLower(std::u16string_view modulePath);
+// Demonstration mode from the lower-cased file name: it contains "demo".
+bool FileNameMeansDemo(std::u16string_view lowerFileName);
+// Demonstration mode from the command line: it contains "-demo" anywhere, in any case.
+bool CommandLineMeansDemo(std::u16string_view commandLine);
 
 // ---- Strings and messages ------------------------------------------------------------------------
 

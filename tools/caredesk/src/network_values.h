@@ -12,15 +12,3 @@ constexpr bool HostNameCharAllowed(char16_t c) {
 
 }  // namespace caredesk
 
-#include <cstdint>
-#include <string>
-#include <string_view>
-
-namespace caredesk {
-
-// The dotted text of an address word (first octet in the high byte), "192.168.0.254".
-std::u16string FormatDottedIpv4(std::uint32_t address);
-// Four decimal fields 0-255 separated by dots, surrounding blanks allowed; false otherwise.
-bool ParseDottedIpv4(std::u16string_view text, std::uint32_t& address);
-
-}  // namespace caredesk

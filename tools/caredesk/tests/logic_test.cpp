@@ -81,24 +81,6 @@ TEST(CaredeskNetwork, HostNameCharacters) {
   for (char16_t c : std::u16string(u"_ @/:\x00e9\t")) EXPECT_FALSE(HostNameCharAllowed(c)) << static_cast<int>(c);
 }
 
-TEST(CaredeskNetwork, DottedAddresses) {
-  EXPECT_EQ(FormatDottedIpv4(0xC0A800FEu), u"192.168.0.254");
-  EXPECT_EQ(FormatDottedIpv4(0), u"0.0.0.0");
-  struct Case {
-    std::u16string text;
-    bool ok;
-    std::uint32_t value;
-  } cases[] = {{u"192.168.1.10", true, 0xC0A8010Au}, {u" 10.0.0.1 ", true, 0x0A000001u}, {u"255.255.255.0", true, 0xFFFFFF00u},
-               {u"256.1.1.1", false, 0}, {u"1.2.3", false, 0}, {u"1.2.3.4.5", false, 0}, {u"1..3.4", false, 0},
-               {u"", false, 0}, {u"1.2.3.0004", false, 0}, {u"a.b.c.d", false, 0}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(kq::host::WideToUtf8(c.text));
-    std::uint32_t v = 7;
-    EXPECT_EQ(ParseDottedIpv4(c.text, v), c.ok);
-    EXPECT_EQ(v, c.ok ? c.value : 7u);
-  }
-}
-
 TEST(CaredeskDocuments, CirculationSchedule) {
   CirculationValues v;
   ASSERT_TRUE(ParseCirculationDocument(R"({"06:30":"normal","12:00":"long"})", v));

@@ -95,6 +95,16 @@ inline SentPart DecodeSentPart(const Bytes& p) {
   return part;
 }
 
+// An update file whose main part has `mainVersion` and whose other parts 1.02.0003, each image a
+// few recognisable bytes ("MAIN", "ACT", "MSG01", "TEST-PRINT", "HEAD", "LCD-PANEL").
+inline kq::testkit::UpdateFileSpec UpdateSpec(std::uint32_t mainVersion) {
+  kq::testkit::UpdateFileSpec spec;
+  const char* images[] = {"MAIN", "ACT", "MSG01", "TEST-PRINT", "HEAD", "LCD-PANEL"};
+  for (std::size_t p = 0; p < 6; ++p) spec.parts[p] = {0x01020003, images[p]};
+  spec.parts[0].version = mainVersion;
+  return spec;
+}
+
 class PrinterTest : public testing::Test {
  protected:
   // The emulated printer at `address` behind the queue, answering with `versions` and `model`.

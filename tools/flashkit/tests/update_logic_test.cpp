@@ -20,14 +20,8 @@ using flashkit::UpdateLogic;
 using kq::testkit::MakeUpdateFile;
 using kq::testkit::UpdateFileSpec;
 
-// File parts 1.02.0004 (main) and 1.02.0003 (the rest), each image a few recognisable bytes.
-UpdateFileSpec NewerMainSpec() {
-  UpdateFileSpec spec;
-  const char* images[] = {"MAIN", "ACT", "MSG01", "TEST-PRINT", "HEAD", "LCD-PANEL"};
-  for (std::size_t p = 0; p < 6; ++p) spec.parts[p] = {0x01020003, images[p]};
-  spec.parts[0].version = 0x01020004;
-  return spec;
-}
+// File parts 1.02.0004 (main) and 1.02.0003 (the rest).
+UpdateFileSpec NewerMainSpec() { return UpdateSpec(0x01020004); }
 
 class UpdateLogicTest : public PrinterTest {
  protected:

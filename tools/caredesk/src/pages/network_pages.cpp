@@ -87,7 +87,7 @@ BOOL CIp1Page::OnSetActive() {
   Sheet()->SetWizButtonsDeferred(PSWIZB_BACK | PSWIZB_NEXT);
   Sheet()->GetIpv4Address(Address, Mask, Gateway);
   const std::uint32_t values[3] = {Address, Mask, Gateway};
-  for (int i = 0; i < 3; ++i) ::SetWindowTextW(Item(kAddressControls[i]), FormatDottedIpv4(values[i]).c_str());
+  for (int i = 0; i < 3; ++i) ::SendMessageW(Item(kAddressControls[i]), IPM_SETADDRESS, 0, static_cast<LPARAM>(values[i]));
   return CMelvoPage::OnSetActive();
 }
 
@@ -99,8 +99,11 @@ LRESULT CIp1Page::OnWizardBack() {
 LRESULT CIp1Page::OnWizardNext() {
   Sheet()->SetReturnMarker(kPageIp1);
   std::uint32_t* fields[3] = {&Address, &Mask, &Gateway};
-  // A field that does not read as an address keeps the value it showed.
-  for (int i = 0; i < 3; ++i) ParseDottedIpv4(ItemText(kAddressControls[i]), *fields[i]);
+  for (int i = 0; i < 3; ++i) {
+    DWORD value = 0;
+    ::SendMessageW(Item(kAddressControls[i]), IPM_GETADDRESS, 0, reinterpret_cast<LPARAM>(&value));
+    *fields[i] = value;
+  }
   int code = Sheet()->UpdateIpv4Address(Address, Mask, Gateway);
   switch (code) {
     case 0:

@@ -122,7 +122,7 @@ TEST_F(Wizard, DemoIpProcedureManualAndAutomatic) {
   EXPECT_EQ(ut::Text(Item(1162)), u"192.168.0.0");
   EXPECT_EQ(ut::Text(Item(1163)), u"255.255.255.0");
   EXPECT_EQ(ut::Text(Item(1164)), u"192.168.0.254");
-  EXPECT_TRUE(ut::Paste(Item(1162), u"192.168.1.10"));
+  EXPECT_TRUE(ut::Type(Item(1162), u"192.168.1.10"));
   Buttons();
   ASSERT_TRUE(ut::PressNext(sheet_));
   EXPECT_EQ(kq::ui::MessageBoxLog().back().text, u"IP address has been assigned.\nReturn to Main screen.");
@@ -182,7 +182,7 @@ TEST_F(Wizard, IpProcedureOnAUsbPrinter) {
 
   // The printer refuses the gateway: an information box, and the page stays for a correction.
   settings.SetResult(65, 13);
-  EXPECT_TRUE(ut::Paste(Item(1164), u"10.9.9.9"));
+  EXPECT_TRUE(ut::Type(Item(1164), u"10.9.9.9"));
   Buttons();
   ASSERT_TRUE(ut::PressNext(sheet_));
   ASSERT_TRUE(AdvanceUntil([&] { return !kq::ui::MessageBoxLog().empty(); }, 250));
@@ -191,9 +191,9 @@ TEST_F(Wizard, IpProcedureOnAUsbPrinter) {
   EXPECT_EQ(Page(), 140);
 
   settings.SetResult(65, 0);
-  EXPECT_TRUE(ut::Paste(Item(1162), u"192.168.1.10"));
-  EXPECT_TRUE(ut::Paste(Item(1163), u"255.255.255.0"));
-  EXPECT_TRUE(ut::Paste(Item(1164), u"192.168.1.1"));
+  EXPECT_TRUE(ut::Type(Item(1162), u"192.168.1.10"));
+  EXPECT_TRUE(ut::Type(Item(1163), u"255.255.255.0"));
+  EXPECT_TRUE(ut::Type(Item(1164), u"192.168.1.1"));
   kq::ui::ClearMessageBoxLog();
   ASSERT_TRUE(ut::PressNext(sheet_));
   ASSERT_TRUE(AdvanceUntil([&] { return !kq::ui::MessageBoxLog().empty(); }, 250));
