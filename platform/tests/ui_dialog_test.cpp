@@ -403,3 +403,36 @@ TEST_F(UiCommonControls, ListViewKeepsItsColumnsAndRows) {
 }
 
 }  // namespace
+
+namespace {
+
+MOUSEHOOKSTRUCT g_hooked{};
+int g_hookCalls = 0;
+HHOOK g_hook = nullptr;
+LRESULT MouseHook(int code, WPARAM message, LPARAM lp) {
+  if (message == WM_MOUSEMOVE) {
+    g_hooked = *reinterpret_cast<MOUSEHOOKSTRUCT*>(lp);
+    ++g_hookCalls;
+  }
+  return CallNextHookEx(g_hook, code, message, lp);
+}
+
+TEST_F(UiDialog, AThreadMouseHookSeesMovesOverControlsInScreenCoordinates) {
+  HWND dlg = Open();
+  ASSERT_NE(dlg, nullptr);
+  ut::RunOnWindowThread(dlg, [] { g_hook = SetWindowsHookExW(WH_MOUSE, MouseHook, nullptr, GetCurrentThreadId()); });
+  HWND remember = ut::Control(dlg, 1002);
+  EXPECT_TRUE(ut::MouseMove(remember, POINT{3, 4}));
+  EXPECT_EQ(g_hookCalls, 1);
+  EXPECT_EQ(g_hooked.hwnd, remember);
+  RECT r = ut::WindowRect(remember);
+  EXPECT_EQ(g_hooked.pt.x, r.left + 3);
+  EXPECT_EQ(g_hooked.pt.y, r.top + 4);
+  EXPECT_EQ(g_hooked.wHitTestCode, static_cast<UINT>(HTCLIENT));
+  ut::RunOnWindowThread(dlg, [] { EXPECT_TRUE(UnhookWindowsHookEx(g_hook)); });
+  EXPECT_TRUE(ut::MouseMove(remember, POINT{3, 4}));
+  EXPECT_EQ(g_hookCalls, 1);
+  EXPECT_TRUE(ut::PressEscape(dlg));
+}
+
+}  // namespace

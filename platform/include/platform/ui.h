@@ -602,7 +602,10 @@ KQ_PLATFORM_API BOOL KillTimer(HWND window, UINT_PTR id);
 KQ_PLATFORM_API SHORT GetKeyState(int key);
 KQ_PLATFORM_API SHORT GetAsyncKeyState(int key);
 
-// Hooks are accepted and never called: no input arrives from a device.
+// Thread hooks: WH_MOUSE and WH_KEYBOARD see a mouse or key message as it leaves the thread's
+// queue (a non-zero answer drops it; WH_MOUSE gets a MOUSEHOOKSTRUCT with the point in screen
+// coordinates), WH_GETMESSAGE sees every message taken. The newest hook runs first;
+// CallNextHookEx calls the next one.
 constexpr int WH_MOUSE = 7;
 constexpr int WH_KEYBOARD = 2;
 constexpr int WH_GETMESSAGE = 3;
