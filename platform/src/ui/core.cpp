@@ -503,6 +503,8 @@ LRESULT ProgressProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT TrackbarProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT UpDownProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT TabProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT IpAddressProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT ListViewProc(HWND, UINT, WPARAM, LPARAM);
 namespace {
 void RegisterBuiltins() {
   RegisterSystemClass(u"Button", ButtonProc);
@@ -516,9 +518,11 @@ void RegisterBuiltins() {
   RegisterSystemClass(u"msctls_trackbar32", TrackbarProc);
   RegisterSystemClass(u"msctls_updown32", UpDownProc);
   RegisterSystemClass(u"SysTabControl32", TabProc);
+  RegisterSystemClass(u"SysIPAddress32", IpAddressProc);
+  RegisterSystemClass(u"SysListView32", ListViewProc);
   // Common classes no part drives: plain windows that keep their text.
-  for (const char16_t* name : {u"SysListView32", u"SysTreeView32", u"SysLink", u"SysDateTimePick32",
-                               u"SysMonthCal32", u"SysIPAddress32", u"RichEdit20W", u"RICHEDIT50W",
+  for (const char16_t* name : {u"SysTreeView32", u"SysLink", u"SysDateTimePick32",
+                               u"SysMonthCal32", u"RichEdit20W", u"RICHEDIT50W",
                                u"msctls_hotkey32", u"tooltips_class32", u"SysAnimate32", u"ComboBoxEx32"})
     RegisterSystemClass(name, DefWindowProcW);
 }

@@ -9,6 +9,7 @@
 
 #include "hosthelpers/messenger.h"
 #include "notifier.h"
+#include "save_text.h"
 #include "platform/host.h"
 #include "platform/kernel.h"
 #include "platform/uichoosers.h"
@@ -17,17 +18,11 @@
 
 namespace {
 
+using notifier::testing::SaveText;
+
 namespace fs = std::filesystem;
 namespace ut = kq::ui::test;
 
-std::string SaveText(const std::string& printFile, const std::string& document) {
-  std::string text;
-  for (const std::string& s : {printFile, document, std::string("Missing KQQuick Dll module."),
-                               std::string("Copy failed."), std::string("Delete failed."), std::string("Dialog error.")})
-    text += s + '\0';
-  text.resize(hosthelpers::messenger::kTextBytes, '\0');
-  return text;
-}
 
 std::string Bytes(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);

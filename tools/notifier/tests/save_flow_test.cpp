@@ -8,9 +8,12 @@
 
 #include "hosthelpers/messenger.h"
 #include "notifier.h"
+#include "save_text.h"
 #include "testkit/hostroot.h"
 
 namespace {
+
+using notifier::testing::SaveText;
 
 TEST(SaveChoice, TheViewersEndCodeChoosesSaveAndExtension) {
   const struct {
@@ -84,15 +87,6 @@ TEST(SaveChoice, TheWindowsDirectoryIsAPrefixWithoutRegardToCase) {
   EXPECT_FALSE(notifier::StartsWithFolder("C:\\", "C:\\Windows"));
 }
 
-// A type-2 record's text field: the six strings one after another.
-std::string SaveText(const std::string& printFile, const std::string& document) {
-  std::string text;
-  for (const std::string& s : {printFile, document, std::string("Missing KQQuick Dll module."),
-                               std::string("Copy failed."), std::string("Delete failed."), std::string("Dialog error.")})
-    text += s + '\0';
-  text.resize(hosthelpers::messenger::kTextBytes, '\0');
-  return text;
-}
 
 std::string ViewerCalls(const kq::testkit::TempHostRoot& root) {
   std::ifstream in(root.path() / "viewer-standin/calls.txt");
