@@ -313,3 +313,126 @@ TEST_F(UiDialog, HeldKeysShowInTheKeyState) {
 }
 
 }  // namespace
+
+namespace {
+
+class UiCommonControls : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host_ = CreateWindowExW(0, u"#32770", u"Host", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr, nullptr,
+                            nullptr);
+  }
+  void TearDown() override { DestroyWindow(host_); }
+  HWND Make(const char16_t* cls, DWORD style, int id) {
+    return CreateWindowExW(0, cls, u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | style, 0, 0, 100, 20, host_,
+                           reinterpret_cast<HMENU>(static_cast<std::intptr_t>(id)), nullptr, nullptr);
+  }
+  HWND host_ = nullptr;
+  kq::testkit::TempHostRoot root_;
+};
+
+TEST_F(UiCommonControls, IpAddressControlTakesTypedAndSetAddresses) {
+  HWND ip = Make(u"SysIPAddress32", 0, 1170);
+  ASSERT_NE(ip, nullptr);
+  EXPECT_TRUE(SendMessageW(ip, IPM_ISBLANK, 0, 0));
+  SendMessageW(ip, IPM_SETADDRESS, 0, static_cast<LPARAM>(MAKEIPADDRESS(192, 168, 0, 254)));
+  EXPECT_EQ(ut::Text(ip), u"192.168.0.254");
+  struct Case {
+    const char16_t* typed;
+    const char16_t* text;
+    DWORD address;
+    LRESULT filled;
+  } cases[] = {
+      {u"192.168.1.10", u"192.168.1.10", MAKEIPADDRESS(192, 168, 1, 10), 4},
+      {u"10.0", u"10.0..", MAKEIPADDRESS(10, 0, 0, 0), 2},
+      {u"255255255000", u"255.255.255.0", MAKEIPADDRESS(255, 255, 255, 0), 4},  // a third digit moves on
+      {u"300.1.2.3", u"255.1.2.3", MAKEIPADDRESS(255, 1, 2, 3), 4},            // clamped to the field's range
+      {u"", u"...", 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.typed, c.typed + std::char_traits<char16_t>::length(c.typed)));
+    EXPECT_TRUE(ut::Type(ip, c.typed));
+    EXPECT_EQ(ut::Text(ip), c.text);
+    DWORD a = 0xFFFFFFFFu;
+    EXPECT_EQ(SendMessageW(ip, IPM_GETADDRESS, 0, reinterpret_cast<LPARAM>(&a)), c.filled);
+    EXPECT_EQ(a, c.address);
+  }
+  SetWindowTextW(ip, u"172.16.5.4");
+  DWORD a = 0;
+  SendMessageW(ip, IPM_GETADDRESS, 0, reinterpret_cast<LPARAM>(&a));
+  EXPECT_EQ(a, MAKEIPADDRESS(172, 16, 5, 4));
+}
+
+TEST_F(UiCommonControls, ListViewKeepsItsColumnsAndRows) {
+  HWND lv = Make(u"SysListView32", LVS_REPORT | LVS_SINGLESEL, 4070);
+  ASSERT_NE(lv, nullptr);
+  SendMessageW(lv, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
+  EXPECT_EQ(SendMessageW(lv, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0), static_cast<LRESULT>(LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT));
+  LVCOLUMNW col{};
+  col.mask = LVCF_TEXT | LVCF_WIDTH;
+  col.cx = 100;
+  col.pszText = const_cast<LPWSTR>(u"Item");
+  EXPECT_EQ(SendMessageW(lv, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&col)), 0);
+  col.pszText = const_cast<LPWSTR>(u"Value");
+  EXPECT_EQ(SendMessageW(lv, LVM_INSERTCOLUMNW, 1, reinterpret_cast<LPARAM>(&col)), 1);
+  for (auto [item, value] : {std::pair{u"Resolution", u"1200 x 1200"}, std::pair{u"Platen", u"16 x 21"}}) {
+    LVITEMW it{};
+    it.mask = LVIF_TEXT;
+    it.iItem = static_cast<int>(SendMessageW(lv, LVM_GETITEMCOUNT, 0, 0));
+    it.pszText = const_cast<LPWSTR>(item);
+    auto row = SendMessageW(lv, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&it));
+    it.iSubItem = 1;
+    it.pszText = const_cast<LPWSTR>(value);
+    EXPECT_TRUE(SendMessageW(lv, LVM_SETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&it)));
+  }
+  EXPECT_EQ(ut::ListRows(lv), (std::vector<std::vector<std::u16string>>{{u"Resolution", u"1200 x 1200"},
+                                                                          {u"Platen", u"16 x 21"}}));
+  WCHAR text[32];
+  LVITEMW get{};
+  get.iSubItem = 1;
+  get.pszText = text;
+  get.cchTextMax = 32;
+  EXPECT_EQ(SendMessageW(lv, LVM_GETITEMTEXTW, 1, reinterpret_cast<LPARAM>(&get)), 7);
+  EXPECT_EQ(std::u16string(text), u"16 x 21");
+  // Auto-sizing fits the longest text (headless: six pixels a character and a margin).
+  SendMessageW(lv, LVM_SETCOLUMNWIDTH, 1, LVSCW_AUTOSIZE_USEHEADER);
+  EXPECT_EQ(SendMessageW(lv, LVM_GETCOLUMNWIDTH, 1, 0), 11 * 6 + 12);
+  EXPECT_TRUE(SendMessageW(lv, LVM_DELETEALLITEMS, 0, 0));
+  EXPECT_EQ(SendMessageW(lv, LVM_GETITEMCOUNT, 0, 0), 0);
+  EXPECT_EQ(ut::ListColumns(lv).size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+MOUSEHOOKSTRUCT g_hooked{};
+int g_hookCalls = 0;
+HHOOK g_hook = nullptr;
+LRESULT MouseHook(int code, WPARAM message, LPARAM lp) {
+  if (message == WM_MOUSEMOVE) {
+    g_hooked = *reinterpret_cast<MOUSEHOOKSTRUCT*>(lp);
+    ++g_hookCalls;
+  }
+  return CallNextHookEx(g_hook, code, message, lp);
+}
+
+TEST_F(UiDialog, AThreadMouseHookSeesMovesOverControlsInScreenCoordinates) {
+  HWND dlg = Open();
+  ASSERT_NE(dlg, nullptr);
+  ut::RunOnWindowThread(dlg, [] { g_hook = SetWindowsHookExW(WH_MOUSE, MouseHook, nullptr, GetCurrentThreadId()); });
+  HWND remember = ut::Control(dlg, 1002);
+  EXPECT_TRUE(ut::MouseMove(remember, POINT{3, 4}));
+  EXPECT_EQ(g_hookCalls, 1);
+  EXPECT_EQ(g_hooked.hwnd, remember);
+  RECT r = ut::WindowRect(remember);
+  EXPECT_EQ(g_hooked.pt.x, r.left + 3);
+  EXPECT_EQ(g_hooked.pt.y, r.top + 4);
+  EXPECT_EQ(g_hooked.wHitTestCode, static_cast<UINT>(HTCLIENT));
+  ut::RunOnWindowThread(dlg, [] { EXPECT_TRUE(UnhookWindowsHookEx(g_hook)); });
+  EXPECT_TRUE(ut::MouseMove(remember, POINT{3, 4}));
+  EXPECT_EQ(g_hookCalls, 1);
+  EXPECT_TRUE(ut::PressEscape(dlg));
+}
+
+}  // namespace

@@ -58,6 +58,9 @@ KQ_PLATFORM_API RECT WindowRect(HWND window);  // screen coordinates
 KQ_PLATFORM_API std::vector<std::u16string> Items(HWND comboOrList);
 KQ_PLATFORM_API int Selection(HWND comboOrList);
 KQ_PLATFORM_API LRESULT ItemData(HWND comboOrList, int index);
+// A list view's rows (each row's column texts) and its columns (heading, width).
+KQ_PLATFORM_API std::vector<std::vector<std::u16string>> ListRows(HWND listView);
+KQ_PLATFORM_API std::vector<std::pair<std::u16string, int>> ListColumns(HWND listView);
 // Trackbars, progress bars, up-downs and scroll bar controls: position and range.
 struct Range {
   int min = 0;
@@ -103,6 +106,7 @@ KQ_PLATFORM_API INT_PTR EndResult(HWND dialogOrSheet);
 
 // Focuses the edit, selects its text and types the characters as WM_CHAR (so a subclassed edit
 // filters them); an empty text deletes the old one. EN_CHANGE follows each accepted character.
+// Also types into a drop-down combo box's edit and into an IP address control ("192.168.1.10").
 KQ_PLATFORM_API bool Type(HWND edit, std::u16string_view text);
 // Replaces the text at once (WM_SETTEXT, then EN_CHANGE), as a paste would.
 KQ_PLATFORM_API bool Paste(HWND edit, std::u16string_view text);

@@ -10,6 +10,12 @@
 
 #define KQ_PLATFORM_API __attribute__((visibility("default")))
 
+// Calling-convention marks of the package's code: one convention here, so they are empty.
+#define WINAPI
+#define CALLBACK
+#define APIENTRY
+#define PASCAL
+
 using BYTE = std::uint8_t;
 using WORD = std::uint16_t;
 using DWORD = std::uint32_t;

@@ -55,8 +55,9 @@ std::vector<std::pair<std::u16string, std::u16string>> Filters(LPCWSTR f) {
     f += name.size() + 1;
     std::u16string pattern = f;
     f += pattern.size() + 1;
+    bool last = pattern.empty();
     out.emplace_back(std::move(name), std::move(pattern));
-    if (pattern.empty()) break;
+    if (last) break;
   }
   return out;
 }

@@ -32,6 +32,14 @@ struct State {
   UINT_PTR nextTimerId = 0x7F00;
   HWND foreground = nullptr;
   std::set<int> keysHeld;
+  struct Hook {
+    HHOOK handle;
+    int type;
+    HOOKPROC proc;
+    DWORD thread;  // 0: every thread of the process
+  };
+  std::vector<Hook> hooks;  // the newest first, as they are called
+  std::uintptr_t nextHook = 0x50000;
   HWND desktop = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0x10000));
 };
 
@@ -207,20 +215,59 @@ bool Matches(const MSG& m, HWND filter, UINT minMsg, UINT maxMsg) {
   return m.message >= minMsg && m.message <= maxMsg;
 }
 
+// The first hook of a type for the calling thread, or null.
+HOOKPROC FirstHook(int type, HHOOK* handle) {
+  Lock lock(Mutex());
+  DWORD self = GetCurrentThreadId();
+  for (const auto& h : S().hooks)
+    if (h.type == type && (h.thread == 0 || h.thread == self)) {
+      *handle = h.handle;
+      return h.proc;
+    }
+  return nullptr;
+}
+
+// Mouse and keyboard hooks see an input message as it leaves the queue; a non-zero answer
+// drops it. Returns whether the message is dropped.
+bool HookDrops(MSG& m) {
+  HHOOK handle = nullptr;
+  if (HOOKPROC get = FirstHook(WH_GETMESSAGE, &handle)) get(0, PM_REMOVE, reinterpret_cast<LPARAM>(&m));
+  if (m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST) {
+    if (HOOKPROC proc = FirstHook(WH_MOUSE, &handle)) {
+      MOUSEHOOKSTRUCT info{{GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam)}, m.hwnd, static_cast<UINT>(HTCLIENT), 0};
+      ClientToScreen(m.hwnd, &info.pt);
+      return proc(0, m.message, reinterpret_cast<LPARAM>(&info)) != 0;
+    }
+  } else if (m.message == WM_KEYDOWN || m.message == WM_KEYUP || m.message == WM_SYSKEYDOWN || m.message == WM_SYSKEYUP) {
+    if (HOOKPROC proc = FirstHook(WH_KEYBOARD, &handle)) return proc(0, m.wParam, m.lParam) != 0;
+  }
+  return false;
+}
+
 // One message for GetMessage / PeekMessage: sent ones run first; then posted ones, the quit
 // request, and due timers.
 bool TakeMessage(ThreadQueue& q, MSG* out, HWND filter, UINT minMsg, UINT maxMsg, bool remove) {
   while (ServeSent(q)) {
   }
-  Lock lock(Mutex());
-  for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
-    if (!Matches(*it, filter, minMsg, maxMsg)) continue;
-    *out = *it;
-    if (remove) q.posted.erase(it);
-    q.lastTime = out->time;
-    t_lastMessage = *out;
+  for (;;) {
+    bool found = false;
+    {
+      Lock lock(Mutex());
+      for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
+        if (!Matches(*it, filter, minMsg, maxMsg)) continue;
+        *out = *it;
+        if (remove) q.posted.erase(it);
+        q.lastTime = out->time;
+        t_lastMessage = *out;
+        found = true;
+        break;
+      }
+    }
+    if (!found) break;
+    if (remove && HookDrops(*out)) continue;
     return true;
   }
+  Lock lock(Mutex());
   if (q.quit && (minMsg == 0 && maxMsg == 0 ? true : (WM_QUIT >= minMsg && WM_QUIT <= maxMsg))) {
     *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(q.quitCode), 0, GetTickCount(), {0, 0}};
     if (remove) q.quit = false;
@@ -503,6 +550,8 @@ LRESULT ProgressProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT TrackbarProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT UpDownProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT TabProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT IpAddressProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT ListViewProc(HWND, UINT, WPARAM, LPARAM);
 namespace {
 void RegisterBuiltins() {
   RegisterSystemClass(u"Button", ButtonProc);
@@ -516,9 +565,11 @@ void RegisterBuiltins() {
   RegisterSystemClass(u"msctls_trackbar32", TrackbarProc);
   RegisterSystemClass(u"msctls_updown32", UpDownProc);
   RegisterSystemClass(u"SysTabControl32", TabProc);
+  RegisterSystemClass(u"SysIPAddress32", IpAddressProc);
+  RegisterSystemClass(u"SysListView32", ListViewProc);
   // Common classes no part drives: plain windows that keep their text.
-  for (const char16_t* name : {u"SysListView32", u"SysTreeView32", u"SysLink", u"SysDateTimePick32",
-                               u"SysMonthCal32", u"SysIPAddress32", u"RichEdit20W", u"RICHEDIT50W",
+  for (const char16_t* name : {u"SysTreeView32", u"SysLink", u"SysDateTimePick32",
+                               u"SysMonthCal32", u"RichEdit20W", u"RICHEDIT50W",
                                u"msctls_hotkey32", u"tooltips_class32", u"SysAnimate32", u"ComboBoxEx32"})
     RegisterSystemClass(name, DefWindowProcW);
 }
@@ -1795,15 +1846,41 @@ SHORT GetKeyState(int key) {
 
 SHORT GetAsyncKeyState(int key) { return GetKeyState(key); }
 
-namespace {
-std::atomic<std::uintptr_t> g_nextHook{0x50000};
-}
-HHOOK SetWindowsHookExW(int, HOOKPROC proc, HINSTANCE, DWORD) {
+HHOOK SetWindowsHookExW(int type, HOOKPROC proc, HINSTANCE, DWORD threadId) {
   if (!proc) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  return reinterpret_cast<HHOOK>(g_nextHook.fetch_add(4));
+  Lock lock(Mutex());
+  auto& s = S();
+  auto h = reinterpret_cast<HHOOK>(s.nextHook);
+  s.nextHook += 4;
+  s.hooks.insert(s.hooks.begin(), State::Hook{h, type, proc, threadId});
+  return h;
 }
-BOOL UnhookWindowsHookEx(HHOOK hook) { return hook ? TRUE : FALSE; }
-LRESULT CallNextHookEx(HHOOK, int, WPARAM, LPARAM) { return 0; }
+
+BOOL UnhookWindowsHookEx(HHOOK hook) {
+  Lock lock(Mutex());
+  auto& v = S().hooks;
+  auto it = std::find_if(v.begin(), v.end(), [&](const State::Hook& h) { return h.handle == hook; });
+  if (it == v.end()) return FALSE;
+  v.erase(it);
+  return TRUE;
+}
+
+LRESULT CallNextHookEx(HHOOK hook, int code, WPARAM wParam, LPARAM lParam) {
+  HOOKPROC next = nullptr;
+  {
+    Lock lock(Mutex());
+    auto& v = S().hooks;
+    auto it = std::find_if(v.begin(), v.end(), [&](const State::Hook& h) { return h.handle == hook; });
+    if (it == v.end()) return 0;
+    DWORD self = GetCurrentThreadId();
+    for (auto n = it + 1; n != v.end(); ++n)
+      if (n->type == it->type && (n->thread == 0 || n->thread == self)) {
+        next = n->proc;
+        break;
+      }
+  }
+  return next ? next(code, wParam, lParam) : 0;
+}

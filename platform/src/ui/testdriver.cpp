@@ -127,6 +127,8 @@ RECT WindowRect(HWND window) {
 std::vector<std::u16string> Items(HWND list) { return ItemsOf(list); }
 int Selection(HWND list) { return SelectionOf(list); }
 LRESULT ItemData(HWND list, int index) { return ItemDataOf(list, index); }
+std::vector<std::vector<std::u16string>> ListRows(HWND listView) { return ListViewRowsOf(listView); }
+std::vector<std::pair<std::u16string, int>> ListColumns(HWND listView) { return ListViewColumnsOf(listView); }
 
 int Position(HWND control) {
   int p = 0;

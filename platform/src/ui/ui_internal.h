@@ -207,6 +207,8 @@ int SelectionOf(HWND list);
 LRESULT ItemDataOf(HWND list, int index);
 bool PositionOf(HWND control, int* pos, int* minPos, int* maxPos);
 HANDLE ImageOf(HWND control);
+std::vector<std::vector<std::u16string>> ListViewRowsOf(HWND listView);
+std::vector<std::pair<std::u16string, int>> ListViewColumnsOf(HWND listView);
 
 // Key state held by tests.
 void SetKeysHeld(const std::vector<int>& keys);

@@ -14,28 +14,6 @@
 namespace caredesk {
 namespace {
 
-TEST(CaredeskStart, DemoModeFromFileNameAndCommandLine) {
-  struct Case {
-    std::u16string path;
-    std::u16string fileName;
-    bool demo;
-  } cases[] = {
-      {u"C:\\Program Files\\Veltrin\\caredesk.exe", u"\\caredesk.exe", false},
-      {u"C:\\Tools\\CareDesk_DeMo.exe", u"\\caredesk_demo.exe", true},
-      {u"C:\\Demo\\caredesk.exe", u"\\caredesk.exe", false},  // only the file name counts
-      {u"caredeskDEMO", u"caredeskdemo", true},               // no backslash: the whole path
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(kq::host::WideToUtf8(c.path));
-    EXPECT_EQ(ProgramFileNameLower(c.path), c.fileName);
-    EXPECT_EQ(FileNameMeansDemo(ProgramFileNameLower(c.path)), c.demo);
-  }
-  EXPECT_TRUE(CommandLineMeansDemo(u"\"C:\\caredesk.exe\" -DEMO"));
-  EXPECT_TRUE(CommandLineMeansDemo(u"caredesk.exe x-demonstration"));  // anywhere, inside a word too
-  EXPECT_FALSE(CommandLineMeansDemo(u"caredesk.exe /demo"));
-  EXPECT_FALSE(CommandLineMeansDemo(u""));
-}
-
 TEST(CaredeskStart, LanguageAndDemoFromTheStart) {
   kq::testkit::TempHostRoot root;  // no SetupLangID: English unless the name says otherwise
   struct Case {
@@ -48,6 +26,8 @@ TEST(CaredeskStart, LanguageAndDemoFromTheStart) {
       {u"C:\\Tools\\caredesk_ger_eng.exe", u"x", 0, 1033},  // "eng" is tested first
       {u"C:\\Tools\\Demo_jpn.exe", u"x", 1, 1041},
       {u"C:\\Tools\\caredesk.exe", u"caredesk.exe -DEMO", 1, 1033},
+      {u"C:\\Demo\\caredesk.exe", u"caredesk.exe", 0, 1033},  // only the file name counts
+      {u"C:\\Tools\\caredesk.exe", u"caredesk.exe x-demonstration", 1, 1033},  // inside a word too
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(kq::host::WideToUtf8(c.path));
