@@ -587,7 +587,7 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_HSCROLL:
     case WM_VSCROLL: {
-      auto* bar = static_cast<CScrollBar*>(FromHandle(reinterpret_cast<HWND>(lParam)));
+      CScrollBar* bar = AfxScrollBarFor(reinterpret_cast<HWND>(lParam));
       if (message == WM_HSCROLL) OnHScroll(low(), high(), bar);
       else OnVScroll(low(), high(), bar);
       return 0;
@@ -675,6 +675,22 @@ LRESULT AfxWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   r = w->WindowProc(message, wParam, lParam);
   w->current_.pop_back();
   return r;
+}
+
+CScrollBar* AfxScrollBarFor(HWND window) {
+  if (!window) return nullptr;
+  if (auto* own = dynamic_cast<CScrollBar*>(CWnd::FromHandlePermanent(window))) return own;
+  static auto* wrappers = new std::map<HWND, std::unique_ptr<CScrollBar>>;
+  std::lock_guard lock(MapMutex());
+  for (auto i = wrappers->begin(); wrappers->size() > 64 && i != wrappers->end();)
+    i = ::IsWindow(i->first) ? std::next(i) : wrappers->erase(i);
+  auto& w = (*wrappers)[window];
+  if (!w) {
+    w = std::make_unique<CScrollBar>();
+    w->m_hWnd = window;
+    w->temporary_ = true;
+  }
+  return w.get();
 }
 
 BOOL AfxPreTranslateMessage(MSG* msg) {

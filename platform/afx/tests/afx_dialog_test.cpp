@@ -44,7 +44,7 @@ class CAdvancedDlg : public CDialog {
     HWND combo = ::GetDlgItem(m_hWnd, 1003);
     for (const char16_t* s : {u"White (255,255,255)", u"Black (0,0,0)", u"Red (255,0,0)"})
       ::SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
-    static_cast<CSliderCtrl*>(GetDlgItem(1012))->SetRange(0, 50);
+    SendDlgItemMessage(1012, TBM_SETRANGE, TRUE, MAKELPARAM(0, 50));
     CDialog::OnInitDialog();
     MapCommand(1004, BN_CLICKED, [this] { ++customClicks; });
     SetTimer(3, 500);
@@ -70,7 +70,7 @@ class CAdvancedDlg : public CDialog {
   void OnHScroll(UINT code, UINT pos, CScrollBar* bar) override {
     if (code == TB_THUMBPOSITION) {
       scrolls.push_back(pos);
-      SetDlgItemInt(1014, static_cast<UINT>(static_cast<CSliderCtrl*>(static_cast<CWnd*>(bar))->GetPos()));
+      SetDlgItemInt(1014, static_cast<UINT>(bar->SendMessage(TBM_GETPOS)));
     }
   }
   HBRUSH OnCtlColor(CDC* dc, CWnd* control, UINT kind) override {

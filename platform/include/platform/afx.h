@@ -401,6 +401,7 @@ class CWnd {
  private:
   friend LRESULT AfxWndProc(HWND, UINT, WPARAM, LPARAM);
   friend class CWinApp;
+  friend CScrollBar* AfxScrollBarFor(HWND window);
   struct Current {
     UINT message;
     WPARAM wParam;
@@ -499,6 +500,8 @@ class CWnd {
 // Offers a message to PreTranslateMessage of the window it is for and of its parents up to the
 // top-level window; TRUE when one took it.
 BOOL AfxPreTranslateMessage(MSG* msg);
+// The scroll bar object of a window: its own if it is one, else a wrapper of that type.
+CScrollBar* AfxScrollBarFor(HWND window);
 LRESULT AfxWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // ---- Dialogs -----------------------------------------------------------------------------------
