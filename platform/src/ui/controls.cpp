@@ -22,19 +22,6 @@ HWND ParentOf(HWND w) {
   return win ? win->parent : nullptr;
 }
 
-template <class T>
-std::shared_ptr<T> Ensure(HWND window) {
-  Lock lock(Mutex());
-  Window* w = FindLocked(window);
-  if (!w) return nullptr;
-  auto d = std::dynamic_pointer_cast<T>(w->control);
-  if (!d) {
-    d = std::make_shared<T>();
-    w->control = d;
-  }
-  return d;
-}
-
 // ---- Buttons ----------------------------------------------------------------------------------
 
 struct ButtonData : ControlData {
@@ -77,7 +64,7 @@ void ClearGroup(HWND button) {
 }  // namespace
 
 LRESULT ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto d = Ensure<ButtonData>(window);
+  auto d = EnsureData<ButtonData>(window);
   if (!d) return 0;
   switch (message) {
     case BM_GETCHECK: {
@@ -172,7 +159,7 @@ struct EditData : ControlData {
 }  // namespace
 
 LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto d = Ensure<EditData>(window);
+  auto d = EnsureData<EditData>(window);
   if (!d) return 0;
   auto replaceSelection = [&](std::u16string_view insert, bool byUser) {
     bool maxed = false, changed = false;
@@ -348,7 +335,7 @@ struct StaticData : ControlData {
 }  // namespace
 
 LRESULT StaticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto d = Ensure<StaticData>(window);
+  auto d = EnsureData<StaticData>(window);
   if (!d) return 0;
   switch (message) {
     case STM_SETIMAGE:
@@ -531,7 +518,7 @@ void SyncComboText(HWND window, const ListData& d) {
 }  // namespace
 
 LRESULT ListBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto d = Ensure<ListData>(window);
+  auto d = EnsureData<ListData>(window);
   if (!d) return 0;
   switch (message) {
     case LB_SETSEL: {
@@ -591,7 +578,7 @@ LRESULT ListBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT ComboBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto d = Ensure<ListData>(window);
+  auto d = EnsureData<ListData>(window);
   if (!d) return 0;
   switch (message) {
     case CB_SHOWDROPDOWN: {
@@ -719,7 +706,7 @@ SCROLLINFO* BarLocked(HWND window, int bar) {
 }  // namespace
 
 LRESULT ScrollBarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto d = Ensure<ScrollData>(window);
+  auto d = EnsureData<ScrollData>(window);
   if (!d) return 0;
   Lock lock(Mutex());
   SCROLLINFO& s = d->info;
@@ -760,7 +747,7 @@ struct ProgressData : ControlData {
 }  // namespace
 
 LRESULT ProgressProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto d = Ensure<ProgressData>(window);
+  auto d = EnsureData<ProgressData>(window);
   if (!d) return 0;
   Lock lock(Mutex());
   auto clamp = [&](int v) { return std::clamp(v, std::min(d->low, d->high), std::max(d->low, d->high)); };
@@ -828,7 +815,7 @@ struct TrackbarData : ControlData {
 }  // namespace
 
 LRESULT TrackbarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto d = Ensure<TrackbarData>(window);
+  auto d = EnsureData<TrackbarData>(window);
   if (!d) return 0;
   Lock lock(Mutex());
   auto clamp = [&](int v) { return std::clamp(v, d->min, std::max(d->min, d->max)); };
@@ -905,7 +892,7 @@ struct UpDownData : ControlData {
 }  // namespace
 
 LRESULT UpDownProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto d = Ensure<UpDownData>(window);
+  auto d = EnsureData<UpDownData>(window);
   if (!d) return 0;
   Lock lock(Mutex());
   auto clamp = [&](int v) { return std::clamp(v, std::min(d->low, d->high), std::max(d->low, d->high)); };
@@ -957,7 +944,7 @@ struct TabData : ControlData {
 
 LRESULT TabProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   constexpr UINT kGetCurSel = 0x130B, kSetCurSel = 0x130C;
-  auto d = Ensure<TabData>(window);
+  auto d = EnsureData<TabData>(window);
   if (!d) return 0;
   Lock lock(Mutex());
   switch (message) {

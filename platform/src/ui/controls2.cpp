@@ -11,19 +11,6 @@ namespace {
 
 using kq::host::detail::Wide;
 
-template <class T>
-std::shared_ptr<T> EnsureData(HWND window) {
-  Lock lock(Mutex());
-  Window* w = FindLocked(window);
-  if (!w) return nullptr;
-  auto d = std::dynamic_pointer_cast<T>(w->control);
-  if (!d) {
-    d = std::make_shared<T>();
-    w->control = d;
-  }
-  return d;
-}
-
 // ---- IP address -------------------------------------------------------------------------------
 
 struct IpData : ControlData {

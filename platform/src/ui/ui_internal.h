@@ -131,6 +131,20 @@ std::shared_ptr<T> DataOf(HWND window) {
   return w ? std::dynamic_pointer_cast<T>(w->control) : nullptr;
 }
 
+// The control data of a window as the kind T, made on first use; null for a missing window.
+template <class T>
+std::shared_ptr<T> EnsureData(HWND window) {
+  Lock lock(Mutex());
+  Window* w = FindLocked(window);
+  if (!w) return nullptr;
+  auto d = std::dynamic_pointer_cast<T>(w->control);
+  if (!d) {
+    d = std::make_shared<T>();
+    w->control = d;
+  }
+  return d;
+}
+
 // Classes.
 struct WindowClass {
   std::u16string name;
