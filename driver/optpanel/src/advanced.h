@@ -83,10 +83,6 @@ struct ColorItem {
 };
 ColorItem ColorListItem(const AdvancedState& st, int k);
 
-// Shows the dialog modally over the record (the window layer): 1 with the record stored (OK),
-// 2 cancelled (the record unchanged), -1 when the dialog cannot be shown.
-int RunAdvancedDialog(AdvancedExchangeRecord& record);
-
 // Hover help: the controls of group g (empty for a group without controls), shown as string 124 + g.
 constexpr int kAdvancedHoverGroups = 24;
 const std::vector<int>& AdvancedHoverControls(int group);
