@@ -76,10 +76,11 @@ void OnAdvancedScroll(driver::DialogControls& c, AdvancedState& st, int id);
 // OK: the controls into the record (StoreExchangeRecord).
 void StoreExchangeRecord(driver::DialogControls& c, AdvancedState& st, AdvancedExchangeRecord& record);
 
-// The colour-list item k as drawn: its colour and text.
+// The colour-list item k as listed and drawn: its colour and text (the list file's names are in
+// the machine's ANSI code page). Empty for an index without an item.
 struct ColorItem {
   std::uint32_t color = 0;
-  std::string text;
+  std::u16string text;
 };
 ColorItem ColorListItem(const AdvancedState& st, int k);
 

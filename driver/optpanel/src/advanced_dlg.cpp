@@ -15,6 +15,7 @@ namespace {
 
 constexpr std::uint32_t kThisModel = 0x010;
 constexpr UINT kColorListHelp = 125;
+constexpr int kSwatchMargin = 2;  // pixels between an item's edge and its swatch
 
 std::u16string Text(UINT id) {
   std::u16string s;
@@ -58,6 +59,33 @@ void CColorList::OnMouseMove(UINT flags, CPoint point) {
   CComboBox::OnMouseMove(flags, point);
 }
 
+void CColorList::DrawItem(DRAWITEMSTRUCT* draw) {
+  if (!draw) return;
+  const DRAWITEMSTRUCT& item = *draw;
+  CDC dc;
+  dc.Attach(item.hDC);
+  const bool selected = (item.itemState & ODS_SELECTED) != 0;
+  const bool disabled = (item.itemState & ODS_DISABLED) != 0;
+  const CRect whole(item.rcItem);
+  dc.FillSolidRect(&whole, ::GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+  if (item.itemID != static_cast<UINT>(-1)) {
+    const ColorItem entry = dialog_.ColorListItemAt(static_cast<int>(item.itemID));
+    const COLORREF inactive = ::GetSysColor(COLOR_INACTIVECAPTIONTEXT);
+    // The swatch fills the left seventh of the item, inside a small margin, framed in dark grey.
+    CRect swatch(whole.left, whole.top, whole.left + whole.Width() / 7, whole.bottom);
+    swatch.InflateRect(-kSwatchMargin, -kSwatchMargin);
+    dc.FillSolidRect(&swatch, disabled ? inactive : static_cast<COLORREF>(entry.color));
+    CBrush frame(RGB(0x5A, 0x5A, 0x5A));
+    dc.FrameRect(&swatch, &frame);
+    CRect text(swatch.right + 2 * kSwatchMargin, whole.top, whole.right, whole.bottom);
+    dc.SetBkMode(TRANSPARENT);
+    dc.SetTextColor(disabled ? inactive : ::GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+    dc.DrawText(entry.text, &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  }
+  if (item.itemState & ODS_FOCUS) dc.DrawFocusRect(&whole);
+  dc.Detach();
+}
+
 // ---- The dialog --------------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CAdvancedDlg, CDialog)
@@ -69,6 +97,7 @@ BEGIN_MESSAGE_MAP(CAdvancedDlg, CDialog)
   ON_BN_CLICKED(IDOK, &CAdvancedDlg::OnEnterKey)
   ON_WM_HSCROLL()
   ON_WM_MOUSEMOVE()
+  ON_WM_MEASUREITEM()
   ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
@@ -101,6 +130,7 @@ BOOL CAdvancedDlg::OnInitDialog() {
   setupMode_ = hosthelpers::GetSetupMode(kThisModel);
   ReadOwnColorList(state_);
   InitAdvancedControls(c, state_, setupMode_);
+  SendDlgItemMessage(dlg::kMinWhiteness, TBM_SETTICFREQ, 1);
   int low = 0, high = 0;
   MinWhitenessBounds(setupMode_, c.Checked(dlg::kMinWhiteSpecial), low, high);
   PlaceTickLabels(low, high);
@@ -169,6 +199,21 @@ void CAdvancedDlg::OnMouseMove(UINT, CPoint point) {
       ShowHelp(static_cast<UINT>(124 + g));
       break;
     }
+}
+
+// The colour list's items are one line of the dialog's font high, with the swatch's margin above
+// and below. Asked while the dialog is being made, before the list has its object.
+void CAdvancedDlg::OnMeasureItem(int id, MEASUREITEMSTRUCT* item) {
+  if (id != dlg::kColorList || !item || item->CtlType != ODT_COMBOBOX) {
+    CDialog::OnMeasureItem(id, item);
+    return;
+  }
+  CClientDC dc(this);
+  HGDIOBJ old = dc.SelectObject(reinterpret_cast<HGDIOBJ>(SendMessage(WM_GETFONT)));
+  TEXTMETRICW metrics{};
+  const LONG text = ::GetTextMetricsW(dc, &metrics) ? metrics.tmHeight : 13;
+  dc.SelectObject(old);
+  item->itemHeight = static_cast<UINT>(text + 2 * kSwatchMargin);
 }
 
 void CAdvancedDlg::OnDestroy() {

@@ -25,11 +25,14 @@ class CKQAdUiApp : public CWinApp {
 
 class CAdvancedDlg;
 
-// The colour list (1003): a mouse move over it shows the transparent colour's help text.
+// The colour list (1003), an owner-drawn drop-down list: each item is a swatch of its colour and
+// its text. A mouse move over it shows the transparent colour's help text.
 class CColorList : public CComboBox {
  public:
   explicit CColorList(CAdvancedDlg& dialog) : dialog_(dialog) {}
   void OnMouseMove(UINT flags, CPoint point) override;
+  // Draws one item (or the selection field) into the context the window system gives.
+  void DrawItem(DRAWITEMSTRUCT* item) override;
 
  private:
   CAdvancedDlg& dialog_;
@@ -46,12 +49,15 @@ class CAdvancedDlg : public CDialog {
   void StoreExchangeRecord(AdvancedExchangeRecord& record) const;
   // Shows string `id` of the library's table as the hover help (unchanged when it is missing).
   void ShowHelp(UINT id);
+  // Item k of the colour list (the custom colour first when there is one).
+  ColorItem ColorListItemAt(int k) const { return ColorListItem(state_, k); }
 
  protected:
   void DoDataExchange(CDataExchange* dx) override;
   BOOL OnInitDialog() override;
   void OnHScroll(UINT code, UINT pos, CScrollBar* bar) override;
   void OnMouseMove(UINT flags, CPoint point) override;
+  void OnMeasureItem(int id, MEASUREITEMSTRUCT* item) override;
   void OnDestroy() override;
   afx_msg void OnTransparent();
   afx_msg void OnMinWhitenessKind(UINT id);
