@@ -3,15 +3,19 @@
 // and sending, keyboard and closing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
+#include "dialogs.h"
 #include "entry.h"
+#include "hosthelpers/hostenv.h"
 #include "platform/loader.h"
 #include "platform/host.h"
 #include "platform/kernel.h"
+#include "platform/registry.h"
 #include "platform/spooler.h"
 #include "platform/ui.h"
 #include "platform/uitest.h"
@@ -155,6 +159,26 @@ TEST_F(Dialogs, TheSharedModuleShowsItsOwnDialog) {
   EXPECT_TRUE(ut::Click(d, IDC_BROWSE));
   EXPECT_EQ(Finish(), 513);
   FreeLibrary(library);
+}
+
+TEST_F(Dialogs, TheApplicationObjectTakesTheLanguageOfTheToolsKey) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Veltrin\\KQV-6 PT Tools", 0, nullptr, 0,
+                            KEY_WRITE | KEY_WOW64_32KEY, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  const DWORD german = 7;
+  ASSERT_EQ(RegSetValueExW(key, u"SetupLangID", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&german), 4),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  kq::host::SetCommandLine(u"jobpeek.exe " + Write("job.qdv6", ShirtJob()));
+  HWND d = Start(Args(0));
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(AfxGetApp(), &theApp);
+  EXPECT_EQ(theApp.m_langId, 1031);
+  EXPECT_EQ(Utf8(ut::Text(ut::Control(d, IDC_SEND))), "An Drucker senden");
+  EXPECT_TRUE(ut::Click(d, IDCANCEL));
+  EXPECT_EQ(Finish(), 2);
+  hosthelpers::SetAppLanguage(1033);
 }
 
 TEST_F(Dialogs, ModeOneWithAFileThatDoesNotLoadClosesSilently) {
@@ -404,14 +428,71 @@ TEST_F(Dialogs, DetailsListEverySetting) {
   EXPECT_TRUE(ut::Click(d, IDC_DETAILS));
   HWND details = ut::FindDialog(IDD_DETAIL);
   ASSERT_NE(details, nullptr);
-  const std::u16string caption = ut::Text(details);
-  const std::vector<std::u16string> rows = ut::Items(ut::Control(details, IDC_DETAIL_LIST));
-  EXPECT_TRUE(ut::Click(details, IDCANCEL));
-  EXPECT_EQ(Utf8(caption), "Details");
+  HWND list = ut::Control(details, IDC_DETAIL_LIST);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(Utf8(ut::Text(details)), "Details");
+  EXPECT_EQ(Utf8(ut::Text(ut::Control(details, IDCANCEL))), "Close");
+  EXPECT_EQ(Utf8(ut::ClassName(list)), "SysListView32");
+  EXPECT_EQ(ut::Style(list) & 0x3, LVS_REPORT);
+  DWORD extended = 0;
+  RECT inside{};
+  ASSERT_TRUE(ut::RunOnWindowThread(details, [&] {
+    extended = static_cast<DWORD>(SendMessageW(list, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0));
+    GetClientRect(list, &inside);
+  }));
+  EXPECT_EQ(extended & (LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT), LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
+
+  // Two columns: the item column fits its texts, the value column takes the rest of the width.
+  const auto columns = ut::ListColumns(list);
+  ASSERT_EQ(columns.size(), 2u);
+  EXPECT_EQ(Utf8(columns[0].first), "Item");
+  EXPECT_EQ(Utf8(columns[1].first), "Value");
+  EXPECT_GT(columns[0].second, 0);
+  EXPECT_NE(columns[0].second, 100);  // sized to the texts, no longer the first 100 pixels
+  EXPECT_EQ(columns[0].second + columns[1].second, inside.right - inside.left);
+
+  // One row per setting, item and value in their own cells; the empty rows have neither.
+  using Row = std::vector<std::string>;
+  std::vector<Row> rows;
+  for (const auto& cells : ut::ListRows(list)) {
+    Row row;
+    for (const auto& cell : cells) row.push_back(Utf8(cell));
+    row.resize(2);
+    rows.push_back(row);
+  }
   ASSERT_GE(rows.size(), 3u);
-  EXPECT_EQ(Utf8(rows[0]), "Item\tValue");
-  EXPECT_EQ(Utf8(rows[1]), "Job Name :\tFront print");
-  EXPECT_EQ(Utf8(rows.back()), "Print :\t3 pieces");
+  EXPECT_EQ(rows.front(), (Row{"Job Name :", "Front print"}));
+  EXPECT_EQ(rows.back(), (Row{"Print :", "3 pieces"}));
+  EXPECT_NE(std::find(rows.begin(), rows.end(), Row{"", ""}), rows.end());
+  EXPECT_NE(std::find(rows.begin(), rows.end(), Row{"Color Ink :", "12.34 cc"}), rows.end());
+  // A colour-only job has no white rows.
+  EXPECT_EQ(std::find_if(rows.begin(), rows.end(), [](const Row& r) { return r[0] == "White Ink :"; }), rows.end());
+
+  // At the main dialog's top-left corner, 350 pixels wide at 96 dpi and as tall as the main dialog.
+  const RECT main = ut::WindowRect(d), own = ut::WindowRect(details);
+  EXPECT_EQ(own.left, main.left);
+  EXPECT_EQ(own.top, main.top);
+  EXPECT_EQ(own.right - own.left, 350);
+  EXPECT_EQ(own.bottom - own.top, main.bottom - main.top);
+
+  // Resized: the list fills the dialog but for the margins, the value column follows.
+  ASSERT_TRUE(ut::RunOnWindowThread(details, [&] { MoveWindow(details, own.left, own.top, 500, 400, TRUE); }));
+  RECT client{};
+  ASSERT_TRUE(ut::RunOnWindowThread(details, [&] {
+    GetClientRect(details, &client);
+    GetClientRect(list, &inside);
+  }));
+  const RECT listRect = ut::WindowRect(list), closeRect = ut::WindowRect(ut::Control(details, IDCANCEL));
+  EXPECT_EQ(listRect.right - listRect.left, client.right - 24);
+  EXPECT_EQ(listRect.bottom - listRect.top, client.bottom - 60);
+  EXPECT_EQ(closeRect.right - closeRect.left, 95);
+  EXPECT_EQ(closeRect.bottom - closeRect.top, 24);
+  const auto resized = ut::ListColumns(list);
+  ASSERT_EQ(resized.size(), 2u);
+  EXPECT_EQ(resized[0].second, columns[0].second);
+  EXPECT_EQ(resized[0].second + resized[1].second, inside.right - inside.left);
+
+  EXPECT_TRUE(ut::Click(details, IDCANCEL));
   EXPECT_EQ(ut::FindDialog(IDD_DETAIL), nullptr);
 }
 
