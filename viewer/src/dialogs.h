@@ -114,6 +114,8 @@ class CNUVQuickDlg : public CDialog {
   void OnMouseMove(UINT flags, CPoint point) override;
   void OnLButtonUp(UINT flags, CPoint point) override;
   void OnPaint() override;
+  // The background swatch (4065) is drawn by the dialog: the background colour for white jobs.
+  void OnDrawItem(int id, DRAWITEMSTRUCT* item) override;
   void OnDestroy() override;
 
  protected:

@@ -110,6 +110,7 @@ BEGIN_MESSAGE_MAP(CNUVQuickDlg, CDialog)
   ON_WM_MOUSEMOVE()
   ON_WM_LBUTTONUP()
   ON_WM_PAINT()
+  ON_WM_DRAWITEM()
   ON_WM_DESTROY()
   ON_BN_CLICKED(IDC_BROWSE, &CNUVQuickDlg::OnBrowse)
   ON_BN_CLICKED(IDC_DETAILS, &CNUVQuickDlg::OnDetails)
@@ -325,6 +326,7 @@ void CNUVQuickDlg::Rerender() {
   UpdateScrollBars();
   UpdateRulers();
   Invalidate(FALSE);
+  ::InvalidateRect(Item(IDC_BGCOLOUR), nullptr, TRUE);
 }
 
 void CNUVQuickDlg::UpdateScrollBars() {
@@ -566,14 +568,19 @@ void CNUVQuickDlg::OnPaint() {
     FillRect(dc, &across, ink);
     FillRect(dc, &down, ink);
   }
-  if (dc != nullptr && file != nullptr && (file->WhiteKind() == 2 || file->WhiteKind() == 3)) {
-    CRect swatch;
-    ::GetWindowRect(Item(IDC_BGCOLOUR), &swatch);
-    ScreenToClient(&swatch);
-    HBRUSH brush = CreateSolidBrush(session_.Background());
-    FillRect(dc, &swatch, brush);
-    DeleteObject(brush);
+}
+
+void CNUVQuickDlg::OnDrawItem(int id, DRAWITEMSTRUCT* item) {
+  if (id != IDC_BGCOLOUR || item == nullptr || item->hDC == nullptr) {
+    CDialog::OnDrawItem(id, item);
+    return;
   }
+  const CQdpFile* file = session_.File();
+  const bool white = file != nullptr && (file->WhiteKind() == 2 || file->WhiteKind() == 3);
+  // Only a white job has a garment colour to show; otherwise the swatch is the dialog's face.
+  HBRUSH brush = CreateSolidBrush(white ? session_.Background() : GetSysColor(COLOR_BTNFACE));
+  FillRect(item->hDC, &item->rcItem, brush);
+  DeleteObject(brush);
 }
 
 void CNUVQuickDlg::OnDestroy() {

@@ -594,6 +594,75 @@ TEST_F(Dialogs, AboutBoxFromTheSystemMenu) {
   EXPECT_EQ(Utf8(version), "KQV-6 Polytint PLVM File Viewer  Version 4.0.0");
 }
 
+TEST_F(Dialogs, ThePreviewPaintsTheLayerOverTheGarment) {
+  // White ink in the left half of every row, none in the right half: 1-bit rows at 1200 dpi over
+  // the whole 2 x 2 in platen.
+  constexpr int kRowBytes = 300, kRows = 2400;
+  StreamBuilder b;
+  b.Sharp(0x2D, Bytes(32, 0));
+  GraphicsStartFields g;
+  g.white = 1;
+  g.direction = 0;
+  GraphicsStart(b, g).Compress(0);
+  Bytes white(kRowBytes, 0);
+  std::fill(white.begin(), white.begin() + kRowBytes / 2, std::uint8_t{0xFF});
+  for (int r = 0; r < kRows; ++r) b.LineFeed(r).Raster(0x63, 0, 0, white);
+  b.GraphicsEnd();
+  kq::host::SetCommandLine(u"jobpeek.exe " + Write("white.qdv6", Job(b.str(), 0x14)));
+  HWND d = Start(Args(0));
+  ASSERT_NE(d, nullptr);
+
+  // The platen rectangle: the scroll bars run along its bottom and right edges.
+  RECT platen{};
+  ASSERT_TRUE(ut::RunOnWindowThread(d, [&] {
+    RECT across = ut::WindowRect(ut::Control(d, IDC_HSCROLL)), down = ut::WindowRect(ut::Control(d, IDC_VSCROLL));
+    POINT topLeft{across.left, down.top}, bottomRight{across.right, across.top - 1};
+    ScreenToClient(d, &topLeft);
+    ScreenToClient(d, &bottomRight);
+    platen = RECT{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
+  }));
+  ASSERT_GT(platen.right - platen.left, 40);
+  ASSERT_GT(platen.bottom - platen.top, 40);
+  // Quarter points, clear of the frame and the centre lines.
+  const int y = platen.top + (platen.bottom - platen.top) / 4;
+  const int inkX = platen.left + (platen.right - platen.left) / 4;
+  const int bareX = platen.left + 3 * (platen.right - platen.left) / 4;
+  struct Seen {
+    COLORREF ink, bare, swatch;
+  };
+  auto look = [&] {
+    Seen seen{};
+    EXPECT_TRUE(ut::RunOnWindowThread(d, [&] {
+      HDC dc = GetDC(d);
+      seen.ink = GetPixel(dc, inkX, y);
+      seen.bare = GetPixel(dc, bareX, y);
+      ReleaseDC(d, dc);
+      HWND swatch = ut::Control(d, IDC_BGCOLOUR);
+      HDC own = GetDC(swatch);
+      seen.swatch = GetPixel(own, 2, 2);
+      ReleaseDC(swatch, own);
+    }));
+    return seen;
+  };
+  // A job without its own garment colour shows white ink over black.
+  Seen seen = look();
+  EXPECT_EQ(seen.ink, RGB(255, 255, 255));
+  EXPECT_EQ(seen.bare, RGB(0, 0, 0));
+  EXPECT_EQ(seen.swatch, RGB(0, 0, 0));
+
+  kq::ui::SetChooserAnswerer([](const kq::ui::ChooserCall&) {
+    kq::ui::ChooserAnswer a;
+    a.ok = true;
+    a.color = RGB(10, 20, 30);
+    return a;
+  });
+  EXPECT_TRUE(ut::Click(d, IDC_BGCHANGE));
+  seen = look();
+  EXPECT_EQ(seen.ink, RGB(255, 255, 255));
+  EXPECT_EQ(seen.bare, RGB(10, 20, 30));
+  EXPECT_EQ(seen.swatch, RGB(10, 20, 30));
+}
+
 TEST_F(Dialogs, BackgroundColourFromTheChooser) {
   kq::host::SetCommandLine(u"jobpeek.exe " + Write("job.qdv6", ShirtJob()));
   HWND d = Start(Args(0));
