@@ -70,6 +70,9 @@ std::int64_t RunViewer(const ViewerArgs* args) { return theApp.RunViewer(args); 
 
 extern "C" JOBPEEK_API int64_t KQV6Quick(ViewerArgs* args) {
   try {
+    // The module's application object starts on the first call (a shared module has no program
+    // entry of its own).
+    if (!AfxModuleInit()) return kq::viewer::kNoDialog;
     return kq::viewer::RunViewer(args);
   } catch (...) {
     return kq::viewer::kNoDialog;  // nothing crosses the C boundary

@@ -432,6 +432,12 @@ TEST_F(Dialogs, DetailsListEverySetting) {
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(Utf8(ut::Text(details)), "Details");
   EXPECT_EQ(Utf8(ut::Text(ut::Control(details, IDCANCEL))), "Close");
+  // The main dialog's icons, big and small.
+  ASSERT_NE(ut::Icon(d, true), nullptr);
+  ASSERT_NE(ut::Icon(d, false), nullptr);
+  EXPECT_NE(ut::Icon(d, true), ut::Icon(d, false));
+  EXPECT_EQ(ut::Icon(details, true), ut::Icon(d, true));
+  EXPECT_EQ(ut::Icon(details, false), ut::Icon(d, false));
   EXPECT_EQ(Utf8(ut::ClassName(list)), "SysListView32");
   EXPECT_EQ(ut::Style(list) & 0x3, LVS_REPORT);
   DWORD extended = 0;
