@@ -2,49 +2,25 @@
 // root, started as a second process while a first copy holds the single-instance mutex.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "platform/kernel.h"
 #include "platform/spooler.h"
 #include "testkit/hostroot.h"
+#include "testkit/program.h"
 
 namespace caredesk_test {
 namespace {
 
 #ifdef KQ_CAREDESK_PROGRAM
-// Runs the program copy to its end; its exit status.
-int RunCopy(const std::filesystem::path& root, const std::filesystem::path& program) {
-  std::string env = "KQ_HOST_ROOT=" + root.string();
-  std::string path = program.string();
-  char* argv[] = {path.data(), nullptr};
-  char* envp[] = {env.data(), nullptr};
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::execve(path.c_str(), argv, envp);
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 TEST(CaredeskProgram, ADemoCopyStartedTwiceWarnsAndEnds) {
   kq::testkit::TempHostRoot root;
-  const std::filesystem::path copy = root.path() / "CareDesk_Demo.exe";
-  std::filesystem::copy_file(KQ_CAREDESK_PROGRAM, copy);
   HANDLE first = CreateMutexW(nullptr, TRUE, u"CAREDESK");
   ASSERT_NE(first, nullptr);
-  EXPECT_EQ(RunCopy(root.path(), copy), 0);
+  EXPECT_EQ(kq::testkit::RunProgramCopy(root.path(), KQ_CAREDESK_PROGRAM, "CareDesk_Demo.exe"), 0);
   CloseHandle(first);
   // The copy's message box, as the machine recorded it.
-  std::ifstream log(root.path() / "ui" / "messageboxes.jsonl");
-  std::string lines((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  const std::string lines = kq::testkit::RecordedMessageBoxes(root.path());
   EXPECT_NE(lines.find("KQV-6 Polytint PLVM Maintenance has already started."), std::string::npos) << lines;
 }
 #endif
