@@ -37,14 +37,11 @@ TEST(CaredeskProgram, TheFileNameTokenChoosesTheLanguageOfItsTexts) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     kq::testkit::TempHostRoot root;
-    const std::filesystem::path copy = root.path() / c.name;
-    std::filesystem::copy_file(KQ_CAREDESK_PROGRAM, copy);
     HANDLE first = CreateMutexW(nullptr, TRUE, u"CAREDESK");
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(RunCopy(root.path(), copy), 0);
+    EXPECT_EQ(kq::testkit::RunProgramCopy(root.path(), KQ_CAREDESK_PROGRAM, c.name), 0);
     CloseHandle(first);
-    std::ifstream log(root.path() / "ui" / "messageboxes.jsonl");
-    std::string lines((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    const std::string lines = kq::testkit::RecordedMessageBoxes(root.path());
     EXPECT_NE(lines.find(std::string("\"text\":\"") + c.text + "\""), std::string::npos) << lines;
   }
 }
