@@ -384,6 +384,10 @@ TEST_F(Wizard, ATransferThatFailsGoesToTheLastPage) {
 
 TEST_F(Wizard, AboutBoxFromTheSystemMenu) {
   Run(1);
+  // The sheet carries the program's icon.
+  LRESULT icon = 0;
+  ut::RunOnWindowThread(sheet_, [&] { icon = SendMessageW(sheet_, WM_GETICON, ICON_SMALL, 0); });
+  EXPECT_NE(icon, 0);
   const auto menu = ut::SystemMenu(sheet_);
   ASSERT_GE(menu.size(), 2u);
   EXPECT_EQ(menu.back().id, 16u);

@@ -13,14 +13,19 @@ namespace caredesk_test {
 namespace {
 
 #ifdef KQ_CAREDESK_PROGRAM
-TEST(CaredeskProgram, ADemoCopyStartedTwiceWarnsAndEnds) {
+// Starts a copy of the program named `name` in a fresh host root while this process holds the
+// single-instance mutex, so the copy warns and ends; the message boxes the machine recorded.
+std::string RunSecondCopy(const char* name) {
   kq::testkit::TempHostRoot root;
   HANDLE first = CreateMutexW(nullptr, TRUE, u"CAREDESK");
-  ASSERT_NE(first, nullptr);
-  EXPECT_EQ(kq::testkit::RunProgramCopy(root.path(), KQ_CAREDESK_PROGRAM, "CareDesk_Demo.exe"), 0);
-  CloseHandle(first);
-  // The copy's message box, as the machine recorded it.
-  const std::string lines = kq::testkit::RecordedMessageBoxes(root.path());
+  EXPECT_NE(first, nullptr);
+  EXPECT_EQ(kq::testkit::RunProgramCopy(root.path(), KQ_CAREDESK_PROGRAM, name), 0);
+  if (first) CloseHandle(first);
+  return kq::testkit::RecordedMessageBoxes(root.path());
+}
+
+TEST(CaredeskProgram, ADemoCopyStartedTwiceWarnsAndEnds) {
+  const std::string lines = RunSecondCopy("CareDesk_Demo.exe");
   EXPECT_NE(lines.find("KQV-6 Polytint PLVM Maintenance has already started."), std::string::npos) << lines;
 }
 
@@ -40,12 +45,7 @@ TEST(CaredeskProgram, TheFileNameTokenChoosesTheLanguageOfItsTexts) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    kq::testkit::TempHostRoot root;
-    HANDLE first = CreateMutexW(nullptr, TRUE, u"CAREDESK");
-    ASSERT_NE(first, nullptr);
-    EXPECT_EQ(kq::testkit::RunProgramCopy(root.path(), KQ_CAREDESK_PROGRAM, c.name), 0);
-    CloseHandle(first);
-    const std::string lines = kq::testkit::RecordedMessageBoxes(root.path());
+    const std::string lines = RunSecondCopy(c.name);
     EXPECT_NE(lines.find(std::string("\"text\":\"") + c.text + "\""), std::string::npos) << lines;
   }
 }
