@@ -100,24 +100,45 @@ std::int32_t ColourConverter::ConvertRow(const std::uint8_t* rgb, const std::uin
   const int n = lut_ ? lut_->channels() : 0;
   if (rgb == nullptr || count < 0 || first < 0 || first + count > row.samples || row.planes < std::max(n, 4))
     return Code(ColourCode::ConvertInvalid);
-  for (int p = 0; p < row.planes; ++p) std::memset(row.plane[p], 0, sizeof(std::uint16_t) * row.samples);
-  if (simple) {
-    SimpleRow(rgb, count, row, first);
-  } else {
-    if (!lut_ || !lut_->grid()) return Code(ColourCode::RowInvalidLut);
-    if (!white_ && grey_)
-      GreyRow(rgb, count, row, first);
-    else
-      TableRow(rgb, count, row, first);
+  const bool table = !simple && !(!white_ && grey_);
+  if (!simple && (!lut_ || !lut_->grid())) {
+    for (int p = 0; p < row.planes; ++p) std::memset(row.plane[p], 0, sizeof(std::uint16_t) * row.samples);
+    return Code(ColourCode::RowInvalidLut);
   }
-  if (special != nullptr && row.planes > 5)
-    for (int x = 0; x < count; ++x) {
-      row.plane[4][first + x] = static_cast<std::uint16_t>(special[2 * x] * 16);
-      row.plane[5][first + x] = static_cast<std::uint16_t>(special[2 * x + 1] * 16);
+  // Every plane is cleared over the whole row, except what the table path writes afresh.
+  for (int p = 0; p < row.planes; ++p) {
+    if (table && p < n) {
+      std::memset(row.plane[p], 0, sizeof(std::uint16_t) * first);
+      std::memset(row.plane[p] + first + count, 0, sizeof(std::uint16_t) * (row.samples - first - count));
+    } else {
+      std::memset(row.plane[p], 0, sizeof(std::uint16_t) * row.samples);
     }
-  if (inks == nullptr) return 0;
-  return white_ ? inks->GenerateInksWhite(rgb, row, first, count, alpha, simple, worker)
-                : inks->GenerateInks(row, first, count, alpha, simple);
+  }
+  // The row goes through the table and the ink stage a stretch at a time, so that the planes of
+  // a stretch stay in the first-level cache between the two. Both work pixel by pixel.
+  constexpr int kStretch = 512;
+  for (int from = 0; from == 0 || from < count; from += kStretch) {
+    const int len = std::min(kStretch, count - from);
+    const std::uint8_t* px = rgb + 3 * static_cast<std::size_t>(from);
+    const int at = first + from;
+    if (simple)
+      SimpleRow(px, len, row, at);
+    else if (!table)
+      GreyRow(px, len, row, at);
+    else
+      TableRow(px, len, row, at);
+    if (special != nullptr && row.planes > 5)
+      for (int x = 0; x < len; ++x) {
+        row.plane[4][at + x] = static_cast<std::uint16_t>(special[2 * (from + x)] * 16);
+        row.plane[5][at + x] = static_cast<std::uint16_t>(special[2 * (from + x) + 1] * 16);
+      }
+    if (inks == nullptr) continue;
+    const std::uint8_t* mask = alpha ? alpha + from : nullptr;
+    const std::int32_t rc = white_ ? inks->GenerateInksWhite(px, row, at, len, mask, simple, worker, from)
+                                   : inks->GenerateInks(row, at, len, mask, simple);
+    if (rc != 0) return rc;
+  }
+  return 0;
 }
 
 }  // namespace kq::raster

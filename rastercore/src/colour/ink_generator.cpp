@@ -220,13 +220,14 @@ std::int32_t InkGenerator::GenerateInks(PlaneRow& row, int first, int count, con
 }
 
 std::int32_t InkGenerator::GenerateInksWhite(const std::uint8_t* rgb, PlaneRow& row, int first, int count,
-                                             const std::uint8_t* mask, bool skipLimit, int worker) const {
+                                             const std::uint8_t* mask, bool skipLimit, int worker,
+                                             int keptFrom) const {
   if (!white_) return Code(InkCode::InvalidGeneratorWhite);
   if (first < 0 || count < 0 || first + count > row.samples || row.planes < totalPlanes_ || rgb == nullptr)
     return Code(InkCode::InvalidGeneratorWhite);
   if (worker < 0 || worker >= kColourWorkers) return Code(InkCode::FilterInvalidRowRule);
-  if (count > width_) return Code(InkCode::FilterInvalidRowRule);
-  const std::uint8_t* kept = workerRow_[worker].data();
+  if (keptFrom < 0 || count > width_ - keptFrom) return Code(InkCode::FilterInvalidRowRule);
+  const std::uint8_t* kept = workerRow_[worker].data() + 3 * static_cast<std::size_t>(keptFrom);
   const int w = colourPlanes_;  // the white plane
   std::uint16_t* white = row.plane[w] + first;
   const std::uint16_t* curve6 = curves_.slot[kSlotWhite].data();

@@ -67,9 +67,10 @@ class InkGenerator {
   std::int32_t GenerateInks(PlaneRow& row, int first, int count, const std::uint8_t* mask, bool skipLimit) const;
 
   // The same with a white plane: rgb is the converted row's input; worker picks the copy kept
-  // by FilterRow. Thread-safe for different workers.
+  // by FilterRow, whose pixel keptFrom goes with the call's first pixel (a row may be handed on
+  // a stretch at a time). Thread-safe for different workers.
   std::int32_t GenerateInksWhite(const std::uint8_t* rgb, PlaneRow& row, int first, int count,
-                                 const std::uint8_t* mask, bool skipLimit, int worker) const;
+                                 const std::uint8_t* mask, bool skipLimit, int worker, int keptFrom = 0) const;
 
   // Developer replay: fills the row from a plane-file row of four bytes a pixel (C, M, Y, K), or
   // clears it and reports it blank when fileRow is null. Returns 0 or -66.
