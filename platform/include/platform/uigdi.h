@@ -46,6 +46,13 @@ constexpr UINT BS_SOLID = 0;
 constexpr UINT BS_NULL = 1;
 constexpr UINT BS_HOLLOW = 1;
 
+struct BITMAPINFO {
+  BITMAPINFOHEADER bmiHeader;
+  RGBQUAD bmiColors[1];
+};
+constexpr DWORD BI_RGB = 0;
+constexpr DWORD BI_BITFIELDS = 3;
+
 struct BITMAP {
   LONG bmType;
   LONG bmWidth;
@@ -68,6 +75,9 @@ KQ_PLATFORM_API HBRUSH CreateSolidBrush(COLORREF color);
 KQ_PLATFORM_API HBRUSH CreateBrushIndirect(const LOGBRUSH* brush);
 KQ_PLATFORM_API HPEN CreatePen(int style, int width, COLORREF color);
 constexpr int PS_SOLID = 0;
+constexpr int PS_DASH = 1;
+constexpr int PS_DOT = 2;
+constexpr int PS_NULL = 5;
 
 constexpr int WHITE_BRUSH = 0;
 constexpr int LTGRAY_BRUSH = 1;
@@ -185,14 +195,45 @@ KQ_PLATFORM_API int StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, i
                                   DWORD rop);
 KQ_PLATFORM_API HBITMAP CreateCompatibleBitmap(HDC dc, int cx, int cy);
 KQ_PLATFORM_API int SetStretchBltMode(HDC dc, int mode);
+KQ_PLATFORM_API int GetStretchBltMode(HDC dc);
+KQ_PLATFORM_API BOOL MoveToEx(HDC dc, int x, int y, POINT* old);
+KQ_PLATFORM_API BOOL LineTo(HDC dc, int x, int y);
+KQ_PLATFORM_API COLORREF SetPixel(HDC dc, int x, int y, COLORREF color);
+KQ_PLATFORM_API COLORREF GetPixel(HDC dc, int x, int y);
+KQ_PLATFORM_API BOOL PatBlt(HDC dc, int x, int y, int cx, int cy, DWORD rop);
+KQ_PLATFORM_API BOOL StretchBlt(HDC dest, int x, int y, int cx, int cy, HDC source, int x1, int y1, int cx1, int cy1,
+                                DWORD rop);
+KQ_PLATFORM_API int SetDIBitsToDevice(HDC dc, int xDest, int yDest, DWORD width, DWORD height, int xSrc, int ySrc,
+                                      UINT startScan, UINT lines, const void* bits, const BITMAPINFO* info, UINT usage);
+KQ_PLATFORM_API HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
+                                         DWORD offset);
+KQ_PLATFORM_API BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int cx, int cy, UINT step, HBRUSH flicker,
+                                UINT flags);
+constexpr UINT DI_MASK = 0x1;
+constexpr UINT DI_IMAGE = 0x2;
+constexpr UINT DI_NORMAL = 0x3;
+constexpr UINT DI_DEFAULTSIZE = 0x8;
+constexpr UINT DT_TOP = 0x0;
 constexpr UINT DT_LEFT = 0x0;
 constexpr UINT DT_CENTER = 0x1;
 constexpr UINT DT_RIGHT = 0x2;
 constexpr UINT DT_VCENTER = 0x4;
+constexpr UINT DT_BOTTOM = 0x8;
+constexpr UINT DT_WORDBREAK = 0x10;
 constexpr UINT DT_SINGLELINE = 0x20;
+constexpr UINT DT_EXPANDTABS = 0x40;
+constexpr UINT DT_NOCLIP = 0x100;
 constexpr UINT DT_CALCRECT = 0x400;
 constexpr UINT DT_NOPREFIX = 0x800;
+constexpr UINT DT_END_ELLIPSIS = 0x8000;
 constexpr DWORD SRCCOPY = 0x00CC0020;
+constexpr DWORD SRCPAINT = 0x00EE0086;
+constexpr DWORD SRCAND = 0x008800C6;
+constexpr DWORD SRCINVERT = 0x00660046;
+constexpr DWORD PATCOPY = 0x00F00021;
+constexpr DWORD DSTINVERT = 0x00550009;
+constexpr DWORD BLACKNESS = 0x00000042;
+constexpr DWORD WHITENESS = 0x00FF0062;
 constexpr UINT DIB_RGB_COLORS = 0;
 constexpr int HALFTONE = 4;
 constexpr int COLORONCOLOR = 3;

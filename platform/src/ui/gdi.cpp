@@ -357,11 +357,25 @@ BOOL DeleteDC(HDC dc) {
 }
 
 HDC BeginPaint(HWND window, PAINTSTRUCT* paint) {
+  RECT area{};
+  bool erase = false;
+  {
+    Lock lock(Mutex());
+    Window* w = FindOrFail(window);
+    if (!w) return nullptr;
+    area = RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
+    if (w->hasUpdate) area = w->update;
+    erase = w->erase;
+    w->hasUpdate = w->erase = w->paintDue = false;
+    if (ThreadQueue* q = QueueLocked(w->thread)) q->paints.erase(window);
+  }
   HDC dc = GetDC(window);
+  bool erased = erase && SendMessageW(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) != 0;
   if (paint) {
     *paint = PAINTSTRUCT{};
     paint->hdc = dc;
-    GetClientRect(window, &paint->rcPaint);
+    paint->fErase = erase && !erased ? TRUE : FALSE;
+    paint->rcPaint = area;
   }
   return dc;
 }
@@ -465,18 +479,39 @@ HBITMAP CreateCompatibleBitmap(HDC, int cx, int cy) {
   return AddObjectLocked(BitmapObject{BITMAP{0, cx, cy, cx * 4, 1, 32, nullptr}});
 }
 int SetStretchBltMode(HDC, int) { return COLORONCOLOR; }
+int GetStretchBltMode(HDC) { return COLORONCOLOR; }
+BOOL MoveToEx(HDC, int, int, POINT* old) {
+  if (old) *old = POINT{0, 0};
+  return TRUE;
+}
+BOOL LineTo(HDC, int, int) { return TRUE; }
+COLORREF SetPixel(HDC, int, int, COLORREF color) { return color; }
+COLORREF GetPixel(HDC, int, int) { return CLR_INVALID; }
+BOOL PatBlt(HDC, int, int, int, int, DWORD) { return TRUE; }
+BOOL StretchBlt(HDC, int, int, int, int, HDC, int, int, int, int, DWORD) { return TRUE; }
+int SetDIBitsToDevice(HDC, int, int, DWORD, DWORD, int, int, UINT, UINT lines, const void*, const BITMAPINFO*, UINT) {
+  return static_cast<int>(lines);
+}
+HBITMAP CreateDIBSection(HDC, const BITMAPINFO*, UINT, void**, HANDLE, DWORD) { return nullptr; }
+BOOL DrawIconEx(HDC, int, int, HICON icon, int, int, UINT, HBRUSH, UINT) { return icon ? TRUE : FALSE; }
 
 namespace {
+LOGFONTW FontOrDefault(HGDIOBJ font) {
+  Lock lock(Mutex());
+  if (font)
+    if (GdiObject* o = ObjectLocked(font))
+      if (auto* f = std::get_if<FontObject>(o)) return f->font;
+  return ShellFont(8);
+}
+
 // Text sizes from the selected font: the average width is a little over half the height.
 SIZE TextSize(HDC dc, std::u16string_view text) {
-  LOGFONTW lf = ShellFont(8);
+  HGDIOBJ font = nullptr;
   {
     Lock lock(Mutex());
-    DcObject* d = DcLocked(dc);
-    if (d && d->font)
-      if (GdiObject* o = ObjectLocked(d->font))
-        if (auto* f = std::get_if<FontObject>(o)) lf = f->font;
+    if (DcObject* d = DcLocked(dc)) font = d->font;
   }
+  LOGFONTW lf = FontOrDefault(font);
   LONG h = lf.lfHeight < 0 ? -lf.lfHeight : (lf.lfHeight ? lf.lfHeight : 11);
   LONG line = h + (h + 4) / 5;
   LONG width = 0, widest = 0, lines = 1;
@@ -492,6 +527,12 @@ SIZE TextSize(HDC dc, std::u16string_view text) {
   return SIZE{std::max(widest, width), lines * line};
 }
 }  // namespace
+
+int kq::ui::detail::LineHeightOf(HFONT font) {
+  LOGFONTW lf = FontOrDefault(font);
+  LONG h = lf.lfHeight < 0 ? -lf.lfHeight : (lf.lfHeight ? lf.lfHeight : 11);
+  return static_cast<int>(h + (h + 4) / 5);
+}
 
 int DrawTextW(HDC dc, LPCWSTR text, int length, RECT* rect, UINT format) {
   std::u16string t = length < 0 ? Wide(text) : std::u16string(text ? text : u"", text ? static_cast<std::size_t>(length) : 0);
