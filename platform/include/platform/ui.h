@@ -4,9 +4,9 @@
 // property sheets, the little GDI the programs touch, and the file, folder and colour choosers
 // with drag and drop.
 //
-// Nothing is drawn: windows keep their texts, styles, rectangles (in pixels; dialog units are
-// converted with the dialog font's base units), state and children, and messages run their
-// procedures as on Windows. Each window belongs to the thread that created it; SendMessageW from
+// Windows keep their texts, styles, rectangles (in pixels; dialog units are converted with the
+// dialog font's base units), state and children, paint on pixel surfaces (platform/uigdi.h), and
+// messages run their procedures as on Windows. Each window belongs to the thread that created it; SendMessageW from
 // another thread runs the procedure on the window's thread while the caller waits (and serves
 // messages sent to itself meanwhile); PostMessageW queues on the window's thread. A thread waiting
 // for messages is parked, so kq::kernel::WaitUntilIdle sees a UI thread that has nothing to do.

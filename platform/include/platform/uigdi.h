@@ -1,6 +1,23 @@
-// The little GDI the programs touch, headless: fonts (kept as their LOGFONTW), brushes, bitmaps
-// and icons as handles, device contexts that only keep their colours, mode and selected object,
-// the system colours and the system menu. Included by platform/ui.h.
+// The GDI the programs use, headless: fonts (kept as their LOGFONTW), brushes, pens, bitmaps and
+// icons, device contexts that draw on 32-bit pixel surfaces, the system colours and the system
+// menu. Included by platform/ui.h.
+//
+// Every window has a surface the size of its client area: GetDC, GetWindowDC and BeginPaint
+// draw on it. CreateCompatibleDC makes a memory context that draws on the bitmap selected into it
+// (CreateCompatibleBitmap, CreateDIBSection, LoadBitmapW); GetDC(null), the screen's, draws
+// nothing. Drawing: FillRect, FrameRect, Rectangle (the pen's outline, the brush's inside),
+// MoveToEx/LineTo (the end point excluded), SetPixel/GetPixel, PatBlt, BitBlt and StretchBlt
+// (nearest pixel, whatever the stretch mode), StretchDIBits and SetDIBitsToDevice (1-, 4-, 8-,
+// 24- and 32-bit uncompressed DIBs), DrawIcon/DrawIconEx, DrawFocusRect. A brush handle may be a
+// system colour index + 1, as in a class's hbrBackground.
+//
+// Text is drawn as boxes, not letters: each character fills a box of its cell in the text colour
+// (a cell is a little over half the font's height wide, a line is the height plus a fifth;
+// capitals and tall letters from the cap line to the baseline, short lower-case letters from the
+// middle, descenders below, punctuation as small marks, blanks empty). So a picture shows where
+// text is, its length, colour and alignment. DrawTextW lays out lines (DT_SINGLELINE,
+// DT_WORDBREAK, DT_LEFT/CENTER/RIGHT, DT_VCENTER/BOTTOM, DT_CALCRECT, '&' mnemonics underlined
+// unless DT_NOPREFIX); OPAQUE background mode fills the text's cells with the background colour.
 #pragma once
 
 #include "platform/ui.h"
@@ -45,6 +62,12 @@ struct LOGBRUSH {
 constexpr UINT BS_SOLID = 0;
 constexpr UINT BS_NULL = 1;
 constexpr UINT BS_HOLLOW = 1;
+
+struct LOGPEN {
+  UINT lopnStyle;
+  POINT lopnWidth;  // x: the width
+  COLORREF lopnColor;
+};
 
 struct BITMAPINFO {
   BITMAPINFOHEADER bmiHeader;
@@ -164,8 +187,8 @@ struct TEXTMETRICW {
   BYTE tmCharSet;
 };
 
-// A device context keeps its text and background colours, background mode and selected objects;
-// drawing calls succeed and draw nothing. GetDC(null) is the screen's.
+// A device context keeps its text and background colours, background mode, selected objects and
+// pen position; see the top of this header for what it draws on.
 KQ_PLATFORM_API HDC GetDC(HWND window);
 KQ_PLATFORM_API HDC GetWindowDC(HWND window);
 KQ_PLATFORM_API int ReleaseDC(HWND window, HDC dc);

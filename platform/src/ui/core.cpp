@@ -775,6 +775,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     if (width == CW_USEDEFAULT) width = height = 0;
     w->rect = RECT{x, y, x + std::max(width, 0), y + std::max(height, 0)};
     w->extra.assign(static_cast<std::size_t>(std::max(c.wndExtra, 0)), 0);
+    w->background = c.background;
     if (style & WS_CHILD) {
       w->parent = parent;
       w->id = static_cast<int>(reinterpret_cast<std::uintptr_t>(menu));
@@ -928,8 +929,19 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
       return HTCLIENT;
     case WM_MOUSEACTIVATE:
       return 1;  // MA_ACTIVATE
-    case WM_ERASEBKGND:
+    case WM_ERASEBKGND: {
+      HBRUSH brush;
+      {
+        Lock lock(Mutex());
+        Window* w = FindLocked(window);
+        brush = w ? w->background : nullptr;
+      }
+      if (!brush) return 0;
+      RECT client;
+      GetClientRect(window, &client);
+      FillRect(reinterpret_cast<HDC>(wParam), &client, brush);
       return 1;
+    }
     case WM_PAINT: {
       PAINTSTRUCT ps;
       BeginPaint(window, &ps);

@@ -26,6 +26,8 @@ struct ControlData {
   virtual ~ControlData() = default;
 };
 
+struct Surface;  // surface.h
+
 struct SubclassEntry {
   SUBCLASSPROC proc;
   UINT_PTR id;
@@ -79,6 +81,8 @@ struct Window {
   // Painting: the part of the client area waiting to be painted (kept until BeginPaint takes it),
   // whether WM_PAINT is still to come from the thread's loop, and whether BeginPaint erases first.
   RECT update{};
+  std::shared_ptr<Surface> surface;  // what its device contexts draw on (client-sized)
+  HBRUSH background = nullptr;       // the class brush WM_ERASEBKGND paints with
   bool hasUpdate = false;
   bool paintDue = false;
   bool erase = false;
