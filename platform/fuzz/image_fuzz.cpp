@@ -1,6 +1,6 @@
-// Fuzz target of the imaging area's file loading: each input is an image file below a private
-// host root, loaded, locked, turned and saved; nothing may crash, and a loaded image must keep
-// its size through a lock and a half turn.
+// Fuzz target of the imaging area's file loading: each input is an image file (PNG, JPEG or
+// BMP) below a private host root, loaded, locked, turned and saved; nothing may crash, and a
+// loaded image must keep its size through a lock and a half turn.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +11,7 @@
 
 #include "platform/imaging.h"
 #include "testkit/fuzz.h"
+#include "testkit/jpegfile.h"
 #include "testkit/pngfile.h"
 
 namespace img = kq::imaging;
@@ -70,6 +71,15 @@ std::vector<std::string> Seeds() {
     seeds.push_back(kq::testkit::EncodePng(p, true));
   }
   seeds.push_back("\x89PNG\r\n\x1a\n");
+  // A JPEG with its EXIF orientation and a 24-bit BMP of 2 x 2 pixels go the same way.
+  kq::testkit::JpegPicture jpeg;
+  jpeg.width = 9;
+  jpeg.height = 5;
+  jpeg.samples.assign(9 * 5 * 3, 0xC0);
+  jpeg.orientation = 8;
+  seeds.push_back(kq::testkit::EncodeJpeg(jpeg));
+  seeds.push_back(std::string("BM\x46\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\x02\0\0\0\x02\0\0\0\x01\0\x18\0", 30) +
+                  std::string(24, '\0') + std::string(16, '\x7F'));
   return seeds;
 }
 

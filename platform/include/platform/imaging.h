@@ -2,12 +2,18 @@
 // interface of the platform's image library (GdiplusStartup, GdipCreateBitmapFromFile,
 // GdipBitmapLockBits, GdipImageRotateFlip, GdipSaveImageToFile and their companions).
 //
-// Files are decoded through libpng: PNG images of every bit depth and colour type. An image
-// with an alpha channel or a transparency chunk becomes PixelFormat32bppARGB, any other one
-// PixelFormat24bppRGB (grey and palette images are expanded to RGB); 16-bit samples are cut to
-// 8 bits. The image's gAMA chunk is its property 0x0301 (PropertyTagGamma, RATIONAL 100000 /
-// gamma) and the orientation of its eXIf chunk is property 0x0112 (PropertyTagOrientation,
-// SHORT). Other file formats do not load (UnknownImageFormat).
+// Files are told apart by their first bytes, not their names, and decoded into these formats:
+// - PNG, through libpng, of every bit depth and colour type: PixelFormat32bppARGB with an alpha
+//   channel or a transparency chunk, else PixelFormat24bppRGB (grey and palette images are
+//   expanded to RGB; 16-bit samples are cut to 8 bits). Its gAMA chunk is property 0x0301
+//   (PropertyTagGamma, RATIONAL 100000 / gamma), the orientation of its eXIf chunk 0x0112.
+// - JPEG, through libjpeg: PixelFormat24bppRGB (grey and CMYK pictures made RGB); the
+//   orientation of its EXIF segment (APP1) is property 0x0112 (PropertyTagOrientation, SHORT).
+// - BMP (BI_RGB with a 40-byte or later information header): 1, 4 and 8 bits through the
+//   palette into PixelFormat24bppRGB, 24 bits as PixelFormat24bppRGB, 32 bits as
+//   PixelFormat32bppRGB (no alpha); bottom-up and top-down rows.
+// Other formats and variants (GIF, TIFF, compressed or bit-field BMP) do not load
+// (UnknownImageFormat); a broken, malformed or cut-off file gives OutOfMemory.
 //
 // The one encoder is PNG (MIME type "image/png"): 32bppARGB saves as 8-bit RGBA, 24bppRGB as
 // 8-bit RGB, with a gAMA chunk while the image has property 0x0301. A failed save leaves no
@@ -118,8 +124,8 @@ struct EncoderParameters;
 KQ_PLATFORM_API Status GdiplusStartup(ULONG_PTR* token, const GdiplusStartupInput* input, void* output);
 KQ_PLATFORM_API void GdiplusShutdown(ULONG_PTR token);
 
-// FileNotFound for a file that is not there, UnknownImageFormat (or OutOfMemory for a broken
-// PNG) when it cannot be decoded; WrongState before GdiplusStartup.
+// FileNotFound for a file that is not there, UnknownImageFormat for a format that is not read,
+// OutOfMemory for a broken file of a format that is; WrongState before GdiplusStartup.
 KQ_PLATFORM_API Status GdipCreateBitmapFromFile(const WCHAR* fileName, GpBitmap** bitmap);
 KQ_PLATFORM_API Status GdipDisposeImage(GpImage* image);
 KQ_PLATFORM_API Status GdipGetImageWidth(GpImage* image, UINT* width);

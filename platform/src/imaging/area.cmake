@@ -1,3 +1,4 @@
-# Imaging decodes and encodes PNG files through libpng.
+# Imaging decodes and encodes PNG files through libpng and decodes JPEG files through libjpeg.
 find_package(PNG REQUIRED)
-target_link_libraries(kqplatform PRIVATE PNG::PNG)
+find_package(JPEG REQUIRED)
+target_link_libraries(kqplatform PRIVATE PNG::PNG JPEG::JPEG)

@@ -1,5 +1,5 @@
-// Bitmaps of the imaging area: PNG decoding and encoding through libpng, pixel locks,
-// properties and the rotate-and-flip operations.
+// Bitmaps of the imaging area: PNG decoding and encoding through libpng (JPEG and BMP files
+// through the readers of decoders.h), pixel locks, properties and the rotate-and-flip operations.
 #include "platform/imaging.h"
 
 #include <png.h>
@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "decoders.h"
 #include "platform/host.h"
 
 namespace kq::imaging {
@@ -70,31 +71,6 @@ struct FileCloser {
   }
 };
 
-// The orientation of an EXIF block (a TIFF header and its first IFD), or 0 when it has none.
-int ExifOrientation(const BYTE* exif, std::size_t size) {
-  if (size < 8) return 0;
-  const bool little = exif[0] == 'I' && exif[1] == 'I';
-  if (!little && !(exif[0] == 'M' && exif[1] == 'M')) return 0;
-  auto u16 = [&](std::size_t at) -> unsigned {
-    return little ? exif[at] | (exif[at + 1] << 8) : (exif[at] << 8) | exif[at + 1];
-  };
-  auto u32 = [&](std::size_t at) -> std::uint32_t {
-    return little ? exif[at] | (exif[at + 1] << 8) | (exif[at + 2] << 16) | (std::uint32_t{exif[at + 3]} << 24)
-                  : (std::uint32_t{exif[at]} << 24) | (exif[at + 1] << 16) | (exif[at + 2] << 8) | exif[at + 3];
-  };
-  if (u16(2) != 42) return 0;
-  const std::uint32_t ifd = u32(4);
-  if (ifd > size - 2) return 0;
-  const unsigned count = u16(ifd);
-  for (unsigned i = 0; i < count; ++i) {
-    const std::size_t entry = ifd + 2 + std::size_t{i} * 12;
-    if (entry + 12 > size) return 0;
-    if (u16(entry) == 0x0112 && u16(entry + 2) == PropertyTagTypeShort && u32(entry + 4) >= 1)
-      return static_cast<int>(u16(entry + 8));
-  }
-  return 0;
-}
-
 struct Decoded {
   UINT width = 0, height = 0;
   bool alpha = false;
@@ -105,7 +81,7 @@ struct Decoded {
   bool hasOrientation = false;
 };
 
-constexpr std::size_t kMaxPixels = std::size_t{1} << 28;
+using detail::kMaxPixels;
 
 // Decodes into `out`; false on a broken file. Only plain data crosses the jump.
 bool DecodePng(std::FILE* file, Decoded& out) {
@@ -148,7 +124,7 @@ bool DecodePng(std::FILE* file, Decoded& out) {
   png_bytep exif = nullptr;
   png_uint_32 exifSize = 0;
   if (png_get_eXIf_1(png, info, &exifSize, &exif) || png_get_eXIf_1(png, end, &exifSize, &exif)) {
-    out.orientation = ExifOrientation(exif, exifSize);
+    out.orientation = detail::ExifOrientation(exif, exifSize);
     out.hasOrientation = out.orientation != 0;
   }
   out.width = width;
@@ -195,6 +171,19 @@ bool EncodePng(std::FILE* file, const GpBitmap& b) {
 
 GpBitmap* AsBitmap(GpImage* image) { return dynamic_cast<GpBitmap*>(image); }
 
+// The whole file; a file too big for any picture the readers take is OutOfMemory.
+Status ReadWhole(std::FILE* file, std::vector<BYTE>& bytes) {
+  constexpr std::size_t kMaxFileBytes = std::size_t{1} << 31;
+  BYTE chunk[65536];
+  for (;;) {
+    const std::size_t n = std::fread(chunk, 1, sizeof chunk, file);
+    if (n == 0) break;
+    if (bytes.size() + n > kMaxFileBytes) return OutOfMemory;
+    bytes.insert(bytes.end(), chunk, chunk + n);
+  }
+  return std::ferror(file) ? Win32Error : Ok;
+}
+
 }  // namespace
 
 Status GdiplusStartup(ULONG_PTR* token, const GdiplusStartupInput* input, void*) {
@@ -220,24 +209,43 @@ Status GdipCreateBitmapFromFile(const WCHAR* fileName, GpBitmap** bitmap) {
   if (!fs::is_regular_file(path, ec)) return FileNotFound;
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
   if (!file) return FileNotFound;
-  BYTE signature[8] = {};
-  if (std::fread(signature, 1, 8, file.get()) != 8 || png_sig_cmp(signature, 0, 8) != 0) return UnknownImageFormat;
-  std::rewind(file.get());
   try {
-    Decoded d;
-    if (!DecodePng(file.get(), d)) return OutOfMemory;
+    // The format is told by the file's first bytes, never by its name.
+    BYTE signature[8] = {};
+    const std::size_t head = std::fread(signature, 1, 8, file.get());
+    std::rewind(file.get());
+    detail::DecodedImage d;
+    if (head == 8 && png_sig_cmp(signature, 0, 8) == 0) {
+      Decoded png;
+      if (!DecodePng(file.get(), png)) return OutOfMemory;
+      d.width = png.width;
+      d.height = png.height;
+      d.format = png.alpha ? PixelFormat32bppARGB : PixelFormat24bppRGB;
+      d.pixels = std::move(png.pixels);
+      d.orientation = png.hasOrientation ? png.orientation : 0;
+      if (png.hasGamma) d.gamma = png.gamma;
+    } else {
+      std::vector<BYTE> bytes;
+      if (const Status read = ReadWhole(file.get(), bytes); read != Ok) return read;
+      Status decoded = UnknownImageFormat;
+      if (head >= 3 && signature[0] == 0xFF && signature[1] == 0xD8 && signature[2] == 0xFF)
+        decoded = detail::DecodeJpeg(bytes.data(), bytes.size(), d);
+      else if (head >= 2 && signature[0] == 'B' && signature[1] == 'M')
+        decoded = detail::DecodeBmp(bytes.data(), bytes.size(), d);
+      if (decoded != Ok) return decoded;
+    }
     auto b = std::make_unique<GpBitmap>();
     b->width = d.width;
     b->height = d.height;
-    b->format = d.alpha ? PixelFormat32bppARGB : PixelFormat24bppRGB;
+    b->format = d.format;
     b->pixels = std::move(d.pixels);
-    if (d.hasGamma) {
+    if (d.gamma > 0) {
       const std::uint32_t rational[2] = {100000, static_cast<std::uint32_t>(d.gamma)};
       GpBitmap::Property p{PropertyTagTypeRational, std::vector<BYTE>(8)};
       std::memcpy(p.value.data(), rational, 8);
       b->properties[PropertyTagGamma] = std::move(p);
     }
-    if (d.hasOrientation) {
+    if (d.orientation != 0) {
       const std::uint16_t o = static_cast<std::uint16_t>(d.orientation);
       GpBitmap::Property p{PropertyTagTypeShort, std::vector<BYTE>(2)};
       std::memcpy(p.value.data(), &o, 2);

@@ -77,6 +77,37 @@ std::string DefaultDevModeHex(const std::u16string& printer) {
   return DevModeHex(&dm);
 }
 
+// The checks AddPrinterDriverW and AddMonitorW share: only the local server and level 2 with an
+// info record are known. Sets the last error and returns false when a check fails.
+bool LocalLevel2(const WCHAR* name, DWORD level, const BYTE* info) {
+  if (name && name[0]) {
+    ::SetLastError(ERROR_INVALID_NAME);
+    return false;
+  }
+  if (level != 2 || !info) {
+    ::SetLastError(level != 2 ? ERROR_INVALID_LEVEL : ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  return true;
+}
+
+// Removes the first entry of `list` with that name and environment.
+void EraseNamed(json& list, const std::string& name, const std::string& environment) {
+  for (auto it = list.begin(); it != list.end(); ++it)
+    if (SameName(it->value("name", std::string()), name) &&
+        SameName(it->value("environment", std::string()), environment)) {
+      list.erase(it);
+      return;
+    }
+}
+
+// TRUE for error 0; otherwise the error becomes the last error and the result is FALSE.
+BOOL Finish(DWORD error) {
+  if (!error) return TRUE;
+  ::SetLastError(error);
+  return FALSE;
+}
+
 }  // namespace
 
 HANDLE AddPrinterW(const WCHAR* name, DWORD level, const BYTE* printer) {
@@ -181,11 +212,7 @@ BOOL SetPrinterW(HANDLE printer, DWORD level, const BYTE* info, DWORD command) {
       if (p.pDevMode) (*q)["devmode"] = DevModeHex(p.pDevMode);
       return true;
     });
-    if (error) {
-      ::SetLastError(error);
-      return FALSE;
-    }
-    return TRUE;
+    return Finish(error);
   });
 }
 
@@ -241,14 +268,7 @@ BOOL EnumPrinterDriversW(const WCHAR* name, const WCHAR* environment, DWORD leve
 
 BOOL AddPrinterDriverW(const WCHAR* name, DWORD level, const BYTE* driverInfo) {
   return Guarded(FALSE, [&]() -> BOOL {
-    if (name && name[0]) {
-      ::SetLastError(ERROR_INVALID_NAME);
-      return FALSE;
-    }
-    if (level != 2 || !driverInfo) {
-      ::SetLastError(level != 2 ? ERROR_INVALID_LEVEL : ERROR_INVALID_PARAMETER);
-      return FALSE;
-    }
+    if (!LocalLevel2(name, level, driverInfo)) return FALSE;
     DRIVER_INFO_2W d;
     std::memcpy(&d, driverInfo, sizeof d);
     if (!IsThisEnvironment(d.pEnvironment)) return FALSE;
@@ -299,33 +319,17 @@ BOOL DeletePrinterDriverW(const WCHAR* name, const WCHAR* environment, const WCH
             error = ERROR_PRINTER_DRIVER_IN_USE;
             return false;
           }
-      auto& drivers = doc["drivers"];
-      for (auto it = drivers.begin(); it != drivers.end(); ++it)
-        if (SameName(it->value("name", std::string()), driver) && SameName(it->value("environment", std::string()), env)) {
-          drivers.erase(it);
-          break;
-        }
+      EraseNamed(doc["drivers"], driver, env);
       error = 0;
       return true;
     });
-    if (error) {
-      ::SetLastError(error);
-      return FALSE;
-    }
-    return TRUE;
+    return Finish(error);
   });
 }
 
 BOOL AddMonitorW(const WCHAR* name, DWORD level, const BYTE* monitorInfo) {
   return Guarded(FALSE, [&]() -> BOOL {
-    if (name && name[0]) {
-      ::SetLastError(ERROR_INVALID_NAME);
-      return FALSE;
-    }
-    if (level != 2 || !monitorInfo) {
-      ::SetLastError(level != 2 ? ERROR_INVALID_LEVEL : ERROR_INVALID_PARAMETER);
-      return FALSE;
-    }
+    if (!LocalLevel2(name, level, monitorInfo)) return FALSE;
     MONITOR_INFO_2W m;
     std::memcpy(&m, monitorInfo, sizeof m);
     if (!IsThisEnvironment(m.pEnvironment)) return FALSE;
@@ -350,11 +354,7 @@ BOOL AddMonitorW(const WCHAR* name, DWORD level, const BYTE* monitorInfo) {
       monitors.push_back(record);
       return true;
     });
-    if (error) {
-      ::SetLastError(error);
-      return FALSE;
-    }
-    return TRUE;
+    return Finish(error);
   });
 }
 
@@ -378,20 +378,11 @@ BOOL DeleteMonitorW(const WCHAR* name, const WCHAR* environment, const WCHAR* mo
             return false;
           }
         }
-      auto& monitors = doc["monitors"];
-      for (auto it = monitors.begin(); it != monitors.end(); ++it)
-        if (SameName(it->value("name", std::string()), monitor) && SameName(it->value("environment", std::string()), env)) {
-          monitors.erase(it);
-          break;
-        }
+      EraseNamed(doc["monitors"], monitor, env);
       error = 0;
       return true;
     });
-    if (error) {
-      ::SetLastError(error);
-      return FALSE;
-    }
-    return TRUE;
+    return Finish(error);
   });
 }
 

@@ -47,6 +47,31 @@ TEST(CaredeskProgram, ADemoCopyStartedTwiceWarnsAndEnds) {
   std::string lines((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
   EXPECT_NE(lines.find("KQV-6 Polytint PLVM Maintenance has already started."), std::string::npos) << lines;
 }
+
+// The language token of the file name (lower-cased first) picks the table of the warning.
+TEST(CaredeskProgram, TheFileNameTokenChoosesTheLanguageOfItsTexts) {
+  struct Case {
+    const char* name;
+    const char* text;
+  } cases[] = {
+      {"caredesk_ger.exe", "KQV-6 Polytint PLVM Maintenance wurde bereits gestartet."},
+      {"CareDesk_GER_Demo.exe", "KQV-6 Polytint PLVM Maintenance wurde bereits gestartet."},
+      {"caredesk_eng_ger.exe", "KQV-6 Polytint PLVM Maintenance has already started."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    kq::testkit::TempHostRoot root;
+    const std::filesystem::path copy = root.path() / c.name;
+    std::filesystem::copy_file(KQ_CAREDESK_PROGRAM, copy);
+    HANDLE first = CreateMutexW(nullptr, TRUE, u"CAREDESK");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(RunCopy(root.path(), copy), 0);
+    CloseHandle(first);
+    std::ifstream log(root.path() / "ui" / "messageboxes.jsonl");
+    std::string lines((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(lines.find(std::string("\"text\":\"") + c.text + "\""), std::string::npos) << lines;
+  }
+}
 #endif
 
 }  // namespace

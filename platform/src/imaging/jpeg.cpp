@@ -1,0 +1,109 @@
+// JPEG files through libjpeg: decoded from memory into blue-green-red rows, grey pictures made
+// RGB by the library and CMYK ones by the usual formula; the orientation of the first EXIF
+// APP1 segment is kept. libjpeg reports errors by a jump: no C++ object with a destructor
+// lives in the frame that sets it.
+#include "decoders.h"
+
+#include <cstdio>  // jpeglib.h needs FILE
+#include <csetjmp>
+#include <new>
+
+#include <jpeglib.h>
+#include <jerror.h>
+// The library's own TRUE and FALSE macros give way to the platform's constants.
+#undef TRUE
+#undef FALSE
+
+namespace kq::imaging::detail {
+namespace {
+
+struct ErrorManager {
+  jpeg_error_mgr base;
+  std::jmp_buf jump;
+};
+
+[[noreturn]] void Fail(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1); }
+
+// Warnings are passed over, but a file that ends early fails: the library would fill the rest
+// of the picture in, and a cut file is not an image.
+void Message(j_common_ptr cinfo, int level) {
+  if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) Fail(cinfo);
+}
+
+void Silent(j_common_ptr) {}
+
+bool Decode(const BYTE* data, std::size_t size, DecodedImage& out, jpeg_decompress_struct& cinfo,
+            ErrorManager& errors) {
+  cinfo.err = jpeg_std_error(&errors.base);
+  errors.base.error_exit = Fail;
+  errors.base.emit_message = Message;
+  errors.base.output_message = Silent;
+  if (setjmp(errors.jump)) {
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+  jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
+  jpeg_read_header(&cinfo, TRUE);
+  for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next) {
+    if (m->marker != JPEG_APP0 + 1) continue;
+    if (const int o = App1Orientation(m->data, m->data_length)) {
+      out.orientation = o;
+      break;
+    }
+  }
+  const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+  cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
+  jpeg_calc_output_dimensions(&cinfo);
+  const std::size_t w = cinfo.output_width, h = cinfo.output_height;
+  if (w == 0 || h == 0 || w * h > kMaxPixels) Fail(reinterpret_cast<j_common_ptr>(&cinfo));
+  out.pixels.resize(w * h * 3);  // a bad_alloc leaves through the caller's handler
+  jpeg_start_decompress(&cinfo);
+  JSAMPARRAY scratch = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                                  static_cast<JDIMENSION>(w * 4), 1);
+  // Adobe's CMYK pictures store the inks inverted.
+  const bool inverted = cinfo.saw_Adobe_marker;
+  while (cinfo.output_scanline < h) {
+    BYTE* row = out.pixels.data() + std::size_t{cinfo.output_scanline} * w * 3;
+    if (!cmyk) {
+      JSAMPROW target = row;
+      jpeg_read_scanlines(&cinfo, &target, 1);
+      continue;
+    }
+    jpeg_read_scanlines(&cinfo, scratch, 1);
+    for (std::size_t x = 0; x < w; ++x) {
+      const JSAMPLE* ink = scratch[0] + x * 4;
+      auto channel = [&](unsigned c) {
+        const unsigned k = inverted ? ink[3] : 255u - ink[3];
+        const unsigned v = inverted ? c : 255u - c;
+        return static_cast<BYTE>(v * k / 255);
+      };
+      row[x * 3 + 0] = channel(ink[2]);
+      row[x * 3 + 1] = channel(ink[1]);
+      row[x * 3 + 2] = channel(ink[0]);
+    }
+  }
+  jpeg_finish_decompress(&cinfo);
+  out.width = static_cast<UINT>(w);
+  out.height = static_cast<UINT>(h);
+  out.format = PixelFormat24bppRGB;
+  jpeg_destroy_decompress(&cinfo);
+  return true;
+}
+
+}  // namespace
+
+Status DecodeJpeg(const BYTE* data, std::size_t size, DecodedImage& out) {
+  if (!data || size < 3 || data[0] != 0xFF || data[1] != 0xD8 || data[2] != 0xFF) return UnknownImageFormat;
+  jpeg_decompress_struct cinfo{};
+  ErrorManager errors{};
+  try {
+    return Decode(data, size, out, cinfo, errors) ? Ok : OutOfMemory;
+  } catch (const std::bad_alloc&) {
+    jpeg_destroy_decompress(&cinfo);
+    return OutOfMemory;
+  }
+}
+
+}  // namespace kq::imaging::detail

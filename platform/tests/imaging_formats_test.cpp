@@ -1,0 +1,286 @@
+// The imaging area's JPEG and BMP files: the pixel formats they load into, their pixels, the
+// EXIF orientation as a property, and the errors of broken files.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/imaging.h"
+#include "testkit/hostroot.h"
+#include "testkit/jpegfile.h"
+
+namespace {
+
+namespace img = kq::imaging;
+
+// Six flat 8 x 8 blocks in three columns and two rows; JPEG keeps flat blocks close to exact.
+constexpr std::uint8_t kBlockColours[6][3] = {{200, 20, 20}, {20, 200, 20}, {20, 20, 200},
+                                              {200, 200, 20}, {20, 200, 200}, {200, 20, 200}};
+
+kq::testkit::JpegPicture Blocks() {
+  kq::testkit::JpegPicture p;
+  p.width = 24;
+  p.height = 16;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 24; ++x)
+      for (int c = 0; c < 3; ++c) p.samples.push_back(kBlockColours[(y / 8) * 3 + x / 8][c]);
+  return p;
+}
+
+// The little-endian bytes of a value.
+std::string Le(std::uint32_t v, int bytes) {
+  std::string s;
+  for (int i = 0; i < bytes; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  return s;
+}
+
+struct BmpSpec {
+  int bits = 24;
+  std::int32_t width = 0, height = 0;  // a negative height: rows top-down
+  std::string palette;                 // blue, green, red, reserved per colour
+  std::string rows;                    // as stored, padded to four bytes
+  std::uint32_t coloursUsed = 0;
+  std::uint32_t compression = 0;
+  std::uint32_t headerBytes = 40;
+};
+
+// The file: BITMAPFILEHEADER, the information header (zero-filled past 40 bytes), palette, rows.
+std::string BmpFile(const BmpSpec& s) {
+  const std::uint32_t header = s.headerBytes;
+  std::string info = Le(header, 4) + Le(static_cast<std::uint32_t>(s.width), 4) +
+                     Le(static_cast<std::uint32_t>(s.height), 4) + Le(1, 2) + Le(static_cast<std::uint32_t>(s.bits), 2) +
+                     Le(s.compression, 4) + Le(static_cast<std::uint32_t>(s.rows.size()), 4) + Le(2835, 4) +
+                     Le(2835, 4) + Le(s.coloursUsed, 4) + Le(0, 4);
+  if (header > 40) info.append(header - 40, '\0');
+  const std::uint32_t offset = static_cast<std::uint32_t>(14 + info.size() + s.palette.size());
+  return "BM" + Le(offset + static_cast<std::uint32_t>(s.rows.size()), 4) + Le(0, 4) + Le(offset, 4) + info +
+         s.palette + s.rows;
+}
+
+std::string Bytes(std::initializer_list<int> values) {
+  std::string s;
+  for (int v : values) s.push_back(static_cast<char>(v));
+  return s;
+}
+
+class ImagingFormats : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    img::GdiplusStartupInput input;
+    ASSERT_EQ(img::GdiplusStartup(&token_, &input, nullptr), img::Ok);
+  }
+  void TearDown() override { img::GdiplusShutdown(token_); }
+
+  img::Status LoadBytes(const std::string& bytes, img::GpBitmap** b) {
+    root.WriteFile("in.img", bytes);
+    *b = nullptr;
+    return img::GdipCreateBitmapFromFile(u"C:\\in.img", b);
+  }
+  static img::GpImage* Image(img::GpBitmap* b) { return reinterpret_cast<img::GpImage*>(b); }
+  static img::ARGB Pixel(img::GpBitmap* b, int x, int y) {
+    img::ARGB c = 0;
+    EXPECT_EQ(img::GdipBitmapGetPixel(b, x, y, &c), img::Ok);
+    return c;
+  }
+  // The orientation property's value, or nothing when the image has none.
+  static std::optional<int> Orientation(img::GpBitmap* b) {
+    UINT size = 0;
+    if (img::GdipGetPropertyItemSize(Image(b), img::PropertyTagOrientation, &size) != img::Ok) return std::nullopt;
+    std::vector<std::uint64_t> block(size / 8 + 1);
+    auto* item = reinterpret_cast<img::PropertyItem*>(block.data());
+    EXPECT_EQ(img::GdipGetPropertyItem(Image(b), img::PropertyTagOrientation, size, item), img::Ok);
+    EXPECT_EQ(item->type, img::PropertyTagTypeShort);
+    EXPECT_EQ(item->length, 2u);
+    return *static_cast<std::int16_t*>(item->value);
+  }
+
+  kq::testkit::TempHostRoot root;
+  ULONG_PTR token_ = 0;
+};
+
+void ExpectNear(img::ARGB got, const std::uint8_t (&rgb)[3]) {
+  EXPECT_EQ(got >> 24, 0xFFu);
+  EXPECT_NEAR(static_cast<int>((got >> 16) & 0xFF), rgb[0], 8);
+  EXPECT_NEAR(static_cast<int>((got >> 8) & 0xFF), rgb[1], 8);
+  EXPECT_NEAR(static_cast<int>(got & 0xFF), rgb[2], 8);
+}
+
+TEST_F(ImagingFormats, JpegFilesLoadAsRgbWithTheirExifOrientation) {
+  const struct {
+    std::optional<int> tag;
+    bool bigEndian;
+    std::optional<int> property;
+  } cases[] = {
+      {std::nullopt, false, std::nullopt}, {1, false, 1}, {2, true, 2}, {3, false, 3}, {4, true, 4}, {5, false, 5},
+      {6, true, 6},                        {7, false, 7}, {8, true, 8}, {9, false, 9},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tag.value_or(0));
+    kq::testkit::JpegPicture p = Blocks();
+    p.orientation = c.tag;
+    p.bigEndianExif = c.bigEndian;
+    img::GpBitmap* b = nullptr;
+    ASSERT_EQ(LoadBytes(kq::testkit::EncodeJpeg(p), &b), img::Ok);
+    UINT w = 0, h = 0;
+    img::PixelFormat f = 0;
+    img::GdipGetImageWidth(Image(b), &w);
+    img::GdipGetImageHeight(Image(b), &h);
+    img::GdipGetImagePixelFormat(Image(b), &f);
+    EXPECT_EQ(w, 24u);
+    EXPECT_EQ(h, 16u);
+    EXPECT_EQ(f, img::PixelFormat24bppRGB);
+    ExpectNear(Pixel(b, 3, 3), kBlockColours[0]);
+    ExpectNear(Pixel(b, 20, 3), kBlockColours[2]);
+    ExpectNear(Pixel(b, 12, 12), kBlockColours[4]);
+    EXPECT_EQ(Orientation(b), c.property);
+    img::GdipDisposeImage(Image(b));
+  }
+}
+
+TEST_F(ImagingFormats, GreyJpegBecomesRgbAndMalformedExifGivesNoOrientation) {
+  kq::testkit::JpegPicture grey;
+  grey.width = 8;
+  grey.height = 8;
+  grey.grey = true;
+  grey.samples.assign(64, 90);
+  img::GpBitmap* b = nullptr;
+  ASSERT_EQ(LoadBytes(kq::testkit::EncodeJpeg(grey), &b), img::Ok);
+  const img::ARGB c = Pixel(b, 5, 5);
+  EXPECT_NEAR(static_cast<int>(c & 0xFF), 90, 2);
+  EXPECT_EQ((c >> 16) & 0xFF, c & 0xFF);
+  EXPECT_EQ((c >> 8) & 0xFF, c & 0xFF);
+  img::GdipDisposeImage(Image(b));
+
+  const std::string good = kq::testkit::ExifBlock(6, false);
+  const struct {
+    const char* name;
+    std::string exif;
+  } broken[] = {
+      {"no tiff header", "abcdefgh"},
+      {"wrong magic", Bytes({'I', 'I', 43, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, 6, 0, 0, 0})},
+      {"ifd past the end", Bytes({'I', 'I', 42, 0, 0xF0, 0, 0, 0})},
+      {"more entries than the block holds", Bytes({'I', 'I', 42, 0, 8, 0, 0, 0, 0xFF, 0xFF, 0x12, 0x01, 3, 0})},
+      {"cut inside the entry", good.substr(0, 16)},
+      {"orientation as LONG", Bytes({'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 4, 0, 1, 0, 0, 0, 6, 0, 0, 0})},
+  };
+  for (const auto& c : broken) {
+    SCOPED_TRACE(c.name);
+    kq::testkit::JpegPicture p = Blocks();
+    p.exif = c.exif;
+    ASSERT_EQ(LoadBytes(kq::testkit::EncodeJpeg(p), &b), img::Ok);
+    EXPECT_EQ(Orientation(b), std::nullopt);
+    img::GdipDisposeImage(Image(b));
+  }
+}
+
+TEST_F(ImagingFormats, ACutOrBrokenJpegDoesNotLoad) {
+  const std::string whole = kq::testkit::EncodeJpeg(Blocks());
+  img::GpBitmap* b = nullptr;
+  EXPECT_EQ(LoadBytes(whole.substr(0, whole.size() / 2), &b), img::OutOfMemory);
+  EXPECT_EQ(b, nullptr);
+  EXPECT_EQ(LoadBytes(Bytes({0xFF, 0xD8, 0xFF, 0xE0, 0, 2}), &b), img::OutOfMemory);
+  EXPECT_EQ(LoadBytes("GIF89a\x01\x00\x01\x00", &b), img::UnknownImageFormat) << "GIF is not read";
+  EXPECT_EQ(LoadBytes(Bytes({'I', 'I', 42, 0, 8, 0, 0, 0}), &b), img::UnknownImageFormat) << "nor TIFF";
+}
+
+TEST_F(ImagingFormats, BmpFilesOfEveryDepthAndRowOrder) {
+  // Palette colours: 0 = (red 10, green 20, blue 30), 1 = (40, 50, 60), 2 = (70, 80, 90).
+  const std::string palette3 = Bytes({30, 20, 10, 0, 60, 50, 40, 0, 90, 80, 70, 0});
+  const struct {
+    const char* name;
+    BmpSpec spec;
+    img::PixelFormat format;
+    UINT width, height;
+    std::vector<img::ARGB> pixels;  // row by row from the top
+  } cases[] = {
+      {"24 bits bottom-up",
+       {24, 2, 2, "", Bytes({1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0})},
+       img::PixelFormat24bppRGB, 2, 2,
+       {0xFF090807, 0xFF0C0B0A, 0xFF030201, 0xFF060504}},
+      {"24 bits top-down",
+       {24, 2, -2, "", Bytes({1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0})},
+       img::PixelFormat24bppRGB, 2, 2,
+       {0xFF030201, 0xFF060504, 0xFF090807, 0xFF0C0B0A}},
+      {"32 bits carry no alpha",
+       {32, 2, -1, "", Bytes({1, 2, 3, 0, 4, 5, 6, 77})},
+       img::PixelFormat32bppRGB, 2, 1,
+       {0xFF030201, 0xFF060504}},
+      {"8 bits, an index past the palette is black",
+       {8, 3, 2, palette3, Bytes({2, 200, 0, 0, 0, 1, 2, 0}), 3},
+       img::PixelFormat24bppRGB, 3, 2,
+       {0xFF0A141E, 0xFF28323C, 0xFF46505A, 0xFF46505A, 0xFF000000, 0xFF0A141E}},
+      {"4 bits",
+       {4, 3, -1, palette3, Bytes({0x21, 0x00, 0, 0}), 3},
+       img::PixelFormat24bppRGB, 3, 1,
+       {0xFF46505A, 0xFF28323C, 0xFF0A141E}},
+      {"1 bit across a byte",
+       {1, 10, -1, Bytes({0, 0, 0, 0, 255, 255, 255, 0}), Bytes({0xA0, 0x40, 0, 0})},
+       img::PixelFormat24bppRGB, 10, 1,
+       {0xFFFFFFFF, 0xFF000000, 0xFFFFFFFF, 0xFF000000, 0xFF000000, 0xFF000000, 0xFF000000, 0xFF000000,
+        0xFF000000, 0xFFFFFFFF}},
+      {"a version-5 header",
+       {24, 1, 1, "", Bytes({1, 2, 3, 0}), 0, 0, 124},
+       img::PixelFormat24bppRGB, 1, 1,
+       {0xFF030201}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    img::GpBitmap* b = nullptr;
+    ASSERT_EQ(LoadBytes(BmpFile(c.spec), &b), img::Ok);
+    UINT w = 0, h = 0;
+    img::PixelFormat f = 0;
+    img::GdipGetImageWidth(Image(b), &w);
+    img::GdipGetImageHeight(Image(b), &h);
+    img::GdipGetImagePixelFormat(Image(b), &f);
+    EXPECT_EQ(f, c.format);
+    ASSERT_EQ(w, c.width);
+    ASSERT_EQ(h, c.height);
+    for (UINT i = 0; i < w * h; ++i) EXPECT_EQ(Pixel(b, int(i % w), int(i / w)), c.pixels[i]) << "pixel " << i;
+    EXPECT_EQ(Orientation(b), std::nullopt);
+    img::GdipDisposeImage(Image(b));
+  }
+}
+
+TEST_F(ImagingFormats, BrokenBmpFilesGiveTheErrorAndNothingElse) {
+  const std::string palette2 = Bytes({0, 0, 0, 0, 255, 255, 255, 0});
+  const std::string good = BmpFile({8, 2, 2, palette2, Bytes({0, 1, 0, 0, 1, 0, 0, 0}), 2});
+  // Every cut of a good file, from the signature on.
+  for (std::size_t n = 0; n < good.size(); ++n) {
+    SCOPED_TRACE(n);
+    img::GpBitmap* b = nullptr;
+    EXPECT_EQ(LoadBytes(good.substr(0, n), &b), n < 2 ? img::UnknownImageFormat : img::OutOfMemory);
+    EXPECT_EQ(b, nullptr);
+  }
+  std::string farOffset = good;
+  farOffset[10] = '\x7F';  // the pixels would start past the end
+  std::string hugeHeader = good;
+  hugeHeader[17] = '\x10';  // an information header of 0x10000028 bytes
+  const struct {
+    const char* name;
+    std::string file;
+    img::Status status;
+  } cases[] = {
+      {"run-length compression", BmpFile({8, 2, 2, palette2, Bytes({0, 1, 0, 0, 1, 0, 0, 0}), 2, 1}),
+       img::UnknownImageFormat},
+      {"bit fields", BmpFile({32, 1, 1, "", Bytes({0, 0, 0, 0}), 0, 3}), img::UnknownImageFormat},
+      {"16 bits", BmpFile({16, 2, 1, "", Bytes({0, 0, 0, 0})}), img::UnknownImageFormat},
+      {"the core header", BmpFile({24, 1, 1, "", Bytes({0, 0, 0, 0}), 0, 0, 12}), img::UnknownImageFormat},
+      {"zero width", BmpFile({24, 0, 1, "", ""}), img::OutOfMemory},
+      {"zero height", BmpFile({24, 1, 0, "", ""}), img::OutOfMemory},
+      {"the most negative height", BmpFile({24, 1, INT32_MIN, "", Bytes({0, 0, 0, 0})}), img::OutOfMemory},
+      {"more colours than the depth has", BmpFile({1, 1, 1, palette2, Bytes({0, 0, 0, 0}), 3}), img::OutOfMemory},
+      {"rows past the end", BmpFile({24, 4000, 4000, "", Bytes({0, 0, 0, 0})}), img::OutOfMemory},
+      {"pixel offset past the end", farOffset, img::OutOfMemory},
+      {"header longer than the file", hugeHeader, img::OutOfMemory},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    img::GpBitmap* b = nullptr;
+    EXPECT_EQ(LoadBytes(c.file, &b), c.status);
+    EXPECT_EQ(b, nullptr);
+  }
+}
+
+}  // namespace

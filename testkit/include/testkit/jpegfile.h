@@ -1,0 +1,32 @@
+// JPEG files for the tests of image code, written through libjpeg directly (not through the
+// platform's imaging area): 8-bit RGB or grey pixels at full colour resolution, optionally with
+// an EXIF segment (APP1) that carries an orientation tag in either byte order.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kq::testkit {
+
+struct JpegPicture {
+  int width = 0;
+  int height = 0;
+  bool grey = false;                  // one sample per pixel, else red, green, blue
+  std::vector<std::uint8_t> samples;  // rows top-down
+  std::optional<int> orientation;     // the EXIF orientation tag
+  bool bigEndianExif = false;         // "MM" TIFF header, else "II"
+  std::optional<std::string> exif;    // the TIFF block of the segment as given, in place of the above
+};
+
+// The JPEG bytes of a picture (quality 100, no chroma subsampling).
+std::string EncodeJpeg(const JpegPicture& picture);
+void WriteJpeg(const std::filesystem::path& file, const JpegPicture& picture);
+
+// The EXIF block of an orientation as it follows "Exif\0\0" in APP1: a TIFF header and one IFD
+// with the one entry.
+std::string ExifBlock(int orientation, bool bigEndian);
+
+}  // namespace kq::testkit
