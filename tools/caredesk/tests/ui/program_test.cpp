@@ -56,6 +56,10 @@ TEST(CaredeskProgram, TheFileNameTokenChoosesTheLanguageOfItsTexts) {
   } cases[] = {
       {"caredesk_ger.exe", "KQV-6 Polytint PLVM Maintenance wurde bereits gestartet."},
       {"CareDesk_GER_Demo.exe", "KQV-6 Polytint PLVM Maintenance wurde bereits gestartet."},
+      {"CareDesk_FRE.exe", "KQV-6 Polytint PLVM Maintenance est déjà démarré."},
+      {"caredesk_ita.exe", "KQV-6 Polytint PLVM Maintenance è già stato avviato."},
+      {"caredesk_spa.exe", "KQV-6 Polytint PLVM Maintenance ya se ha iniciado."},
+      {"caredesk_tur.exe", "KQV-6 Polytint PLVM Maintenance zaten başlatıldı."},
       {"caredesk_eng_ger.exe", "KQV-6 Polytint PLVM Maintenance has already started."},
   };
   for (const auto& c : cases) {
