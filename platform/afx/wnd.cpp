@@ -99,11 +99,31 @@ class BorrowedFont : public CFont {
 
 CFont* CFont::FromHandle(HFONT font) { return TemporaryWrapper<BorrowedFont, HFONT>(font); }
 
+namespace {
+// Wrappers that never delete the handle they wrap, one per kind (the handle types are the same).
+template <class T>
+class Borrowed : public T {
+ public:
+  ~Borrowed() override { this->Detach(); }
+};
+}  // namespace
+
 BOOL CBrush::CreateSolidBrush(COLORREF color) {
   DeleteObject();
   m_hObject = ::CreateSolidBrush(color);
   return m_hObject != nullptr;
 }
+
+BOOL CBrush::CreateSysColorBrush(int index) {
+  DeleteObject();
+  // The system's brush is shared: a fresh one of its colour keeps DeleteObject harmless.
+  HBRUSH shared = ::GetSysColorBrush(index);
+  if (!shared) return FALSE;
+  m_hObject = ::CreateSolidBrush(::GetSysColor(index));
+  return m_hObject != nullptr;
+}
+
+CBrush* CBrush::FromHandle(HBRUSH brush) { return TemporaryWrapper<Borrowed<CBrush>, HBRUSH>(brush); }
 
 BOOL CPen::CreatePen(int style, int width, COLORREF color) {
   DeleteObject();
@@ -111,24 +131,83 @@ BOOL CPen::CreatePen(int style, int width, COLORREF color) {
   return m_hObject != nullptr;
 }
 
+CPen* CPen::FromHandle(HPEN pen) { return TemporaryWrapper<Borrowed<CPen>, HPEN>(pen); }
+
 BOOL CBitmap::LoadBitmap(UINT id) {
   DeleteObject();
   m_hObject = ::LoadBitmapW(AfxGetResourceHandle(), MAKEINTRESOURCEW(id));
   return m_hObject != nullptr;
 }
 
-CDC::~CDC() = default;
+BOOL CBitmap::CreateCompatibleBitmap(CDC* dc, int cx, int cy) {
+  DeleteObject();
+  m_hObject = ::CreateCompatibleBitmap(dc ? dc->m_hDC : nullptr, cx, cy);
+  return m_hObject != nullptr;
+}
+
+CBitmap* CBitmap::FromHandle(HBITMAP bitmap) { return TemporaryWrapper<Borrowed<CBitmap>, HBITMAP>(bitmap); }
+
+CDC::~CDC() {
+  if (ownsDc_ && m_hDC) ::DeleteDC(m_hDC);
+}
+
+BOOL CDC::CreateCompatibleDC(CDC* dc) {
+  DeleteDC();
+  m_hDC = ::CreateCompatibleDC(dc ? dc->m_hDC : nullptr);
+  ownsDc_ = m_hDC != nullptr;
+  return ownsDc_;
+}
+
+BOOL CDC::DeleteDC() {
+  if (!m_hDC) return FALSE;
+  BOOL r = ownsDc_ ? ::DeleteDC(m_hDC) : TRUE;
+  m_hDC = nullptr;
+  ownsDc_ = false;
+  return r;
+}
+
+CPen* CDC::SelectObject(CPen* pen) { return CPen::FromHandle(::SelectObject(m_hDC, pen ? HPEN(*pen) : nullptr)); }
+CBrush* CDC::SelectObject(CBrush* brush) {
+  return CBrush::FromHandle(::SelectObject(m_hDC, brush ? HBRUSH(*brush) : nullptr));
+}
+CBitmap* CDC::SelectObject(CBitmap* bitmap) {
+  return CBitmap::FromHandle(::SelectObject(m_hDC, bitmap ? HBITMAP(*bitmap) : nullptr));
+}
+
+void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF color) {
+  RECT r{x, y, x + cx, y + cy};
+  FillSolidRect(&r, color);
+}
+
+void CDC::Draw3dRect(const RECT* rect, COLORREF topLeft, COLORREF bottomRight) {
+  Draw3dRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, topLeft, bottomRight);
+}
+
+void CDC::Draw3dRect(int x, int y, int cx, int cy, COLORREF topLeft, COLORREF bottomRight) {
+  FillSolidRect(x, y, cx - 1, 1, topLeft);
+  FillSolidRect(x, y, 1, cy - 1, topLeft);
+  FillSolidRect(x + cx - 1, y, 1, cy, bottomRight);
+  FillSolidRect(x, y + cy - 1, cx, 1, bottomRight);
+}
+
+CPoint CDC::MoveTo(int x, int y) {
+  POINT old{};
+  ::MoveToEx(m_hDC, x, y, &old);
+  return CPoint(old.x, old.y);
+}
 
 CDC* CDC::FromHandle(HDC dc) { return TemporaryWrapper<BorrowedDC, HDC>(dc); }
 
 BOOL CDC::Attach(HDC dc) {
   m_hDC = dc;
+  ownsDc_ = false;
   return dc != nullptr;
 }
 
 HDC CDC::Detach() {
   HDC h = m_hDC;
   m_hDC = nullptr;
+  ownsDc_ = false;
   return h;
 }
 
@@ -649,6 +728,22 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       break;
   }
   return DefWindowProc(message, wParam, lParam);
+}
+
+void CWnd::OnDrawItem(int, DRAWITEMSTRUCT* item) {
+  CWnd* control = item ? FromHandlePermanent(item->hwndItem) : nullptr;
+  if (auto* c = dynamic_cast<CComboBox*>(control)) return c->DrawItem(item);
+  if (auto* l = dynamic_cast<CListBox*>(control)) return l->DrawItem(item);
+  if (auto* b = dynamic_cast<CButton*>(control)) return b->DrawItem(item);
+  if (auto* s = dynamic_cast<CStatic*>(control)) return s->DrawItem(item);
+  Default();
+}
+
+void CWnd::OnMeasureItem(int, MEASUREITEMSTRUCT* item) {
+  CWnd* control = item ? FromHandlePermanent(::GetDlgItem(m_hWnd, static_cast<int>(item->CtlID))) : nullptr;
+  if (auto* c = dynamic_cast<CComboBox*>(control)) return c->MeasureItem(item);
+  if (auto* l = dynamic_cast<CListBox*>(control)) return l->MeasureItem(item);
+  Default();
 }
 
 LRESULT AfxWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -107,20 +107,28 @@ class CBrush : public CGdiObject {
   CBrush() = default;
   explicit CBrush(COLORREF color) { CreateSolidBrush(color); }
   BOOL CreateSolidBrush(COLORREF color);
+  // The system colour's shared brush (never deleted).
+  BOOL CreateSysColorBrush(int index);
   operator HBRUSH() const { return m_hObject; }
+  static CBrush* FromHandle(HBRUSH brush);
 };
 
 class CPen : public CGdiObject {
  public:
+  CPen() = default;
+  CPen(int style, int width, COLORREF color) { CreatePen(style, width, color); }
   BOOL CreatePen(int style, int width, COLORREF color);
   operator HPEN() const { return m_hObject; }
+  static CPen* FromHandle(HPEN pen);
 };
 
 class CBitmap : public CGdiObject {
  public:
   BOOL LoadBitmap(UINT id);
+  BOOL CreateCompatibleBitmap(CDC* dc, int cx, int cy);
   int GetBitmap(BITMAP* bitmap) const { return GetObject(sizeof(BITMAP), bitmap); }
   operator HBITMAP() const { return m_hObject; }
+  static CBitmap* FromHandle(HBITMAP bitmap);
 };
 
 class CDC {
@@ -141,20 +149,53 @@ class CDC {
   COLORREF GetBkColor() const { return ::GetBkColor(m_hDC); }
   int SetBkMode(int mode) { return ::SetBkMode(m_hDC, mode); }
   int GetBkMode() const { return ::GetBkMode(m_hDC); }
+  // A memory device context like dc's (the screen's for null); the object owns it (DeleteDC).
+  BOOL CreateCompatibleDC(CDC* dc);
+  BOOL DeleteDC();
   CFont* SelectObject(CFont* font);
+  CPen* SelectObject(CPen* pen);
+  CBrush* SelectObject(CBrush* brush);
+  CBitmap* SelectObject(CBitmap* bitmap);
   HGDIOBJ SelectObject(HGDIOBJ object) { return ::SelectObject(m_hDC, object); }
+  HGDIOBJ SelectStockObject(int index) { return ::SelectObject(m_hDC, ::GetStockObject(index)); }
   int GetDeviceCaps(int index) const { return ::GetDeviceCaps(m_hDC, index); }
   void FillSolidRect(const RECT* rect, COLORREF color);
+  void FillSolidRect(int x, int y, int cx, int cy, COLORREF color);
   int FillRect(const RECT* rect, CBrush* brush) { return ::FillRect(m_hDC, rect, brush ? HBRUSH(*brush) : nullptr); }
+  void FrameRect(const RECT* rect, CBrush* brush) { ::FrameRect(m_hDC, rect, brush ? HBRUSH(*brush) : nullptr); }
+  // A one-pixel frame: top and left in one colour, bottom and right in the other.
+  void Draw3dRect(const RECT* rect, COLORREF topLeft, COLORREF bottomRight);
+  void Draw3dRect(int x, int y, int cx, int cy, COLORREF topLeft, COLORREF bottomRight);
   int DrawText(const CString& text, RECT* rect, UINT format) {
     return ::DrawTextW(m_hDC, text.c_str(), static_cast<int>(text.size()), rect, format);
   }
+  int DrawText(LPCWSTR text, int count, RECT* rect, UINT format) { return ::DrawTextW(m_hDC, text, count, rect, format); }
   BOOL TextOut(int x, int y, const CString& text) {
     return ::TextOutW(m_hDC, x, y, text.c_str(), static_cast<int>(text.size()));
   }
   CSize GetTextExtent(const CString& text) const;
   BOOL DrawFocusRect(const RECT* rect) { return ::DrawFocusRect(m_hDC, rect); }
   BOOL Rectangle(const RECT* r) { return ::Rectangle(m_hDC, r->left, r->top, r->right, r->bottom); }
+  BOOL Rectangle(int left, int top, int right, int bottom) { return ::Rectangle(m_hDC, left, top, right, bottom); }
+  CPoint MoveTo(int x, int y);
+  CPoint MoveTo(POINT p) { return MoveTo(p.x, p.y); }
+  BOOL LineTo(int x, int y) { return ::LineTo(m_hDC, x, y); }
+  BOOL LineTo(POINT p) { return ::LineTo(m_hDC, p.x, p.y); }
+  COLORREF SetPixel(int x, int y, COLORREF color) { return ::SetPixel(m_hDC, x, y, color); }
+  COLORREF GetPixel(int x, int y) const { return ::GetPixel(m_hDC, x, y); }
+  BOOL PatBlt(int x, int y, int cx, int cy, DWORD rop) { return ::PatBlt(m_hDC, x, y, cx, cy, rop); }
+  BOOL BitBlt(int x, int y, int cx, int cy, CDC* source, int x1, int y1, DWORD rop) {
+    return ::BitBlt(m_hDC, x, y, cx, cy, source ? source->m_hDC : nullptr, x1, y1, rop);
+  }
+  BOOL StretchBlt(int x, int y, int cx, int cy, CDC* source, int x1, int y1, int cx1, int cy1, DWORD rop) {
+    return ::StretchBlt(m_hDC, x, y, cx, cy, source ? source->m_hDC : nullptr, x1, y1, cx1, cy1, rop);
+  }
+  int SetStretchBltMode(int mode) { return ::SetStretchBltMode(m_hDC, mode); }
+  BOOL DrawIcon(int x, int y, HICON icon) { return ::DrawIcon(m_hDC, x, y, icon); }
+  BOOL DrawIcon(POINT p, HICON icon) { return ::DrawIcon(m_hDC, p.x, p.y, icon); }
+
+ private:
+  bool ownsDc_ = false;
 };
 
 // A device context of a window for the object's lifetime.
@@ -380,8 +421,10 @@ class CWnd {
   virtual void OnShowWindow(BOOL show, UINT status) { Default(); }
   virtual void OnPaint() { Default(); }
   virtual BOOL OnEraseBkgnd(CDC* dc) { return static_cast<BOOL>(Default()); }
-  virtual void OnDrawItem(int id, DRAWITEMSTRUCT* item) { Default(); }
-  virtual void OnMeasureItem(int id, MEASUREITEMSTRUCT* item) { Default(); }
+  // Owner drawing: a parent that does not override these hands the message to the control's
+  // own object (CComboBox, CListBox, CButton, CStatic: DrawItem / MeasureItem) when it has one.
+  virtual void OnDrawItem(int id, DRAWITEMSTRUCT* item);
+  virtual void OnMeasureItem(int id, MEASUREITEMSTRUCT* item);
   virtual void OnClose() { Default(); }
   virtual void OnDestroy() { Default(); }
   virtual void OnGetMinMaxInfo(void* info) { Default(); }
@@ -644,6 +687,8 @@ void DDV_MinMaxInt(CDataExchange* dx, int value, int minValue, int maxValue);
 
 class CStatic : public CWnd {
  public:
+  // An SS_OWNERDRAW static draws itself here when its parent leaves WM_DRAWITEM to it.
+  virtual void DrawItem(DRAWITEMSTRUCT* item) {}
   HBITMAP SetBitmap(HBITMAP b) { return reinterpret_cast<HBITMAP>(SendMessage(STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(b))); }
   HBITMAP GetBitmap() const { return reinterpret_cast<HBITMAP>(SendMessage(STM_GETIMAGE, IMAGE_BITMAP, 0)); }
   HICON SetIcon(HICON i) { return reinterpret_cast<HICON>(SendMessage(STM_SETICON, reinterpret_cast<WPARAM>(i), 0)); }
@@ -652,6 +697,7 @@ class CStatic : public CWnd {
 
 class CButton : public CWnd {
  public:
+  virtual void DrawItem(DRAWITEMSTRUCT* item) {}
   int GetCheck() const { return static_cast<int>(SendMessage(BM_GETCHECK)); }
   void SetCheck(int check) { SendMessage(BM_SETCHECK, static_cast<WPARAM>(check)); }
   UINT GetState() const { return static_cast<UINT>(SendMessage(BM_GETSTATE)); }
@@ -679,6 +725,9 @@ class CEdit : public CWnd {
 
 class CComboBox : public CWnd {
  public:
+  virtual void DrawItem(DRAWITEMSTRUCT* item) {}
+  virtual void MeasureItem(MEASUREITEMSTRUCT* item) {}
+  int GetItemHeight(int i) const { return static_cast<int>(SendMessage(CB_GETITEMHEIGHT, static_cast<WPARAM>(i))); }
   int AddString(LPCWSTR s) { return static_cast<int>(SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s))); }
   int InsertString(int i, LPCWSTR s) { return static_cast<int>(SendMessage(CB_INSERTSTRING, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(s))); }
   int DeleteString(UINT i) { return static_cast<int>(SendMessage(CB_DELETESTRING, i)); }
@@ -700,6 +749,11 @@ class CComboBox : public CWnd {
 
 class CListBox : public CWnd {
  public:
+  virtual void DrawItem(DRAWITEMSTRUCT* item) {}
+  virtual void MeasureItem(MEASUREITEMSTRUCT* item) {}
+  int SetItemHeight(int i, UINT h) { return static_cast<int>(SendMessage(LB_SETITEMHEIGHT, static_cast<WPARAM>(i), h)); }
+  int GetItemHeight(int i) const { return static_cast<int>(SendMessage(LB_GETITEMHEIGHT, static_cast<WPARAM>(i))); }
+  int GetTopIndex() const { return static_cast<int>(SendMessage(LB_GETTOPINDEX)); }
   int AddString(LPCWSTR s) { return static_cast<int>(SendMessage(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s))); }
   int InsertString(int i, LPCWSTR s) { return static_cast<int>(SendMessage(LB_INSERTSTRING, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(s))); }
   int DeleteString(UINT i) { return static_cast<int>(SendMessage(LB_DELETESTRING, i)); }

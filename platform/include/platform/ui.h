@@ -4,9 +4,9 @@
 // property sheets, the little GDI the programs touch, and the file, folder and colour choosers
 // with drag and drop.
 //
-// Nothing is drawn: windows keep their texts, styles, rectangles (in pixels; dialog units are
-// converted with the dialog font's base units), state and children, and messages run their
-// procedures as on Windows. Each window belongs to the thread that created it; SendMessageW from
+// Windows keep their texts, styles, rectangles (in pixels; dialog units are converted with the
+// dialog font's base units), state and children, paint on pixel surfaces (platform/uigdi.h), and
+// messages run their procedures as on Windows. Each window belongs to the thread that created it; SendMessageW from
 // another thread runs the procedure on the window's thread while the caller waits (and serves
 // messages sent to itself meanwhile); PostMessageW queues on the window's thread. A thread waiting
 // for messages is parked, so kq::kernel::WaitUntilIdle sees a UI thread that has nothing to do.
@@ -483,15 +483,28 @@ KQ_PLATFORM_API BOOL EnableWindow(HWND window, BOOL enable);
 KQ_PLATFORM_API BOOL IsWindowEnabled(HWND window);
 KQ_PLATFORM_API BOOL IsIconic(HWND window);
 KQ_PLATFORM_API BOOL IsZoomed(HWND window);
+// Painting: a window is invalid once shown, resized, enabled or disabled, or named by
+// InvalidateRect; its thread's loop then sends it WM_PAINT when nothing is posted (parents
+// before their children; hidden windows wait until shown). BeginPaint takes the update rectangle
+// (sending WM_ERASEBKGND first when an erase was asked) and EndPaint ends it; DefWindowProc does
+// both. UpdateWindow paints a window now when it is invalid; RedrawWindow with RDW_UPDATENOW does
+// too, with RDW_ALLCHILDREN also for every window inside.
 KQ_PLATFORM_API BOOL UpdateWindow(HWND window);
 KQ_PLATFORM_API BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase);
+KQ_PLATFORM_API BOOL ValidateRect(HWND window, const RECT* rect);
+KQ_PLATFORM_API BOOL GetUpdateRect(HWND window, RECT* rect, BOOL erase);
 KQ_PLATFORM_API BOOL RedrawWindow(HWND window, const RECT* rect, void* region, UINT flags);
 KQ_PLATFORM_API BOOL DrawMenuBar(HWND window);
 constexpr UINT RDW_INVALIDATE = 0x1;
+constexpr UINT RDW_INTERNALPAINT = 0x2;
 constexpr UINT RDW_ERASE = 0x4;
+constexpr UINT RDW_VALIDATE = 0x8;
+constexpr UINT RDW_NOERASE = 0x20;
+constexpr UINT RDW_NOCHILDREN = 0x40;
 constexpr UINT RDW_FRAME = 0x400;
 constexpr UINT RDW_ALLCHILDREN = 0x80;
 constexpr UINT RDW_UPDATENOW = 0x100;
+constexpr UINT RDW_ERASENOW = 0x200;
 
 // Focus and activation are per thread (the foreground window is per process).
 KQ_PLATFORM_API HWND SetFocus(HWND window);
@@ -870,6 +883,7 @@ constexpr DWORD LBS_NOTIFY = 0x1;
 constexpr DWORD LBS_SORT = 0x2;
 constexpr DWORD LBS_MULTIPLESEL = 0x8;
 constexpr DWORD LBS_OWNERDRAWFIXED = 0x10;
+constexpr DWORD LBS_OWNERDRAWVARIABLE = 0x20;
 constexpr DWORD LBS_HASSTRINGS = 0x40;
 constexpr DWORD LBS_NOINTEGRALHEIGHT = 0x100;
 constexpr DWORD LBS_EXTENDEDSEL = 0x800;
@@ -1156,7 +1170,20 @@ struct LVITEMW {
   int iIndent;
 };
 
-// Owner drawing (the control's parent is asked for item heights; nothing is drawn).
+// Owner drawing. List and combo boxes with LBS_/CBS_OWNERDRAWFIXED (or ..VARIABLE), BS_OWNERDRAW
+// buttons and SS_OWNERDRAW statics ask their parent to draw them. WM_MEASUREITEM (wParam the
+// control id) comes while the control is made, before the dialog's WM_INITDIALOG: a fixed list
+// asks once for item 0, a combo box also for item -1 (its selection field); a variable one asks
+// for each item as it is added (itemData the item's data). The default itemHeight is a line of the
+// dialog's font. WM_DRAWITEM comes whenever the control paints (shown, items added, removed or
+// changed, its text or selection changed, enabled or disabled, invalidated): ODA_DRAWENTIRE for
+// each visible item of a list box, for a combo box's field (ODS_COMBOBOXEDIT; itemID -1 when
+// nothing is selected; ODS_SELECTED | ODS_FOCUS while a drop-down list has the focus), and for a
+// button or static. A list box whose selection moves redraws the item left and the item chosen
+// with ODA_SELECT; focus coming or going redraws the focused item (a button: itself) with
+// ODA_FOCUS; an owner-drawn button pushed or released redraws with ODA_SELECT. hDC draws on the
+// control (rcItem in its client coordinates); itemData is the item's data (with HASSTRINGS the
+// items also keep their texts: CB_GETLBTEXT / LB_GETTEXT).
 struct MEASUREITEMSTRUCT {
   UINT CtlType;
   UINT CtlID;
@@ -1185,8 +1212,13 @@ constexpr UINT ODA_DRAWENTIRE = 1;
 constexpr UINT ODA_SELECT = 2;
 constexpr UINT ODA_FOCUS = 4;
 constexpr UINT ODS_SELECTED = 1;
+constexpr UINT ODS_GRAYED = 2;
 constexpr UINT ODS_DISABLED = 4;
+constexpr UINT ODS_CHECKED = 8;
 constexpr UINT ODS_FOCUS = 0x10;
+constexpr UINT ODS_DEFAULT = 0x20;
+constexpr UINT ODS_NOACCEL = 0x100;
+constexpr UINT ODS_NOFOCUSRECT = 0x200;
 constexpr UINT ODS_COMBOBOXEDIT = 0x1000;
 
 namespace kq::ui {

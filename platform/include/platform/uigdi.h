@@ -1,6 +1,23 @@
-// The little GDI the programs touch, headless: fonts (kept as their LOGFONTW), brushes, bitmaps
-// and icons as handles, device contexts that only keep their colours, mode and selected object,
-// the system colours and the system menu. Included by platform/ui.h.
+// The GDI the programs use, headless: fonts (kept as their LOGFONTW), brushes, pens, bitmaps and
+// icons, device contexts that draw on 32-bit pixel surfaces, the system colours and the system
+// menu. Included by platform/ui.h.
+//
+// Every window has a surface the size of its client area: GetDC, GetWindowDC and BeginPaint
+// draw on it. CreateCompatibleDC makes a memory context that draws on the bitmap selected into it
+// (CreateCompatibleBitmap, CreateDIBSection, LoadBitmapW); GetDC(null), the screen's, draws
+// nothing. Drawing: FillRect, FrameRect, Rectangle (the pen's outline, the brush's inside),
+// MoveToEx/LineTo (the end point excluded), SetPixel/GetPixel, PatBlt, BitBlt and StretchBlt
+// (nearest pixel, whatever the stretch mode), StretchDIBits and SetDIBitsToDevice (1-, 4-, 8-,
+// 24- and 32-bit uncompressed DIBs), DrawIcon/DrawIconEx, DrawFocusRect. A brush handle may be a
+// system colour index + 1, as in a class's hbrBackground.
+//
+// Text is drawn as boxes, not letters: each character fills a box of its cell in the text colour
+// (a cell is a little over half the font's height wide, a line is the height plus a fifth;
+// capitals and tall letters from the cap line to the baseline, short lower-case letters from the
+// middle, descenders below, punctuation as small marks, blanks empty). So a picture shows where
+// text is, its length, colour and alignment. DrawTextW lays out lines (DT_SINGLELINE,
+// DT_WORDBREAK, DT_LEFT/CENTER/RIGHT, DT_VCENTER/BOTTOM, DT_CALCRECT, '&' mnemonics underlined
+// unless DT_NOPREFIX); OPAQUE background mode fills the text's cells with the background colour.
 #pragma once
 
 #include "platform/ui.h"
@@ -46,6 +63,19 @@ constexpr UINT BS_SOLID = 0;
 constexpr UINT BS_NULL = 1;
 constexpr UINT BS_HOLLOW = 1;
 
+struct LOGPEN {
+  UINT lopnStyle;
+  POINT lopnWidth;  // x: the width
+  COLORREF lopnColor;
+};
+
+struct BITMAPINFO {
+  BITMAPINFOHEADER bmiHeader;
+  RGBQUAD bmiColors[1];
+};
+constexpr DWORD BI_RGB = 0;
+constexpr DWORD BI_BITFIELDS = 3;
+
 struct BITMAP {
   LONG bmType;
   LONG bmWidth;
@@ -68,6 +98,9 @@ KQ_PLATFORM_API HBRUSH CreateSolidBrush(COLORREF color);
 KQ_PLATFORM_API HBRUSH CreateBrushIndirect(const LOGBRUSH* brush);
 KQ_PLATFORM_API HPEN CreatePen(int style, int width, COLORREF color);
 constexpr int PS_SOLID = 0;
+constexpr int PS_DASH = 1;
+constexpr int PS_DOT = 2;
+constexpr int PS_NULL = 5;
 
 constexpr int WHITE_BRUSH = 0;
 constexpr int LTGRAY_BRUSH = 1;
@@ -154,8 +187,8 @@ struct TEXTMETRICW {
   BYTE tmCharSet;
 };
 
-// A device context keeps its text and background colours, background mode and selected objects;
-// drawing calls succeed and draw nothing. GetDC(null) is the screen's.
+// A device context keeps its text and background colours, background mode, selected objects and
+// pen position; see the top of this header for what it draws on.
 KQ_PLATFORM_API HDC GetDC(HWND window);
 KQ_PLATFORM_API HDC GetWindowDC(HWND window);
 KQ_PLATFORM_API int ReleaseDC(HWND window, HDC dc);
@@ -185,14 +218,45 @@ KQ_PLATFORM_API int StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, i
                                   DWORD rop);
 KQ_PLATFORM_API HBITMAP CreateCompatibleBitmap(HDC dc, int cx, int cy);
 KQ_PLATFORM_API int SetStretchBltMode(HDC dc, int mode);
+KQ_PLATFORM_API int GetStretchBltMode(HDC dc);
+KQ_PLATFORM_API BOOL MoveToEx(HDC dc, int x, int y, POINT* old);
+KQ_PLATFORM_API BOOL LineTo(HDC dc, int x, int y);
+KQ_PLATFORM_API COLORREF SetPixel(HDC dc, int x, int y, COLORREF color);
+KQ_PLATFORM_API COLORREF GetPixel(HDC dc, int x, int y);
+KQ_PLATFORM_API BOOL PatBlt(HDC dc, int x, int y, int cx, int cy, DWORD rop);
+KQ_PLATFORM_API BOOL StretchBlt(HDC dest, int x, int y, int cx, int cy, HDC source, int x1, int y1, int cx1, int cy1,
+                                DWORD rop);
+KQ_PLATFORM_API int SetDIBitsToDevice(HDC dc, int xDest, int yDest, DWORD width, DWORD height, int xSrc, int ySrc,
+                                      UINT startScan, UINT lines, const void* bits, const BITMAPINFO* info, UINT usage);
+KQ_PLATFORM_API HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
+                                         DWORD offset);
+KQ_PLATFORM_API BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int cx, int cy, UINT step, HBRUSH flicker,
+                                UINT flags);
+constexpr UINT DI_MASK = 0x1;
+constexpr UINT DI_IMAGE = 0x2;
+constexpr UINT DI_NORMAL = 0x3;
+constexpr UINT DI_DEFAULTSIZE = 0x8;
+constexpr UINT DT_TOP = 0x0;
 constexpr UINT DT_LEFT = 0x0;
 constexpr UINT DT_CENTER = 0x1;
 constexpr UINT DT_RIGHT = 0x2;
 constexpr UINT DT_VCENTER = 0x4;
+constexpr UINT DT_BOTTOM = 0x8;
+constexpr UINT DT_WORDBREAK = 0x10;
 constexpr UINT DT_SINGLELINE = 0x20;
+constexpr UINT DT_EXPANDTABS = 0x40;
+constexpr UINT DT_NOCLIP = 0x100;
 constexpr UINT DT_CALCRECT = 0x400;
 constexpr UINT DT_NOPREFIX = 0x800;
+constexpr UINT DT_END_ELLIPSIS = 0x8000;
 constexpr DWORD SRCCOPY = 0x00CC0020;
+constexpr DWORD SRCPAINT = 0x00EE0086;
+constexpr DWORD SRCAND = 0x008800C6;
+constexpr DWORD SRCINVERT = 0x00660046;
+constexpr DWORD PATCOPY = 0x00F00021;
+constexpr DWORD DSTINVERT = 0x00550009;
+constexpr DWORD BLACKNESS = 0x00000042;
+constexpr DWORD WHITENESS = 0x00FF0062;
 constexpr UINT DIB_RGB_COLORS = 0;
 constexpr int HALFTONE = 4;
 constexpr int COLORONCOLOR = 3;

@@ -22,6 +22,50 @@ HWND ParentOf(HWND w) {
   return win ? win->parent : nullptr;
 }
 
+bool HasFocus(HWND w) {
+  Lock lock(Mutex());
+  Window* win = FindLocked(w);
+  ThreadQueue* q = win ? QueueLocked(win->thread) : nullptr;
+  return q && q->focus == w;
+}
+
+RECT ClientOf(HWND w) {
+  RECT r{};
+  GetClientRect(w, &r);
+  return r;
+}
+
+// ---- Owner drawing ----------------------------------------------------------------------------
+
+// List and combo boxes share the owner-draw bits.
+constexpr DWORD kOwnerDrawBits = LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE;
+
+// Asks the control's parent to draw an item (WM_DRAWITEM). A null dc: a device context of the
+// control for this one call (drawing outside WM_PAINT, as a selection or focus change does).
+void DrawItem(HWND control, UINT type, UINT item, UINT action, UINT state, HDC dc, const RECT& rc, ULONG_PTR data) {
+  HWND parent = ParentOf(control);
+  if (!parent) return;
+  HDC own = dc ? nullptr : GetDC(control);
+  DRAWITEMSTRUCT d{type, static_cast<UINT>(GetDlgCtrlID(control)), item, action, state, control, dc ? dc : own, rc, data};
+  SendMessageW(parent, WM_DRAWITEM, d.CtlID, reinterpret_cast<LPARAM>(&d));
+  if (own) ReleaseDC(control, own);
+}
+
+// Asks the parent for an item's height (WM_MEASUREITEM); the default is a line of the font the
+// control will get (its own, else its parent's).
+UINT MeasureItem(HWND control, UINT type, UINT item, ULONG_PTR data) {
+  HWND parent = ParentOf(control);
+  HFONT font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
+  if (!font && parent) font = reinterpret_cast<HFONT>(SendMessageW(parent, WM_GETFONT, 0, 0));
+  RECT client = ClientOf(control);
+  MEASUREITEMSTRUCT m{type, static_cast<UINT>(GetDlgCtrlID(control)), item,
+                      static_cast<UINT>(client.right - client.left), static_cast<UINT>(LineHeightOf(font)), data};
+  if (parent) SendMessageW(parent, WM_MEASUREITEM, m.CtlID, reinterpret_cast<LPARAM>(&m));
+  return m.itemHeight;
+}
+
+UINT DisabledState(HWND w) { return IsWindowEnabled(w) ? 0 : ODS_DISABLED; }
+
 // ---- Buttons ----------------------------------------------------------------------------------
 
 struct ButtonData : ControlData {
@@ -61,6 +105,16 @@ void ClearGroup(HWND button) {
   }
 }
 
+// The state an owner-drawn button is drawn in: pushed, focused, disabled.
+UINT OwnerButtonState(HWND button, const ButtonData& d) {
+  bool pushed;
+  {
+    Lock lock(Mutex());
+    pushed = d.pushed;
+  }
+  return (pushed ? ODS_SELECTED : 0) | (HasFocus(button) ? ODS_FOCUS : 0) | DisabledState(button);
+}
+
 }  // namespace
 
 LRESULT ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -72,13 +126,12 @@ LRESULT ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       return d->check;
     }
     case BM_SETCHECK: {
-      bool radio = IsRadio(StyleOf(window));
       {
         Lock lock(Mutex());
         d->check = static_cast<UINT>(wParam) & 3;
       }
       // Checking an auto radio button from code leaves its neighbours alone, as on Windows.
-      (void)radio;
+      Invalidate(window, nullptr, true);
       return 0;
     }
     case BM_GETSTATE: {
@@ -86,8 +139,18 @@ LRESULT ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       return static_cast<LRESULT>(d->check | (d->pushed ? BST_PUSHED : 0));
     }
     case BM_SETSTATE: {
-      Lock lock(Mutex());
-      d->pushed = wParam != 0;
+      bool changed;
+      {
+        Lock lock(Mutex());
+        changed = d->pushed != (wParam != 0);
+        d->pushed = wParam != 0;
+      }
+      if (changed) {
+        if ((StyleOf(window) & BS_TYPEMASK) == BS_OWNERDRAW && IsWindowVisible(window))
+          DrawItem(window, ODT_BUTTON, 0, ODA_SELECT, OwnerButtonState(window, *d), nullptr, ClientOf(window), 0);
+        else
+          Invalidate(window, nullptr, true);
+      }
       return 0;
     }
     case BM_SETSTYLE: {
@@ -117,7 +180,21 @@ LRESULT ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         else if (type == BS_AUTORADIOBUTTON) d->check = BST_CHECKED;
       }
       if (type == BS_AUTORADIOBUTTON) ClearGroup(window);
+      Invalidate(window, nullptr, true);
       NotifyParent(window, BN_CLICKED);
+      return 0;
+    }
+    case WM_SETTEXT: {
+      LRESULT r = DefWindowProcW(window, message, wParam, lParam);
+      Invalidate(window, nullptr, true);
+      return r;
+    }
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(window, &ps);
+      if ((StyleOf(window) & BS_TYPEMASK) == BS_OWNERDRAW)
+        DrawItem(window, ODT_BUTTON, 0, ODA_DRAWENTIRE, OwnerButtonState(window, *d), dc, ClientOf(window), 0);
+      EndPaint(window, &ps);
       return 0;
     }
     case WM_GETDLGCODE: {
@@ -135,10 +212,12 @@ LRESULT ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       SendMessageW(window, BM_CLICK, 0, 0);
       return 0;
     case WM_SETFOCUS:
-      if (StyleOf(window) & BS_NOTIFY) NotifyParent(window, BN_SETFOCUS);
-      return 0;
     case WM_KILLFOCUS:
-      if (StyleOf(window) & BS_NOTIFY) NotifyParent(window, BN_KILLFOCUS);
+      if ((StyleOf(window) & BS_TYPEMASK) == BS_OWNERDRAW && IsWindowVisible(window))
+        DrawItem(window, ODT_BUTTON, 0, ODA_FOCUS, OwnerButtonState(window, *d), nullptr, ClientOf(window), 0);
+      else
+        Invalidate(window, nullptr, true);
+      if (StyleOf(window) & BS_NOTIFY) NotifyParent(window, message == WM_SETFOCUS ? BN_SETFOCUS : BN_KILLFOCUS);
       return 0;
     default:
       return DefWindowProcW(window, message, wParam, lParam);
@@ -343,12 +422,26 @@ LRESULT StaticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       Lock lock(Mutex());
       HANDLE old = d->image;
       d->image = reinterpret_cast<HANDLE>(message == STM_SETICON ? static_cast<LPARAM>(wParam) : lParam);
+      Invalidate(window, nullptr, true);
       return reinterpret_cast<LRESULT>(old);
     }
     case STM_GETIMAGE:
     case STM_GETICON: {
       Lock lock(Mutex());
       return reinterpret_cast<LRESULT>(d->image);
+    }
+    case WM_SETTEXT: {
+      LRESULT r = DefWindowProcW(window, message, wParam, lParam);
+      Invalidate(window, nullptr, true);
+      return r;
+    }
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(window, &ps);
+      if ((StyleOf(window) & SS_TYPEMASK) == SS_OWNERDRAW)
+        DrawItem(window, ODT_STATIC, 0, ODA_DRAWENTIRE, DisabledState(window), dc, ClientOf(window), 0);
+      EndPaint(window, &ps);
+      return 0;
     }
     case WM_LBUTTONUP:
       if (StyleOf(window) & SS_NOTIFY) NotifyParent(window, STN_CLICKED);
@@ -370,6 +463,7 @@ struct ListItem {
   std::u16string text;
   LRESULT data = 0;
   bool selected = false;
+  int height = 0;  // variable owner-drawn lists: the height the parent measured
 };
 
 struct ListData : ControlData {
@@ -377,14 +471,16 @@ struct ListData : ControlData {
   int selection = -1;
   int top = 0;
   int itemHeight = 16;
+  int fieldHeight = 16;  // a combo box's selection field
   bool dropped = false;
 };
 
 bool HasStrings(DWORD style, bool combo) {
-  DWORD ownerDraw = combo ? (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE) : (LBS_OWNERDRAWFIXED | 0x20);
   DWORD hasStrings = combo ? CBS_HASSTRINGS : LBS_HASSTRINGS;
-  return !(style & ownerDraw) || (style & hasStrings);
+  return !(style & kOwnerDrawBits) || (style & hasStrings);
 }
+
+bool Variable(DWORD style) { return (style & LBS_OWNERDRAWVARIABLE) != 0; }
 
 // Sorted lists compare their texts without regard to case.
 int InsertAt(ListData& d, int index, ListItem item, bool sorted) {
@@ -507,6 +603,98 @@ LRESULT ListMessage(HWND window, ListData& d, const ListMessages& m, bool combo,
   return 0;
 }
 
+// What drawing an item needs, copied out so that no lock is held while the parent draws.
+struct ItemView {
+  int index;
+  RECT rect;
+  LRESULT data;
+  bool selected;
+};
+
+// The items of a list box that fall in its client area, from its top index down.
+std::vector<ItemView> VisibleItems(HWND window, const ListData& d) {
+  RECT client = ClientOf(window);
+  bool variable = Variable(StyleOf(window));
+  std::vector<ItemView> out;
+  Lock lock(Mutex());
+  int y = 0;
+  for (int i = std::max(d.top, 0); i < static_cast<int>(d.items.size()) && y < client.bottom; ++i) {
+    const ListItem& it = d.items[static_cast<std::size_t>(i)];
+    int h = variable && it.height > 0 ? it.height : d.itemHeight;
+    out.push_back({i, RECT{0, y, client.right, y + h}, it.data, it.selected || d.selection == i});
+    y += h;
+  }
+  return out;
+}
+
+// The item that carries the focus rectangle: the selection, else the first item.
+int CaretOf(const ListData& d) {
+  Lock lock(Mutex());
+  if (d.items.empty()) return -1;
+  return d.selection >= 0 ? d.selection : 0;
+}
+
+// Draws one item of an owner-drawn list box outside WM_PAINT (a selection or focus change).
+void DrawListItem(HWND window, const ListData& d, int index, UINT action) {
+  if (index < 0 || !IsWindowVisible(window)) return;
+  bool focus = HasFocus(window) && CaretOf(d) == index;
+  for (const ItemView& v : VisibleItems(window, d)) {
+    if (v.index != index) continue;
+    UINT state = (v.selected ? ODS_SELECTED : 0) | (focus ? ODS_FOCUS : 0) | DisabledState(window);
+    DrawItem(window, ODT_LISTBOX, static_cast<UINT>(index), action, state, nullptr, v.rect, static_cast<ULONG_PTR>(v.data));
+  }
+}
+
+void PaintListBox(HWND window, ListData& d) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(window, &ps);
+  if (StyleOf(window) & kOwnerDrawBits) {
+    int caret = HasFocus(window) ? CaretOf(d) : -2;
+    auto items = VisibleItems(window, d);
+    for (const ItemView& v : items) {
+      UINT state = (v.selected ? ODS_SELECTED : 0) | (caret == v.index ? ODS_FOCUS : 0) | DisabledState(window);
+      DrawItem(window, ODT_LISTBOX, static_cast<UINT>(v.index), ODA_DRAWENTIRE, state, dc, v.rect,
+               static_cast<ULONG_PTR>(v.data));
+    }
+    // An empty list that has the focus still shows where it is (item -1).
+    if (caret == -1) {
+      int h;
+      {
+        Lock lock(Mutex());
+        h = d.itemHeight;
+      }
+      DrawItem(window, ODT_LISTBOX, static_cast<UINT>(-1), ODA_FOCUS, ODS_FOCUS | DisabledState(window), dc,
+               RECT{0, 0, ClientOf(window).right, h}, 0);
+    }
+  }
+  EndPaint(window, &ps);
+}
+
+// The parent measures the items of an owner-drawn list or combo box when it is made: one height
+// for all items (and for a combo box's selection field, item -1), or each item's as it is added.
+void MeasureAtCreation(HWND window, ListData& d, bool combo) {
+  DWORD style = StyleOf(window);
+  if (!(style & kOwnerDrawBits)) return;
+  UINT type = combo ? ODT_COMBOBOX : ODT_LISTBOX;
+  if (combo) {
+    UINT field = MeasureItem(window, type, static_cast<UINT>(-1), 0);
+    Lock lock(Mutex());
+    d.fieldHeight = static_cast<int>(field);
+  }
+  if (!Variable(style)) {
+    UINT h = MeasureItem(window, type, 0, 0);
+    Lock lock(Mutex());
+    d.itemHeight = static_cast<int>(h);
+  }
+}
+
+void MeasureAdded(HWND window, ListData& d, bool combo, LRESULT index, LPARAM data) {
+  if (index < 0 || !Variable(StyleOf(window))) return;
+  UINT h = MeasureItem(window, combo ? ODT_COMBOBOX : ODT_LISTBOX, static_cast<UINT>(index), static_cast<ULONG_PTR>(data));
+  Lock lock(Mutex());
+  if (index < static_cast<LRESULT>(d.items.size())) d.items[static_cast<std::size_t>(index)].height = static_cast<int>(h);
+}
+
 void SyncComboText(HWND window, const ListData& d) {
   Lock lock(Mutex());
   Window* w = FindLocked(window);
@@ -515,17 +703,109 @@ void SyncComboText(HWND window, const ListData& d) {
   else if ((w->style & 3) == CBS_DROPDOWNLIST) w->text.clear();
 }
 
+// The selection field of a combo box: inside the frame, left of the drop-down button.
+RECT ComboField(HWND window) {
+  RECT c = ClientOf(window);
+  int button = GetSystemMetrics(SM_CXVSCROLL);
+  return RECT{3, 3, std::max(3, c.right - 3 - button), std::max(3, c.bottom - 3)};
+}
+
+// A drop-down combo box is as tall as its selection field and frame (the height it was made
+// with is its list's, shown only when dropped); a font sets the field of one that is not
+// owner-drawn.
+void FitComboHeight(HWND window, ListData& d, HFONT font) {
+  DWORD style = StyleOf(window);
+  if ((style & 3) == CBS_SIMPLE) return;
+  int field;
+  {
+    Lock lock(Mutex());
+    if (!(style & kOwnerDrawBits)) d.fieldHeight = LineHeightOf(font) + 2;
+    field = d.fieldHeight;
+  }
+  RECT r = ClientOf(window);
+  if (r.bottom != field + 6) SetWindowPos(window, nullptr, 0, 0, r.right, field + 6, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void PaintComboBox(HWND window, ListData& d) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(window, &ps);
+  DWORD style = StyleOf(window);
+  if (style & kOwnerDrawBits) {
+    int sel;
+    LRESULT data = 0;
+    {
+      Lock lock(Mutex());
+      sel = d.selection >= 0 && d.selection < static_cast<int>(d.items.size()) ? d.selection : -1;
+      if (sel >= 0) data = d.items[static_cast<std::size_t>(sel)].data;
+    }
+    // A drop-down list with the focus shows its selection highlighted.
+    UINT state = ODS_COMBOBOXEDIT | DisabledState(window);
+    if (HasFocus(window) && (style & 3) == CBS_DROPDOWNLIST) state |= ODS_SELECTED | ODS_FOCUS;
+    DrawItem(window, ODT_COMBOBOX, static_cast<UINT>(sel), ODA_DRAWENTIRE, state, dc, ComboField(window),
+             static_cast<ULONG_PTR>(data));
+  }
+  EndPaint(window, &ps);
+}
+
+// What a list message changed, redrawn: a new item of a variable list is measured; a selection
+// that moved in an owner-drawn list box redraws the two items (ODA_SELECT); anything else that
+// changed the items redraws the control.
+void AfterListChange(HWND window, ListData& d, bool combo, UINT message, LPARAM lParam, LRESULT result, int before) {
+  const ListMessages& m = combo ? kCb : kLb;
+  if (message == m.add || message == m.insert) {
+    if (result < 0) return;
+    MeasureAdded(window, d, combo, result, lParam);
+  } else if (message == m.setSel || message == m.selectString) {
+    int after;
+    {
+      Lock lock(Mutex());
+      after = d.selection;
+    }
+    if (after == before) return;
+    if (!combo && (StyleOf(window) & kOwnerDrawBits) && IsWindowVisible(window)) {
+      DrawListItem(window, d, before, ODA_SELECT);
+      DrawListItem(window, d, after, ODA_SELECT);
+      return;
+    }
+  } else if (message != m.remove && message != m.reset && message != m.setData && message != m.setHeight) {
+    return;
+  }
+  Invalidate(window, nullptr, true);
+}
+
 }  // namespace
 
 LRESULT ListBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   auto d = EnsureData<ListData>(window);
   if (!d) return 0;
   switch (message) {
+    case WM_CREATE:
+      MeasureAtCreation(window, *d, false);
+      return 0;
+    case WM_PAINT:
+      PaintListBox(window, *d);
+      return 0;
     case LB_SETSEL: {
+      {
+        Lock lock(Mutex());
+        int i = static_cast<int>(lParam);
+        for (int k = 0; k < static_cast<int>(d->items.size()); ++k)
+          if (i == -1 || k == i) d->items[static_cast<std::size_t>(k)].selected = wParam != 0;
+      }
+      Invalidate(window, nullptr, true);
+      return 0;
+    }
+    case LB_SETITEMHEIGHT:
+    case LB_GETITEMHEIGHT: {
+      // A variable list keeps a height per item.
+      if (!Variable(StyleOf(window))) break;
       Lock lock(Mutex());
-      int i = static_cast<int>(lParam);
-      for (int k = 0; k < static_cast<int>(d->items.size()); ++k)
-        if (i == -1 || k == i) d->items[static_cast<std::size_t>(k)].selected = wParam != 0;
+      int i = static_cast<int>(wParam);
+      if (i < 0 || i >= static_cast<int>(d->items.size())) return LB_ERR;
+      auto& h = d->items[static_cast<std::size_t>(i)].height;
+      if (message == LB_GETITEMHEIGHT) return h;
+      h = static_cast<int>(LOWORD(static_cast<DWORD>(lParam)));
+      Invalidate(window, nullptr, true);
       return 0;
     }
     case LB_GETSEL: {
@@ -547,8 +827,11 @@ LRESULT ListBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       return n;
     }
     case LB_SETTOPINDEX: {
-      Lock lock(Mutex());
-      d->top = static_cast<int>(wParam);
+      {
+        Lock lock(Mutex());
+        d->top = static_cast<int>(wParam);
+      }
+      Invalidate(window, nullptr, true);
       return 0;
     }
     case LB_GETTOPINDEX: {
@@ -560,27 +843,66 @@ LRESULT ListBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_SETFOCUS:
-      if (StyleOf(window) & LBS_NOTIFY) NotifyParent(window, LBN_SETFOCUS);
-      return 0;
     case WM_KILLFOCUS:
-      if (StyleOf(window) & LBS_NOTIFY) NotifyParent(window, LBN_KILLFOCUS);
-      return 0;
-    default: {
-      bool handled;
-      LRESULT r;
-      {
-        Lock lock(Mutex());
-        r = ListMessage(window, *d, kLb, false, message, wParam, lParam, handled);
+      if (StyleOf(window) & kOwnerDrawBits) {
+        int caret = CaretOf(*d);
+        if (caret >= 0) DrawListItem(window, *d, caret, ODA_FOCUS);
+        else Invalidate(window, nullptr, true);
+      } else {
+        Invalidate(window, nullptr, true);
       }
-      return handled ? r : DefWindowProcW(window, message, wParam, lParam);
-    }
+      if (StyleOf(window) & LBS_NOTIFY) NotifyParent(window, message == WM_SETFOCUS ? LBN_SETFOCUS : LBN_KILLFOCUS);
+      return 0;
+    default:
+      break;
   }
+  bool handled;
+  LRESULT r;
+  int before;
+  {
+    Lock lock(Mutex());
+    before = d->selection;
+    r = ListMessage(window, *d, kLb, false, message, wParam, lParam, handled);
+  }
+  if (!handled) return DefWindowProcW(window, message, wParam, lParam);
+  AfterListChange(window, *d, false, message, lParam, r, before);
+  return r;
 }
 
 LRESULT ComboBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   auto d = EnsureData<ListData>(window);
   if (!d) return 0;
   switch (message) {
+    case WM_CREATE:
+      MeasureAtCreation(window, *d, true);
+      FitComboHeight(window, *d, nullptr);
+      return 0;
+    case WM_SETFONT: {
+      DefWindowProcW(window, message, wParam, lParam);
+      FitComboHeight(window, *d, reinterpret_cast<HFONT>(wParam));
+      return 0;
+    }
+    case WM_PAINT:
+      PaintComboBox(window, *d);
+      return 0;
+    case CB_SETITEMHEIGHT:
+    case CB_GETITEMHEIGHT: {
+      // Item -1 is the selection field; a variable list keeps a height per item.
+      int i = static_cast<int>(wParam);
+      bool variable = Variable(StyleOf(window));
+      {
+        Lock lock(Mutex());
+        int* h = nullptr;
+        if (i == -1) h = &d->fieldHeight;
+        else if (!variable) h = &d->itemHeight;
+        else if (i >= 0 && i < static_cast<int>(d->items.size())) h = &d->items[static_cast<std::size_t>(i)].height;
+        if (!h) return CB_ERR;
+        if (message == CB_GETITEMHEIGHT) return *h;
+        *h = static_cast<int>(LOWORD(static_cast<DWORD>(lParam)));
+      }
+      Invalidate(window, nullptr, true);
+      return 0;
+    }
     case CB_SHOWDROPDOWN: {
       Lock lock(Mutex());
       d->dropped = wParam != 0;
@@ -630,27 +952,32 @@ LRESULT ComboBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_SETFOCUS:
+      Invalidate(window, nullptr, true);
       NotifyParent(window, CBN_SETFOCUS);
       return 0;
     case WM_KILLFOCUS:
+      Invalidate(window, nullptr, true);
       NotifyParent(window, CBN_KILLFOCUS);
       return 0;
-    default: {
-      bool handled;
-      LRESULT r;
-      {
-        Lock lock(Mutex());
-        r = ListMessage(window, *d, kCb, true, message, wParam, lParam, handled);
-      }
-      if (!handled) return DefWindowProcW(window, message, wParam, lParam);
-      if (message == CB_SETCURSEL || message == CB_SELECTSTRING || message == CB_RESETCONTENT ||
-          message == CB_DELETESTRING) {
-        Lock lock(Mutex());
-        SyncComboText(window, *d);
-      }
-      return r;
-    }
+    default:
+      break;
   }
+  bool handled;
+  LRESULT r;
+  int before;
+  {
+    Lock lock(Mutex());
+    before = d->selection;
+    r = ListMessage(window, *d, kCb, true, message, wParam, lParam, handled);
+  }
+  if (!handled) return DefWindowProcW(window, message, wParam, lParam);
+  if (message == CB_SETCURSEL || message == CB_SELECTSTRING || message == CB_RESETCONTENT ||
+      message == CB_DELETESTRING) {
+    Lock lock(Mutex());
+    SyncComboText(window, *d);
+  }
+  AfterListChange(window, *d, true, message, lParam, r, before);
+  return r;
 }
 
 // ---- Scroll bars --------------------------------------------------------------------------------

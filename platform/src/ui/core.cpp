@@ -244,8 +244,35 @@ bool HookDrops(MSG& m) {
   return false;
 }
 
+bool ShownLocked(const Window* w) {
+  for (; w; w = (w->style & WS_CHILD) ? FindLocked(w->parent) : nullptr)
+    if (!(w->style & WS_VISIBLE)) return false;
+  return true;
+}
+
+// The window of the thread whose WM_PAINT comes next: the earliest made (parents before their
+// children) of those that are due, shown and pass the filter; null when none.
+HWND PaintWaitingLocked(ThreadQueue& q, HWND filter, UINT minMsg, UINT maxMsg) {
+  HWND best = nullptr;
+  std::uint64_t first = 0;
+  for (auto it = q.paints.begin(); it != q.paints.end();) {
+    Window* w = FindLocked(*it);
+    if (!w) {
+      it = q.paints.erase(it);
+      continue;
+    }
+    if (ShownLocked(w) && (!best || w->created < first) &&
+        Matches(MSG{*it, WM_PAINT, 0, 0, 0, {0, 0}}, filter, minMsg, maxMsg)) {
+      best = *it;
+      first = w->created;
+    }
+    ++it;
+  }
+  return best;
+}
+
 // One message for GetMessage / PeekMessage: sent ones run first; then posted ones, the quit
-// request, and due timers.
+// request, paint, and due timers.
 bool TakeMessage(ThreadQueue& q, MSG* out, HWND filter, UINT minMsg, UINT maxMsg, bool remove) {
   while (ServeSent(q)) {
   }
@@ -271,6 +298,16 @@ bool TakeMessage(ThreadQueue& q, MSG* out, HWND filter, UINT minMsg, UINT maxMsg
   if (q.quit && (minMsg == 0 && maxMsg == 0 ? true : (WM_QUIT >= minMsg && WM_QUIT <= maxMsg))) {
     *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(q.quitCode), 0, GetTickCount(), {0, 0}};
     if (remove) q.quit = false;
+    return true;
+  }
+  if (HWND paint = PaintWaitingLocked(q, filter, minMsg, maxMsg)) {
+    *out = MSG{paint, WM_PAINT, 0, 0, GetTickCount(), {0, 0}};
+    // Taking it ends the request even when the handler never calls BeginPaint, so a handler that
+    // forgets to validate cannot keep its thread busy; the update rectangle stays for BeginPaint.
+    if (remove) {
+      q.paints.erase(paint);
+      if (Window* w = FindLocked(paint)) w->paintDue = false;
+    }
     return true;
   }
   std::uint64_t now = kq::clock::NowMs();
@@ -338,6 +375,7 @@ void DestroyTree(HWND window) {
   if (ThreadQueue* q = QueueLocked(keep->thread)) {
     auto& t = q->timers;
     t.erase(std::remove_if(t.begin(), t.end(), [&](const Timer& x) { return x.window == window; }), t.end());
+    q->paints.erase(window);
   }
   RemoveFromParentLocked(*keep);
   S().windows.erase(it);
@@ -393,6 +431,51 @@ ThreadQueue& OwnQueue() {
 void Signal(ThreadQueue& q) {
   const std::uint64_t one = 1;
   [[maybe_unused]] auto n = ::write(q.fd, &one, sizeof one);
+}
+
+void Invalidate(HWND window, const RECT* rect, bool erase, bool children) {
+  std::vector<HWND> inside;
+  {
+    Lock lock(Mutex());
+    Window* w = FindLocked(window);
+    if (!w) return;
+    RECT client{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
+    RECT r = client;
+    if (rect) IntersectRect(&r, rect, &client);
+    if (r.right > r.left && r.bottom > r.top) {
+      if (w->hasUpdate) UnionRect(&w->update, &w->update, &r);
+      else w->update = r;
+      w->hasUpdate = true;
+      w->erase = w->erase || erase;
+      if (!w->paintDue) {
+        w->paintDue = true;
+        if (ThreadQueue* q = QueueLocked(w->thread)) {
+          q->paints.insert(window);
+          Signal(*q);
+        }
+      }
+    }
+    if (children) inside = w->children;
+  }
+  for (HWND c : inside) Invalidate(c, nullptr, erase, true);
+}
+
+void PaintNow(HWND window, bool children) {
+  bool due;
+  std::vector<HWND> inside;
+  {
+    Lock lock(Mutex());
+    Window* w = FindLocked(window);
+    if (!w) return;
+    due = w->paintDue && ShownLocked(w);
+    if (due) {
+      w->paintDue = false;
+      if (ThreadQueue* q = QueueLocked(w->thread)) q->paints.erase(window);
+    }
+    if (children) inside = w->children;
+  }
+  if (due) SendMessageW(window, WM_PAINT, 0, 0);
+  for (HWND c : inside) PaintNow(c, true);
 }
 
 std::vector<HWND> AllWindowsLocked() {
@@ -692,6 +775,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     if (width == CW_USEDEFAULT) width = height = 0;
     w->rect = RECT{x, y, x + std::max(width, 0), y + std::max(height, 0)};
     w->extra.assign(static_cast<std::size_t>(std::max(c.wndExtra, 0)), 0);
+    w->background = c.background;
     if (style & WS_CHILD) {
       w->parent = parent;
       w->id = static_cast<int>(reinterpret_cast<std::uintptr_t>(menu));
@@ -719,6 +803,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     return nullptr;
   }
   if (!IsWindow(handle)) return nullptr;
+  if (style & WS_VISIBLE) Invalidate(handle, nullptr, true);
   if ((style & WS_VISIBLE) && !(style & WS_CHILD)) {
     Lock lock(Mutex());
     S().foreground = handle;
@@ -844,8 +929,25 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
       return HTCLIENT;
     case WM_MOUSEACTIVATE:
       return 1;  // MA_ACTIVATE
-    case WM_ERASEBKGND:
+    case WM_ERASEBKGND: {
+      HBRUSH brush;
+      {
+        Lock lock(Mutex());
+        Window* w = FindLocked(window);
+        brush = w ? w->background : nullptr;
+      }
+      if (!brush) return 0;
+      RECT client;
+      GetClientRect(window, &client);
+      FillRect(reinterpret_cast<HDC>(wParam), &client, brush);
       return 1;
+    }
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      BeginPaint(window, &ps);
+      EndPaint(window, &ps);
+      return 0;
+    }
     default:
       return 0;
   }
@@ -1251,6 +1353,8 @@ BOOL ShowWindow(HWND window, int command) {
       if (ThreadQueue* q = QueueLocked(w->thread)) q->active = window;
     }
   }
+  // A window that appears is painted whole, with everything inside it.
+  if (now && !was) Invalidate(window, nullptr, true, true);
   return was ? TRUE : FALSE;
 }
 
@@ -1277,6 +1381,7 @@ BOOL EnableWindow(HWND window, BOOL enable) {
   }
   if (wasDisabled == !enable) return wasDisabled ? TRUE : FALSE;
   SendMessageW(window, WM_ENABLE, enable ? TRUE : FALSE, 0);
+  Invalidate(window, nullptr, true);  // drawn in its enabled or disabled look
   return wasDisabled ? TRUE : FALSE;
 }
 
@@ -1298,9 +1403,70 @@ BOOL IsZoomed(HWND window) {
   return w && (w->style & WS_MAXIMIZE) ? TRUE : FALSE;
 }
 
-BOOL UpdateWindow(HWND window) { return IsWindow(window); }
-BOOL InvalidateRect(HWND window, const RECT*, BOOL) { return window ? IsWindow(window) : TRUE; }
-BOOL RedrawWindow(HWND window, const RECT*, void*, UINT) { return window ? IsWindow(window) : TRUE; }
+BOOL UpdateWindow(HWND window) {
+  if (!IsWindow(window)) return FALSE;
+  PaintNow(window, false);
+  return TRUE;
+}
+
+BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase) {
+  if (!window) {
+    // Every window of the process.
+    std::vector<HWND> all;
+    {
+      Lock lock(Mutex());
+      all = AllWindowsLocked();
+    }
+    for (HWND h : all) Invalidate(h, nullptr, erase != FALSE);
+    return TRUE;
+  }
+  if (!IsWindow(window)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  Invalidate(window, rect, erase != FALSE);
+  return TRUE;
+}
+
+BOOL ValidateRect(HWND window, const RECT*) {
+  Lock lock(Mutex());
+  Window* w = FindOrFail(window);
+  if (!w) return FALSE;
+  w->hasUpdate = w->paintDue = w->erase = false;
+  if (ThreadQueue* q = QueueLocked(w->thread)) q->paints.erase(window);
+  return TRUE;
+}
+
+BOOL GetUpdateRect(HWND window, RECT* rect, BOOL) {
+  Lock lock(Mutex());
+  Window* w = FindOrFail(window);
+  if (!w) return FALSE;
+  if (rect) *rect = w->hasUpdate ? w->update : RECT{0, 0, 0, 0};
+  return w->hasUpdate ? TRUE : FALSE;
+}
+
+BOOL RedrawWindow(HWND window, const RECT* rect, void*, UINT flags) {
+  if (window && !IsWindow(window)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  bool children = (flags & RDW_ALLCHILDREN) != 0;
+  std::vector<HWND> targets;
+  if (window) {
+    targets.push_back(window);
+  } else {
+    Lock lock(Mutex());
+    for (HWND h : AllWindowsLocked())
+      if (Window* w = FindLocked(h); w && !(w->style & WS_CHILD)) targets.push_back(h);
+    children = true;
+  }
+  for (HWND h : targets) {
+    if (flags & RDW_VALIDATE) ValidateRect(h, nullptr);
+    if (flags & RDW_INVALIDATE) Invalidate(h, window ? rect : nullptr, (flags & RDW_ERASE) != 0, children);
+    if (flags & RDW_UPDATENOW) PaintNow(h, children);
+  }
+  return TRUE;
+}
 BOOL DrawMenuBar(HWND window) { return IsWindow(window); }
 
 HWND SetFocus(HWND window) {
@@ -1437,9 +1603,11 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, U
   if (flags & SWP_HIDEWINDOW) ShowWindow(window, SW_HIDE);
   if (moved || sized) SendMessageW(window, WM_WINDOWPOSCHANGED, 0, 0);
   if (moved) SendMessageW(window, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(r.left), static_cast<WORD>(r.top)));
-  if (sized)
+  if (sized) {
     SendMessageW(window, WM_SIZE, SIZE_RESTORED,
                  MAKELPARAM(static_cast<WORD>(r.right - r.left), static_cast<WORD>(r.bottom - r.top)));
+    Invalidate(window, nullptr, true);
+  }
   return TRUE;
 }
 
@@ -1702,6 +1870,7 @@ BOOL GetMessageW(MSG* msg, HWND window, UINT filterMin, UINT filterMax) {
       if (q.quit) return true;
       for (const auto& m : q.posted)
         if (Matches(m, window, filterMin, filterMax)) return true;
+      if (PaintWaitingLocked(q, window, filterMin, filterMax)) return true;
       return TimerDueLocked(q, kq::clock::NowMs());
     }, true);
   }
@@ -1715,7 +1884,9 @@ BOOL PeekMessageW(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT re
 
 BOOL WaitMessage() {
   ThreadQueue& q = OwnQueue();
-  WaitQueue(q, [&] { return q.quit || !q.posted.empty() || TimerDueLocked(q, kq::clock::NowMs()); }, true);
+  WaitQueue(q, [&] {
+    return q.quit || !q.posted.empty() || PaintWaitingLocked(q, nullptr, 0, 0) || TimerDueLocked(q, kq::clock::NowMs());
+  }, true);
   return TRUE;
 }
 

@@ -488,6 +488,16 @@ LRESULT DefDlgProcW(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND:
     case WM_NOTIFY:
       return 0;
+    case WM_ERASEBKGND: {
+      // A dialog erases with the brush its WM_CTLCOLORDLG answer names (the button face's).
+      HDC dc = reinterpret_cast<HDC>(wParam);
+      auto brush = reinterpret_cast<HBRUSH>(SendMessageW(dialog, WM_CTLCOLORDLG, wParam, reinterpret_cast<LPARAM>(dialog)));
+      if (!brush) brush = GetSysColorBrush(COLOR_BTNFACE);
+      RECT client;
+      GetClientRect(dialog, &client);
+      FillRect(dc, &client, brush);
+      return 1;
+    }
     default:
       return DefWindowProcW(dialog, message, wParam, lParam);
   }

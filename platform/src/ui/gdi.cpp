@@ -4,9 +4,11 @@
 #include <atomic>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <variant>
 
 #include "../host/wide_text.h"
+#include "surface.h"
 #include "ui_internal.h"
 
 namespace kq::ui::detail {
@@ -21,10 +23,11 @@ struct BrushObject {
   LOGBRUSH brush;
 };
 struct PenObject {
-  COLORREF color;
+  LOGPEN pen;
 };
 struct BitmapObject {
   BITMAP bitmap;
+  std::shared_ptr<Surface> surface;  // its pixels (a DIB section's are the caller's bits)
 };
 using GdiObject = std::variant<FontObject, BrushObject, PenObject, BitmapObject>;
 
@@ -35,11 +38,16 @@ struct DcObject {
   HGDIOBJ brush = nullptr;
   HGDIOBJ pen = nullptr;
   HGDIOBJ bitmap = nullptr;
+  bool memory = false;               // CreateCompatibleDC: draws on the bitmap selected into it
+  std::shared_ptr<Surface> target;   // the window's surface or the selected bitmap's; null: the screen
+  POINT position{0, 0};              // MoveToEx / LineTo
+  int stretchMode = COLORONCOLOR;
 };
 
 struct IconObject {
   int cx = 32, cy = 32;
   bool cursor = false;
+  std::shared_ptr<Surface> image;  // alpha 0: transparent; null: an icon without a picture
 };
 
 struct MenuObject {
@@ -87,6 +95,24 @@ DcObject* DcLocked(HDC dc) {
   return it == G().dcs.end() ? nullptr : &it->second;
 }
 
+BitmapObject* BitmapLocked(HGDIOBJ h) {
+  GdiObject* o = ObjectLocked(h);
+  return o ? std::get_if<BitmapObject>(o) : nullptr;
+}
+
+// The surface of a window, sized to its client area (made on first use).
+std::shared_ptr<Surface> WindowSurfaceLocked(HWND window) {
+  Window* w = FindLocked(window);
+  if (!w) return nullptr;
+  int cx = w->rect.right - w->rect.left, cy = w->rect.bottom - w->rect.top;
+  if (!w->surface) w->surface = std::make_shared<Surface>(cx, cy);
+  else w->surface->Resize(cx, cy);
+  return w->surface;
+}
+
+// A memory device context starts with a 1 x 1 bitmap of its own, as on Windows.
+HGDIOBJ DefaultBitmapLocked();
+
 LOGFONTW ShellFont(int points) {
   LOGFONTW lf{};
   lf.lfHeight = -((points * G().dpi + 36) / 72);
@@ -97,10 +123,52 @@ LOGFONTW ShellFont(int points) {
   return lf;
 }
 
+LOGFONTW FontOrDefault(HGDIOBJ font);
+
 constexpr COLORREF kSysColors[] = {
     0xC8C8C8, 0x000000, 0xD1B499, 0xDBCDBF, 0xF0F0F0, 0xFFFFFF, 0x646464, 0x000000, 0x000000, 0x000000,
     0xB4B4B4, 0xFCF7F4, 0xABABAB, 0xFF9933, 0xFFFFFF, 0xF0F0F0, 0xA0A0A0, 0x6D6D6D, 0x000000, 0x544E43,
     0xFFFFFF, 0x696969, 0xE3E3E3, 0x000000, 0xE1FFFF, 0x000000, 0xCC6600, 0xEAD1B9, 0xF2E4D7, 0xFF9933, 0xF0F0F0};
+
+LOGFONTW FontOrDefault(HGDIOBJ font) {
+  Lock lock(Mutex());
+  if (font)
+    if (GdiObject* o = ObjectLocked(font))
+      if (auto* f = std::get_if<FontObject>(o)) return f->font;
+  return ShellFont(8);
+}
+
+HGDIOBJ DefaultBitmapLocked() {
+  static HGDIOBJ bitmap = nullptr;
+  if (!bitmap) bitmap = AddObjectLocked(BitmapObject{BITMAP{0, 1, 1, 4, 1, 32, nullptr}, std::make_shared<Surface>(1, 1)}, true);
+  return bitmap;
+}
+
+// The font selected into a device context.
+LOGFONTW DcFont(HDC dc) {
+  HGDIOBJ font = nullptr;
+  {
+    Lock lock(Mutex());
+    if (DcObject* d = DcLocked(dc)) font = d->font;
+  }
+  return FontOrDefault(font);
+}
+
+// Text sizes: every character takes one cell of the font (see surface.h).
+SIZE TextSize(HDC dc, std::u16string_view text) {
+  TextMetrics m = MetricsOf(DcFont(dc));
+  LONG width = 0, widest = 0, lines = 1;
+  for (char16_t c : text) {
+    if (c == u'\n') {
+      ++lines;
+      widest = std::max(widest, width);
+      width = 0;
+    } else if (c != u'\r') {
+      width += m.cell;
+    }
+  }
+  return SIZE{std::max(widest, width), lines * m.line};
+}
 
 }  // namespace
 
@@ -129,6 +197,7 @@ HDC MakeDc(HWND window) {
   auto h = NextHandleLocked();
   DcObject dc;
   dc.window = window;
+  if (window) dc.target = WindowSurfaceLocked(window);
   dc.state.text = kSysColors[COLOR_WINDOWTEXT];
   dc.state.background = kSysColors[COLOR_WINDOW];
   dc.state.mode = OPAQUE;
@@ -152,25 +221,28 @@ HBITMAP LoadBitmapResource(HINSTANCE instance, LPCWSTR name) {
   if (!r) return nullptr;
   const BYTE* p = static_cast<const BYTE*>(LockResource(LoadResource(instance, r)));
   DWORD size = SizeofResource(instance, r);
-  BITMAP bm{};
+  BitmapObject b{};
   // RT_BITMAP data starts with the BITMAPINFOHEADER (the file header is dropped).
-  if (p && size >= sizeof(BITMAPINFOHEADER)) {
-    BITMAPINFOHEADER h;
-    std::memcpy(&h, p, sizeof h);
-    bm.bmWidth = h.biWidth;
-    bm.bmHeight = h.biHeight < 0 ? -h.biHeight : h.biHeight;
-    bm.bmPlanes = 1;
-    bm.bmBitsPixel = h.biBitCount;
-    bm.bmWidthBytes = ((bm.bmWidth * h.biBitCount + 15) / 16) * 2;
+  BITMAPINFOHEADER h{};
+  auto surface = std::make_shared<Surface>();
+  if (ReadPackedDib(p, size, h, *surface)) b.surface = surface;
+  else if (p && size >= sizeof(BITMAPINFOHEADER)) std::memcpy(&h, p, sizeof h);
+  if (h.biSize) {
+    b.bitmap.bmWidth = h.biWidth;
+    b.bitmap.bmHeight = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+    b.bitmap.bmPlanes = 1;
+    b.bitmap.bmBitsPixel = h.biBitCount;
+    b.bitmap.bmWidthBytes = ((b.bitmap.bmWidth * h.biBitCount + 15) / 16) * 2;
   }
+  if (!b.surface) b.surface = std::make_shared<Surface>(std::max<LONG>(b.bitmap.bmWidth, 0), std::max<LONG>(b.bitmap.bmHeight, 0));
   Lock lock(Mutex());
-  return AddObjectLocked(BitmapObject{bm});
+  return AddObjectLocked(std::move(b));
 }
 
 HICON MakeIcon(HINSTANCE, LPCWSTR, int cx, int cy, bool cursor) {
   Lock lock(Mutex());
   auto h = NextHandleLocked();
-  G().icons.emplace(h, IconObject{cx > 0 ? cx : 32, cy > 0 ? cy : 32, cursor});
+  G().icons.emplace(h, IconObject{cx > 0 ? cx : 32, cy > 0 ? cy : 32, cursor, nullptr});
   return reinterpret_cast<HICON>(h);
 }
 
@@ -268,7 +340,7 @@ int GetObjectW(HGDIOBJ object, int size, LPVOID buffer) {
   if (auto* f = std::get_if<FontObject>(o)) return copy(f->font);
   if (auto* b = std::get_if<BrushObject>(o)) return copy(b->brush);
   if (auto* bm = std::get_if<BitmapObject>(o)) return copy(bm->bitmap);
-  if (auto* p = std::get_if<PenObject>(o)) return copy(p->color);
+  if (auto* p = std::get_if<PenObject>(o)) return copy(p->pen);
   return 0;
 }
 
@@ -290,9 +362,9 @@ HBRUSH CreateBrushIndirect(const LOGBRUSH* brush) {
   return AddObjectLocked(BrushObject{*brush});
 }
 
-HPEN CreatePen(int, int, COLORREF color) {
+HPEN CreatePen(int style, int width, COLORREF color) {
   Lock lock(Mutex());
-  return AddObjectLocked(PenObject{color});
+  return AddObjectLocked(PenObject{LOGPEN{static_cast<UINT>(style), {std::max(width, 1), 0}, color}});
 }
 
 HGDIOBJ GetStockObject(int object) {
@@ -308,9 +380,9 @@ HGDIOBJ GetStockObject(int object) {
     case DKGRAY_BRUSH: h = AddObjectLocked(BrushObject{LOGBRUSH{BS_SOLID, 0x404040, 0}}, true); break;
     case BLACK_BRUSH: h = AddObjectLocked(BrushObject{LOGBRUSH{BS_SOLID, 0x000000, 0}}, true); break;
     case NULL_BRUSH: h = AddObjectLocked(BrushObject{LOGBRUSH{BS_NULL, 0, 0}}, true); break;
-    case WHITE_PEN: h = AddObjectLocked(PenObject{0xFFFFFF}, true); break;
-    case BLACK_PEN: h = AddObjectLocked(PenObject{0}, true); break;
-    case NULL_PEN: h = AddObjectLocked(PenObject{0}, true); break;
+    case WHITE_PEN: h = AddObjectLocked(PenObject{LOGPEN{PS_SOLID, {1, 0}, 0xFFFFFF}}, true); break;
+    case BLACK_PEN: h = AddObjectLocked(PenObject{LOGPEN{PS_SOLID, {1, 0}, 0}}, true); break;
+    case NULL_PEN: h = AddObjectLocked(PenObject{LOGPEN{PS_NULL, {1, 0}, 0}}, true); break;
     case DEFAULT_GUI_FONT:
     case ANSI_VAR_FONT:
     case SYSTEM_FONT:
@@ -350,18 +422,40 @@ int ReleaseDC(HWND, HDC dc) {
   FreeDc(dc);
   return 1;
 }
-HDC CreateCompatibleDC(HDC) { return MakeDc(nullptr); }
+HDC CreateCompatibleDC(HDC) {
+  HDC dc = MakeDc(nullptr);
+  Lock lock(Mutex());
+  if (DcObject* d = DcLocked(dc)) {
+    d->memory = true;
+    d->target = BitmapLocked(DefaultBitmapLocked())->surface;
+  }
+  return dc;
+}
 BOOL DeleteDC(HDC dc) {
   Lock lock(Mutex());
   return G().dcs.erase(reinterpret_cast<std::uintptr_t>(dc)) ? TRUE : FALSE;
 }
 
 HDC BeginPaint(HWND window, PAINTSTRUCT* paint) {
+  RECT area{};
+  bool erase = false;
+  {
+    Lock lock(Mutex());
+    Window* w = FindOrFail(window);
+    if (!w) return nullptr;
+    area = RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
+    if (w->hasUpdate) area = w->update;
+    erase = w->erase;
+    w->hasUpdate = w->erase = w->paintDue = false;
+    if (ThreadQueue* q = QueueLocked(w->thread)) q->paints.erase(window);
+  }
   HDC dc = GetDC(window);
+  bool erased = erase && SendMessageW(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) != 0;
   if (paint) {
     *paint = PAINTSTRUCT{};
     paint->hdc = dc;
-    GetClientRect(window, &paint->rcPaint);
+    paint->fErase = erase && !erased ? TRUE : FALSE;
+    paint->rcPaint = area;
   }
   return dc;
 }
@@ -437,10 +531,17 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
   DcObject* d = DcLocked(dc);
   GdiObject* o = ObjectLocked(object);
   if (!d || !o) return nullptr;
+  if (auto* b = std::get_if<BitmapObject>(o)) {
+    // Only a memory device context takes a bitmap; it then draws on the bitmap's pixels.
+    if (!d->memory) return nullptr;
+    HGDIOBJ old = d->bitmap ? d->bitmap : DefaultBitmapLocked();
+    d->bitmap = object;
+    d->target = b->surface;
+    return old;
+  }
   HGDIOBJ* slot = std::holds_alternative<FontObject>(*o)    ? &d->font
                   : std::holds_alternative<BrushObject>(*o) ? &d->brush
-                  : std::holds_alternative<PenObject>(*o)   ? &d->pen
-                                                            : &d->bitmap;
+                                                            : &d->pen;
   HGDIOBJ old = *slot;
   *slot = object;
   if (!old) {
@@ -451,56 +552,423 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
   return old;
 }
 
-int FillRect(HDC, const RECT*, HBRUSH) { return 1; }
-int FrameRect(HDC, const RECT*, HBRUSH) { return 1; }
-BOOL Rectangle(HDC, int, int, int, int) { return TRUE; }
-BOOL DrawFocusRect(HDC, const RECT*) { return TRUE; }
-BOOL TextOutW(HDC, int, int, LPCWSTR, int) { return TRUE; }
-BOOL BitBlt(HDC, int, int, int, int, HDC, int, int, DWORD) { return TRUE; }
-int StretchDIBits(HDC, int, int, int, int, int, int, int, int srcHeight, const void*, const void*, UINT, DWORD) {
-  return srcHeight;
-}
-HBITMAP CreateCompatibleBitmap(HDC, int cx, int cy) {
-  Lock lock(Mutex());
-  return AddObjectLocked(BitmapObject{BITMAP{0, cx, cy, cx * 4, 1, 32, nullptr}});
-}
-int SetStretchBltMode(HDC, int) { return COLORONCOLOR; }
-
 namespace {
-// Text sizes from the selected font: the average width is a little over half the height.
-SIZE TextSize(HDC dc, std::u16string_view text) {
-  LOGFONTW lf = ShellFont(8);
+
+// What one drawing call needs of its device context, taken under the lock; the pixels are then
+// drawn without it (a surface is used by one thread at a time).
+struct Target {
+  std::shared_ptr<Surface> surface;  // null: nothing to draw on (the screen's context)
+  DcState state;
+  bool brush = true;  // false: a null brush
+  std::uint32_t brushPixel = 0xFFFFFFFFu;
+  bool pen = true;  // false: a null pen
+  LOGPEN logPen{PS_SOLID, {1, 0}, 0};
+  LOGFONTW font{};
+  POINT position{0, 0};
+};
+
+// The colour a brush paints (a system colour index + 1 stands for that colour's brush); false
+// for a null or hollow brush or a handle that is not a brush.
+bool BrushColorLocked(HGDIOBJ brush, COLORREF* color) {
+  auto v = reinterpret_cast<std::uintptr_t>(brush);
+  if (v >= 1 && v <= std::size(kSysColors)) {
+    *color = kSysColors[v - 1];
+    return true;
+  }
+  GdiObject* o = ObjectLocked(brush);
+  auto* b = o ? std::get_if<BrushObject>(o) : nullptr;
+  if (!b || b->brush.lbStyle == BS_NULL) return false;
+  *color = b->brush.lbColor;
+  return true;
+}
+
+bool TargetOf(HDC dc, Target& t) {
+  Lock lock(Mutex());
+  DcObject* d = DcLocked(dc);
+  if (!d) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  if (d->window && !d->memory) d->target = WindowSurfaceLocked(d->window);
+  t.surface = d->target;
+  t.state = d->state;
+  COLORREF c = 0xFFFFFF;
+  t.brush = d->brush ? BrushColorLocked(d->brush, &c) : true;
+  t.brushPixel = PixelOf(c);
+  if (d->pen) {
+    GdiObject* o = ObjectLocked(d->pen);
+    if (auto* p = o ? std::get_if<PenObject>(o) : nullptr) t.logPen = p->pen;
+  }
+  t.pen = t.logPen.lopnStyle != PS_NULL;
+  t.font = FontOrDefault(d->font);
+  t.position = d->position;
+  return true;
+}
+
+RECT Normal(int x, int y, int cx, int cy) {
+  return RECT{std::min(x, x + cx), std::min(y, y + cy), std::max(x, x + cx), std::max(y, y + cy)};
+}
+
+}  // namespace
+
+int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
+  Target t;
+  if (!rect || !TargetOf(dc, t)) return 0;
+  COLORREF c;
   {
     Lock lock(Mutex());
-    DcObject* d = DcLocked(dc);
-    if (d && d->font)
-      if (GdiObject* o = ObjectLocked(d->font))
-        if (auto* f = std::get_if<FontObject>(o)) lf = f->font;
+    if (!BrushColorLocked(brush, &c)) return GetStockObject(NULL_BRUSH) == brush ? 1 : 0;
   }
-  LONG h = lf.lfHeight < 0 ? -lf.lfHeight : (lf.lfHeight ? lf.lfHeight : 11);
-  LONG line = h + (h + 4) / 5;
-  LONG width = 0, widest = 0, lines = 1;
-  for (char16_t c : text) {
-    if (c == u'\n') {
-      ++lines;
-      widest = std::max(widest, width);
-      width = 0;
-    } else if (c != u'\r') {
-      width += (h * 55 + 50) / 100;
+  if (t.surface) Fill(*t.surface, *rect, PixelOf(c));
+  return 1;
+}
+
+int FrameRect(HDC dc, const RECT* rect, HBRUSH brush) {
+  Target t;
+  if (!rect || !TargetOf(dc, t)) return 0;
+  COLORREF c;
+  {
+    Lock lock(Mutex());
+    if (!BrushColorLocked(brush, &c)) return 0;
+  }
+  if (t.surface) Frame(*t.surface, *rect, 1, PixelOf(c));
+  return 1;
+}
+
+BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
+  Target t;
+  if (!TargetOf(dc, t)) return FALSE;
+  if (!t.surface) return TRUE;
+  RECT r{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)};
+  if (t.brush) Fill(*t.surface, r, t.brushPixel);
+  if (t.pen) Frame(*t.surface, r, static_cast<int>(t.logPen.lopnWidth.x), PixelOf(t.logPen.lopnColor));
+  return TRUE;
+}
+
+BOOL DrawFocusRect(HDC dc, const RECT* rect) {
+  Target t;
+  if (!rect || !TargetOf(dc, t)) return FALSE;
+  if (t.surface) FocusFrame(*t.surface, *rect);
+  return TRUE;
+}
+
+BOOL MoveToEx(HDC dc, int x, int y, POINT* old) {
+  Lock lock(Mutex());
+  DcObject* d = DcLocked(dc);
+  if (!d) return FALSE;
+  if (old) *old = d->position;
+  d->position = POINT{x, y};
+  return TRUE;
+}
+
+BOOL LineTo(HDC dc, int x, int y) {
+  Target t;
+  if (!TargetOf(dc, t)) return FALSE;
+  if (t.surface && t.pen)
+    Line(*t.surface, t.position.x, t.position.y, x, y, static_cast<int>(t.logPen.lopnWidth.x),
+         static_cast<int>(t.logPen.lopnStyle), PixelOf(t.logPen.lopnColor));
+  Lock lock(Mutex());
+  if (DcObject* d = DcLocked(dc)) d->position = POINT{x, y};
+  return TRUE;
+}
+
+COLORREF SetPixel(HDC dc, int x, int y, COLORREF color) {
+  Target t;
+  if (!TargetOf(dc, t) || !t.surface || !t.surface->Inside(x, y)) return CLR_INVALID;
+  Plot(*t.surface, x, y, PixelOf(color));
+  return color & 0xFFFFFF;
+}
+
+COLORREF GetPixel(HDC dc, int x, int y) {
+  Target t;
+  if (!TargetOf(dc, t) || !t.surface || !t.surface->Inside(x, y)) return CLR_INVALID;
+  return ColorOf(t.surface->Row(y)[x]);
+}
+
+BOOL PatBlt(HDC dc, int x, int y, int cx, int cy, DWORD rop) {
+  Target t;
+  if (!TargetOf(dc, t)) return FALSE;
+  if (t.surface) {
+    Surface none;
+    Blit(*t.surface, Normal(x, y, cx, cy), none, RECT{0, 0, 0, 0}, RopUsesSource(rop) ? PATCOPY : rop, t.brushPixel, false);
+  }
+  return TRUE;
+}
+
+BOOL StretchBlt(HDC dest, int x, int y, int cx, int cy, HDC source, int x1, int y1, int cx1, int cy1, DWORD rop) {
+  Target t;
+  if (!TargetOf(dest, t)) return FALSE;
+  Target from;
+  if (RopUsesSource(rop) && !TargetOf(source, from)) return FALSE;
+  if (!t.surface) return TRUE;
+  if (RopUsesSource(rop) && !from.surface) return TRUE;
+  Surface none;
+  Blit(*t.surface, Normal(x, y, cx, cy), from.surface ? *from.surface : none, Normal(x1, y1, cx1, cy1), rop,
+       t.brushPixel, false);
+  return TRUE;
+}
+
+BOOL BitBlt(HDC dest, int x, int y, int cx, int cy, HDC source, int x1, int y1, DWORD rop) {
+  return StretchBlt(dest, x, y, cx, cy, source, x1, y1, cx, cy, rop);
+}
+
+namespace {
+
+// A DIB handed to StretchDIBits or SetDIBitsToDevice: its colour table follows the header.
+std::optional<DibReader> DibOf(const void* bits, const void* info, UINT usage, std::size_t rows) {
+  if (!bits || !info || usage != DIB_RGB_COLORS) return std::nullopt;
+  BITMAPINFOHEADER h;
+  std::memcpy(&h, info, sizeof h);
+  std::size_t colours = h.biBitCount <= 8 ? (h.biClrUsed ? h.biClrUsed : (std::size_t{1} << h.biBitCount)) : 0;
+  const auto* table = reinterpret_cast<const RGBQUAD*>(static_cast<const BYTE*>(info) + h.biSize);
+  DibReader probe(h, table, colours, static_cast<const BYTE*>(bits), 0);
+  if (!probe.ok()) return std::nullopt;
+  // The caller's bits are the rows it says it passes; nothing beyond them is read.
+  std::size_t size = probe.stride() * std::min<std::size_t>(rows, static_cast<std::size_t>(probe.height()));
+  return DibReader(h, table, std::min<std::size_t>(colours, 256), static_cast<const BYTE*>(bits), size);
+}
+
+}  // namespace
+
+int StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc, int srcWidth,
+                  int srcHeight, const void* bits, const void* bitmapInfo, UINT usage, DWORD rop) {
+  Target t;
+  if (!TargetOf(dc, t)) return 0;
+  auto dib = DibOf(bits, bitmapInfo, usage, static_cast<std::size_t>(-1) / 2);
+  if (!dib) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  if (!t.surface) return srcHeight;
+  RECT to = Normal(xDest, yDest, destWidth, destHeight);
+  RECT from = Normal(xSrc, ySrc, srcWidth, srcHeight);
+  int tw = to.right - to.left, th = to.bottom - to.top, fw = from.right - from.left, fh = from.bottom - from.top;
+  if (tw <= 0 || th <= 0 || fw <= 0 || fh <= 0) return 0;
+  // A bottom-up DIB counts the source rectangle's y from its last row.
+  int top = dib->bottomUp() ? dib->height() - from.bottom : from.top;
+  RECT r = Clipped(*t.surface, to);
+  for (LONG y = r.top; y < r.bottom; ++y) {
+    int sy = top + static_cast<int>((static_cast<long long>(y - to.top) * fh) / th);
+    if (sy < 0 || sy >= dib->height()) continue;
+    int row = dib->bottomUp() ? dib->height() - 1 - sy : sy;
+    std::uint32_t* out = t.surface->Row(y);
+    for (LONG x = r.left; x < r.right; ++x) {
+      int sx = from.left + static_cast<int>((static_cast<long long>(x - to.left) * fw) / tw);
+      if (sx < 0 || sx >= dib->width()) continue;
+      out[x] = Rop(rop, out[x], dib->At(sx, row), t.brushPixel);
     }
   }
-  return SIZE{std::max(widest, width), lines * line};
+  return fh;
 }
+
+int SetDIBitsToDevice(HDC dc, int xDest, int yDest, DWORD width, DWORD height, int xSrc, int ySrc, UINT startScan,
+                      UINT lines, const void* bits, const BITMAPINFO* info, UINT usage) {
+  Target t;
+  if (!TargetOf(dc, t)) return 0;
+  auto dib = DibOf(bits, info, usage, lines);
+  if (!dib) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  if (!t.surface) return static_cast<int>(lines);
+  RECT r = Clipped(*t.surface, RECT{xDest, yDest, xDest + static_cast<LONG>(width), yDest + static_cast<LONG>(height)});
+  for (LONG y = r.top; y < r.bottom; ++y) {
+    // The scan line of the DIB this row shows: bottom-up DIBs count scans from their last row.
+    long long scan = dib->bottomUp() ? static_cast<long long>(ySrc) + (static_cast<long long>(height) - 1 - (y - yDest))
+                                     : static_cast<long long>(ySrc) + (y - yDest);
+    if (scan < startScan || scan >= static_cast<long long>(startScan) + lines) continue;
+    int row = static_cast<int>(scan - startScan);  // scans are stored in the DIB's own row order
+    std::uint32_t* out = t.surface->Row(y);
+    for (LONG x = r.left; x < r.right; ++x) {
+      int sx = xSrc + (x - xDest);
+      if (sx >= 0 && sx < dib->width()) out[x] = dib->At(sx, row);
+    }
+  }
+  return static_cast<int>(lines);
+}
+
+HBITMAP CreateCompatibleBitmap(HDC, int cx, int cy) {
+  if (cx < 0 || cy < 0 || static_cast<long long>(cx) * cy > (1LL << 28)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  BitmapObject b{BITMAP{0, cx, cy, cx * 4, 1, 32, nullptr}, std::make_shared<Surface>(cx, cy)};
+  Lock lock(Mutex());
+  return AddObjectLocked(std::move(b));
+}
+
+HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD) {
+  if (bits) *bits = nullptr;
+  // 32-bit uncompressed DIB sections in memory of the system's own: the bits are the surface's.
+  if (!info || usage != DIB_RGB_COLORS || section || info->bmiHeader.biBitCount != 32 ||
+      (info->bmiHeader.biCompression != BI_RGB && info->bmiHeader.biCompression != BI_BITFIELDS) ||
+      info->bmiHeader.biWidth <= 0 || info->bmiHeader.biHeight == 0 || info->bmiHeader.biWidth > 32768 ||
+      std::abs(static_cast<long long>(info->bmiHeader.biHeight)) > 32768) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  LONG w = info->bmiHeader.biWidth, h = info->bmiHeader.biHeight < 0 ? -info->bmiHeader.biHeight : info->bmiHeader.biHeight;
+  auto surface = std::make_shared<Surface>(w, h, info->bmiHeader.biHeight > 0);
+  BitmapObject b{BITMAP{0, w, h, w * 4, 1, 32, surface->pixels.data()}, surface};
+  if (bits) *bits = surface->pixels.data();
+  Lock lock(Mutex());
+  return AddObjectLocked(std::move(b));
+}
+
+int SetStretchBltMode(HDC dc, int mode) {
+  Lock lock(Mutex());
+  DcObject* d = DcLocked(dc);
+  if (!d) return 0;
+  int old = d->stretchMode;
+  d->stretchMode = mode;
+  return old;
+}
+
+int GetStretchBltMode(HDC dc) {
+  Lock lock(Mutex());
+  DcObject* d = DcLocked(dc);
+  return d ? d->stretchMode : 0;
+}
+
+BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int cx, int cy, UINT, HBRUSH, UINT flags) {
+  Target t;
+  if (!TargetOf(dc, t)) return FALSE;
+  std::shared_ptr<Surface> image;
+  int w = 32, h = 32;
+  {
+    Lock lock(Mutex());
+    auto it = G().icons.find(reinterpret_cast<std::uintptr_t>(icon));
+    if (it == G().icons.end()) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return FALSE;
+    }
+    image = it->second.image;
+    w = it->second.cx;
+    h = it->second.cy;
+  }
+  if (!(flags & DI_DEFAULTSIZE)) {
+    if (cx > 0) w = cx;
+    if (cy > 0) h = cy;
+  }
+  if (t.surface && image && (flags & DI_IMAGE))
+    Blit(*t.surface, RECT{x, y, x + w, y + h}, *image, RECT{0, 0, image->width, image->height}, SRCCOPY, 0, true);
+  return TRUE;
+}
+
+int kq::ui::detail::LineHeightOf(HFONT font) {
+  LOGFONTW lf = FontOrDefault(font);
+  LONG h = lf.lfHeight < 0 ? -lf.lfHeight : (lf.lfHeight ? lf.lfHeight : 11);
+  return static_cast<int>(h + (h + 4) / 5);
+}
+
+namespace {
+
+struct TextLine {
+  std::u16string text;
+  int underline = -1;
+};
+
+// The lines DrawText shows: '&' marks the next character as a mnemonic and is not shown ("&&"
+// shows one) unless DT_NOPREFIX; lines end at line feeds unless DT_SINGLELINE; DT_WORDBREAK also
+// breaks at the last blank that fits the width.
+std::vector<TextLine> LayOut(std::u16string_view in, UINT format, int cell, int width) {
+  std::u16string text;
+  int underline = -1;
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    char16_t c = in[i];
+    if (!(format & DT_NOPREFIX) && c == u'&') {
+      if (i + 1 < in.size() && in[i + 1] == u'&') {
+        text.push_back(u'&');
+        ++i;
+      } else if (underline < 0 && i + 1 < in.size()) {
+        underline = static_cast<int>(text.size());
+      }
+      continue;
+    }
+    if (c == u'\r') continue;
+    if (c == u'\t') c = u' ';
+    text.push_back(c);
+  }
+  std::vector<TextLine> lines;
+  auto push = [&](std::size_t start, std::size_t end) {
+    TextLine l{text.substr(start, end - start), -1};
+    if (underline >= static_cast<int>(start) && underline < static_cast<int>(end)) l.underline = underline - static_cast<int>(start);
+    lines.push_back(std::move(l));
+  };
+  if (format & DT_SINGLELINE) {
+    for (auto& c : text)
+      if (c == u'\n') c = u' ';
+    push(0, text.size());
+    return lines;
+  }
+  const std::size_t fit = cell > 0 && width > 0 ? static_cast<std::size_t>(std::max(width / cell, 1)) : text.size() + 1;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find(u'\n', start);
+    if (end == std::u16string::npos) end = text.size();
+    std::size_t from = start;
+    while ((format & DT_WORDBREAK) && end - from > fit) {
+      std::size_t cut = text.rfind(u' ', from + fit);
+      if (cut == std::u16string::npos || cut < from) cut = text.find(u' ', from + fit);  // a word longer than the line
+      if (cut == std::u16string::npos || cut >= end) break;
+      push(from, cut);
+      from = cut + 1;
+    }
+    push(from, end);
+    if (end >= text.size()) break;
+    start = end + 1;
+  }
+  return lines;
+}
+
 }  // namespace
 
 int DrawTextW(HDC dc, LPCWSTR text, int length, RECT* rect, UINT format) {
+  if (!rect) return 0;
   std::u16string t = length < 0 ? Wide(text) : std::u16string(text ? text : u"", text ? static_cast<std::size_t>(length) : 0);
-  SIZE s = TextSize(dc, t);
-  if (rect && (format & DT_CALCRECT)) {
-    rect->right = rect->left + s.cx;
-    rect->bottom = rect->top + s.cy;
+  Target target;
+  if (!TargetOf(dc, target)) return 0;
+  TextMetrics m = MetricsOf(target.font);
+  RECT box = *rect;
+  auto lines = LayOut(t, format, m.cell, box.right - box.left);
+  int height = static_cast<int>(lines.size()) * m.line;
+  int widest = 0;
+  for (const auto& l : lines) widest = std::max(widest, static_cast<int>(l.text.size()) * m.cell);
+  if (format & DT_CALCRECT) {
+    rect->right = rect->left + widest;
+    rect->bottom = rect->top + height;
+    return height;
   }
-  return s.cy;
+  if (!target.surface) return height;
+  int y = box.top;
+  if (format & DT_SINGLELINE) {
+    if (format & DT_VCENTER) y = box.top + ((box.bottom - box.top) - m.line) / 2;
+    else if (format & DT_BOTTOM) y = box.bottom - m.line;
+  }
+  const RECT* clip = (format & DT_NOCLIP) ? nullptr : &box;
+  std::uint32_t ink = PixelOf(target.state.text);
+  for (const auto& l : lines) {
+    int w = static_cast<int>(l.text.size()) * m.cell;
+    int x = box.left;
+    if (format & DT_CENTER) x = box.left + ((box.right - box.left) - w) / 2;
+    else if (format & DT_RIGHT) x = box.right - w;
+    if (target.state.mode == OPAQUE) Fill(*target.surface, RECT{x, y, x + w, y + m.line}, PixelOf(target.state.background), clip);
+    DrawTextLine(*target.surface, x, y, l.text, m, ink, l.underline, clip);
+    y += m.line;
+  }
+  return height;
+}
+
+BOOL TextOutW(HDC dc, int x, int y, LPCWSTR text, int length) {
+  Target target;
+  if (!TargetOf(dc, target)) return FALSE;
+  if (!target.surface || !text || length <= 0) return TRUE;
+  std::u16string_view t(text, static_cast<std::size_t>(length));
+  TextMetrics m = MetricsOf(target.font);
+  int w = static_cast<int>(t.size()) * m.cell;
+  if (target.state.mode == OPAQUE) Fill(*target.surface, RECT{x, y, x + w, y + m.line}, PixelOf(target.state.background));
+  DrawTextLine(*target.surface, x, y, t, m, PixelOf(target.state.text), -1);
+  return TRUE;
 }
 
 BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int length, SIZE* size) {
@@ -569,7 +1037,7 @@ HCURSOR GetCursor() {
   Lock lock(Mutex());
   return G().cursor;
 }
-BOOL DrawIcon(HDC, int, int, HICON icon) { return icon ? TRUE : FALSE; }
+BOOL DrawIcon(HDC dc, int x, int y, HICON icon) { return DrawIconEx(dc, x, y, icon, 0, 0, 0, nullptr, DI_NORMAL | DI_DEFAULTSIZE); }
 
 // ---- Menus ---------------------------------------------------------------------------------------
 

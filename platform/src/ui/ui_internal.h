@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@ using Lock = std::lock_guard<std::recursive_mutex>;
 struct ControlData {
   virtual ~ControlData() = default;
 };
+
+struct Surface;  // surface.h
 
 struct SubclassEntry {
   SUBCLASSPROC proc;
@@ -75,6 +78,14 @@ struct Window {
   SCROLLINFO scroll[2]{};
   bool destroying = false;
   std::uint64_t created = 0;  // creation order
+  // Painting: the part of the client area waiting to be painted (kept until BeginPaint takes it),
+  // whether WM_PAINT is still to come from the thread's loop, and whether BeginPaint erases first.
+  RECT update{};
+  std::shared_ptr<Surface> surface;  // what its device contexts draw on (client-sized)
+  HBRUSH background = nullptr;       // the class brush WM_ERASEBKGND paints with
+  bool hasUpdate = false;
+  bool paintDue = false;
+  bool erase = false;
 };
 
 // A message sent from another thread, or an action queued by the test driver (closure).
@@ -112,6 +123,7 @@ struct ThreadQueue {
   HWND capture = nullptr;
   int inSend = 0;
   DWORD lastTime = 0;
+  std::set<HWND> paints;  // windows of the thread with WM_PAINT to come
 };
 
 // Lookups; under Mutex().
@@ -161,6 +173,14 @@ struct WindowClass {
 };
 void RegisterSystemClass(const std::u16string& name, WNDPROC proc, int wndExtra = 0);
 
+// Marks a window's client area (all of it for a null rect) as needing paint; WM_PAINT then comes
+// from its thread's loop once nothing is posted (a hidden window waits until shown). erase: its
+// BeginPaint sends WM_ERASEBKGND first. children: its descendants too. Any thread.
+void Invalidate(HWND window, const RECT* rect, bool erase, bool children = false);
+// Sends WM_PAINT now to the window (and its descendants) when paint is due and it is visible;
+// on the window's thread.
+void PaintNow(HWND window, bool children);
+
 // Sends to a window of the calling thread or of another one.
 LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Runs body on the thread of the window. wait: block until it ran (serving sent messages);
@@ -199,6 +219,8 @@ HFONT DefaultGuiFont();
 int ScreenDpi();
 int ScreenWidth();
 int ScreenHeight();
+// The height of a line of text in the font (the default GUI font for null).
+int LineHeightOf(HFONT font);
 HDC MakeDc(HWND window);
 void FreeDc(HDC dc);
 struct DcState {
