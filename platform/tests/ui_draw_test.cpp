@@ -64,6 +64,21 @@ INT_PTR OwnerProc(HWND dlg, UINT m, WPARAM wp, LPARAM lp) {
         s.text = text;
       }
       g_log->seen.push_back(s);
+      // The colour list's entries: a swatch of the item's colour in the left seventh.
+      if (di->CtlType == ODT_COMBOBOX) {
+        HBRUSH back = GetSysColorBrush((di->itemState & ODS_SELECTED) ? COLOR_HIGHLIGHT : COLOR_WINDOW);
+        FillRect(di->hDC, &di->rcItem, back);
+        if (di->itemID != static_cast<UINT>(-1)) {
+          RECT swatch{di->rcItem.left + 2, di->rcItem.top + 2, di->rcItem.left + (di->rcItem.right - di->rcItem.left) / 7,
+                      di->rcItem.bottom - 2};
+          HBRUSH colour = CreateSolidBrush(static_cast<COLORREF>(di->itemData));
+          FillRect(di->hDC, &swatch, colour);
+          DeleteObject(colour);
+          HBRUSH frame = CreateSolidBrush(RGB(0x5A, 0x5A, 0x5A));
+          FrameRect(di->hDC, &swatch, frame);
+          DeleteObject(frame);
+        }
+      }
       return TRUE;
     }
     case WM_INITDIALOG: {
@@ -266,6 +281,23 @@ TEST_F(UiOwnerDraw, ChangesRedrawTheControlInItsNewState) {
       }
     }
   }
+}
+
+TEST_F(UiOwnerDraw, APictureShowsTheSwatchTheParentDrewForTheSelection) {
+  ASSERT_NE(Open(), nullptr);
+  HWND combo = ut::Control(dlg_, 1201);
+  RECT place = ut::PlaceIn(dlg_, combo);
+  // The field starts 3 pixels inside the combo box; the swatch 2 pixels inside the field.
+  POINT inside{place.left + 3 + 5, place.top + 3 + 10};
+  POINT frame{place.left + 3 + 2, place.top + 3 + 2};
+  ut::Picture p = ut::TakePicture(dlg_);
+  EXPECT_EQ(p.At(inside.x, inside.y), kGreen);
+  EXPECT_EQ(p.At(frame.x, frame.y), RGB(0x5A, 0x5A, 0x5A));
+  ASSERT_TRUE(ut::Select(combo, u"Blue"));
+  p = ut::TakePicture(dlg_);
+  EXPECT_EQ(p.At(inside.x, inside.y), kBlue);
+  // Selected with the focus: the rest of the field is highlighted.
+  EXPECT_EQ(p.At(place.left + 3 + 40, place.top + 3 + 10), GetSysColor(COLOR_HIGHLIGHT));
 }
 
 // A variable list measures each item as it comes, with the item's data.

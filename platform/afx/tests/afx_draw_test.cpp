@@ -83,6 +83,11 @@ TEST(AfxOwnerDraw, TheDialogMeasuresAndTheListObjectDrawsItsOwnItems) {
   ASSERT_TRUE(ut::Select(ut::Control(h, 1003), 0));
   read();
   EXPECT_EQ(drawn.back(), (std::pair<int, CString>{0, u"Red (255,0,0)"}));
+  // The list's own drawing shows in the dialog's picture: the red swatch framed in grey.
+  RECT place = ut::PlaceIn(h, ut::Control(h, 1003));
+  ut::Picture p = ut::TakePicture(h);
+  EXPECT_EQ(p.At(place.left + 3 + 5, place.top + 3 + 8), RGB(255, 0, 0));
+  EXPECT_EQ(p.At(place.left + 3 + 2, place.top + 3 + 2), RGB(0x5A, 0x5A, 0x5A));
   ASSERT_TRUE(ut::FocusOn(ut::Control(h, 1004)));
   read();
   ASSERT_FALSE(buttonDraws.empty());

@@ -102,6 +102,26 @@ KQ_PLATFORM_API int CurrentPageId(HWND sheet);  // the current page's template i
 // The result a sheet or dialog ended with (PropertySheetW's or EndDialog's), or -1 while running.
 KQ_PLATFORM_API INT_PTR EndResult(HWND dialogOrSheet);
 
+// A picture of a window as its user would see it: the window's surface with its shown child
+// windows' surfaces on top (each clipped to its parent, later ones over earlier ones), in the
+// window's client coordinates. Whatever is due to be painted is painted first (on the window's
+// thread); pixels nothing painted are white. Text shows as boxes (platform/uigdi.h).
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<COLORREF> pixels;  // row by row from the top
+  // CLR_INVALID outside the picture.
+  COLORREF At(int x, int y) const {
+    return x < 0 || y < 0 || x >= width || y >= height ? CLR_INVALID : pixels[static_cast<std::size_t>(y) * width + x];
+  }
+};
+KQ_PLATFORM_API Picture TakePicture(HWND window);
+// A control's place in a window's picture (its client rectangle in the window's coordinates).
+KQ_PLATFORM_API RECT PlaceIn(HWND window, HWND control);
+// Writes the picture as an 8-bit RGB PNG file (a path under the host root, written through the
+// platform's imaging); false when it cannot be written.
+KQ_PLATFORM_API bool SavePicture(const Picture& picture, std::u16string_view path);
+
 // ---- Acting ------------------------------------------------------------------------------------
 
 // Focuses the edit, selects its text and types the characters as WM_CHAR (so a subclassed edit

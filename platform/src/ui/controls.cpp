@@ -159,9 +159,13 @@ LRESULT ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case BM_SETIMAGE: {
-      Lock lock(Mutex());
-      HANDLE old = d->image;
-      d->image = reinterpret_cast<HANDLE>(lParam);
+      HANDLE old;
+      {
+        Lock lock(Mutex());
+        old = d->image;
+        d->image = reinterpret_cast<HANDLE>(lParam);
+      }
+      Invalidate(window, nullptr, true);
       return reinterpret_cast<LRESULT>(old);
     }
     case BM_GETIMAGE: {
@@ -192,8 +196,20 @@ LRESULT ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_PAINT: {
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(window, &ps);
-      if ((StyleOf(window) & BS_TYPEMASK) == BS_OWNERDRAW)
+      if ((StyleOf(window) & BS_TYPEMASK) == BS_OWNERDRAW) {
         DrawItem(window, ODT_BUTTON, 0, ODA_DRAWENTIRE, OwnerButtonState(window, *d), dc, ClientOf(window), 0);
+      } else {
+        UINT check;
+        bool pushed;
+        HANDLE image;
+        {
+          Lock lock(Mutex());
+          check = d->check;
+          pushed = d->pushed;
+          image = d->image;
+        }
+        PaintButtonLook(window, dc, check, pushed, image);
+      }
       EndPaint(window, &ps);
       return 0;
     }
@@ -270,6 +286,7 @@ LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       }
     }
     if (changed) {
+      Invalidate(window, nullptr, true);
       NotifyParent(window, EN_UPDATE);
       NotifyParent(window, EN_CHANGE);
     }
@@ -292,6 +309,7 @@ LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         d->modified = false;
       }
       // A text set by the program notifies the parent too (as on Windows).
+      Invalidate(window, nullptr, true);
       NotifyParent(window, EN_UPDATE);
       NotifyParent(window, EN_CHANGE);
       return TRUE;
@@ -369,16 +387,34 @@ LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case EM_SETREADONLY: {
-      Lock lock(Mutex());
-      if (Window* w = FindLocked(window)) {
-        if (wParam) w->style |= ES_READONLY;
-        else w->style &= ~ES_READONLY;
+      {
+        Lock lock(Mutex());
+        if (Window* w = FindLocked(window)) {
+          if (wParam) w->style |= ES_READONLY;
+          else w->style &= ~ES_READONLY;
+        }
       }
+      Invalidate(window, nullptr, true);
       return TRUE;
     }
     case EM_SETPASSWORDCHAR: {
-      Lock lock(Mutex());
-      d->passwordChar = static_cast<WCHAR>(wParam);
+      {
+        Lock lock(Mutex());
+        d->passwordChar = static_cast<WCHAR>(wParam);
+      }
+      Invalidate(window, nullptr, true);
+      return 0;
+    }
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(window, &ps);
+      WCHAR password;
+      {
+        Lock lock(Mutex());
+        password = d->passwordChar;
+      }
+      PaintEditLook(window, dc, password);
+      EndPaint(window, &ps);
       return 0;
     }
     case EM_GETLINECOUNT: {
@@ -438,8 +474,16 @@ LRESULT StaticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_PAINT: {
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(window, &ps);
-      if ((StyleOf(window) & SS_TYPEMASK) == SS_OWNERDRAW)
+      if ((StyleOf(window) & SS_TYPEMASK) == SS_OWNERDRAW) {
         DrawItem(window, ODT_STATIC, 0, ODA_DRAWENTIRE, DisabledState(window), dc, ClientOf(window), 0);
+      } else {
+        HANDLE image;
+        {
+          Lock lock(Mutex());
+          image = d->image;
+        }
+        PaintStaticLook(window, dc, image);
+      }
       EndPaint(window, &ps);
       return 0;
     }
@@ -666,6 +710,20 @@ void PaintListBox(HWND window, ListData& d) {
       DrawItem(window, ODT_LISTBOX, static_cast<UINT>(-1), ODA_FOCUS, ODS_FOCUS | DisabledState(window), dc,
                RECT{0, 0, ClientOf(window).right, h}, 0);
     }
+  } else {
+    std::vector<std::u16string> texts;
+    std::vector<bool> selected;
+    int top, height;
+    {
+      Lock lock(Mutex());
+      for (std::size_t i = 0; i < d.items.size(); ++i) {
+        texts.push_back(d.items[i].text);
+        selected.push_back(d.items[i].selected || d.selection == static_cast<int>(i));
+      }
+      top = d.top;
+      height = d.itemHeight;
+    }
+    PaintListLook(window, dc, texts, selected, top, height, CaretOf(d));
   }
   EndPaint(window, &ps);
 }
@@ -730,7 +788,10 @@ void PaintComboBox(HWND window, ListData& d) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(window, &ps);
   DWORD style = StyleOf(window);
-  if (style & kOwnerDrawBits) {
+  RECT field = (style & 3) == CBS_SIMPLE ? ComboField(window) : PaintComboFrame(window, dc, (style & kOwnerDrawBits) != 0);
+  if (!(style & kOwnerDrawBits)) {
+    PaintComboText(window, dc, field, TextOf(window));
+  } else {
     int sel;
     LRESULT data = 0;
     {
@@ -741,7 +802,7 @@ void PaintComboBox(HWND window, ListData& d) {
     // A drop-down list with the focus shows its selection highlighted.
     UINT state = ODS_COMBOBOXEDIT | DisabledState(window);
     if (HasFocus(window) && (style & 3) == CBS_DROPDOWNLIST) state |= ODS_SELECTED | ODS_FOCUS;
-    DrawItem(window, ODT_COMBOBOX, static_cast<UINT>(sel), ODA_DRAWENTIRE, state, dc, ComboField(window),
+    DrawItem(window, ODT_COMBOBOX, static_cast<UINT>(sel), ODA_DRAWENTIRE, state, dc, field,
              static_cast<ULONG_PTR>(data));
   }
   EndPaint(window, &ps);
@@ -1032,9 +1093,32 @@ SCROLLINFO* BarLocked(HWND window, int bar) {
 
 }  // namespace
 
+namespace {
+LRESULT ScrollBarMessage(HWND window, ScrollData* d, UINT message, WPARAM wParam, LPARAM lParam);
+}  // namespace
+
 LRESULT ScrollBarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   auto d = EnsureData<ScrollData>(window);
   if (!d) return 0;
+  if (message == WM_PAINT) {
+    SCROLLINFO info;
+    {
+      Lock lock(Mutex());
+      info = d->info;
+    }
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(window, &ps);
+    PaintScrollLook(window, dc, info, (StyleOf(window) & SBS_VERT) != 0);
+    EndPaint(window, &ps);
+    return 0;
+  }
+  LRESULT r = ScrollBarMessage(window, d.get(), message, wParam, lParam);
+  if (message == SBM_SETPOS || message == SBM_SETRANGE || message == SBM_SETSCROLLINFO) Invalidate(window, nullptr, true);
+  return r;
+}
+
+namespace {
+LRESULT ScrollBarMessage(HWND window, ScrollData* d, UINT message, WPARAM wParam, LPARAM lParam) {
   Lock lock(Mutex());
   SCROLLINFO& s = d->info;
   switch (message) {
@@ -1065,17 +1149,45 @@ LRESULT ScrollBarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
+}  // namespace
+
 // ---- Progress bars ------------------------------------------------------------------------------
 
 namespace {
 struct ProgressData : ControlData {
   int low = 0, high = 100, pos = 0, step = 10;
 };
+LRESULT ProgressMessage(HWND window, ProgressData* d, UINT message, WPARAM wParam, LPARAM lParam);
 }  // namespace
 
 LRESULT ProgressProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   auto d = EnsureData<ProgressData>(window);
   if (!d) return 0;
+  if (message == WM_PAINT) {
+    int low, high, pos;
+    {
+      Lock lock(Mutex());
+      low = d->low, high = d->high, pos = d->pos;
+    }
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(window, &ps);
+    PaintProgressLook(window, dc, low, high, pos);
+    EndPaint(window, &ps);
+    return 0;
+  }
+  LRESULT r = ProgressMessage(window, d.get(), message, wParam, lParam);
+  switch (message) {
+    case PBM_SETRANGE: case PBM_SETRANGE32: case PBM_SETPOS: case PBM_DELTAPOS: case PBM_STEPIT:
+      Invalidate(window, nullptr, true);
+      break;
+    default:
+      break;
+  }
+  return r;
+}
+
+namespace {
+LRESULT ProgressMessage(HWND window, ProgressData* d, UINT message, WPARAM wParam, LPARAM lParam) {
   Lock lock(Mutex());
   auto clamp = [&](int v) { return std::clamp(v, std::min(d->low, d->high), std::max(d->low, d->high)); };
   switch (message) {
@@ -1131,6 +1243,8 @@ LRESULT ProgressProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
+}  // namespace
+
 // ---- Trackbars ----------------------------------------------------------------------------------
 
 namespace {
@@ -1139,11 +1253,38 @@ struct TrackbarData : ControlData {
   std::vector<int> tics;
   HWND buddy[2]{};
 };
+LRESULT TrackbarMessage(HWND window, TrackbarData* d, UINT message, WPARAM wParam, LPARAM lParam);
 }  // namespace
 
 LRESULT TrackbarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   auto d = EnsureData<TrackbarData>(window);
   if (!d) return 0;
+  if (message == WM_PAINT) {
+    int low, high, pos, freq;
+    {
+      Lock lock(Mutex());
+      low = d->min, high = d->max, pos = d->pos, freq = d->freq;
+    }
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(window, &ps);
+    PaintTrackbarLook(window, dc, low, high, pos, freq);
+    EndPaint(window, &ps);
+    return 0;
+  }
+  LRESULT r = TrackbarMessage(window, d.get(), message, wParam, lParam);
+  switch (message) {
+    case TBM_SETPOS: case TBM_SETRANGE: case TBM_SETRANGEMIN: case TBM_SETRANGEMAX: case TBM_SETTIC:
+    case TBM_CLEARTICS: case TBM_SETTICFREQ: case WM_SETFOCUS: case WM_KILLFOCUS:
+      Invalidate(window, nullptr, true);
+      break;
+    default:
+      break;
+  }
+  return r;
+}
+
+namespace {
+LRESULT TrackbarMessage(HWND window, TrackbarData* d, UINT message, WPARAM wParam, LPARAM lParam) {
   Lock lock(Mutex());
   auto clamp = [&](int v) { return std::clamp(v, d->min, std::max(d->min, d->max)); };
   switch (message) {
@@ -1209,6 +1350,8 @@ LRESULT TrackbarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
+}  // namespace
+
 // ---- Up-down controls ---------------------------------------------------------------------------
 
 namespace {
@@ -1221,6 +1364,13 @@ struct UpDownData : ControlData {
 LRESULT UpDownProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   auto d = EnsureData<UpDownData>(window);
   if (!d) return 0;
+  if (message == WM_PAINT) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(window, &ps);
+    PaintUpDownLook(window, dc);
+    EndPaint(window, &ps);
+    return 0;
+  }
   Lock lock(Mutex());
   auto clamp = [&](int v) { return std::clamp(v, std::min(d->low, d->high), std::max(d->low, d->high)); };
   switch (message) {
@@ -1273,6 +1423,13 @@ LRESULT TabProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   constexpr UINT kGetCurSel = 0x130B, kSetCurSel = 0x130C;
   auto d = EnsureData<TabData>(window);
   if (!d) return 0;
+  if (message == WM_PAINT) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(window, &ps);
+    PaintPanelLook(window, dc);
+    EndPaint(window, &ps);
+    return 0;
+  }
   Lock lock(Mutex());
   switch (message) {
     case kGetCurSel:

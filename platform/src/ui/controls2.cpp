@@ -84,8 +84,18 @@ int TextWidth(const std::u16string& t) { return static_cast<int>(t.size()) * 6 +
 LRESULT IpAddressProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   auto d = EnsureData<IpData>(window);
   if (!d) return 0;
-  auto changed = [&] { NotifyParent(window, EN_CHANGE); };
+  auto changed = [&] {
+    Invalidate(window, nullptr, true);
+    NotifyParent(window, EN_CHANGE);
+  };
   switch (message) {
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(window, &ps);
+      PaintEditLook(window, dc, 0);
+      EndPaint(window, &ps);
+      return 0;
+    }
     case IPM_CLEARADDRESS: {
       {
         Lock lock(Mutex());
@@ -200,9 +210,42 @@ LRESULT IpAddressProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
+namespace {
+LRESULT ListViewMessage(HWND window, ListViewData* d, UINT message, WPARAM wParam, LPARAM lParam);
+}  // namespace
+
 LRESULT ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   auto d = EnsureData<ListViewData>(window);
   if (!d) return 0;
+  if (message == WM_PAINT) {
+    std::vector<bool> selected;
+    bool grid;
+    {
+      Lock lock(Mutex());
+      for (const auto& it : d->items) selected.push_back((it.state & LVIS_SELECTED) != 0);
+      grid = (d->exStyle & LVS_EX_GRIDLINES) != 0;
+    }
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(window, &ps);
+    PaintListViewLook(window, dc, ListViewColumnsOf(window), ListViewRowsOf(window), selected, grid);
+    EndPaint(window, &ps);
+    return 0;
+  }
+  LRESULT r = ListViewMessage(window, d.get(), message, wParam, lParam);
+  switch (message) {
+    case LVM_INSERTITEMW: case LVM_SETITEMTEXTW: case LVM_SETITEMW: case LVM_DELETEITEM: case LVM_DELETEALLITEMS:
+    case LVM_INSERTCOLUMNW: case LVM_SETCOLUMNW: case LVM_SETCOLUMNWIDTH: case LVM_DELETECOLUMN:
+    case LVM_SETITEMSTATE: case LVM_SETEXTENDEDLISTVIEWSTYLE:
+      Invalidate(window, nullptr, true);
+      break;
+    default:
+      break;
+  }
+  return r;
+}
+
+namespace {
+LRESULT ListViewMessage(HWND window, ListViewData* d, UINT message, WPARAM wParam, LPARAM lParam) {
   Lock lock(Mutex());
   auto validItem = [&](WPARAM i) { return static_cast<int>(i) >= 0 && static_cast<std::size_t>(i) < d->items.size(); };
   switch (message) {
@@ -348,6 +391,8 @@ LRESULT ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       return DefWindowProcW(window, message, wParam, lParam);
   }
 }
+
+}  // namespace
 
 std::vector<std::vector<std::u16string>> ListViewRowsOf(HWND window) {
   Lock lock(Mutex());

@@ -2,8 +2,10 @@
 // until the process is idle.
 #include <algorithm>
 
+#include "platform/imaging.h"
 #include "platform/kernel.h"
 #include "platform/uitest.h"
+#include "surface.h"
 #include "ui_internal.h"
 
 namespace kq::ui::test {
@@ -51,9 +53,99 @@ DWORD StyleNow(HWND window) {
   return w ? w->style : 0;
 }
 
+// Puts a window's surface and then its shown children's into the picture: origin is the
+// window's client origin in the picture, clip what of the picture it may cover.
+void Compose(Picture& p, HWND window, POINT origin, RECT clip) {
+  std::shared_ptr<Surface> surface;
+  std::vector<std::pair<HWND, RECT>> children;
+  {
+    Lock lock(Mutex());
+    Window* w = FindLocked(window);
+    if (!w) return;
+    surface = w->surface;
+    for (HWND c : w->children)
+      if (Window* cw = FindLocked(c); cw && (cw->style & WS_VISIBLE)) children.emplace_back(c, cw->rect);
+    if (surface) {
+      RECT r{std::max<LONG>(clip.left, origin.x), std::max<LONG>(clip.top, origin.y),
+             std::min<LONG>(clip.right, origin.x + surface->width), std::min<LONG>(clip.bottom, origin.y + surface->height)};
+      for (LONG y = r.top; y < r.bottom; ++y) {
+        const std::uint32_t* row = surface->Row(y - origin.y);
+        for (LONG x = r.left; x < r.right; ++x) {
+          std::uint32_t px = row[x - origin.x];
+          if (px >> 24) p.pixels[static_cast<std::size_t>(y) * p.width + x] = ColorOf(px);
+        }
+      }
+    }
+  }
+  for (const auto& [child, rect] : children) {
+    RECT inner{std::max<LONG>(clip.left, origin.x + rect.left), std::max<LONG>(clip.top, origin.y + rect.top),
+               std::min<LONG>(clip.right, origin.x + rect.right), std::min<LONG>(clip.bottom, origin.y + rect.bottom)};
+    if (inner.right > inner.left && inner.bottom > inner.top)
+      Compose(p, child, POINT{origin.x + rect.left, origin.y + rect.top}, inner);
+  }
+}
+
 }  // namespace
 
 bool Settle() { return kq::kernel::WaitUntilIdle(); }
+
+Picture TakePicture(HWND window) {
+  auto picture = std::make_shared<Picture>();
+  RECT client{};
+  if (!GetClientRect(window, &client)) return *picture;
+  picture->width = client.right;
+  picture->height = client.bottom;
+  picture->pixels.assign(static_cast<std::size_t>(client.right) * static_cast<std::size_t>(client.bottom), RGB(255, 255, 255));
+  auto compose = [picture, window] { Compose(*picture, window, POINT{0, 0}, RECT{0, 0, picture->width, picture->height}); };
+  // Painted first on its own thread; a thread that does not take the request (waiting elsewhere)
+  // is pictured as it stands.
+  bool painted = Act(window, [window, compose] {
+    PaintNow(window, true);
+    compose();
+    return true;
+  });
+  if (!painted) compose();
+  return *picture;
+}
+
+RECT PlaceIn(HWND window, HWND control) {
+  RECT r{};
+  if (!GetClientRect(control, &r)) return r;
+  POINT corner[2] = {{0, 0}, {r.right, r.bottom}};
+  MapWindowPoints(control, window, corner, 2);
+  return RECT{corner[0].x, corner[0].y, corner[1].x, corner[1].y};
+}
+
+bool SavePicture(const Picture& picture, std::u16string_view path) {
+  namespace im = kq::imaging;
+  if (picture.width <= 0 || picture.height <= 0) return false;
+  ULONG_PTR token = 0;
+  im::GdiplusStartupInput input;
+  if (im::GdiplusStartup(&token, &input, nullptr) != im::Ok) return false;
+  bool ok = false;
+  im::GpBitmap* bitmap = nullptr;
+  if (im::GdipCreateBitmapFromScan0(picture.width, picture.height, 0, im::PixelFormat24bppRGB, nullptr, &bitmap) == im::Ok) {
+    im::GpRect all{0, 0, picture.width, picture.height};
+    im::BitmapData data{};
+    if (im::GdipBitmapLockBits(bitmap, &all, im::ImageLockModeWrite, im::PixelFormat32bppARGB, &data) == im::Ok) {
+      for (int y = 0; y < picture.height; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<BYTE*>(data.Scan0) + static_cast<std::ptrdiff_t>(y) * data.Stride);
+        for (int x = 0; x < picture.width; ++x) row[x] = PixelOf(picture.At(x, y));
+      }
+      im::GdipBitmapUnlockBits(bitmap, &data);
+      UINT count = 0, size = 0;
+      im::GdipGetImageEncodersSize(&count, &size);
+      std::vector<BYTE> buffer(size);
+      auto* encoders = reinterpret_cast<im::ImageCodecInfo*>(buffer.data());
+      std::u16string file(path);
+      if (count > 0 && im::GdipGetImageEncoders(count, size, encoders) == im::Ok)
+        ok = im::GdipSaveImageToFile(reinterpret_cast<im::GpImage*>(bitmap), file.c_str(), &encoders[0].Clsid, nullptr) == im::Ok;
+    }
+    im::GdipDisposeImage(reinterpret_cast<im::GpImage*>(bitmap));
+  }
+  im::GdiplusShutdown(token);
+  return ok;
+}
 
 std::vector<HWND> TopLevelWindows() {
   std::vector<HWND> out;

@@ -233,6 +233,24 @@ HBITMAP LoadBitmapResource(HINSTANCE instance, LPCWSTR name);
 HICON MakeIcon(HINSTANCE instance, LPCWSTR name, int cx, int cy, bool cursor);
 HMENU MakeSystemMenu();
 
+// The standard controls' own look (looks.cpp), drawn on a paint dc of the control.
+void PaintButtonLook(HWND w, HDC dc, UINT check, bool pushed, HANDLE image);
+void PaintStaticLook(HWND w, HDC dc, HANDLE image);
+void PaintEditLook(HWND w, HDC dc, WCHAR passwordChar);
+void PaintListLook(HWND w, HDC dc, const std::vector<std::u16string>& items, const std::vector<bool>& selected, int top,
+                   int itemHeight, int caret);
+// A combo box's frame and drop-down button; returns its selection field (highlighted, with the
+// dc's text colour set to match, while a drop-down list that is not owner-drawn has the focus).
+RECT PaintComboFrame(HWND w, HDC dc, bool ownerDrawn);
+void PaintComboText(HWND w, HDC dc, RECT field, const std::u16string& text);
+void PaintScrollLook(HWND w, HDC dc, const SCROLLINFO& info, bool vertical);
+void PaintProgressLook(HWND w, HDC dc, int low, int high, int pos);
+void PaintTrackbarLook(HWND w, HDC dc, int low, int high, int pos, int freq);
+void PaintUpDownLook(HWND w, HDC dc);
+void PaintPanelLook(HWND w, HDC dc);
+void PaintListViewLook(HWND w, HDC dc, const std::vector<std::pair<std::u16string, int>>& columns,
+                       const std::vector<std::vector<std::u16string>>& rows, const std::vector<bool>& selected, bool grid);
+
 // Files dropped on a window.
 HDROP MakeDrop(const std::vector<std::u16string>& paths, POINT point);
 
