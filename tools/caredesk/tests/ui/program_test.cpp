@@ -34,17 +34,22 @@ int RunCopy(const std::filesystem::path& root, const std::filesystem::path& prog
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST(CaredeskProgram, ADemoCopyStartedTwiceWarnsAndEnds) {
+// Starts a copy of the program named `name` in a fresh host root while this process holds the
+// single-instance mutex, so the copy warns and ends; the message boxes the machine recorded.
+std::string RunSecondCopy(const char* name) {
   kq::testkit::TempHostRoot root;
-  const std::filesystem::path copy = root.path() / "CareDesk_Demo.exe";
+  const std::filesystem::path copy = root.path() / name;
   std::filesystem::copy_file(KQ_CAREDESK_PROGRAM, copy);
   HANDLE first = CreateMutexW(nullptr, TRUE, u"CAREDESK");
-  ASSERT_NE(first, nullptr);
+  EXPECT_NE(first, nullptr);
   EXPECT_EQ(RunCopy(root.path(), copy), 0);
-  CloseHandle(first);
-  // The copy's message box, as the machine recorded it.
+  if (first) CloseHandle(first);
   std::ifstream log(root.path() / "ui" / "messageboxes.jsonl");
-  std::string lines((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  return std::string((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+}
+
+TEST(CaredeskProgram, ADemoCopyStartedTwiceWarnsAndEnds) {
+  const std::string lines = RunSecondCopy("CareDesk_Demo.exe");
   EXPECT_NE(lines.find("KQV-6 Polytint PLVM Maintenance has already started."), std::string::npos) << lines;
 }
 
@@ -64,15 +69,7 @@ TEST(CaredeskProgram, TheFileNameTokenChoosesTheLanguageOfItsTexts) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    kq::testkit::TempHostRoot root;
-    const std::filesystem::path copy = root.path() / c.name;
-    std::filesystem::copy_file(KQ_CAREDESK_PROGRAM, copy);
-    HANDLE first = CreateMutexW(nullptr, TRUE, u"CAREDESK");
-    ASSERT_NE(first, nullptr);
-    EXPECT_EQ(RunCopy(root.path(), copy), 0);
-    CloseHandle(first);
-    std::ifstream log(root.path() / "ui" / "messageboxes.jsonl");
-    std::string lines((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    const std::string lines = RunSecondCopy(c.name);
     EXPECT_NE(lines.find(std::string("\"text\":\"") + c.text + "\""), std::string::npos) << lines;
   }
 }
