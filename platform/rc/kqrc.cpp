@@ -19,6 +19,7 @@
 //              ICON name, id, x, y [, cx, cy [, style [, ex]]]
 //              CONTROL "text", id, class, style, x, y, cx, cy [, ex]   END
 //        (both forms compile to the extended template; "NOT x" in a style clears x)
+//   name ICON "file.ico"                    (RT_ICON images and their RT_GROUP_ICON directory)
 //   name TYPE "file"                        (RCDATA, BITMAP, or a custom type name or number)
 //   name TYPE BEGIN "bytes", 1, 2L END      (inline data: strings, WORDs, DWORDs with L)
 // Strings are UTF-8 in the source and UTF-16 in the module; escapes \n \t \r \\ \" \0 \xHH and
@@ -517,12 +518,16 @@ class Parser {
       Dialog(name);
       return;
     }
+    if (IsWord("ICON")) {
+      ++i_;
+      Icon(name);
+      return;
+    }
     Token typeTok = Peek();
     Id type;
     static const std::map<std::string, std::uint32_t> kTypes = {{"RCDATA", 10}, {"BITMAP", 2}, {"HTML", 23}, {"MANIFEST", 24}};
     if (typeTok.kind == Tok::Ident) {
-      if (typeTok.text == "MENU" || typeTok.text == "ICON" ||
-          typeTok.text == "CURSOR" || typeTok.text == "ACCELERATORS")
+      if (typeTok.text == "MENU" || typeTok.text == "CURSOR" || typeTok.text == "ACCELERATORS")
         Fail(typeTok.where, typeTok.text + " resources are not supported by this build yet");
       auto k = kTypes.find(typeTok.text);
       type = k != kTypes.end() ? Id{k->second, {}} : Id{0, Upper(Utf8ToUtf16(typeTok.text, typeTok.where))};
@@ -568,6 +573,52 @@ class Parser {
       ++i_;
     }
     Add(std::move(r));
+  }
+
+  // name ICON "file.ico": each image of the icon file becomes an RT_ICON resource and the icon's
+  // directory an RT_GROUP_ICON resource of that name (entries as in the file, with the image's
+  // resource id in place of its file offset). Image ids: the icon's number times 16 plus the
+  // image's index, so that icons compiled from separate scripts into one module never meet.
+  void Icon(const Id& name) {
+    std::uint16_t lang = lang_;
+    SkipOptions(lang);
+    Token f = Next();
+    if (f.kind != Tok::String) Fail(f.where, "icon file name expected");
+    fs::path file = dir_ / f.text;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) Fail(f.where, "cannot read " + file.string());
+    deps_.insert(fs::absolute(file));
+    std::vector<std::uint8_t> ico((std::istreambuf_iterator<char>(in)), {});
+    auto u16 = [&](std::size_t at) { return static_cast<std::uint32_t>(ico[at] | (ico[at + 1] << 8)); };
+    auto u32 = [&](std::size_t at) { return u16(at) | (u16(at + 2) << 16); };
+    if (ico.size() < 6 || u16(0) != 0 || u16(2) != 1 || u16(4) == 0) Fail(f.where, file.string() + " is not an icon file");
+    std::uint32_t count = u16(4);
+    if (ico.size() < 6 + 16 * static_cast<std::size_t>(count)) Fail(f.where, file.string() + " is cut short");
+    if (name.name.empty() && (name.id == 0 || name.id >= 0x1000 || count > 16))
+      Fail(f.where, "an icon's number is 1..4095 with at most 16 images");
+    if (!name.name.empty() && count > 16) Fail(f.where, "an icon holds at most 16 images");
+    std::uint32_t base = name.name.empty() ? name.id * 16 : 0xF000 + 16 * (namedIcons_++ % 0x100);
+    Resource group;
+    group.type = Id{14, {}};
+    group.name = name;
+    group.lang = lang;
+    Put16(group.data, 0);
+    Put16(group.data, 1);
+    Put16(group.data, count);
+    for (std::uint32_t k = 0; k < count; ++k) {
+      std::size_t e = 6 + 16 * static_cast<std::size_t>(k);
+      std::uint32_t size = u32(e + 8), offset = u32(e + 12);
+      if (offset > ico.size() || size > ico.size() - offset || size < 40) Fail(f.where, file.string() + ": image " + std::to_string(k) + " lies outside the file");
+      Resource image;
+      image.type = Id{3, {}};
+      image.name = Id{base + k, {}};
+      image.lang = lang;
+      image.data.assign(ico.begin() + offset, ico.begin() + offset + size);
+      Add(std::move(image));
+      group.data.insert(group.data.end(), ico.begin() + static_cast<std::ptrdiff_t>(e), ico.begin() + static_cast<std::ptrdiff_t>(e) + 12);
+      Put16(group.data, base + k);
+    }
+    Add(std::move(group));
   }
 
   void Add(Resource r) {
@@ -925,6 +976,7 @@ class Parser {
   std::set<fs::path>& deps_;
   std::uint16_t lang_ = 0;
   bool lastLong_ = false;
+  std::uint32_t namedIcons_ = 0;
   std::vector<Resource> out_;
   std::map<std::pair<std::uint16_t, std::uint32_t>, std::map<std::uint32_t, std::u16string>> strings_;
 };

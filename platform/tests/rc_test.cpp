@@ -50,6 +50,8 @@ TEST(ResourceCompiler, MalformedSourcesFailWithAMessage) {
       {"unterminated comment", "/* never closed", "unterminated comment"},
       {"truncated version block", "1 VERSIONINFO FILEVERSION 1,2,3,4 BEGIN BLOCK \"StringFileInfo\" BEGIN", "BLOCK or VALUE expected"},
       {"duplicate resource", "1 RCDATA BEGIN 1 END\n1 RCDATA BEGIN 2 END", "duplicate resource"},
+      {"not an icon file", "1 ICON \"in.rc\"", "not an icon file"},
+      {"missing icon file", "1 ICON \"no-such.ico\"", "cannot read"},
   };
   int n = 0;
   for (const auto& c : cases) {

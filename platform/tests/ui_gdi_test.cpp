@@ -234,6 +234,43 @@ TEST(UiGdi, BitmapResourcesCarryTheirPixels) {
   ReleaseDC(nullptr, screen);
 }
 
+TEST(UiGdi, IconResourcesAreDrawnWithTheirTransparency) {
+  kq::testkit::TempHostRoot root;
+  // Icon 7 of the test program: a blue drop, drawn by the build in 16 and 32 pixels.
+  constexpr COLORREF kDrop = RGB(0x20, 0x60, 0xC0);
+  struct Case {
+    const char* what;
+    HICON icon;
+    POINT inside, outside;
+  };
+  const Case cases[] = {
+      {"LoadIconW: the 32-pixel image", LoadIconW(nullptr, MAKEINTRESOURCEW(7)), {16, 20}, {0, 0}},
+      {"LoadImageW at 16 pixels: the small image",
+       static_cast<HICON>(LoadImageW(nullptr, MAKEINTRESOURCEW(7), IMAGE_ICON, 16, 16, 0)), {8, 10}, {15, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NE(c.icon, nullptr);
+    Canvas canvas(32, 32);
+    EXPECT_TRUE(DrawIconEx(canvas.dc, 0, 0, c.icon, 0, 0, 0, nullptr, DI_NORMAL));
+    EXPECT_EQ(canvas.At(c.inside.x, c.inside.y), kDrop);
+    EXPECT_EQ(canvas.At(c.outside.x, c.outside.y), kWhite);
+    DestroyIcon(c.icon);
+  }
+  // DrawIcon draws at the icon's size; an icon the module does not carry draws nothing.
+  Canvas canvas(32, 32);
+  HICON icon = LoadIconW(nullptr, MAKEINTRESOURCEW(7));
+  EXPECT_TRUE(DrawIcon(canvas.dc, 0, 0, icon));
+  EXPECT_EQ(canvas.At(16, 20), kDrop);
+  HICON missing = LoadIconW(nullptr, MAKEINTRESOURCEW(99));
+  ASSERT_NE(missing, nullptr);
+  Canvas blank(32, 32);
+  EXPECT_TRUE(DrawIcon(blank.dc, 0, 0, missing));
+  EXPECT_EQ(blank.At(16, 20), kWhite);
+  DestroyIcon(icon);
+  DestroyIcon(missing);
+}
+
 TEST(UiGdi, TextIsDrawnAsOneBoxACharacterInTheTextColour) {
   kq::testkit::TempHostRoot root;
   // 9 points: 12 pixels high, cells 7 wide, lines 15 high; capitals from row 3 to the baseline

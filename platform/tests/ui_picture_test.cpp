@@ -90,6 +90,8 @@ TEST_F(UiPicture, TheControlsShowTheirPlainLookInTheParentsColours) {
       {"the progress bar's second half", {bar.right - 5, (bar.top + bar.bottom) / 2}, face},
       {"the bitmap static's picture: red at its top left", {picture.left, picture.top}, kRed},
       {"... and green at the bottom right of its 2 x 2 pixels", {picture.left + 1, picture.top + 1}, RGB(0, 255, 0)},
+      {"the icon static's drop, in the icon's blue", {Place(1306).left + 16, Place(1306).top + 20}, RGB(0x20, 0x60, 0xC0)},
+      {"the icon's transparent corner", {Place(1306).left, Place(1306).top}, face},
       {"the default button's dark frame", {ok.left, ok.top}, GetSysColor(COLOR_WINDOWFRAME)},
       {"the default button's face", {ok.left + 4, ok.top + 4}, face},
   };

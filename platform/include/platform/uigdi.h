@@ -279,9 +279,12 @@ inline LPCWSTR const IDC_HAND = MAKEINTRESOURCEW(32649);
 inline LPCWSTR const IDC_APPSTARTING = MAKEINTRESOURCEW(32650);
 
 // Bitmaps come from the module's RT_BITMAP resources (null with ERROR_RESOURCE_NAME_NOT_FOUND
-// when missing); GetObjectW gives their size. Icons and cursors are handles only: the resource
-// compiler keeps no icon images, so an icon or cursor of any id loads (at the asked size, else
-// 32 x 32) and nothing is drawn.
+// when missing); GetObjectW gives their size and they draw their pixels. Icons come from the
+// module's ICON resources (RT_GROUP_ICON and its RT_ICON images; the programs' icon files are
+// drawn at build time, see kq_add_icon): LoadIconW gives the 32-pixel image, LoadImageW the image
+// nearest the asked size, drawn with its transparency by DrawIcon/DrawIconEx. An icon id the
+// module does not carry, and any cursor, still loads (at the asked size, else 32 x 32) and draws
+// nothing, as programs that set an icon by id expect.
 KQ_PLATFORM_API HANDLE LoadImageW(HINSTANCE instance, LPCWSTR name, UINT type, int cx, int cy, UINT flags);
 KQ_PLATFORM_API HBITMAP LoadBitmapW(HINSTANCE instance, LPCWSTR name);
 KQ_PLATFORM_API HICON LoadIconW(HINSTANCE instance, LPCWSTR name);

@@ -239,10 +239,45 @@ HBITMAP LoadBitmapResource(HINSTANCE instance, LPCWSTR name) {
   return AddObjectLocked(std::move(b));
 }
 
-HICON MakeIcon(HINSTANCE, LPCWSTR, int cx, int cy, bool cursor) {
+namespace {
+// The picture of an icon resource: of the images its RT_GROUP_ICON lists, the smallest at least
+// `want` pixels wide, else the largest; null when the module has no such icon.
+std::shared_ptr<Surface> IconResource(HINSTANCE instance, LPCWSTR name, int want) {
+  HRSRC group = FindResourceW(instance, name, RT_GROUP_ICON);
+  if (!group) return nullptr;
+  const BYTE* p = static_cast<const BYTE*>(LockResource(LoadResource(instance, group)));
+  DWORD size = SizeofResource(instance, group);
+  if (!p || size < 6) return nullptr;
+  auto u16 = [&](std::size_t at) { return static_cast<int>(p[at] | (p[at + 1] << 8)); };
+  int count = u16(4), best = -1, bestWidth = 0;
+  for (int k = 0; k < count && 6 + 14 * static_cast<std::size_t>(k + 1) <= size; ++k) {
+    std::size_t e = 6 + 14 * static_cast<std::size_t>(k);
+    int width = p[e] ? p[e] : 256;
+    bool better = best < 0 || (width >= want ? (bestWidth < want || width < bestWidth) : (bestWidth < want && width > bestWidth));
+    if (better) {
+      best = u16(e + 12);
+      bestWidth = width;
+    }
+  }
+  if (best < 0) return nullptr;
+  HRSRC image = FindResourceW(instance, MAKEINTRESOURCEW(best), RT_ICON);
+  if (!image) return nullptr;
+  const BYTE* bits = static_cast<const BYTE*>(LockResource(LoadResource(instance, image)));
+  auto surface = std::make_shared<Surface>();
+  if (!ReadIconImage(bits, SizeofResource(instance, image), *surface)) return nullptr;
+  return surface;
+}
+}  // namespace
+
+HICON MakeIcon(HINSTANCE instance, LPCWSTR name, int cx, int cy, bool cursor) {
+  // An icon the module does not carry still gives a handle (drawn as nothing), as programs that
+  // set an icon by id expect.
+  DWORD error = GetLastError();
+  std::shared_ptr<Surface> image = cursor || !name ? nullptr : IconResource(instance, name, cx > 0 ? cx : 32);
+  SetLastError(error);
   Lock lock(Mutex());
   auto h = NextHandleLocked();
-  G().icons.emplace(h, IconObject{cx > 0 ? cx : 32, cy > 0 ? cy : 32, cursor, nullptr});
+  G().icons.emplace(h, IconObject{cx > 0 ? cx : 32, cy > 0 ? cy : 32, cursor, image});
   return reinterpret_cast<HICON>(h);
 }
 

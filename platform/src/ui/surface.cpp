@@ -229,6 +229,42 @@ bool ReadPackedDib(const BYTE* data, std::size_t size, BITMAPINFOHEADER& h, Surf
   return true;
 }
 
+bool ReadIconImage(const BYTE* data, std::size_t size, Surface& out) {
+  BITMAPINFOHEADER h{};
+  if (!data || size < sizeof h) return false;
+  std::memcpy(&h, data, sizeof h);
+  if (h.biHeight <= 0 || h.biHeight % 2 || h.biWidth <= 0) return false;
+  const int rows = h.biHeight / 2;
+  if (!ReadPackedDib(data, size, h, out, rows)) return false;
+  std::size_t offset = h.biSize + (h.biCompression == BI_BITFIELDS ? 12 : 0);
+  if (h.biBitCount <= 8) offset += (h.biClrUsed ? h.biClrUsed : (std::size_t{1} << h.biBitCount)) * sizeof(RGBQUAD);
+  const std::size_t stride = ((static_cast<std::size_t>(h.biWidth) * h.biBitCount + 31) / 32) * 4;
+  const std::size_t maskAt = offset + stride * static_cast<std::size_t>(rows);
+  const std::size_t maskStride = ((static_cast<std::size_t>(h.biWidth) + 31) / 32) * 4;
+  auto byte = [&](std::size_t at) -> int { return at < size ? data[at] : -1; };
+  // Rows are stored bottom-up: image row y is stored row rows - 1 - y.
+  bool alpha = false;
+  if (h.biBitCount == 32)
+    for (int y = 0; y < rows && !alpha; ++y)
+      for (int x = 0; x < h.biWidth && !alpha; ++x)
+        alpha = byte(offset + static_cast<std::size_t>(rows - 1 - y) * stride + static_cast<std::size_t>(x) * 4 + 3) > 0;
+  for (int y = 0; y < rows; ++y) {
+    std::uint32_t* row = out.Row(y);
+    const std::size_t stored = static_cast<std::size_t>(rows - 1 - y);
+    for (int x = 0; x < h.biWidth; ++x) {
+      bool clear;
+      if (alpha) {
+        clear = byte(offset + stored * stride + static_cast<std::size_t>(x) * 4 + 3) < 128;
+      } else {
+        int m = byte(maskAt + stored * maskStride + static_cast<std::size_t>(x) / 8);
+        clear = m > 0 && (m & (0x80 >> (x % 8)));
+      }
+      if (clear) row[x] &= 0x00FFFFFFu;
+    }
+  }
+  return true;
+}
+
 // ---- Text ----------------------------------------------------------------------------------------
 
 TextMetrics MetricsOf(const LOGFONTW& font) {

@@ -95,6 +95,11 @@ class DibReader {
 // Null when the header cannot be read; missing pixel bytes read as black.
 bool ReadPackedDib(const BYTE* data, std::size_t size, BITMAPINFOHEADER& header, Surface& out, int rows = -1);
 
+// An icon image (an RT_ICON resource: a DIB whose height counts the image and its AND mask):
+// the colours with alpha 0 where the icon is transparent (by its alpha channel when a 32-bit
+// image has one, else by its mask). False when it cannot be read (PNG images are not read).
+bool ReadIconImage(const BYTE* data, std::size_t size, Surface& out);
+
 // ---- Text ----------------------------------------------------------------------------------------
 //
 // Text is drawn as boxes, one a character, in a character cell of the font's size: a cell is a
