@@ -1,6 +1,7 @@
 // CDialog, CPropertyPage, CPropertySheet, data exchange, the common dialogs and the application.
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 #include "afx_internal.h"
 #include "platform/host.h"
@@ -654,17 +655,27 @@ void CWaitCursor::Restore() { ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT)); }
 
 // ---- The application -----------------------------------------------------------------------------
 
-CWinApp::CWinApp(LPCWSTR appName) {
-  g_app = this;
-  m_hInstance = AfxGetInstanceHandle();
+namespace {
+// The application's names from its module's file (the program's, or a shared module's own).
+void NameApplication(CWinApp& app) {
   WCHAR path[MAX_PATH] = {};
-  ::GetModuleFileNameW(nullptr, path, MAX_PATH);
+  ::GetModuleFileNameW(app.m_hInstance, path, MAX_PATH);
   CString p = path;
   std::size_t slash = p.find_last_of(u"\\/");
   CString file = slash == CString::npos ? p : p.substr(slash + 1);
   std::size_t dot = file.find_last_of(u'.');
-  m_pszExeName = dot == CString::npos ? file : file.substr(0, dot);
-  m_pszAppName = appName ? CString(appName) : m_pszExeName;
+  app.m_pszExeName = dot == CString::npos ? file : file.substr(0, dot);
+  if (app.m_pszAppName.empty()) app.m_pszAppName = app.m_pszExeName;
+}
+}  // namespace
+
+CWinApp::CWinApp(LPCWSTR appName) {
+  g_app = this;
+  m_hInstance = AfxGetInstanceHandle();
+  if (appName) m_pszAppName = appName;
+  // A shared module's object is made inside the loader's load of the module, where asking the
+  // loader for file names would wait on the load itself.
+  if (m_hInstance == ::GetModuleHandleW(nullptr)) NameApplication(*this);
 }
 
 CWinApp::~CWinApp() {
@@ -727,6 +738,19 @@ BOOL AfxLoadString(UINT id, CString& text) {
   }
   text.assign(p, static_cast<std::size_t>(n));
   return TRUE;
+}
+
+BOOL AfxModuleInit() {
+  static std::mutex lock;
+  std::lock_guard guard(lock);
+  CWinApp* app = g_app;
+  if (!app) return FALSE;
+  if (!app->moduleStarted_) {
+    app->moduleStarted_ = true;
+    if (app->m_pszExeName.empty()) NameApplication(*app);
+    app->moduleStartResult_ = app->InitApplication() && app->InitInstance();
+  }
+  return app->moduleStartResult_;
 }
 
 int AfxWinMain() {

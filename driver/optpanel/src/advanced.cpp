@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/host.h"
+
 namespace kq::optpanel {
 
 using driver::DialogControls;
@@ -31,13 +33,19 @@ std::int32_t* ColorValue(AdvancedExchangeRecord& r, std::size_t i) {
 
 void ValueText(DialogControls& c, int bar, int value) { c.SetText(value, Decimal(c.Pos(bar))); }
 
+std::u16string FromAnsi(const char* text) {
+  const int need = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+  if (need <= 1) return {};
+  std::u16string wide(static_cast<std::size_t>(need), u'\0');
+  MultiByteToWideChar(CP_ACP, 0, text, -1, wide.data(), need);
+  wide.resize(static_cast<std::size_t>(need - 1));
+  return wide;
+}
+
 void FillColorList(DialogControls& c, const AdvancedState& st) {
   c.ResetList(kColorList);
   const int n = static_cast<int>(st.colors.size()) + (st.customSet ? 1 : 0);
-  for (int k = 0; k < n; ++k) {
-    const std::string text = ColorListItem(st, k).text;
-    c.AddItem(kColorList, std::u16string(text.begin(), text.end()));
-  }
+  for (int k = 0; k < n; ++k) c.AddItem(kColorList, ColorListItem(st, k).text);
 }
 
 void EnableIds(DialogControls& c, std::initializer_list<int> ids, bool on) {
@@ -54,14 +62,14 @@ ColorItem ColorListItem(const AdvancedState& st, int k) {
       std::snprintf(text, sizeof text, "Custom (%u,%u,%u)", st.customColor & 0xFF, (st.customColor >> 8) & 0xFF,
                     (st.customColor >> 16) & 0xFF);
       item.color = st.customColor;
-      item.text = text;
+      item.text = FromAnsi(text);
       return item;
     }
     --k;
   }
   if (k >= 0 && static_cast<std::size_t>(k) < st.colors.size()) {
     item.color = st.colors[k].color;
-    item.text = st.colors[k].text;
+    item.text = FromAnsi(st.colors[k].text);
   }
   return item;
 }

@@ -76,16 +76,13 @@ void OnAdvancedScroll(driver::DialogControls& c, AdvancedState& st, int id);
 // OK: the controls into the record (StoreExchangeRecord).
 void StoreExchangeRecord(driver::DialogControls& c, AdvancedState& st, AdvancedExchangeRecord& record);
 
-// The colour-list item k as drawn: its colour and text.
+// The colour-list item k as listed and drawn: its colour and text (the list file's names are in
+// the machine's ANSI code page). Empty for an index without an item.
 struct ColorItem {
   std::uint32_t color = 0;
-  std::string text;
+  std::u16string text;
 };
 ColorItem ColorListItem(const AdvancedState& st, int k);
-
-// Shows the dialog modally over the record (the window layer): 1 with the record stored (OK),
-// 2 cancelled (the record unchanged), -1 when the dialog cannot be shown.
-int RunAdvancedDialog(AdvancedExchangeRecord& record);
 
 // Hover help: the controls of group g (empty for a group without controls), shown as string 124 + g.
 constexpr int kAdvancedHoverGroups = 24;

@@ -8,6 +8,8 @@
 #include "color_list.h"
 #include "fake_controls.h"
 #include "hosthelpers/hostenv.h"
+#include "platform/host.h"
+#include "testkit/hostroot.h"
 
 namespace {
 
@@ -185,6 +187,17 @@ TEST_F(Advanced, CustomColourIsOneItemAndOkStoresIt) {
   StoreExchangeRecord(c_, st_, out);
   EXPECT_EQ(out.transparentColor, 0x0000FF) << "Red (255,0,0)";
   EXPECT_EQ(out.customChosen, 0);
+}
+
+TEST_F(Advanced, ListNamesAreReadInTheMachinesAnsiCodePage) {
+  kq::testkit::TempHostRoot root;
+  kq::host::SetAnsiCodePage(1251);
+  ASSERT_EQ(Parse("1\n0,128,0,\xC7\xE5\xEB\xE5\xED\xFB\xE9\n", st_.colors), 0);
+  Open();
+  ASSERT_EQ(c_[kColorList].items.size(), 1u);
+  EXPECT_EQ(c_[kColorList].items[0], u"Зеленый (0,128,0)");
+  EXPECT_EQ(ColorListItem(st_, 0).text, u"Зеленый (0,128,0)") << "the text the item is drawn with";
+  EXPECT_EQ(ColorListItem(st_, 0).color, 0x008000u);
 }
 
 TEST_F(Advanced, WithoutAListTheStoredColourStays) {

@@ -2,11 +2,10 @@
 // UI and the sheet's windows as the start-page switch and the common page's dressing use them.
 // Everything runs on the sheet's UI thread.
 #include <cstring>
-#include <map>
-#include <mutex>
 #include <string>
 
 #include "common_ui.h"
+#include "driver/hover_hook.h"
 #include "driver/window_controls.h"
 #include "hosthelpers/hostenv.h"
 #include "main_page.h"
@@ -18,53 +17,6 @@ using driver::OemPrivateDevmode;
 using driver::WindowControls;
 
 namespace {
-
-// The page of each thread's mouse hook (one Main Setting page per UI thread at a time).
-struct HookEntry {
-  HHOOK hook = nullptr;
-  HWND page = nullptr;
-};
-std::mutex g_hooksLock;
-std::map<DWORD, HookEntry> g_hooks;
-
-// Mouse moves over the page's child controls reach the page as its own WM_MOUSEMOVE, so the
-// hover help also works over the controls.
-LRESULT MouseHook(int code, WPARAM wParam, LPARAM lParam) {
-  HookEntry entry;
-  {
-    std::lock_guard<std::mutex> guard(g_hooksLock);
-    auto found = g_hooks.find(GetCurrentThreadId());
-    if (found != g_hooks.end()) entry = found->second;
-  }
-  if (code >= 0 && entry.page && wParam == WM_MOUSEMOVE) {
-    const auto* info = reinterpret_cast<const MOUSEHOOKSTRUCT*>(lParam);
-    if (info && info->hwnd && info->hwnd != entry.page && GetParent(info->hwnd) == entry.page &&
-        info->wHitTestCode == HTCLIENT) {
-      POINT p = info->pt;
-      ScreenToClient(entry.page, &p);
-      PostMessageW(entry.page, WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y));
-    }
-  }
-  return CallNextHookEx(entry.hook, code, wParam, lParam);
-}
-
-void InstallHook(HWND page) {
-  HHOOK hook = SetWindowsHookExW(WH_MOUSE, MouseHook, nullptr, GetCurrentThreadId());
-  std::lock_guard<std::mutex> guard(g_hooksLock);
-  g_hooks[GetCurrentThreadId()] = HookEntry{hook, page};
-}
-
-void RemoveHook(HWND page) {
-  HHOOK hook = nullptr;
-  {
-    std::lock_guard<std::mutex> guard(g_hooksLock);
-    auto found = g_hooks.find(GetCurrentThreadId());
-    if (found == g_hooks.end() || found->second.page != page) return;
-    hook = found->second.hook;
-    g_hooks.erase(found);
-  }
-  if (hook) UnhookWindowsHookEx(hook);
-}
 
 PageState* StateOf(HWND page) { return page ? reinterpret_cast<PageState*>(GetWindowLongPtrW(page, GWLP_USERDATA)) : nullptr; }
 
@@ -120,11 +72,11 @@ INT_PTR MainPageDlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
         WindowControls c(page);
         InitMainPage(c, *st, *part);
       }
-      InstallHook(page);
+      driver::InstallHoverHook(page);
       return TRUE;
     }
     case WM_DESTROY:
-      RemoveHook(page);
+      driver::RemoveHoverHook(page);
       delete StateOf(page);
       SetWindowLongPtrW(page, GWLP_USERDATA, 0);
       return FALSE;

@@ -365,6 +365,26 @@ TEST_F(AfxDialog, TheProgramEntryRunsTheApplication) {
   EXPECT_EQ(AfxGetApp(), nullptr);
 }
 
+// A shared module has no program entry: the first call of one of its exports starts its
+// application object, later calls only report how that start went.
+class CModuleApp : public CWinApp {
+ public:
+  int starts = 0;
+  BOOL InitInstance() override {
+    ++starts;
+    return TRUE;
+  }
+};
+
+TEST(AfxModule, TheFirstExportCallStartsTheApplicationOnce) {
+  EXPECT_FALSE(AfxModuleInit()) << "no application object";
+  CModuleApp app;
+  EXPECT_TRUE(AfxModuleInit());
+  EXPECT_TRUE(AfxModuleInit());
+  EXPECT_EQ(app.starts, 1);
+  EXPECT_EQ(app.m_pszExeName, u"kqafx_tests") << "named after its module's file";
+}
+
 TEST(AfxGdi, FontsKeepTheirLogfontAndWrappersBorrow) {
   LOGFONTW lf{};
   lf.lfHeight = -12;

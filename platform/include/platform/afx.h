@@ -903,7 +903,9 @@ class CWaitCursor {
 
 class CWinApp {
  public:
-  // The module's application object: the one constructed last (one per module).
+  // The module's application object: the one constructed last (one per module). A program's
+  // object takes its names at once; a shared module's is made while the loader is still loading
+  // the module, so it takes them in AfxModuleInit.
   explicit CWinApp(LPCWSTR appName = nullptr);
   virtual ~CWinApp();
   CWinApp(const CWinApp&) = delete;
@@ -930,6 +932,11 @@ class CWinApp {
   CString m_pszExeName;
   int m_nExitCode = -1;  // >= 0: ExitInstance returns it
   MSG m_msgCur{};
+
+ private:
+  friend BOOL AfxModuleInit();
+  bool moduleStarted_ = false;  // AfxModuleInit ran InitInstance
+  BOOL moduleStartResult_ = FALSE;
 };
 
 CWinApp* AfxGetApp();
@@ -943,5 +950,11 @@ int AfxMessageBox(UINT stringId, UINT type = MB_OK, UINT helpId = 0);
 // The program's entry: runs the module's application object (InitApplication, InitInstance, then
 // Run or ExitInstance) and returns the exit code. A program's main() returns AfxWinMain().
 int AfxWinMain();
+// A shared module's start, in place of AfxWinMain (a module has no program entry): each of the
+// module's exports calls it before its work. The first call names the application object after
+// the module's own file and runs InitApplication and InitInstance; later calls return what that
+// first run gave. FALSE when the module has no application object or its start returned FALSE.
+// Any thread; the start runs once, on the first caller's thread.
+BOOL AfxModuleInit();
 // A string of the module's table.
 BOOL AfxLoadString(UINT id, CString& text);
