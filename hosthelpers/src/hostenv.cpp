@@ -207,17 +207,15 @@ LANGID ReadSetupLanguage(const WCHAR* keyPath) {
   return MapSetupLangId(v);
 }
 
-LANGID ParseLanguageToken(const WCHAR* fileName) {
-  static constexpr struct {
-    std::u16string_view token;
-    LANGID lang;
-  } kTokens[] = {{u"eng", 1033}, {u"chi", 2052}, {u"fre", 1036}, {u"ger", 1031}, {u"spa", 3082},
-                 {u"ita", 1040}, {u"jpn", 1041}, {u"kor", 1042}, {u"rus", 1049}, {u"tur", 1055}};
-  if (!fileName) return 0;
-  const std::u16string_view name(fileName, kq::host::WideLength(fileName));
-  for (const auto& t : kTokens)
-    if (name.find(t.token) != std::u16string_view::npos) return t.lang;
+LANGID ParseLanguageToken(std::u16string_view fileName, std::span<const LanguageToken> tokens) {
+  for (const auto& t : tokens)
+    if (fileName.find(t.token) != std::u16string_view::npos) return t.lang;
   return 0;
+}
+
+LANGID ParseLanguageToken(const WCHAR* fileName) {
+  if (!fileName) return 0;
+  return ParseLanguageToken(std::u16string_view(fileName, kq::host::WideLength(fileName)), kLanguageTokens);
 }
 
 LANGID ChooseUiLanguage(const WCHAR* fileName) {

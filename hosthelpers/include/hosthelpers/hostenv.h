@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -132,9 +133,22 @@ LANGID ReadUiLanguage();
 // The same for any tools key (below HKEY_LOCAL_MACHINE, 32-bit view); 1033 for a null key.
 LANGID ReadSetupLanguage(const WCHAR* keyPath);
 
-// The language token in a program's file name: the LANGID of the first of "eng" 1033, "chi" 2052,
-// "fre" 1036, "ger" 1031, "spa" 3082, "ita" 1040, "jpn" 1041, "kor" 1042, "rus" 1049, "tur" 1055
-// that the text contains (case-sensitive: the callers pass the name lower-cased), else 0.
+// A language token of a program's file name and its LANGID.
+struct LanguageToken {
+  std::u16string_view token;
+  LANGID lang;
+};
+
+// The operator programs' tokens, in the order they are tried.
+inline constexpr LanguageToken kLanguageTokens[] = {
+    {u"eng", 1033}, {u"chi", 2052}, {u"fre", 1036}, {u"ger", 1031}, {u"spa", 3082},
+    {u"ita", 1040}, {u"jpn", 1041}, {u"kor", 1042}, {u"rus", 1049}, {u"tur", 1055}};
+
+// The LANGID of the first token of the table that the name contains (case-sensitive), else 0.
+LANGID ParseLanguageToken(std::u16string_view fileName, std::span<const LanguageToken> tokens);
+
+// The same with the operator programs' tokens (the callers pass the name lower-cased); a null
+// name gives 0.
 LANGID ParseLanguageToken(const WCHAR* fileName);
 
 // The operator programs' choice at start: the file name's token, else ReadUiLanguage().

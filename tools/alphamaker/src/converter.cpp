@@ -104,14 +104,11 @@ void ConvertDroppedFiles(const std::vector<std::u16string>& paths) {
 }
 
 LANGID ParseLanguageToken(std::u16string_view fileName) {
-  static constexpr struct {
-    std::u16string_view token;
-    LANGID lang;
-  } kTokens[] = {{u"eng", 1033}, {u"chi", 2052}, {u"fre", 1036}, {u"ger", 1031}, {u"spn", 3082},
-                 {u"ita", 1040}, {u"jpn", 1041}, {u"kor", 1042}, {u"rus", 1049}, {u"tur", 1055}};
-  for (const auto& t : kTokens)
-    if (fileName.find(t.token) != std::u16string_view::npos) return t.lang;
-  return 0;
+  // The converter's own tokens: "spn" where the other programs read "spa".
+  static constexpr hosthelpers::LanguageToken kTokens[] = {
+      {u"eng", 1033}, {u"chi", 2052}, {u"fre", 1036}, {u"ger", 1031}, {u"spn", 3082},
+      {u"ita", 1040}, {u"jpn", 1041}, {u"kor", 1042}, {u"rus", 1049}, {u"tur", 1055}};
+  return hosthelpers::ParseLanguageToken(fileName, kTokens);
 }
 
 LANGID ChooseUiLanguage(std::u16string_view fileName) {

@@ -24,8 +24,9 @@ void ConvertDroppedFiles(const std::vector<std::u16string>& paths);
 // The rotate-and-flip operation of an EXIF orientation (1 and values outside 2-8: none).
 kq::imaging::RotateFlipType OrientationOperation(short orientation);
 
-// The UI language: the first token of the list found (case-sensitive) in the program's own file
-// name, else SetupLangID under the tools key of the KQVpro model (32-bit view, REG_DWORD only)
+// The UI language: the first token of the converter's list found (case-sensitive) in the
+// program's own file name ("eng", "chi", "fre", "ger", "spn", "ita", "jpn", "kor", "rus", "tur"),
+// else SetupLangID under the tools key of the KQVpro model (32-bit view, REG_DWORD only)
 // through the setup-language map, else 1033.
 LANGID ParseLanguageToken(std::u16string_view fileName);
 LANGID ChooseUiLanguage(std::u16string_view fileName);

@@ -1,4 +1,6 @@
 // alphamaker: one dialog on which image files are dropped; it ends when the dialog closes.
 #include "app.h"
 
-int main() { return alphamaker::RunApplication(); }
+alphamaker::CImgConvApp theApp;
+
+int main() { return AfxWinMain(); }

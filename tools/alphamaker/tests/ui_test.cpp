@@ -8,6 +8,8 @@
 #include "app.h"
 #include "hosthelpers/hostenv.h"
 #include "platform/kernel.h"
+#include "platform/registry.h"
+#include "platform/uigdi.h"
 #include "platform/uitest.h"
 #include "testkit/hostroot.h"
 #include "testkit/pngfile.h"
@@ -20,7 +22,10 @@ class Window : public ::testing::Test {
  protected:
   void Open(LANGID language) {
     hosthelpers::SetAppLanguage(language);
-    ui_ = kq::kernel::StartThread([this] { result_ = alphamaker::RunMainDialog(); });
+    ui_ = kq::kernel::StartThread([this] {
+      alphamaker::CImgConvDlg dialog;
+      result_ = dialog.DoModal();
+    });
     main_ = ut::FindDialog(101);
     ASSERT_NE(main_, nullptr);
   }
@@ -77,7 +82,14 @@ TEST_F(Window, TheAboutBoxGrowsItsBannerWithTheScreensDensity) {
   ASSERT_NE(about, nullptr);
   EXPECT_EQ(ut::Text(about), u"Veltrin KQ Transparency");
   EXPECT_EQ(ut::Text(ut::Control(about, 1001)), u"Veltrin KQ Transparency  Version 3.2.0");
-  const RECT banner = ut::WindowRect(ut::Control(about, 1003));
+  HWND picture = ut::Control(about, 1003);
+  auto* bitmap = static_cast<HBITMAP>(ut::Image(picture));
+  ASSERT_NE(bitmap, nullptr) << "bitmap 129 is the banner";
+  BITMAP info{};
+  ASSERT_EQ(GetObjectW(bitmap, sizeof info, &info), static_cast<int>(sizeof info));
+  EXPECT_EQ(info.bmWidth, 288);
+  EXPECT_EQ(info.bmHeight, 36);
+  const RECT banner = ut::WindowRect(picture);
   RECT unscaled{0, 0, 187, 24};  // the template's size in dialog units
   ASSERT_TRUE(MapDialogRect(about, &unscaled));
   EXPECT_EQ(banner.right - banner.left, 144 * unscaled.right / 96);
@@ -87,6 +99,31 @@ TEST_F(Window, TheAboutBoxGrowsItsBannerWithTheScreensDensity) {
   ut::Close(main_);
   ui_.join();
   EXPECT_EQ(result_, IDCANCEL);
+}
+
+TEST_F(Window, TheApplicationRunsTheDialogInItsLanguageAndThenEndsTheProcess) {
+  // The test program's own file name carries no language token: the registry decides.
+  HKEY k = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Veltrin\\KQVpro Tools", 0, nullptr, 0,
+                            KEY_ALL_ACCESS | KEY_WOW64_32KEY, nullptr, &k, nullptr),
+            ERROR_SUCCESS);
+  const DWORD french = 12;
+  ASSERT_EQ(RegSetValueExW(k, u"SetupLangID", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&french), 4), ERROR_SUCCESS);
+  RegCloseKey(k);
+  BOOL started = TRUE;
+  LANGID chosen = 0;
+  ui_ = kq::kernel::StartThread([&] {
+    alphamaker::CImgConvApp app;
+    started = app.InitInstance();
+    chosen = app.m_LangId;
+  });
+  main_ = ut::FindDialog(101);
+  ASSERT_NE(main_, nullptr);
+  EXPECT_EQ(ut::Text(ut::Control(main_, 1001)), u"Déposez le fichier image.");
+  ut::Close(main_);
+  ui_.join();
+  EXPECT_FALSE(started) << "no message loop follows";
+  EXPECT_EQ(chosen, 1036);
 }
 
 }  // namespace

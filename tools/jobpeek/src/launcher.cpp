@@ -2,15 +2,13 @@
 
 #include <string>
 
+#include "platform/afx.h"
 #include "platform/host.h"
 #include "platform/loader.h"
-#include "platform/ui.h"
 #include "viewer/jobpeeklib.h"
 
 namespace jobpeek {
 namespace {
-
-inline constexpr char16_t kProgramName[] = u"jobpeek";
 
 HMODULE LoadViewer(const char16_t* library) {
   if (HMODULE m = LoadLibraryW(library)) return m;
@@ -25,9 +23,7 @@ HMODULE LoadViewer(const char16_t* library) {
 void RunLauncher(const char16_t* library) {
   HMODULE viewer = LoadViewer(library);
   if (!viewer) {
-    WCHAR text[256] = {};
-    LoadStringW(nullptr, kMissingLibraryString, text, 256);
-    MessageBoxW(nullptr, text, kProgramName, MB_OK);
+    AfxMessageBox(kMissingLibraryString, MB_OK);  // captioned with the application's name
     return;
   }
   if (auto entry = reinterpret_cast<KQV6QuickProc>(GetProcAddress(viewer, "KQV6Quick"))) {

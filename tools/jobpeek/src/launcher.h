@@ -7,13 +7,14 @@
 
 namespace jobpeek {
 
+inline constexpr char16_t kProgramName[] = u"jobpeek";  // the application's name
 inline constexpr char16_t kViewerLibrary[] = u"jobpeeklib.dll";
 constexpr unsigned kMissingLibraryString = 102;  // "missing Dll module\njobpeek cannot open."
 
 // The launcher's whole work with the viewer taken from that library file: by name in the
 // standard search order, else from the Windows directory's SysWOW64 folder; when neither loads,
-// string 102 in a message box (OK, the program's name as caption). A library without the entry
-// point ends the run silently. Runs on the caller's thread.
+// string 102 in the class library's message box (OK, the application's name as caption). A
+// library without the entry point ends the run silently. Runs on the caller's thread.
 void RunLauncher(const char16_t* library = kViewerLibrary);
 
 }  // namespace jobpeek

@@ -1,7 +1,6 @@
 // jobpeek: starts the viewer on the file named on the command line (or its file chooser).
-#include "launcher.h"
+#include "app.h"
 
-int main() {
-  jobpeek::RunLauncher();
-  return 0;
-}
+jobpeek::CKQQuickApp theApp;
+
+int main() { return AfxWinMain(); }

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 
+#include "app.h"
 #include "launcher.h"
 #include "platform/host.h"
 #include "platform/ui.h"
@@ -23,6 +24,7 @@ class Launcher : public ::testing::Test {
   void SetUp() override { kq::ui::ClearMessageBoxLog(); }
   void TearDown() override { kq::ui::ClearMessageBoxLog(); }
   kq::testkit::TempHostRoot root;
+  jobpeek::CKQQuickApp app;  // the application object whose name captions the message box
 };
 
 TEST_F(Launcher, TheViewerGetsModeZeroAndReadsTheCommandLineItself) {

@@ -1,10 +1,6 @@
-// notifier: no command line, no window; the messenger's loop runs until its terminal event.
-#include "notifier.h"
-#include "platform/ui.h"
+// notifier: no command line, no window; its application object runs the messenger's loop.
+#include "app.h"
 
-int main() {
-  INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), 0x000000FF};  // ICC_WIN95_CLASSES
-  InitCommonControlsEx(&controls);
-  notifier::RunMessageLoop();
-  return 0;
-}
+notifier::CKQMsgApp theApp;
+
+int main() { return AfxWinMain(); }

@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "app.h"
 #include "hosthelpers/messenger.h"
 #include "notifier.h"
 #include "platform/kernel.h"
@@ -18,13 +19,23 @@ namespace {
 
 namespace msg = hosthelpers::messenger;
 
-// The messenger's loop on a thread of its own, parked in its wait once started.
+// The messenger's loop on a thread of its own, parked in its wait once started; run by itself
+// or by the program's application object.
 class RunningMessenger {
  public:
-  RunningMessenger() {
-    thread_ = kq::kernel::StartThread([] { notifier::RunMessageLoop(); });
+  explicit RunningMessenger(bool asApplication = false) {
+    thread_ = kq::kernel::StartThread([this, asApplication] {
+      if (!asApplication) {
+        notifier::RunMessageLoop();
+        return;
+      }
+      notifier::CKQMsgApp app;
+      initialised_ = app.InitInstance();
+    });
     EXPECT_TRUE(kq::kernel::WaitUntilIdle());
   }
+  // What the application object's initialisation returned (after Join or Stop).
+  BOOL Initialised() const { return initialised_; }
   ~RunningMessenger() {
     if (thread_.joinable()) Stop();
   }
@@ -40,6 +51,7 @@ class RunningMessenger {
 
  private:
   std::thread thread_;
+  BOOL initialised_ = TRUE;
 };
 
 // A sender that follows the protocol with any bytes for the message file (none: no file).
@@ -87,6 +99,17 @@ TEST_F(Messenger, ThePlugInsMessageIsShownAndItsSenderReleased) {
   kq::rendershim::SendMessengerMessage(u"Spooler Error(-401)");
   ASSERT_EQ(Boxes().size(), 2u);
   EXPECT_EQ(Boxes()[1].text, u"Spooler Error(-401)");
+}
+
+TEST_F(Messenger, TheApplicationRunsTheLoopInItsInitialisationAndThenReportsFailure) {
+  RunningMessenger messenger(true);
+  kq::rendershim::SendMessengerMessage(u"Platen Size Error(-422)");
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].text, u"Platen Size Error(-422)");
+  notifier::CKQMsgApp second;
+  EXPECT_FALSE(second.InitInstance()) << "a second messenger ends at once";
+  messenger.Stop();
+  EXPECT_FALSE(messenger.Initialised()) << "no message pump follows the loop";
 }
 
 TEST_F(Messenger, EveryRecordGivesItsBox) {

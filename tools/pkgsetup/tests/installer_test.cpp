@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "app.h"
 #include "installer.h"
 #include "platform/host.h"
 #include "platform/shell.h"
@@ -193,6 +194,26 @@ TEST_F(Installer, TheLanguageComesFromTheCommandLine) {
   EXPECT_EQ(boxes[0].text,
             u"Failed to install KQV-6 Polytint PLVM Printer Driver.  (-4)  \n\nPlease install from the start once again.");
   EXPECT_EQ(boxes[0].caption, u"pkgsetup - Error");
+}
+
+TEST_F(Installer, TheApplicationTakesTheLanguageFromItsCommandLineAndKeepsTheExitCode) {
+  fs::remove(root.path() / "Setup/KQV-6PT.inf");
+  {
+    pkgsetup::CPminstApp app;
+    app.m_lpCmdLine = u"1041";
+    EXPECT_FALSE(app.InitInstance()) << "no message loop follows";
+    EXPECT_EQ(app.m_nExitCode, 1);
+    const auto boxes = kq::ui::MessageBoxLog();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, u"pkgsetup - エラー");
+  }
+  kq::ui::ClearMessageBoxLog();
+  root.WriteFile("Setup/KQV-6PT.inf", Utf16Le(kInf));
+  pkgsetup::CPminstApp app;
+  app.m_lpCmdLine = u"1041";
+  EXPECT_FALSE(app.InitInstance());
+  EXPECT_EQ(app.m_nExitCode, 0);
+  EXPECT_TRUE(kq::ui::MessageBoxLog().empty());
 }
 
 TEST_F(Installer, TheMonitorLibrariesAreReplacedOnlyByNewerOnes) {
