@@ -25,8 +25,11 @@ INT_PTR LooksProc(HWND dlg, UINT m, WPARAM wp, LPARAM lp) {
       CheckDlgButton(dlg, 1302, BST_CHECKED);
       return TRUE;
     case WM_CTLCOLORSTATIC:
-      // The label in red over the dialog's own background.
+      // The label in red over the dialog's own background. The handler also sets state the
+      // controls already have, as programs do; that must not make them paint again and again.
       if (GetDlgCtrlID(reinterpret_cast<HWND>(lp)) == 1300) {
+        SetWindowTextW(reinterpret_cast<HWND>(lp), u"Name:");
+        CheckDlgButton(dlg, 1302, IsDlgButtonChecked(dlg, 1302));
         SetTextColor(reinterpret_cast<HDC>(wp), kRed);
         SetBkMode(reinterpret_cast<HDC>(wp), TRANSPARENT);
         return reinterpret_cast<INT_PTR>(GetStockObject(NULL_BRUSH));
@@ -62,6 +65,7 @@ class UiPicture : public ::testing::Test {
 
 TEST_F(UiPicture, TheControlsShowTheirPlainLookInTheParentsColours) {
   ASSERT_NE(Open(), nullptr);
+  EXPECT_TRUE(ut::Settle());  // the dialog's thread comes to rest
   ut::Picture p = ut::TakePicture(dlg_);
   // 160 x 100 dialog units at 7 x 14 pixels a base unit.
   EXPECT_EQ(p.width, 280);

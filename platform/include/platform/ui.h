@@ -483,7 +483,9 @@ KQ_PLATFORM_API BOOL EnableWindow(HWND window, BOOL enable);
 KQ_PLATFORM_API BOOL IsWindowEnabled(HWND window);
 KQ_PLATFORM_API BOOL IsIconic(HWND window);
 KQ_PLATFORM_API BOOL IsZoomed(HWND window);
-// Painting: a window is invalid once shown, resized, enabled or disabled, or named by
+// The standard controls paint a plain look and ask their parent for colours (WM_CTLCOLOR*) each
+// time they paint; they repaint when their state changes (setting what they already show does
+// nothing). Painting: a window is invalid once shown, resized, enabled or disabled, or named by
 // InvalidateRect; its thread's loop then sends it WM_PAINT when nothing is posted (parents
 // before their children; hidden windows wait until shown). BeginPaint takes the update rectangle
 // (sending WM_ERASEBKGND first when an erase was asked) and EndPaint ends it; DefWindowProc does

@@ -66,6 +66,15 @@ UINT MeasureItem(HWND control, UINT type, UINT item, ULONG_PTR data) {
 
 UINT DisabledState(HWND w) { return IsWindowEnabled(w) ? 0 : ODS_DISABLED; }
 
+// A control repaints when a change shows; what does not change leaves it alone, so that a parent
+// setting the same state while the control paints (its WM_CTLCOLOR* handler) cannot keep it busy.
+LRESULT SetTextAndRepaint(HWND w, WPARAM wParam, LPARAM lParam) {
+  std::u16string before = TextOf(w);
+  LRESULT r = DefWindowProcW(w, WM_SETTEXT, wParam, lParam);
+  if (TextOf(w) != before) Invalidate(w, nullptr, true);
+  return r;
+}
+
 // ---- Buttons ----------------------------------------------------------------------------------
 
 struct ButtonData : ControlData {
@@ -126,12 +135,14 @@ LRESULT ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       return d->check;
     }
     case BM_SETCHECK: {
+      bool changed;
       {
         Lock lock(Mutex());
+        changed = d->check != (static_cast<UINT>(wParam) & 3);
         d->check = static_cast<UINT>(wParam) & 3;
       }
       // Checking an auto radio button from code leaves its neighbours alone, as on Windows.
-      Invalidate(window, nullptr, true);
+      if (changed) Invalidate(window, nullptr, true);
       return 0;
     }
     case BM_GETSTATE: {
@@ -188,11 +199,8 @@ LRESULT ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       NotifyParent(window, BN_CLICKED);
       return 0;
     }
-    case WM_SETTEXT: {
-      LRESULT r = DefWindowProcW(window, message, wParam, lParam);
-      Invalidate(window, nullptr, true);
-      return r;
-    }
+    case WM_SETTEXT:
+      return SetTextAndRepaint(window, wParam, lParam);
     case WM_PAINT: {
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(window, &ps);
@@ -300,16 +308,19 @@ LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_SETTEXT: {
+      bool same;
       {
         Lock lock(Mutex());
         Window* w = FindLocked(window);
         if (!w) return FALSE;
-        w->text = Wide(reinterpret_cast<LPCWSTR>(lParam));
+        std::u16string next = Wide(reinterpret_cast<LPCWSTR>(lParam));
+        same = next == w->text;
+        w->text = std::move(next);
         d->selStart = d->selEnd = 0;
         d->modified = false;
       }
       // A text set by the program notifies the parent too (as on Windows).
-      Invalidate(window, nullptr, true);
+      if (!same) Invalidate(window, nullptr, true);
       NotifyParent(window, EN_UPDATE);
       NotifyParent(window, EN_CHANGE);
       return TRUE;
@@ -458,7 +469,7 @@ LRESULT StaticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       Lock lock(Mutex());
       HANDLE old = d->image;
       d->image = reinterpret_cast<HANDLE>(message == STM_SETICON ? static_cast<LPARAM>(wParam) : lParam);
-      Invalidate(window, nullptr, true);
+      if (d->image != old) Invalidate(window, nullptr, true);
       return reinterpret_cast<LRESULT>(old);
     }
     case STM_GETIMAGE:
@@ -466,11 +477,8 @@ LRESULT StaticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       Lock lock(Mutex());
       return reinterpret_cast<LRESULT>(d->image);
     }
-    case WM_SETTEXT: {
-      LRESULT r = DefWindowProcW(window, message, wParam, lParam);
-      Invalidate(window, nullptr, true);
-      return r;
-    }
+    case WM_SETTEXT:
+      return SetTextAndRepaint(window, wParam, lParam);
     case WM_PAINT: {
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(window, &ps);
@@ -888,11 +896,13 @@ LRESULT ListBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       return n;
     }
     case LB_SETTOPINDEX: {
+      bool changed;
       {
         Lock lock(Mutex());
+        changed = d->top != static_cast<int>(wParam);
         d->top = static_cast<int>(wParam);
       }
-      Invalidate(window, nullptr, true);
+      if (changed) Invalidate(window, nullptr, true);
       return 0;
     }
     case LB_GETTOPINDEX: {
@@ -980,7 +990,9 @@ LRESULT ComboBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     case CB_GETEDITSEL:
       return 0;
     case WM_SETTEXT: {
+      std::u16string before = TextOf(window);
       LRESULT r = DefWindowProcW(window, message, wParam, lParam);
+      if (TextOf(window) != before) Invalidate(window, nullptr, true);
       // In a drop-down list the text is always the selection's: a text that names an item selects it.
       if ((StyleOf(window) & 3) == CBS_DROPDOWNLIST) {
         Lock lock(Mutex());
@@ -1112,8 +1124,17 @@ LRESULT ScrollBarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     EndPaint(window, &ps);
     return 0;
   }
+  SCROLLINFO before, after;
+  {
+    Lock lock(Mutex());
+    before = d->info;
+  }
   LRESULT r = ScrollBarMessage(window, d.get(), message, wParam, lParam);
-  if (message == SBM_SETPOS || message == SBM_SETRANGE || message == SBM_SETSCROLLINFO) Invalidate(window, nullptr, true);
+  {
+    Lock lock(Mutex());
+    after = d->info;
+  }
+  if (std::memcmp(&before, &after, sizeof before) != 0) Invalidate(window, nullptr, true);
   return r;
 }
 
@@ -1175,14 +1196,11 @@ LRESULT ProgressProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     EndPaint(window, &ps);
     return 0;
   }
+  int before[3] = {}, after[3] = {};
+  PositionOf(window, &before[0], &before[1], &before[2]);
   LRESULT r = ProgressMessage(window, d.get(), message, wParam, lParam);
-  switch (message) {
-    case PBM_SETRANGE: case PBM_SETRANGE32: case PBM_SETPOS: case PBM_DELTAPOS: case PBM_STEPIT:
-      Invalidate(window, nullptr, true);
-      break;
-    default:
-      break;
-  }
+  PositionOf(window, &after[0], &after[1], &after[2]);
+  if (!std::equal(before, before + 3, after)) Invalidate(window, nullptr, true);
   return r;
 }
 
@@ -1271,15 +1289,13 @@ LRESULT TrackbarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     EndPaint(window, &ps);
     return 0;
   }
+  int before[3] = {}, after[3] = {};
+  PositionOf(window, &before[0], &before[1], &before[2]);
   LRESULT r = TrackbarMessage(window, d.get(), message, wParam, lParam);
-  switch (message) {
-    case TBM_SETPOS: case TBM_SETRANGE: case TBM_SETRANGEMIN: case TBM_SETRANGEMAX: case TBM_SETTIC:
-    case TBM_CLEARTICS: case TBM_SETTICFREQ: case WM_SETFOCUS: case WM_KILLFOCUS:
-      Invalidate(window, nullptr, true);
-      break;
-    default:
-      break;
-  }
+  PositionOf(window, &after[0], &after[1], &after[2]);
+  if (!std::equal(before, before + 3, after) || message == TBM_SETTICFREQ || message == WM_SETFOCUS ||
+      message == WM_KILLFOCUS)
+    Invalidate(window, nullptr, true);
   return r;
 }
 
