@@ -174,6 +174,23 @@ void HalftoneStage(benchmark::State& state) {
 }
 BENCHMARK(HalftoneStage)->UseRealTime();
 
+// The outline stage on the calling thread while the halftone stage's colour threads start on the
+// rows it has cut, as the band call runs them.
+void OutlineAndHalftoneStage(benchmark::State& state) {
+  StageFixture f(9600);
+  auto band = kq::raster::RowSet::Create(kBandRows, 9600, 5, 4, true);
+  (void)f.pipeline->ColourStage(f.band.data(), nullptr, nullptr, 0, kBandRows, *band);
+  for (auto _ : state) {
+    state.PauseTiming();
+    (void)f.colour->CopyRows(*band, 0, 0, kBandRows);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(
+        f.pipeline->OutlineAndHalftoneStage(*f.colour, *f.outline, *f.halftone, kBandRows).code());
+  }
+  f.Count(state);
+}
+BENCHMARK(OutlineAndHalftoneStage)->UseRealTime();
+
 void RowSender(benchmark::State& state) {
   StageFixture f(9600);
   for (auto _ : state)
