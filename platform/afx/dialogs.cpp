@@ -753,11 +753,7 @@ BOOL AfxModuleInit() {
   return app->moduleStartResult_;
 }
 
-int AfxWinMain() {
-  CWinApp* app = AfxGetApp();
-  if (!app) return -1;
-  CString line = ::GetCommandLineW() ? CString(::GetCommandLineW()) : CString();
-  // The command line after the program's name (quoted or not).
+CString AfxCommandLineArguments(const CString& line) {
   std::size_t i = 0;
   if (!line.empty() && line[0] == u'"') {
     i = line.find(u'"', 1);
@@ -766,7 +762,13 @@ int AfxWinMain() {
     while (i < line.size() && line[i] != u' ') ++i;
   }
   while (i < line.size() && line[i] == u' ') ++i;
-  app->m_lpCmdLine = line.substr(i);
+  return line.substr(i);
+}
+
+int AfxWinMain() {
+  CWinApp* app = AfxGetApp();
+  if (!app) return -1;
+  app->m_lpCmdLine = AfxCommandLineArguments(::GetCommandLineW() ? CString(::GetCommandLineW()) : CString());
   if (!app->InitApplication() || !app->InitInstance()) {
     if (app->m_pMainWnd && app->m_pMainWnd->m_hWnd) app->m_pMainWnd->DestroyWindow();
     return app->ExitInstance();

@@ -947,6 +947,9 @@ HINSTANCE AfxGetResourceHandle();
 void AfxSetResourceHandle(HINSTANCE module);
 int AfxMessageBox(LPCWSTR text, UINT type = MB_OK, UINT helpId = 0);
 int AfxMessageBox(UINT stringId, UINT type = MB_OK, UINT helpId = 0);
+// The arguments of a command line: the text after the program's name (quoted or not) and the
+// blanks behind it. AfxWinMain gives them to the application as m_lpCmdLine.
+CString AfxCommandLineArguments(const CString& commandLine);
 // The program's entry: runs the module's application object (InitApplication, InitInstance, then
 // Run or ExitInstance) and returns the exit code. A program's main() returns AfxWinMain().
 int AfxWinMain();

@@ -19,10 +19,10 @@ void RunMaintenanceTool(int& demoMode, std::u16string& modulePath, LANGID& uiLan
   WCHAR path[520] = {};
   DWORD n = ::GetModuleFileNameW(nullptr, path, 520);
   modulePath.assign(path, n < 520 ? n : 519);
+  // Only the arguments count for "-demo": a folder of the program's own path named like "x-demo"
+  // must not switch demo mode on (the file-name rule covers the program's name).
   const WCHAR* commandLine = ::GetCommandLineW();
-  StartChoice choice =
-      ChooseStart(modulePath, commandLine ? std::u16string_view(commandLine, kq::host::WideLength(commandLine))
-                                          : std::u16string_view());
+  StartChoice choice = ChooseStart(modulePath, AfxCommandLineArguments(commandLine ? CString(commandLine) : CString()));
   demoMode = choice.demoMode;
   uiLanguage = choice.language;
   hosthelpers::SetAppLanguage(uiLanguage);

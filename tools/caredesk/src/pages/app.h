@@ -19,8 +19,8 @@ class CMelvoToolApp : public CWinApp {
 };
 
 // The start after the class library's own initialisation, for the application object and the
-// tests: reads the module path (520 characters) and the command line into the three values,
-// sets the UI language, takes the single-instance mutex "CAREDESK" (a second copy shows
+// tests: reads the module path (520 characters) and the command line's arguments into the
+// three values, sets the UI language, takes the single-instance mutex "CAREDESK" (a second copy shows
 // message 214 and returns; a failed creation returns silently), then runs the sheet modally
 // (as the application's main window when there is an application) until it closes. The mutex
 // is held for the whole run.

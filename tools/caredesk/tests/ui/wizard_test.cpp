@@ -31,6 +31,12 @@ TEST_F(Wizard, SecondCopyShowsTheWarningAndEnds) {
   CloseHandle(first);
 }
 
+// "-demo" counts in the arguments only: the program's own path may pass through a folder so named.
+TEST_F(Wizard, AFolderNamedLikeTheDemoSwitchStartsNoDemo) {
+  Start(u"\"C:\\Tools\\x-demo\\caredesk.exe\" /s");
+  EXPECT_EQ(demo_, 0);
+}
+
 TEST_F(Wizard, DemoStartOffersTheVirtualPrinter) {
   Start(u"caredesk.exe -Demo");
   EXPECT_EQ(demo_, 1);
