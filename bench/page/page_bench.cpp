@@ -4,6 +4,8 @@
 // 16 x 21 in platen (goal: under 3 s on an 8-core machine); WholePage/960/1260 is a small page.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -152,6 +154,25 @@ void ColourStage(benchmark::State& state) {
 }
 BENCHMARK(ColourStage)->UseRealTime();
 
+// The colour stage on a photograph-like band (smooth shapes with sensor noise: neighbouring
+// pixels rarely share a colour), beside the page's own band of few colours a row.
+void ColourStagePhoto(benchmark::State& state) {
+  StageFixture f(9600);
+  Bytes photo(f.band.size());
+  std::uint32_t noise = 12345;
+  for (int y = 0; y < kBandRows; ++y)
+    for (int x = 0; x < 9600; ++x)
+      for (int c = 0; c < 3; ++c) {
+        noise = noise * 1664525u + 1013904223u;
+        const double v = 128 + 90 * std::sin(x * (0.011 + 0.004 * c) + y * 0.03 * (c + 1)) + (noise >> 29) - 4;
+        photo[(static_cast<std::size_t>(y) * 9600 + x) * 3 + c] = static_cast<std::uint8_t>(std::clamp(v, 0.0, 255.0));
+      }
+  for (auto _ : state)
+    benchmark::DoNotOptimize(f.pipeline->ColourStage(photo.data(), nullptr, nullptr, 0, kBandRows, *f.colour).code());
+  f.Count(state);
+}
+BENCHMARK(ColourStagePhoto)->UseRealTime();
+
 void OutlineStage(benchmark::State& state) {
   StageFixture f(9600);
   // The stage takes its input rows' data into the ring: each run starts from the band afresh.
@@ -173,6 +194,23 @@ void HalftoneStage(benchmark::State& state) {
   f.Count(state);
 }
 BENCHMARK(HalftoneStage)->UseRealTime();
+
+// The outline stage on the calling thread while the halftone stage's colour threads start on the
+// rows it has cut, as the band call runs them.
+void OutlineAndHalftoneStage(benchmark::State& state) {
+  StageFixture f(9600);
+  auto band = kq::raster::RowSet::Create(kBandRows, 9600, 5, 4, true);
+  (void)f.pipeline->ColourStage(f.band.data(), nullptr, nullptr, 0, kBandRows, *band);
+  for (auto _ : state) {
+    state.PauseTiming();
+    (void)f.colour->CopyRows(*band, 0, 0, kBandRows);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(
+        f.pipeline->OutlineAndHalftoneStage(*f.colour, *f.outline, *f.halftone, kBandRows).code());
+  }
+  f.Count(state);
+}
+BENCHMARK(OutlineAndHalftoneStage)->UseRealTime();
 
 void RowSender(benchmark::State& state) {
   StageFixture f(9600);

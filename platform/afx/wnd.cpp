@@ -1,6 +1,7 @@
 // CWnd: the map from window handles to objects, dispatch to the virtual handlers, modal loops,
 // and the GDI and menu wrappers.
 #include <algorithm>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -10,25 +11,59 @@ namespace kq::afx::detail {
 
 BorrowedDC::~BorrowedDC() { Detach(); }
 
+namespace {
+// The maps below are made on first use and never destroyed while a program ends (windows may
+// still go then). A shared module, though, is unloaded by its caller while the process goes on,
+// and what the library made for it goes with it: its maps and wrappers are freed when the module
+// is unloaded (its windows are gone by then).
+class ModuleRelease {
+ public:
+  template <class T>
+  T* Keep(T* made) {
+    std::lock_guard lock(mutex_);
+    releases_.push_back([made] { delete made; });
+    return made;
+  }
+  ~ModuleRelease() {
+    if (AfxGetInstanceHandle() == ::GetModuleHandleW(nullptr)) return;  // a program's
+    for (auto release = releases_.rbegin(); release != releases_.rend(); ++release) (*release)();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::function<void()>> releases_;
+};
+
+ModuleRelease& Releases() {
+  static ModuleRelease release;
+  return release;
+}
+
+template <class T>
+T* Kept(T* made) {
+  return Releases().Keep(made);
+}
+}  // namespace
+
 std::mutex& MapMutex() {
-  static auto* m = new std::mutex;
+  static auto* m = Kept(new std::mutex);
   return *m;
 }
 
 std::map<HWND, CWnd*>& Permanent() {
-  static auto* m = new std::map<HWND, CWnd*>;
+  static auto* m = Kept(new std::map<HWND, CWnd*>);
   return *m;
 }
 
 namespace {
 // Wrappers for windows no object owns; purged of dead windows as the map grows.
 std::map<HWND, std::unique_ptr<CWnd>>& Temporary() {
-  static auto* m = new std::map<HWND, std::unique_ptr<CWnd>>;
+  static auto* m = Kept(new std::map<HWND, std::unique_ptr<CWnd>>);
   return *m;
 }
 template <class T, class H>
 std::map<H, std::unique_ptr<T>>& TemporaryOf() {
-  static auto* m = new std::map<H, std::unique_ptr<T>>;
+  static auto* m = Kept(new std::map<H, std::unique_ptr<T>>);
   return *m;
 }
 }  // namespace
@@ -775,7 +810,7 @@ LRESULT AfxWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 CScrollBar* AfxScrollBarFor(HWND window) {
   if (!window) return nullptr;
   if (auto* own = dynamic_cast<CScrollBar*>(CWnd::FromHandlePermanent(window))) return own;
-  static auto* wrappers = new std::map<HWND, std::unique_ptr<CScrollBar>>;
+  static auto* wrappers = Kept(new std::map<HWND, std::unique_ptr<CScrollBar>>);
   std::lock_guard lock(MapMutex());
   for (auto i = wrappers->begin(); wrappers->size() > 64 && i != wrappers->end();)
     i = ::IsWindow(i->first) ? std::next(i) : wrappers->erase(i);

@@ -45,7 +45,7 @@ std::string Bmp(int bits, int width, int height) {
   return "BM" + Le(offset + static_cast<std::uint32_t>(rows.size()), 4) + Le(0, 4) + Le(offset, 4) + Le(40, 4) +
          Le(static_cast<std::uint32_t>(width), 4) + Le(static_cast<std::uint32_t>(height), 4) + Le(1, 2) +
          Le(static_cast<std::uint32_t>(bits), 2) + Le(0, 4) + Le(static_cast<std::uint32_t>(rows.size()), 4) +
-         Le(0, 16) + palette + rows;
+         std::string(16, '\0') + palette + rows;
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ namespace {
 namespace img = kq::imaging;
 
 // Six flat 8 x 8 blocks in three columns and two rows; JPEG keeps flat blocks close to exact.
-constexpr std::uint8_t kBlockColours[6][3] = {{200, 20, 20}, {20, 200, 20}, {20, 20, 200},
+constexpr std::uint8_t kBlockColours[6][3] = {{200, 20, 20},  {20, 200, 20},  {20, 20, 200},
                                               {200, 200, 20}, {20, 200, 200}, {200, 20, 200}};
 
 kq::testkit::JpegPicture Blocks() {
@@ -51,10 +51,10 @@ struct BmpSpec {
 // The file: BITMAPFILEHEADER, the information header (zero-filled past 40 bytes), palette, rows.
 std::string BmpFile(const BmpSpec& s) {
   const std::uint32_t header = s.headerBytes;
-  std::string info = Le(header, 4) + Le(static_cast<std::uint32_t>(s.width), 4) +
-                     Le(static_cast<std::uint32_t>(s.height), 4) + Le(1, 2) + Le(static_cast<std::uint32_t>(s.bits), 2) +
-                     Le(s.compression, 4) + Le(static_cast<std::uint32_t>(s.rows.size()), 4) + Le(2835, 4) +
-                     Le(2835, 4) + Le(s.coloursUsed, 4) + Le(0, 4);
+  std::string info =
+      Le(header, 4) + Le(static_cast<std::uint32_t>(s.width), 4) + Le(static_cast<std::uint32_t>(s.height), 4) +
+      Le(1, 2) + Le(static_cast<std::uint32_t>(s.bits), 2) + Le(s.compression, 4) +
+      Le(static_cast<std::uint32_t>(s.rows.size()), 4) + Le(2835, 4) + Le(2835, 4) + Le(s.coloursUsed, 4) + Le(0, 4);
   if (header > 40) info.append(header - 40, '\0');
   const std::uint32_t offset = static_cast<std::uint32_t>(14 + info.size() + s.palette.size());
   return "BM" + Le(offset + static_cast<std::uint32_t>(s.rows.size()), 4) + Le(0, 4) + Le(offset, 4) + info +
@@ -115,8 +115,16 @@ TEST_F(ImagingFormats, JpegFilesLoadAsRgbWithTheirExifOrientation) {
     bool bigEndian;
     std::optional<int> property;
   } cases[] = {
-      {std::nullopt, false, std::nullopt}, {1, false, 1}, {2, true, 2}, {3, false, 3}, {4, true, 4}, {5, false, 5},
-      {6, true, 6},                        {7, false, 7}, {8, true, 8}, {9, false, 9},
+      {std::nullopt, false, std::nullopt},
+      {1, false, 1},
+      {2, true, 2},
+      {3, false, 3},
+      {4, true, 4},
+      {5, false, 5},
+      {6, true, 6},
+      {7, false, 7},
+      {8, true, 8},
+      {9, false, 9},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tag.value_or(0));
@@ -139,6 +147,26 @@ TEST_F(ImagingFormats, JpegFilesLoadAsRgbWithTheirExifOrientation) {
     EXPECT_EQ(Orientation(b), c.property);
     img::GdipDisposeImage(Image(b));
   }
+}
+
+TEST_F(ImagingFormats, CmykJpegBecomesRgb) {
+  // Adobe's inverted inks (255 = none): full magenta and yellow give red, full black gives black.
+  kq::testkit::JpegPicture inks;
+  inks.width = 16;
+  inks.height = 8;
+  inks.cmyk = true;
+  constexpr std::uint8_t kRed[4] = {255, 0, 0, 255}, kBlack[4] = {255, 255, 255, 0};
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 16; ++x)
+      inks.samples.insert(inks.samples.end(), x < 8 ? kRed : kBlack, (x < 8 ? kRed : kBlack) + 4);
+  img::GpBitmap* b = nullptr;
+  ASSERT_EQ(LoadBytes(kq::testkit::EncodeJpeg(inks), &b), img::Ok);
+  img::PixelFormat f = 0;
+  img::GdipGetImagePixelFormat(Image(b), &f);
+  EXPECT_EQ(f, img::PixelFormat24bppRGB);
+  ExpectNear(Pixel(b, 3, 3), {255, 0, 0});
+  ExpectNear(Pixel(b, 12, 3), {0, 0, 0});
+  img::GdipDisposeImage(Image(b));
 }
 
 TEST_F(ImagingFormats, GreyJpegBecomesRgbAndMalformedExifGivesNoOrientation) {
@@ -198,32 +226,46 @@ TEST_F(ImagingFormats, BmpFilesOfEveryDepthAndRowOrder) {
   } cases[] = {
       {"24 bits bottom-up",
        {24, 2, 2, "", Bytes({1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0})},
-       img::PixelFormat24bppRGB, 2, 2,
+       img::PixelFormat24bppRGB,
+       2,
+       2,
        {0xFF090807, 0xFF0C0B0A, 0xFF030201, 0xFF060504}},
       {"24 bits top-down",
        {24, 2, -2, "", Bytes({1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0})},
-       img::PixelFormat24bppRGB, 2, 2,
+       img::PixelFormat24bppRGB,
+       2,
+       2,
        {0xFF030201, 0xFF060504, 0xFF090807, 0xFF0C0B0A}},
       {"32 bits carry no alpha",
        {32, 2, -1, "", Bytes({1, 2, 3, 0, 4, 5, 6, 77})},
-       img::PixelFormat32bppRGB, 2, 1,
+       img::PixelFormat32bppRGB,
+       2,
+       1,
        {0xFF030201, 0xFF060504}},
       {"8 bits, an index past the palette is black",
        {8, 3, 2, palette3, Bytes({2, 200, 0, 0, 0, 1, 2, 0}), 3},
-       img::PixelFormat24bppRGB, 3, 2,
+       img::PixelFormat24bppRGB,
+       3,
+       2,
        {0xFF0A141E, 0xFF28323C, 0xFF46505A, 0xFF46505A, 0xFF000000, 0xFF0A141E}},
       {"4 bits",
        {4, 3, -1, palette3, Bytes({0x21, 0x00, 0, 0}), 3},
-       img::PixelFormat24bppRGB, 3, 1,
+       img::PixelFormat24bppRGB,
+       3,
+       1,
        {0xFF46505A, 0xFF28323C, 0xFF0A141E}},
       {"1 bit across a byte",
        {1, 10, -1, Bytes({0, 0, 0, 0, 255, 255, 255, 0}), Bytes({0xA0, 0x40, 0, 0})},
-       img::PixelFormat24bppRGB, 10, 1,
-       {0xFFFFFFFF, 0xFF000000, 0xFFFFFFFF, 0xFF000000, 0xFF000000, 0xFF000000, 0xFF000000, 0xFF000000,
-        0xFF000000, 0xFFFFFFFF}},
+       img::PixelFormat24bppRGB,
+       10,
+       1,
+       {0xFFFFFFFF, 0xFF000000, 0xFFFFFFFF, 0xFF000000, 0xFF000000, 0xFF000000, 0xFF000000, 0xFF000000, 0xFF000000,
+        0xFFFFFFFF}},
       {"a version-5 header",
        {24, 1, 1, "", Bytes({1, 2, 3, 0}), 0, 0, 124},
-       img::PixelFormat24bppRGB, 1, 1,
+       img::PixelFormat24bppRGB,
+       1,
+       1,
        {0xFF030201}},
   };
   for (const auto& c : cases) {

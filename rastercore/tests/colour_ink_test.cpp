@@ -337,6 +337,36 @@ TEST(WhiteTables, OddFilesStayInRange) {
   EXPECT_EQ(status, -553);
 }
 
+// The page's tables give every 24-bit colour the percentage of the row-by-row rule, for tables
+// with one row, rising rows, falling rows and breakpoints that leave lightness above the last.
+TEST(WhiteTables, TabledPercentageEqualsTheRuleForEveryColour) {
+  kq::testkit::TempHostRoot root;
+  const char* tables[] = {
+      kTwoRowTable,
+      "t\n40,90,1,250,3,200,5,150,7,100,9,50,11,0\n",
+      "t\n10,5,0,255,17,34,51,68,85,102,119,136,153,170\n90,200,255,0,9,8,7,6,5,4,3,2,1,0\n"
+      "91,13,100,101,102,103,104,105,106,107,108,109,110,111\n230,255,255,255,255,255,255,255,255,255,255,255,255,255\n",
+      "t\n200,10,1,1,1,1,1,1,1,1,1,1,1,1\n100,90,2,2,2,2,2,2,2,2,2,2,2,2\n",
+  };
+  for (const char* text : tables) {
+    SCOPED_TRACE(text);
+    root.WriteFile(kDriver + "KQV6PT.qdw9", text);
+    std::int32_t status = 1;
+    auto t = WhiteTable::Open(std::string(kFolder) + "KQV6PT.qdw9", &status);
+    ASSERT_NE(t, nullptr);
+    int mismatches = 0;
+    for (int r = 0; r < 256; ++r)
+      for (int g = 0; g < 256; ++g)
+        for (int b = 0; b < 256; ++b) {
+          const auto R = static_cast<std::uint8_t>(r), G = static_cast<std::uint8_t>(g),
+                     B = static_cast<std::uint8_t>(b);
+          if (t->CachedPercentage(R, G, B) != t->Percentage(R, G, B) && ++mismatches <= 3)
+            ADD_FAILURE() << r << "," << g << "," << b;
+        }
+    EXPECT_EQ(mismatches, 0);
+  }
+}
+
 // ---- the generator -----------------------------------------------------------------------
 
 class InkStage : public testing::Test {

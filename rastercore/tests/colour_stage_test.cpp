@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "colour/colour_stage.h"
 #include "testkit/colourtables.h"
@@ -79,6 +80,54 @@ TEST(ColourStage, GeneratedFolderSeparatesARecognisableImage) {
   RasterRow row(4, 4, 2, true);
   EXPECT_EQ(ConvertColourRow(nullptr, nullptr, nullptr, nullptr, 1, row, 0, 0, 0, nullptr, 0).code(), -902);
   EXPECT_EQ(FilterColourRow(nullptr, 0, nullptr, 0).code(), -543);
+}
+
+// Colours met before take their earlier result: rows of many colours (more than the memo holds,
+// repeats near and far, paper white, the white marker) give what they give through the path
+// that makes every pixel afresh (an all-255 mask changes nothing but takes that path); a second
+// ink generator on the same converter gets its own results, and a row that the filter did not
+// keep as it is converted still follows the kept row.
+TEST(ColourStage, RepeatedColoursGiveTheirFreshResult) {
+  kq::testkit::TempHostRoot root;
+  kq::testkit::WriteColourTables(root.DriverFolder());
+  for (bool white : {false, true}) {
+    SCOPED_TRACE(white);
+    Blocks b(white, white ? "KQV6PTN_WCMY.qdl" : "KQV6PTN_CO.qdl", white ? "KQV6PTN_WCMY.qdc" : "KQV6PTC_PT.qdc");
+    const int n = white ? 5 : 4, width = 1500;
+    auto cc = OpenColourConverter(b.param, b.platen, n);
+    ASSERT_TRUE(cc.ok()) << cc.code();
+    auto inks = OpenInkGenerator(b.param, 4, width);
+    b.param.InkLimitResult = 120;
+    b.param.WhiteAmount = 100;
+    auto other = OpenInkGenerator(b.param, 4, width);
+    ASSERT_TRUE(inks.ok() && other.ok());
+    auto set = RowSet::Create(2, width, n, 4, true);
+    std::vector<std::uint8_t> rgb(std::size_t(width) * 3), opaque(width, 255);
+    std::uint32_t noise = 7;
+    for (int y = 0; y < 6; ++y) {
+      SCOPED_TRACE(y);
+      for (int x = 0; x < width; ++x) {
+        noise = noise * 1664525u + 1013904223u;
+        std::uint8_t* p = &rgb[std::size_t(x) * 3];
+        const int kind = (x / 7 + y) % 5;
+        const std::uint8_t v = static_cast<std::uint8_t>(noise >> 24);
+        p[0] = kind == 0 ? 255 : kind == 1 ? 254 : v;
+        p[1] = kind == 0 ? 255 : kind == 1 ? 254 : static_cast<std::uint8_t>(kind == 2 ? v : noise >> 16);
+        p[2] = kind == 0 ? 255 : kind == 1 ? 254 : static_cast<std::uint8_t>(kind == 4 ? x : noise >> 8);
+      }
+      const InkGenerator* g = (y % 3 == 2 ? other : inks).value().get();
+      ASSERT_TRUE(FilterColourRow(const_cast<InkGenerator*>(g), 1, rgb.data(), width).ok());
+      if (y == 5) rgb[3 * 700] ^= 1;  // the converted row differs from the kept one
+      ASSERT_TRUE(ConvertColourRow(cc.value().get(), rgb.data(), nullptr, nullptr, width, set->row(0), 0, y, 0, g, 1)
+                      .ok());
+      ASSERT_TRUE(
+          ConvertColourRow(cc.value().get(), rgb.data(), opaque.data(), nullptr, width, set->row(1), 0, y, 0, g, 1)
+              .ok());
+      for (int p = 0; p < n; ++p)
+        for (int x = 0; x < width; ++x)
+          ASSERT_EQ(set->row(0).Samples(p)[x], set->row(1).Samples(p)[x]) << "plane " << p << " pixel " << x;
+    }
+  }
 }
 
 TEST(ColourStage, PlaneFileRowsFillTheRingRow) {

@@ -286,6 +286,55 @@ TEST_F(Pipeline, APlaneFileReplacesTheBands) {
   EXPECT_EQ(status, -44);
 }
 
+// The outline stage cut on the calling thread while the colour threads halftone the rows it has
+// let out gives, band after band, the rows of the two stages called one after the other: same
+// bytes, same flags, with the ring's lag rows, blank bands and a band taller than the ring.
+TEST_F(Pipeline, OutlineAndHalftoneTogetherGiveTheStagesOneAfterTheOther) {
+  const int width = 40, rows = 24, planes = 5, colourPlanes = 4;
+  param_.ChokeX = 2;
+  param_.ChokeY = 3;
+  param_.HalftoneType = 6;
+  param_.ResolutionYCode = 3;
+  const Bytes image = PageImage(width, rows);
+  const int heights[] = {5, 8, 1, 7, 3};
+  using Rows = std::vector<std::pair<std::vector<std::uint8_t>, int>>;
+  auto run = [&](bool together) {
+    Rows out;
+    ImageProcessHandle h = Open(width);
+    kq::raster::BandPipeline& pipe = PipelineOf(h);
+    auto colour = kq::raster::RowSet::Create(8, width, planes, colourPlanes, true);
+    auto outline = kq::raster::RowSet::Create(8, width, planes, colourPlanes, true);
+    const int rowBytes = (width + 7) / 8;
+    auto halftone = kq::raster::RowSet::Create(16, rowBytes, planes, colourPlanes, false);
+    int y = 0;
+    for (int band = 0; y < rows; ++band) {
+      const int n = std::min(heights[band % 5], rows - y);
+      const std::uint8_t* bits = band == 2 ? nullptr : image.data() + static_cast<std::size_t>(y) * width * 3;
+      EXPECT_TRUE(pipe.ColourStage(bits, nullptr, nullptr, y, n, *colour).ok());
+      if (together) {
+        EXPECT_TRUE(pipe.OutlineAndHalftoneStage(*colour, *outline, *halftone, n).ok());
+      } else {
+        EXPECT_TRUE(pipe.OutlineStage(*colour, *outline, n).ok());
+        EXPECT_TRUE(pipe.HalftoneStage(*outline, *halftone, n).ok());
+      }
+      for (int k = 0; k < 2 * n; ++k) {
+        const kq::raster::RasterRow& r = halftone->row(k);
+        std::vector<std::uint8_t> bytes;
+        for (int p = 0; p < planes; ++p) bytes.insert(bytes.end(), r.Bytes(p), r.Bytes(p) + rowBytes);
+        out.emplace_back(bytes, (r.blank ? 1 : 0) + (r.notToBeSent ? 2 : 0));
+      }
+      y += n;
+    }
+    EXPECT_EQ(CloseQDImgProcessParam(h), 0);
+    return out;
+  };
+  const Rows apart = run(false);
+  const Rows together = run(true);
+  ASSERT_EQ(apart.size(), 48u);
+  EXPECT_EQ(apart[0].second, 3) << "the first rows of the page lag in the ring";
+  EXPECT_EQ(together, apart);
+}
+
 TEST(ForkJoin, SharesRunOnceAndTheFirstFailureInShareOrderIsReturned) {
   for (bool threaded : {true, false}) {
     SCOPED_TRACE(threaded);
@@ -330,6 +379,32 @@ TEST(ForkJoin, TheCallersHookRunsOnceAfterItsOwnShareUnlessAThreadCannotStart) {
       [&] { ++hooks; });
   EXPECT_EQ(s.code(), -47);
   EXPECT_EQ(hooks, 0) << "with a share missing the caller neither works nor takes work";
+  // A started share that waits for the caller's share is let go by the skipped-caller hook.
+  g_startsLeft = 1;
+  std::atomic<bool> released{false};
+  int skipped = 0;
+  bool skippedOnCaller = false;
+  std::atomic<int> ranLast{0};
+  const kq::raster::Status t = kq::raster::ForkJoin(
+      3, kq::raster::ThreadPolicy{true, &StartSomeThreads},
+      [&](int i) {
+        if (i == 2) {
+          while (!released.load()) std::this_thread::yield();
+          ++ranLast;
+        }
+        return kq::raster::Status::Ok();
+      },
+      [&] { ++hooks; },
+      [&] {
+        ++skipped;
+        skippedOnCaller = std::this_thread::get_id() == caller;
+        released = true;
+      });
+  EXPECT_EQ(t.code(), -47);
+  EXPECT_EQ(hooks, 0);
+  EXPECT_EQ(skipped, 1);
+  EXPECT_TRUE(skippedOnCaller);
+  EXPECT_EQ(ranLast, 1) << "the started share finished before the join";
 }
 
 }  // namespace

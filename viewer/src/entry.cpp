@@ -1,7 +1,5 @@
 #include "entry.h"
 
-#include <string_view>
-
 #include "dialogs.h"
 #include "hosthelpers/hostenv.h"
 #include "platform/kernel.h"
@@ -40,25 +38,20 @@ int CheckTransFile(const std::u16string& path) {
       break;
   }
   // A trans file is not shown: it is offered for saving as ".qdtr" and copied, overwriting.
-  using namespace std::string_view_literals;
-  static const std::u16string filter(u"KQV6 Trans File (*.qdtr)\0*.qdtr\0All Files (*.*)\0*.*\0"sv);
-  WCHAR target[MAX_PATH] = {};
-  OPENFILENAMEW ofn{};
-  ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = GetForegroundWindow();
-  ofn.lpstrFilter = filter.c_str();
-  ofn.nFilterIndex = 1;
-  ofn.lpstrFile = target;
-  ofn.nMaxFile = MAX_PATH;
-  ofn.lpstrDefExt = u"qdtr";
-  ofn.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;
-  if (GetSaveFileNameW(&ofn)) CopyFileW(path.c_str(), target, FALSE);
+  CFileDialog chooser(FALSE, u"qdtr", nullptr, OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST,
+                      u"KQV6 Trans File (*.qdtr)|*.qdtr|All Files (*.*)|*.*|", CWnd::GetForegroundWindow());
+  if (chooser.DoModal() == IDOK) CopyFileW(path.c_str(), chooser.GetPathName().c_str(), FALSE);
   return 0;
 }
 
+CKQQDlgApp theApp;
+
+CKQQDlgApp::CKQQDlgApp() = default;
+
 std::int64_t CKQQDlgApp::RunViewer(const ViewerArgs* args) {
   if (args == nullptr) return kNoDialog;
-  hosthelpers::SetAppLanguage(hosthelpers::ReadUiLanguage());
+  m_langId = hosthelpers::ReadUiLanguage();
+  hosthelpers::SetAppLanguage(m_langId);
   std::u16string path;
   if (args->mode == 1) {
     path = ArgsPath(*args);
@@ -67,19 +60,19 @@ std::int64_t CKQQDlgApp::RunViewer(const ViewerArgs* args) {
     return kNoDialog;
   }
   CNUVQuickDlg dialog(args->mode, path);
-  const INT_PTR end = dialog.DoModal(nullptr);
+  const INT_PTR end = dialog.DoModal();
   return end < 0 ? kNoDialog : end;
 }
 
-std::int64_t RunViewer(const ViewerArgs* args) {
-  CKQQDlgApp app;
-  return app.RunViewer(args);
-}
+std::int64_t RunViewer(const ViewerArgs* args) { return theApp.RunViewer(args); }
 
 }  // namespace kq::viewer
 
 extern "C" JOBPEEK_API int64_t KQV6Quick(ViewerArgs* args) {
   try {
+    // The module's application object starts on the first call (a shared module has no program
+    // entry of its own).
+    if (!AfxModuleInit()) return kq::viewer::kNoDialog;
     return kq::viewer::RunViewer(args);
   } catch (...) {
     return kq::viewer::kNoDialog;  // nothing crosses the C boundary

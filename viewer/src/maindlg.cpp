@@ -18,32 +18,6 @@ namespace {
 
 constexpr int kBlackOnWhite = 1;  // the stretch mode that keeps dots when enlarging
 
-// The open chooser's filters: pairs of NUL-terminated texts (the string's own terminator ends
-// the list).
-const std::u16string& OpenFilter() {
-  using namespace std::string_view_literals;
-  static const std::u16string filter(
-      u"QDV6EFile (*.qdv6e;*.qdv6;*.qdvpr;*.qdvp;*.qdv4)\0*.qdv6e;*.qdv6;*.qdvpr;*.qdvp;*.qdv4\0All files (*.*)\0*.*\0"sv);
-  return filter;
-}
-
-// Escape leaves the dialog open: every control of the dialog asks for the Escape key itself
-// (WM_GETDLGCODE), so the dialog manager never turns it into IDCANCEL, and ignores it.
-LRESULT KeepEscape(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
-  if (message == WM_GETDLGCODE && lParam != 0) {
-    const MSG* msg = reinterpret_cast<const MSG*>(lParam);
-    if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE)
-      return DefSubclassProc(window, message, wParam, lParam) | DLGC_WANTMESSAGE;
-  }
-  if ((message == WM_KEYDOWN || message == WM_KEYUP || message == WM_CHAR) && wParam == VK_ESCAPE) return 0;
-  return DefSubclassProc(window, message, wParam, lParam);
-}
-
-BOOL SubclassChild(HWND child, LPARAM) {
-  SetWindowSubclass(child, &KeepEscape, 1, 0);
-  return TRUE;
-}
-
 std::u16string Format(const std::u16string& format, int value) {
   // The zoom label's text holds one "%d" and a "%%".
   std::u16string out;
@@ -125,109 +99,78 @@ RECT RectOf(const PixelRect& r) { return RECT{r.left, r.top, r.right, r.bottom};
 
 }  // namespace
 
-INT_PTR CNUVQuickDlg::DoModal(HWND parent) {
-  return DialogBoxParamW(ViewerModule(), MAKEINTRESOURCEW(IDD_VIEWER), parent, &CNUVQuickDlg::Proc,
-                         reinterpret_cast<LPARAM>(this));
+BEGIN_MESSAGE_MAP(CNUVQuickDlg, CDialog)
+  ON_WM_SYSCOMMAND()
+  ON_WM_TIMER()
+  ON_WM_SIZE()
+  ON_WM_DROPFILES()
+  ON_WM_HSCROLL()
+  ON_WM_VSCROLL()
+  ON_WM_LBUTTONDOWN()
+  ON_WM_MOUSEMOVE()
+  ON_WM_LBUTTONUP()
+  ON_WM_PAINT()
+  ON_WM_DRAWITEM()
+  ON_WM_DESTROY()
+  ON_BN_CLICKED(IDC_BROWSE, &CNUVQuickDlg::OnBrowse)
+  ON_BN_CLICKED(IDC_DETAILS, &CNUVQuickDlg::OnDetails)
+  ON_BN_CLICKED(IDC_SEND, &CNUVQuickDlg::OnSend)
+  ON_BN_CLICKED(IDC_BGCHANGE, &CNUVQuickDlg::OnChangeBackground)
+  ON_CBN_SELCHANGE(IDC_LAYER, &CNUVQuickDlg::OnLayerChange)
+  ON_BN_CLICKED(IDC_WHITEDATA, &CNUVQuickDlg::OnViewFlag)
+  ON_BN_CLICKED(IDC_SPECIALDATA, &CNUVQuickDlg::OnViewFlag)
+  ON_CONTROL_RANGE(BN_CLICKED, IDC_RADIO_C, IDC_RADIO_K, &CNUVQuickDlg::OnWhitePlane)
+END_MESSAGE_MAP()
+
+CNUVQuickDlg::CNUVQuickDlg(int mode, std::u16string path, CWnd* parent)
+    : CDialog(IDD_VIEWER, parent), mode_(mode), path_(std::move(path)) {}
+
+void CNUVQuickDlg::DoDataExchange(CDataExchange* dx) {
+  CDialog::DoDataExchange(dx);
+  DDX_Control(dx, IDC_ZOOM, m_zoom);
+  DDX_Control(dx, IDC_LAYER, m_layers);
+  DDX_Control(dx, IDC_HSCROLL, m_across);
+  DDX_Control(dx, IDC_VSCROLL, m_down);
+  DDX_Control(dx, IDC_SEND, m_send);
+  DDX_Radio(dx, IDC_RADIO_C, m_whitePlane);
+  DDX_Check(dx, IDC_WHITEDATA, m_whiteOnly);
+  DDX_Check(dx, IDC_SPECIALDATA, m_specialOnly);
 }
 
-INT_PTR CNUVQuickDlg::Proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_INITDIALOG) {
-    SetWindowLongPtrW(dialog, DWLP_USER, lParam);
-    auto* self = reinterpret_cast<CNUVQuickDlg*>(lParam);
-    self->dialog_ = dialog;
-  }
-  auto* self = reinterpret_cast<CNUVQuickDlg*>(GetWindowLongPtrW(dialog, DWLP_USER));
-  if (self == nullptr || self->dialog_ == nullptr) return FALSE;
-  return self->Handle(message, wParam, lParam);
+BOOL CNUVQuickDlg::PreTranslateMessage(MSG* msg) {
+  // Escape leaves the dialog open, whichever of its controls has the focus.
+  if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE) return TRUE;
+  return CDialog::PreTranslateMessage(msg);
 }
 
-INT_PTR CNUVQuickDlg::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_INITDIALOG:
-      OnInitDialog();
-      return TRUE;
-    case WM_COMMAND:
-      OnCommand(LOWORD(wParam), HIWORD(wParam));
-      return TRUE;
-    case WM_SYSCOMMAND:
-      if ((wParam & 0xFFF0) == kAboutCommand) {
-        OnSysCommand(wParam);
-        return TRUE;
-      }
-      return FALSE;
-    case WM_CLOSE:
-      EndDialog(dialog_, kEndClose);
-      return TRUE;
-    case WM_TIMER:
-      OnTimer(wParam);
-      return TRUE;
-    case WM_SIZE:
-      // The first size message of a burst starts the timer; the layout follows when it fires.
-      if (!resizePending_) {
-        resizePending_ = true;
-        SetTimer(dialog_, kResizeTimer, kResizeDelayMs, nullptr);
-      }
-      return TRUE;
-    case WM_DROPFILES:
-      OnDropFiles(reinterpret_cast<HDROP>(wParam));
-      return TRUE;
-    case WM_HSCROLL:
-    case WM_VSCROLL:
-      OnScroll(reinterpret_cast<HWND>(lParam), LOWORD(wParam), static_cast<short>(HIWORD(wParam)),
-               message == WM_VSCROLL);
-      return TRUE;
-    case WM_LBUTTONDOWN:
-    case WM_MOUSEMOVE:
-    case WM_LBUTTONUP:
-      OnMouse(message, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
-      return TRUE;
-    case WM_PAINT:
-      OnPaint();
-      return TRUE;
-    case WM_GETDLGCODE:
-      // The dialog itself, when it has the focus, keeps Escape too.
-      if (lParam != 0 && reinterpret_cast<const MSG*>(lParam)->wParam == VK_ESCAPE) {
-        SetWindowLongPtrW(dialog_, DWLP_MSGRESULT, DLGC_WANTMESSAGE);
-        return TRUE;
-      }
-      return FALSE;
-    case WM_DESTROY:
-      KillTimer(dialog_, kResizeTimer);
-      KillTimer(dialog_, kSendTimer);
-      return FALSE;
-    default:
-      return FALSE;
-  }
-}
+void CNUVQuickDlg::OnOK() {}
+
+void CNUVQuickDlg::OnCancel() { EndDialog(static_cast<int>(kEndClose)); }
 
 void CNUVQuickDlg::SetItemString(int id, UINT stringId) {
-  SetWindowTextW(Item(id), stringId == 0 ? u"" : LangString(stringId).c_str());
+  ::SetWindowTextW(Item(id), stringId == 0 ? u"" : LangString(stringId).c_str());
 }
 
-void CNUVQuickDlg::Show(int id, bool shown) { ShowWindow(Item(id), shown ? SW_SHOW : SW_HIDE); }
+void CNUVQuickDlg::Show(int id, bool shown) { ::ShowWindow(Item(id), shown ? SW_SHOW : SW_HIDE); }
 
-void CNUVQuickDlg::OnInitDialog() {
+BOOL CNUVQuickDlg::OnInitDialog() {
+  CDialog::OnInitDialog();  // the controls and the radio and check values
   HINSTANCE module = ViewerModule();
-  SendMessageW(dialog_, WM_SETICON, ICON_BIG,
-               reinterpret_cast<LPARAM>(LoadImageW(module, MAKEINTRESOURCEW(IDI_VIEWER), IMAGE_ICON, 32, 32, 0)));
-  SendMessageW(dialog_, WM_SETICON, ICON_SMALL,
-               reinterpret_cast<LPARAM>(LoadImageW(module, MAKEINTRESOURCEW(IDI_VIEWER), IMAGE_ICON, 16, 16, 0)));
-  if (mode_ == 1)
-    SetWindowLongPtrW(dialog_, GWL_STYLE, GetWindowLongPtrW(dialog_, GWL_STYLE) & ~static_cast<LONG_PTR>(WS_MINIMIZEBOX));
+  SetIcon(static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(IDI_VIEWER), IMAGE_ICON, 32, 32, 0)), TRUE);
+  SetIcon(static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(IDI_VIEWER), IMAGE_ICON, 16, 16, 0)), FALSE);
+  if (mode_ == 1) ModifyStyle(WS_MINIMIZEBOX, 0);
   const std::u16string about = LangString(IDS_ABOUTMENU);
-  if (HMENU system = GetSystemMenu(dialog_, FALSE); system != nullptr && !about.empty()) {
-    AppendMenuW(system, MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(system, MF_STRING, kAboutCommand, about.c_str());
+  if (CMenu* system = GetSystemMenu(FALSE); system != nullptr && system->m_hMenu != nullptr && !about.empty()) {
+    system->AppendMenu(MF_SEPARATOR);
+    system->AppendMenu(MF_STRING, kAboutCommand, about.c_str());
   }
   LoadLabels();
-  CheckRadioButton(dialog_, IDC_RADIO_C, IDC_RADIO_K, IDC_RADIO_C);
   for (int id = IDC_RADIO_C; id <= IDC_RADIO_K; ++id) Show(id, false);
-  dpi_ = DpiFactor(dialog_);
-  SendMessageW(Item(IDC_ZOOM), TBM_SETRANGE, TRUE, MAKELPARAM(0, 10));
-  SendMessageW(Item(IDC_ZOOM), TBM_SETTICFREQ, 2, 0);
-  SendMessageW(Item(IDC_ZOOM), TBM_SETPOS, TRUE, 0);
-  EnumChildWindows(dialog_, &SubclassChild, 0);
-  DragAcceptFiles(dialog_, TRUE);
+  dpi_ = DpiFactor(m_hWnd);
+  m_zoom.SetRange(0, 10, TRUE);
+  m_zoom.SetTicFreq(2);
+  m_zoom.SetPos(0);
+  DragAcceptFiles(TRUE);
   PlaceViewControls();
 
   if (mode_ == 0) {
@@ -236,29 +179,29 @@ void CNUVQuickDlg::OnInitDialog() {
     LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
     std::u16string first = argv != nullptr && argc >= 2 ? std::u16string(argv[1]) : std::u16string();
     if (argv != nullptr) LocalFree(static_cast<HLOCAL>(argv));
-    SetWindowTextW(dialog_, LangString(IDS_PREVIEW_TITLE).c_str());
+    SetWindowText(LangString(IDS_PREVIEW_TITLE));
     if (argc < 2) {
-      SetWindowTextW(Item(IDC_SEND), u"");
-      Browse();
+      m_send.SetWindowText(u"");
+      OnBrowse();
     } else {
       OpenFile(first);
     }
-    return;
+    return TRUE;
   }
   if (!OpenFile(path_)) {
-    EndDialog(dialog_, kEndClose);
-    return;
+    EndDialog(static_cast<int>(kEndClose));  // no message in mode 1
+    return TRUE;
   }
-  Show(IDC_SEND, false);
+  m_send.ShowWindow(SW_HIDE);
   SetItemString(IDC_BROWSE, IDS_SAVE);
   // Centred on the desktop, topmost and in front: the messenger shows it over every window.
-  RECT desk{}, own{};
-  GetWindowRect(GetDesktopWindow(), &desk);
-  GetWindowRect(dialog_, &own);
-  const int w = own.right - own.left, h = own.bottom - own.top;
-  SetWindowPos(dialog_, HWND_TOPMOST, desk.left + (desk.right - desk.left - w) / 2,
-               desk.top + (desk.bottom - desk.top - h) / 2, 0, 0, SWP_NOSIZE);
-  SetForegroundWindow(dialog_);
+  CRect desk, own;
+  ::GetWindowRect(GetDesktopWindow(), &desk);
+  GetWindowRect(&own);
+  ::SetWindowPos(m_hWnd, HWND_TOPMOST, desk.left + (desk.Width() - own.Width()) / 2,
+                 desk.top + (desk.Height() - own.Height()) / 2, 0, 0, SWP_NOSIZE);
+  SetForegroundWindow();
+  return TRUE;
 }
 
 void CNUVQuickDlg::LoadLabels() {
@@ -274,56 +217,48 @@ void CNUVQuickDlg::LoadLabels() {
   SetItemString(IDC_BGCOLOUR_LABEL, IDS_BACKGROUND);
   SetItemString(IDC_BGCHANGE, IDS_CHANGE);
   const std::u16string zoom = LangString(IDS_ZOOM_FORMAT);
-  SetWindowTextW(Item(IDC_ZOOM_MIN), Format(zoom, kZoomMin).c_str());
-  SetWindowTextW(Item(IDC_ZOOM_MAX), Format(zoom, kZoomMax).c_str());
+  ::SetWindowTextW(Item(IDC_ZOOM_MIN), Format(zoom, kZoomMin).c_str());
+  ::SetWindowTextW(Item(IDC_ZOOM_MAX), Format(zoom, kZoomMax).c_str());
 }
 
 bool CNUVQuickDlg::OpenFile(const std::u16string& path) {
   SetItemString(IDC_SEND, IDS_LOADING);
   OpenFailure failure;
   if (!session_.Open(path, &failure)) {
-    if (mode_ != 1) hosthelpers::ShowErrorBox(dialog_, failure.message, failure.code, failure.detail.c_str());
+    if (mode_ != 1) hosthelpers::ShowErrorBox(m_hWnd, failure.message, failure.code, failure.detail.c_str());
     SetItemString(IDC_SEND, session_.HasFile() ? IDS_SEND : 0);
     return false;
   }
   FillLayerList();
   FillPanel();
   LayoutPanel();
-  SendMessageW(Item(IDC_ZOOM), TBM_SETPOS, TRUE, 0);
+  m_zoom.SetPos(0);
   PlaceViewControls();  // the preview takes the new platen's proportions
   ApplyLayerSelection();
-  SetWindowTextW(dialog_, mode_ == 1 ? LangString(IDS_PREVIEW_TITLE).c_str() : session_.Path().c_str());
+  SetWindowText(mode_ == 1 ? LangString(IDS_PREVIEW_TITLE) : session_.Path());
   SetItemString(IDC_SEND, IDS_SEND);
-  EnableWindow(Item(IDC_SEND), session_.SendAllowed() ? TRUE : FALSE);
+  m_send.EnableWindow(session_.SendAllowed() ? TRUE : FALSE);
   return true;
 }
 
-void CNUVQuickDlg::Browse() {
+void CNUVQuickDlg::OnBrowse() {
   if (mode_ == 1) {
-    EndDialog(dialog_, session_.SaveCode());
+    EndDialog(session_.SaveCode());
     return;
   }
-  WCHAR file[MAX_PATH] = {};
-  OPENFILENAMEW ofn{};
-  ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = dialog_;
-  ofn.lpstrFilter = OpenFilter().c_str();
-  ofn.nFilterIndex = 1;
-  ofn.lpstrFile = file;
-  ofn.nMaxFile = MAX_PATH;
-  ofn.lpstrDefExt = u"qdv6e";
-  ofn.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;
-  if (GetOpenFileNameW(&ofn)) OpenFile(file);
+  CFileDialog chooser(TRUE, u"qdv6e", nullptr, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST,
+                      u"QDV6EFile (*.qdv6e;*.qdv6;*.qdvpr;*.qdvp;*.qdv4)|*.qdv6e;*.qdv6;*.qdvpr;*.qdvp;*.qdv4|"
+                      u"All files (*.*)|*.*||",
+                      this);
+  if (chooser.DoModal() == IDOK) OpenFile(chooser.GetPathName());
 }
 
 void CNUVQuickDlg::FillLayerList() {
-  HWND list = Item(IDC_LAYER);
-  SendMessageW(list, WM_SETREDRAW, FALSE, 0);
-  SendMessageW(list, CB_RESETCONTENT, 0, 0);
-  for (const std::u16string& item : session_.LayerItems(LangString(IDS_TOTAL)))
-    SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
-  SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(session_.LayerItem()), 0);
-  SendMessageW(list, WM_SETREDRAW, TRUE, 0);
+  m_layers.SendMessage(WM_SETREDRAW, FALSE);
+  m_layers.ResetContent();
+  for (const std::u16string& item : session_.LayerItems(LangString(IDS_TOTAL))) m_layers.AddString(item.c_str());
+  m_layers.SetCurSel(session_.LayerItem());
+  m_layers.SendMessage(WM_SETREDRAW, TRUE);
 }
 
 void CNUVQuickDlg::FillPanel() {
@@ -332,17 +267,13 @@ void CNUVQuickDlg::FillPanel() {
   for (const PanelRow& row : PanelRows()) {
     if (row.show == PanelShow::Never) continue;
     if (row.field == Field::MultiPass) SetItemString(row.labelId, FieldLabel(row.field, *file));
-    SetWindowTextW(Item(row.valueId), FormatField(row.field, *file).c_str());
+    ::SetWindowTextW(Item(row.valueId), FormatField(row.field, *file).c_str());
   }
 }
 
 void CNUVQuickDlg::LayoutPanel() {
   const CQdpFile* file = session_.File();
   const bool white = file != nullptr && (file->WhiteKind() == 2 || file->WhiteKind() == 3);
-  RECT first{};
-  GetWindowRect(Item(IDC_JOBNAME_LABEL), &first);
-  POINT origin{first.left, first.top};
-  ScreenToClient(dialog_, &origin);
   int y = 40;
   for (const PanelPlace& place : kPanelPlaces) {
     const PanelRow* row = place.valueId != 0 ? PanelRowOf(place.valueId) : nullptr;
@@ -351,43 +282,56 @@ void CNUVQuickDlg::LayoutPanel() {
     for (int id : {place.labelId, place.valueId}) {
       if (id == 0) continue;
       HWND control = Item(id);
-      ShowWindow(control, shown ? SW_SHOW : SW_HIDE);
+      ::ShowWindow(control, shown ? SW_SHOW : SW_HIDE);
       if (!shown) continue;
-      RECT r{};
-      GetWindowRect(control, &r);
-      POINT at{r.left, r.top};
-      ScreenToClient(dialog_, &at);
-      SetWindowPos(control, nullptr, at.x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+      CRect r;
+      ::GetWindowRect(control, &r);
+      ScreenToClient(&r);
+      ::SetWindowPos(control, nullptr, r.left, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     }
     if (shown) y += static_cast<int>(RowStep(place.kind, white) * dpi_);
   }
 }
 
 void CNUVQuickDlg::ApplyLayerSelection() {
-  CheckDlgButton(dialog_, IDC_WHITEDATA, session_.WhiteOnly() ? BST_CHECKED : BST_UNCHECKED);
-  CheckDlgButton(dialog_, IDC_SPECIALDATA, session_.SpecialOnly() ? BST_CHECKED : BST_UNCHECKED);
-  EnableWindow(Item(IDC_WHITEDATA), session_.WhiteDataEnabled() ? TRUE : FALSE);
-  EnableWindow(Item(IDC_SPECIALDATA), session_.SpecialDataEnabled() ? TRUE : FALSE);
+  m_whiteOnly = session_.WhiteOnly() ? BST_CHECKED : BST_UNCHECKED;
+  m_specialOnly = session_.SpecialOnly() ? BST_CHECKED : BST_UNCHECKED;
+  UpdateData(FALSE);
+  ::EnableWindow(Item(IDC_WHITEDATA), session_.WhiteDataEnabled() ? TRUE : FALSE);
+  ::EnableWindow(Item(IDC_SPECIALDATA), session_.SpecialDataEnabled() ? TRUE : FALSE);
   Rerender();
 }
 
-void CNUVQuickDlg::ReadViewFlags() {
-  session_.SetViewFlags(IsDlgButtonChecked(dialog_, IDC_WHITEDATA) == BST_CHECKED,
-                        IsDlgButtonChecked(dialog_, IDC_SPECIALDATA) == BST_CHECKED);
-  EnableWindow(Item(IDC_SPECIALDATA), session_.SpecialDataEnabled() ? TRUE : FALSE);
+void CNUVQuickDlg::OnLayerChange() {
+  session_.SelectLayer(m_layers.GetCurSel());
+  ApplyLayerSelection();
+}
+
+void CNUVQuickDlg::OnViewFlag() {
+  if (!UpdateData(TRUE)) return;
+  session_.SetViewFlags(m_whiteOnly == BST_CHECKED, m_specialOnly == BST_CHECKED);
+  ::EnableWindow(Item(IDC_SPECIALDATA), session_.SpecialDataEnabled() ? TRUE : FALSE);
   Rerender();
+}
+
+void CNUVQuickDlg::OnWhitePlane(UINT id) {
+  // The white plane is chosen when the planes are summed: the file is read again.
+  if (!UpdateData(TRUE)) return;
+  session_.SetWhitePlaneIndex(m_whitePlane >= 0 ? m_whitePlane : static_cast<int>(id) - IDC_RADIO_C);
+  if (session_.HasFile()) OpenFile(session_.Path());
 }
 
 void CNUVQuickDlg::Rerender() {
   session_.Render();
   UpdateScrollBars();
   UpdateRulers();
-  InvalidateRect(dialog_, nullptr, FALSE);
+  Invalidate(FALSE);
+  ::InvalidateRect(Item(IDC_BGCOLOUR), nullptr, TRUE);
 }
 
 void CNUVQuickDlg::UpdateScrollBars() {
   const int zoom = session_.Zoom();
-  auto set = [zoom](HWND bar, const ScrollAxis& axis) {
+  auto set = [zoom](CScrollBar& bar, const ScrollAxis& axis) {
     SCROLLINFO info{};
     info.cbSize = sizeof info;
     info.fMask = SIF_ALL;
@@ -395,19 +339,18 @@ void CNUVQuickDlg::UpdateScrollBars() {
     info.nMax = std::max(0, axis.size - 1);
     info.nPage = static_cast<UINT>(axis.Page(zoom));
     info.nPos = axis.position;
-    SetScrollInfo(bar, SB_CTL, &info, TRUE);
+    bar.SetScrollInfo(&info, TRUE);
   };
-  set(Item(IDC_HSCROLL), session_.Horizontal());
-  set(Item(IDC_VSCROLL), session_.Vertical());
+  set(m_across, session_.Horizontal());
+  set(m_down, session_.Vertical());
 }
 
 PixelRect CNUVQuickDlg::PlatenArea() const {
-  RECT client{}, separator{};
-  GetClientRect(dialog_, &client);
-  GetWindowRect(GetDlgItem(dialog_, IDC_PANEL_SEPARATOR), &separator);
-  POINT right{separator.right, separator.top};
-  ScreenToClient(dialog_, &right);
-  const PixelRect area = PreviewArea(client.right, client.bottom, right.x, dpi_);
+  CRect client, separator;
+  GetClientRect(&client);
+  ::GetWindowRect(Item(IDC_PANEL_SEPARATOR), &separator);
+  ScreenToClient(&separator);
+  const PixelRect area = PreviewArea(client.right, client.bottom, separator.right, dpi_);
   const CQdpFile* file = session_.File();
   const int width = file != nullptr ? file->Settings().platenWidth : 16;
   const int height = file != nullptr ? file->Settings().platenHeight : 18;
@@ -422,82 +365,64 @@ void CNUVQuickDlg::UpdateRulers() {
   if (!shown || file == nullptr) return;
   const RulerTexts across = RulerLabels(session_.Horizontal(), session_.Zoom(), file->Settings().platenWidth);
   const RulerTexts down = RulerLabels(session_.Vertical(), session_.Zoom(), file->Settings().platenHeight);
-  SetWindowTextW(Item(IDC_RULER_HLEFT), across.first.c_str());
-  SetWindowTextW(Item(IDC_RULER_HCENTRE), across.centre.c_str());
-  SetWindowTextW(Item(IDC_RULER_HRIGHT), across.last.c_str());
-  SetWindowTextW(Item(IDC_RULER_VTOP), down.first.c_str());
-  SetWindowTextW(Item(IDC_RULER_VCENTRE), down.centre.c_str());
-  SetWindowTextW(Item(IDC_RULER_VBOTTOM), down.last.c_str());
+  ::SetWindowTextW(Item(IDC_RULER_HLEFT), across.first.c_str());
+  ::SetWindowTextW(Item(IDC_RULER_HCENTRE), across.centre.c_str());
+  ::SetWindowTextW(Item(IDC_RULER_HRIGHT), across.last.c_str());
+  ::SetWindowTextW(Item(IDC_RULER_VTOP), down.first.c_str());
+  ::SetWindowTextW(Item(IDC_RULER_VCENTRE), down.centre.c_str());
+  ::SetWindowTextW(Item(IDC_RULER_VBOTTOM), down.last.c_str());
 }
 
 void CNUVQuickDlg::PlaceViewControls() {
   const PixelRect p = PlatenArea();
   const int bar = static_cast<int>(12 * dpi_);
-  MoveWindow(Item(IDC_HSCROLL), p.left, p.bottom + 1, std::max(0, p.Width()), bar, TRUE);
-  MoveWindow(Item(IDC_VSCROLL), p.right + 1, p.top, bar, std::max(0, p.Height()), TRUE);
+  m_across.MoveWindow(p.left, p.bottom + 1, std::max(0, p.Width()), bar, TRUE);
+  m_down.MoveWindow(p.right + 1, p.top, bar, std::max(0, p.Height()), TRUE);
   const int sliderTop = p.bottom + static_cast<int>(20 * dpi_);
   const int sliderHeight = static_cast<int>(30 * dpi_);
   const int labelWidth = static_cast<int>(50 * dpi_);
   const int sliderWidth = std::max(0, p.Width() - 2 * labelWidth);
-  MoveWindow(Item(IDC_ZOOM_MIN), p.left, sliderTop, labelWidth, sliderHeight, TRUE);
-  MoveWindow(Item(IDC_ZOOM), p.left + labelWidth, sliderTop, sliderWidth, sliderHeight, TRUE);
-  MoveWindow(Item(IDC_ZOOM_MAX), p.left + labelWidth + sliderWidth, sliderTop, labelWidth, sliderHeight, TRUE);
+  ::MoveWindow(Item(IDC_ZOOM_MIN), p.left, sliderTop, labelWidth, sliderHeight, TRUE);
+  m_zoom.MoveWindow(p.left + labelWidth, sliderTop, sliderWidth, sliderHeight, TRUE);
+  ::MoveWindow(Item(IDC_ZOOM_MAX), p.left + labelWidth + sliderWidth, sliderTop, labelWidth, sliderHeight, TRUE);
   UpdateRulers();
 }
 
-void CNUVQuickDlg::OnCommand(int id, int code) {
-  switch (id) {
-    case IDOK:
-      return;  // Enter does nothing
-    case IDCANCEL:
-      EndDialog(dialog_, kEndClose);
-      return;
-    case IDC_BROWSE:
-      Browse();
-      return;
-    case IDC_DETAILS:
-      if (session_.HasFile()) CDetailDlg(dialog_, session_.File()).DoModal();
-      return;
-    case IDC_SEND:
-      Send();
-      return;
-    case IDC_BGCHANGE:
-      ChangeBackground();
-      return;
-    case IDC_LAYER:
-      if (code == CBN_SELCHANGE) {
-        session_.SelectLayer(static_cast<int>(SendMessageW(Item(IDC_LAYER), CB_GETCURSEL, 0, 0)));
-        ApplyLayerSelection();
-      }
-      return;
-    case IDC_WHITEDATA:
-    case IDC_SPECIALDATA:
-      ReadViewFlags();
-      return;
-    case IDC_RADIO_C:
-    case IDC_RADIO_M:
-    case IDC_RADIO_Y:
-    case IDC_RADIO_K:
-      // The white plane is chosen when the planes are summed: the file is read again.
-      session_.SetWhitePlaneIndex(id - IDC_RADIO_C);
-      if (session_.HasFile()) OpenFile(session_.Path());
-      return;
-    default:
-      return;
-  }
+void CNUVQuickDlg::OnDetails() {
+  if (!session_.HasFile()) return;
+  CDetailDlg details(this, session_.File());
+  details.DoModal();
 }
 
-void CNUVQuickDlg::OnSysCommand(WPARAM) { CAboutDlg().DoModal(dialog_); }
+void CNUVQuickDlg::OnSysCommand(UINT id, LPARAM lParam) {
+  if ((id & 0xFFF0) == kAboutCommand) {
+    CAboutDlg about(this);
+    about.DoModal();
+    return;
+  }
+  CDialog::OnSysCommand(id, lParam);
+}
 
 void CNUVQuickDlg::OnTimer(UINT_PTR id) {
   if (id == kResizeTimer) {
-    KillTimer(dialog_, kResizeTimer);
+    KillTimer(kResizeTimer);
     resizePending_ = false;
-    InvalidateRect(dialog_, nullptr, TRUE);
+    Invalidate(TRUE);
     PlaceViewControls();
   } else if (id == kSendTimer) {
-    KillTimer(dialog_, kSendTimer);
-    EnableWindow(Item(IDC_SEND), TRUE);
+    KillTimer(kSendTimer);
+    m_send.EnableWindow(TRUE);
+  } else {
+    CDialog::OnTimer(id);
+  }
+}
+
+void CNUVQuickDlg::OnSize(UINT type, int cx, int cy) {
+  CDialog::OnSize(type, cx, cy);
+  // The first size message of a burst starts the timer; the layout follows when it fires.
+  if (!resizePending_ && m_hWnd != nullptr) {
+    resizePending_ = true;
+    SetTimer(kResizeTimer, kResizeDelayMs);
   }
 }
 
@@ -517,20 +442,24 @@ void CNUVQuickDlg::OnDropFiles(HDROP drop) {
   if (path.empty()) return;
   // Only the family's print-data files are taken: the extensions that have a file type.
   if (FileTypeOf(path) == 0) {
-    hosthelpers::ShowErrorBox(dialog_, IDS_DATA_ERROR, 0);
+    hosthelpers::ShowErrorBox(m_hWnd, IDS_DATA_ERROR, 0);
     return;
   }
   OpenFile(path);
 }
 
-void CNUVQuickDlg::OnScroll(HWND control, WORD code, int position, bool vertical) {
+void CNUVQuickDlg::OnHScroll(UINT code, UINT pos, CScrollBar* bar) { Scrolled(code, pos, bar); }
+void CNUVQuickDlg::OnVScroll(UINT code, UINT pos, CScrollBar* bar) { Scrolled(code, pos, bar); }
+
+void CNUVQuickDlg::Scrolled(UINT code, UINT pos, CScrollBar* bar) {
+  const HWND control = bar != nullptr ? bar->m_hWnd : nullptr;
   const int zoom = session_.Zoom();
-  if (control == Item(IDC_ZOOM)) {
-    const int to = ZoomOfPosition(static_cast<int>(SendMessageW(control, TBM_GETPOS, 0, 0)));
+  if (control != nullptr && control == m_zoom.m_hWnd) {
+    const int to = ZoomOfPosition(m_zoom.GetPos());
     if (to == zoom) return;
     session_.SetZoom(to);
-  } else if (control == Item(IDC_HSCROLL) || control == Item(IDC_VSCROLL)) {
-    ScrollAxis& axis = control == Item(IDC_VSCROLL) ? session_.Vertical() : session_.Horizontal();
+  } else if (control != nullptr && (control == m_across.m_hWnd || control == m_down.m_hWnd)) {
+    ScrollAxis& axis = control == m_down.m_hWnd ? session_.Vertical() : session_.Horizontal();
     switch (code) {
       case SB_LINEUP:
         axis.Line(zoom, -1);
@@ -546,7 +475,7 @@ void CNUVQuickDlg::OnScroll(HWND control, WORD code, int position, bool vertical
         break;
       case SB_THUMBPOSITION:
       case SB_THUMBTRACK:
-        axis.Thumb(zoom, position);
+        axis.Thumb(zoom, static_cast<short>(pos));
         break;
       case SB_TOP:
         axis.Thumb(zoom, 0);
@@ -560,31 +489,32 @@ void CNUVQuickDlg::OnScroll(HWND control, WORD code, int position, bool vertical
   } else {
     return;
   }
-  (void)vertical;
   UpdateScrollBars();
   UpdateRulers();
-  InvalidateRect(dialog_, nullptr, FALSE);
+  Invalidate(FALSE);
 }
 
-void CNUVQuickDlg::OnMouse(UINT message, POINT point) {
+void CNUVQuickDlg::OnLButtonDown(UINT, CPoint point) {
   const PixelRect platen = PlatenArea();
-  if (message == WM_LBUTTONDOWN) {
-    RECT r = RectOf(platen);
-    if (session_.Zoom() > kZoomMin && PtInRect(&r, point)) {
-      SetCapture(dialog_);
-      panning_ = true;
-      panStart_ = point;
-      panStartX_ = session_.Horizontal().position;
-      panStartY_ = session_.Vertical().position;
-    }
-    return;
+  const CRect r = RectOf(platen);
+  if (session_.Zoom() > kZoomMin && r.PtInRect(point)) {
+    SetCapture(m_hWnd);
+    panning_ = true;
+    panStart_ = point;
+    panStartX_ = session_.Horizontal().position;
+    panStartY_ = session_.Vertical().position;
   }
+}
+
+void CNUVQuickDlg::OnLButtonUp(UINT, CPoint) {
   if (!panning_) return;
-  if (message == WM_LBUTTONUP) {
-    ReleaseCapture();
-    panning_ = false;
-    return;
-  }
+  ReleaseCapture();
+  panning_ = false;
+}
+
+void CNUVQuickDlg::OnMouseMove(UINT, CPoint point) {
+  if (!panning_) return;
+  const PixelRect platen = PlatenArea();
   const int zoom = session_.Zoom();
   ScrollAxis& x = session_.Horizontal();
   ScrollAxis& y = session_.Vertical();
@@ -592,12 +522,12 @@ void CNUVQuickDlg::OnMouse(UINT message, POINT point) {
   y.Thumb(zoom, panStartY_ + PanCells(panStart_.y - point.y, y.size, zoom, platen.Height()));
   UpdateScrollBars();
   UpdateRulers();
-  InvalidateRect(dialog_, nullptr, FALSE);
+  Invalidate(FALSE);
 }
 
 void CNUVQuickDlg::OnPaint() {
-  PAINTSTRUCT paint{};
-  HDC dc = BeginPaint(dialog_, &paint);
+  CPaintDC paint(this);
+  HDC dc = paint.m_hDC;
   const PixelRect p = PlatenArea();
   const CQdpFile* file = session_.File();
   if (dc != nullptr && p.Width() > 10 && p.Height() > 10) {
@@ -638,62 +568,63 @@ void CNUVQuickDlg::OnPaint() {
     FillRect(dc, &across, ink);
     FillRect(dc, &down, ink);
   }
-  if (dc != nullptr && file != nullptr && (file->WhiteKind() == 2 || file->WhiteKind() == 3)) {
-    RECT swatch{};
-    GetWindowRect(Item(IDC_BGCOLOUR), &swatch);
-    POINT a{swatch.left, swatch.top}, b{swatch.right, swatch.bottom};
-    ScreenToClient(dialog_, &a);
-    ScreenToClient(dialog_, &b);
-    RECT r{a.x, a.y, b.x, b.y};
-    HBRUSH brush = CreateSolidBrush(session_.Background());
-    FillRect(dc, &r, brush);
-    DeleteObject(brush);
-  }
-  EndPaint(dialog_, &paint);
 }
 
-void CNUVQuickDlg::ChangeBackground() {
-  static COLORREF custom[16] = {};
-  CHOOSECOLORW choose{};
-  choose.lStructSize = sizeof choose;
-  choose.hwndOwner = dialog_;
-  choose.rgbResult = session_.Background();
-  choose.lpCustColors = custom;
-  choose.Flags = CC_RGBINIT | CC_FULLOPEN;
-  if (!ChooseColorW(&choose)) return;
-  session_.SetBackground(choose.rgbResult);
+void CNUVQuickDlg::OnDrawItem(int id, DRAWITEMSTRUCT* item) {
+  if (id != IDC_BGCOLOUR || item == nullptr || item->hDC == nullptr) {
+    CDialog::OnDrawItem(id, item);
+    return;
+  }
+  const CQdpFile* file = session_.File();
+  const bool white = file != nullptr && (file->WhiteKind() == 2 || file->WhiteKind() == 3);
+  // Only a white job has a garment colour to show; otherwise the swatch is the dialog's face.
+  HBRUSH brush = CreateSolidBrush(white ? session_.Background() : GetSysColor(COLOR_BTNFACE));
+  FillRect(item->hDC, &item->rcItem, brush);
+  DeleteObject(brush);
+}
+
+void CNUVQuickDlg::OnDestroy() {
+  KillTimer(kResizeTimer);
+  KillTimer(kSendTimer);
+  CDialog::OnDestroy();
+}
+
+void CNUVQuickDlg::OnChangeBackground() {
+  CColorDialog chooser(session_.Background(), CC_FULLOPEN, this);
+  if (chooser.DoModal() != IDOK) return;
+  session_.SetBackground(chooser.GetColor());
   Rerender();
 }
 
-void CNUVQuickDlg::Send() {
+void CNUVQuickDlg::OnSend() {
   if (!session_.HasFile()) return;
   if (!session_.SendAllowed()) {
-    hosthelpers::ShowErrorBox(dialog_, IDS_BLANK, 0);
+    hosthelpers::ShowErrorBox(m_hWnd, IDS_BLANK, 0);
     return;
   }
   const int type = FileTypeOf(session_.Path());
   CPrinter printer;
   const int chosen = printer.Choose(type, [this](const PrinterCandidates& candidates, int& index) {
-    CPrinterDlg list(candidates);
-    const INT_PTR answer = list.DoModal(dialog_);
+    CPrinterDlg list(candidates, this);
+    const INT_PTR answer = list.DoModal();
     index = list.Chosen();
     return static_cast<int>(answer);
   });
   if (chosen == kChooseClosed) return;
   if (chosen > 0) {
-    hosthelpers::ShowErrorBox(dialog_, static_cast<UINT>(chosen), 0);
+    hosthelpers::ShowErrorBox(m_hWnd, static_cast<UINT>(chosen), 0);
     return;
   }
   if (chosen < 0) return;  // the walk's own failure: nothing to show
   // The button stays disabled through the send and a moment after it, so that a second click
   // queued meanwhile does not send the job twice.
-  EnableWindow(Item(IDC_SEND), FALSE);
+  m_send.EnableWindow(FALSE);
   SetItemString(IDC_SEND, IDS_SENDING);
   int shown = 0;
   const int result = printer.Send(session_.Path().c_str(), type, &shown);
-  if (result != 0) hosthelpers::ShowErrorBox(dialog_, static_cast<UINT>(result), shown);
+  if (result != 0) hosthelpers::ShowErrorBox(m_hWnd, static_cast<UINT>(result), shown);
   SetItemString(IDC_SEND, IDS_SEND);
-  SetTimer(dialog_, kSendTimer, kSendDelayMs, nullptr);
+  SetTimer(kSendTimer, kSendDelayMs);
 }
 
 }  // namespace kq::viewer

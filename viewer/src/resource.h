@@ -87,7 +87,6 @@
 #define IDC_METHOD 4076
 #define IDC_WHITEVER_LABEL 4077
 #define IDC_WHITEVER 4078
-#define IDC_PREVIEW 4079
 
 // Strings.
 #define IDS_ABOUTMENU 500

@@ -8,16 +8,6 @@
 
 namespace kq::viewer {
 
-namespace {
-
-template <typename T>
-T* Self(HWND dialog, UINT message, LPARAM lParam) {
-  if (message == WM_INITDIALOG) SetWindowLongPtrW(dialog, DWLP_USER, lParam);
-  return reinterpret_cast<T*>(GetWindowLongPtrW(dialog, DWLP_USER));
-}
-
-}  // namespace
-
 HINSTANCE ViewerModule() { return hosthelpers::OwnModule(); }
 
 double DpiFactor(HWND window) {
@@ -29,134 +19,113 @@ double DpiFactor(HWND window) {
 
 // ---- About -------------------------------------------------------------------------------------
 
-INT_PTR CAboutDlg::DoModal(HWND parent) {
-  return DialogBoxParamW(ViewerModule(), MAKEINTRESOURCEW(IDD_ABOUT), parent, &CAboutDlg::Proc,
-                         reinterpret_cast<LPARAM>(this));
+CAboutDlg::CAboutDlg(CWnd* parent) : CDialog(IDD_ABOUT, parent) {}
+
+void CAboutDlg::DoDataExchange(CDataExchange* dx) {
+  CDialog::DoDataExchange(dx);
+  DDX_Control(dx, IDC_ABOUT_BITMAP, m_mark);
 }
 
-void CAboutDlg::OnInitDialog(HWND dialog) {
-  hosthelpers::SetLangWindowText(dialog, IDS_ABOUT_CAPTION);
-  hosthelpers::SetLangWindowText(GetDlgItem(dialog, IDC_ABOUT_VERSION), IDS_ABOUT_VERSION);
-  hosthelpers::SetLangWindowText(GetDlgItem(dialog, IDC_ABOUT_RIGHTS), IDS_ABOUT_RIGHTS);
+BOOL CAboutDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  hosthelpers::SetLangWindowText(m_hWnd, IDS_ABOUT_CAPTION);
+  hosthelpers::SetLangWindowText(::GetDlgItem(m_hWnd, IDC_ABOUT_VERSION), IDS_ABOUT_VERSION);
+  hosthelpers::SetLangWindowText(::GetDlgItem(m_hWnd, IDC_ABOUT_RIGHTS), IDS_ABOUT_RIGHTS);
   // The mark is enlarged by the screen's DPI factor.
-  const double dpi = DpiFactor(dialog);
+  const double dpi = DpiFactor(m_hWnd);
   HANDLE mark = LoadImageW(ViewerModule(), MAKEINTRESOURCEW(IDB_ABOUT), IMAGE_BITMAP, static_cast<int>(32 * dpi),
                            static_cast<int>(32 * dpi), 0);
-  if (mark) SendDlgItemMessageW(dialog, IDC_ABOUT_BITMAP, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(mark));
-}
-
-INT_PTR CAboutDlg::Proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  CAboutDlg* self = Self<CAboutDlg>(dialog, message, lParam);
-  switch (message) {
-    case WM_INITDIALOG:
-      self->OnInitDialog(dialog);
-      return TRUE;
-    case WM_COMMAND:
-      if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
-        EndDialog(dialog, LOWORD(wParam));
-        return TRUE;
-      }
-      return FALSE;
-    case WM_DESTROY: {
-      HANDLE mark = reinterpret_cast<HANDLE>(SendDlgItemMessageW(dialog, IDC_ABOUT_BITMAP, STM_GETIMAGE, IMAGE_BITMAP, 0));
-      if (mark) DeleteObject(static_cast<HGDIOBJ>(mark));
-      return FALSE;
-    }
-    default:
-      return FALSE;
-  }
+  if (mark != nullptr && m_markBitmap.Attach(static_cast<HGDIOBJ>(mark))) m_mark.SetBitmap(m_markBitmap);
+  return TRUE;
 }
 
 // ---- Details -----------------------------------------------------------------------------------
 
-INT_PTR CDetailDlg::DoModal() {
-  return DialogBoxParamW(ViewerModule(), MAKEINTRESOURCEW(IDD_DETAIL), parent_, &CDetailDlg::Proc,
-                         reinterpret_cast<LPARAM>(this));
+BEGIN_MESSAGE_MAP(CDetailDlg, CDialog)
+  ON_WM_SIZE()
+END_MESSAGE_MAP()
+
+CDetailDlg::CDetailDlg(CWnd* parent, const CQdpFile* file) : CDialog(IDD_DETAIL, parent), m_file(file) {}
+
+void CDetailDlg::DoDataExchange(CDataExchange* dx) {
+  CDialog::DoDataExchange(dx);
+  DDX_Control(dx, IDC_DETAIL_LIST, m_list);
 }
 
-void CDetailDlg::OnInitDialog() {
-  dpi_ = DpiFactor(dialog_);
-  SendMessageW(dialog_, WM_SETICON, ICON_BIG, SendMessageW(parent_, WM_GETICON, ICON_BIG, 0));
-  SendMessageW(dialog_, WM_SETICON, ICON_SMALL, SendMessageW(parent_, WM_GETICON, ICON_SMALL, 0));
-  hosthelpers::SetLangWindowText(dialog_, IDS_DETAILS_CAPTION);
-  hosthelpers::SetLangWindowText(GetDlgItem(dialog_, IDCANCEL), IDS_DETAILS_CLOSE);
-  // One row per setting: the item, a tab, the value. The header row names the two columns.
-  HWND list = GetDlgItem(dialog_, IDC_DETAIL_LIST);
-  const std::u16string header = LangString(IDS_ITEM) + u"\t" + LangString(IDS_VALUE);
-  SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(header.c_str()));
-  if (file_ != nullptr) {
-    for (const DetailRow& row : DetailRows(*file_)) {
-      const std::u16string text = row.label.empty() && row.value.empty() ? u"" : row.label + u"\t" + row.value;
-      SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
-    }
+BOOL CDetailDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  m_dpi = DpiFactor(m_hWnd);
+  CWnd* parent = parent_;
+  if (parent != nullptr) {
+    SetIcon(parent->GetIcon(TRUE), TRUE);
+    SetIcon(parent->GetIcon(FALSE), FALSE);
   }
+  hosthelpers::SetLangWindowText(m_hWnd, IDS_DETAILS_CAPTION);
+  hosthelpers::SetLangWindowText(::GetDlgItem(m_hWnd, IDCANCEL), IDS_DETAILS_CLOSE);
+  m_list.SetExtendedStyle(m_list.GetExtendedStyle() | LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
+  m_list.InsertColumn(0, LangString(IDS_ITEM).c_str(), LVCFMT_LEFT, 100);
+  m_list.InsertColumn(1, LangString(IDS_VALUE).c_str(), LVCFMT_LEFT, 100);
+  FillList();
   // At the parent's top-left corner, 350 DPI-scaled pixels wide and as tall as the parent.
-  RECT parent{};
-  GetWindowRect(parent_, &parent);
-  MoveWindow(dialog_, parent.left, parent.top, static_cast<int>(350 * dpi_), parent.bottom - parent.top, TRUE);
-  RECT client{};
-  GetClientRect(dialog_, &client);
-  OnSize(client.right, client.bottom);
-}
-
-void CDetailDlg::OnSize(int width, int height) {
-  if (IsIconic(dialog_)) return;
-  auto scaled = [this](int v) { return static_cast<int>(v * dpi_); };
-  MoveWindow(GetDlgItem(dialog_, IDCANCEL), scaled(12), height - scaled(36), scaled(95), scaled(24), TRUE);
-  MoveWindow(GetDlgItem(dialog_, IDC_DETAIL_LIST), scaled(12), scaled(12), std::max(0, width - scaled(24)),
-             std::max(0, height - scaled(60)), TRUE);
-}
-
-INT_PTR CDetailDlg::Proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  CDetailDlg* self = Self<CDetailDlg>(dialog, message, lParam);
-  switch (message) {
-    case WM_INITDIALOG:
-      self->dialog_ = dialog;
-      self->OnInitDialog();
-      return TRUE;
-    case WM_SIZE:
-      if (self != nullptr && self->dialog_ != nullptr) self->OnSize(LOWORD(lParam), HIWORD(lParam));
-      return TRUE;
-    case WM_COMMAND:
-      if (LOWORD(wParam) == IDCANCEL || LOWORD(wParam) == IDOK) {
-        EndDialog(dialog, IDCANCEL);
-        return TRUE;
-      }
-      return FALSE;
-    default:
-      return FALSE;
+  if (parent != nullptr) {
+    CRect frame;
+    parent->GetWindowRect(&frame);
+    MoveWindow(frame.left, frame.top, static_cast<int>(350 * m_dpi), frame.Height(), TRUE);
   }
+  CRect client;
+  GetClientRect(&client);
+  Arrange(client.Width(), client.Height());
+  return TRUE;
+}
+
+void CDetailDlg::FillList() {
+  if (m_file == nullptr) return;
+  int at = 0;
+  for (const DetailRow& row : DetailRows(*m_file)) {
+    const int item = m_list.InsertItem(at++, row.label.c_str());
+    if (item >= 0) m_list.SetItemText(item, 1, row.value.c_str());
+  }
+  // The item column fits its texts and its heading.
+  m_list.SetColumnWidth(0, LVSCW_AUTOSIZE_USEHEADER);
+}
+
+void CDetailDlg::OnSize(UINT type, int cx, int cy) {
+  CDialog::OnSize(type, cx, cy);
+  if (type != SIZE_MINIMIZED) Arrange(cx, cy);
+}
+
+void CDetailDlg::Arrange(int cx, int cy) {
+  if (m_list.m_hWnd == nullptr) return;  // a size message before the controls are attached
+  auto scaled = [this](int v) { return static_cast<int>(v * m_dpi); };
+  if (CWnd* close = GetDlgItem(IDCANCEL)) close->MoveWindow(scaled(12), cy - scaled(36), scaled(95), scaled(24), TRUE);
+  m_list.MoveWindow(scaled(12), scaled(12), std::max(0, cx - scaled(24)), std::max(0, cy - scaled(60)), TRUE);
+  // The value column takes what the item column leaves of the list's width.
+  CRect inside;
+  m_list.GetClientRect(&inside);
+  m_list.SetColumnWidth(1, std::max(0, inside.Width() - m_list.GetColumnWidth(0)));
 }
 
 // ---- Printer list ------------------------------------------------------------------------------
 
-INT_PTR CPrinterDlg::DoModal(HWND parent) {
-  return DialogBoxParamW(ViewerModule(), MAKEINTRESOURCEW(IDD_PRINTER), parent, &CPrinterDlg::Proc,
-                         reinterpret_cast<LPARAM>(this));
+BEGIN_MESSAGE_MAP(CPrinterDlg, CDialog)
+  ON_LBN_SELCHANGE(IDC_PRINTERS, &CPrinterDlg::OnSelChange)
+END_MESSAGE_MAP()
+
+CPrinterDlg::CPrinterDlg(const PrinterCandidates& candidates, CWnd* parent)
+    : CDialog(IDD_PRINTER, parent), m_candidates(candidates) {}
+
+void CPrinterDlg::DoDataExchange(CDataExchange* dx) {
+  CDialog::DoDataExchange(dx);
+  DDX_Control(dx, IDC_PRINTERS, m_list);
 }
 
-INT_PTR CPrinterDlg::Proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  CPrinterDlg* self = Self<CPrinterDlg>(dialog, message, lParam);
-  switch (message) {
-    case WM_INITDIALOG: {
-      hosthelpers::SetLangWindowText(dialog, IDS_SELECT_PRINTER);
-      for (const auto& p : self->candidates_.Printers())
-        SendDlgItemMessageW(dialog, IDC_PRINTERS, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(p.name.c_str()));
-      return TRUE;
-    }
-    case WM_COMMAND:
-      if (LOWORD(wParam) == IDC_PRINTERS && HIWORD(wParam) == LBN_SELCHANGE) {
-        self->chosen_ = static_cast<int>(SendDlgItemMessageW(dialog, IDC_PRINTERS, LB_GETCURSEL, 0, 0));
-        return TRUE;
-      }
-      if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
-        EndDialog(dialog, LOWORD(wParam));
-        return TRUE;
-      }
-      return FALSE;
-    default:
-      return FALSE;
-  }
+BOOL CPrinterDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  hosthelpers::SetLangWindowText(m_hWnd, IDS_SELECT_PRINTER);
+  for (const auto& p : m_candidates.Printers()) m_list.AddString(p.name.c_str());
+  return TRUE;
 }
+
+void CPrinterDlg::OnSelChange() { m_chosen = m_list.GetCurSel(); }
 
 }  // namespace kq::viewer

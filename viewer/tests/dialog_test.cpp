@@ -3,15 +3,19 @@
 // and sending, keyboard and closing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
+#include "dialogs.h"
 #include "entry.h"
+#include "hosthelpers/hostenv.h"
 #include "platform/loader.h"
 #include "platform/host.h"
 #include "platform/kernel.h"
+#include "platform/registry.h"
 #include "platform/spooler.h"
 #include "platform/ui.h"
 #include "platform/uitest.h"
@@ -155,6 +159,26 @@ TEST_F(Dialogs, TheSharedModuleShowsItsOwnDialog) {
   EXPECT_TRUE(ut::Click(d, IDC_BROWSE));
   EXPECT_EQ(Finish(), 513);
   FreeLibrary(library);
+}
+
+TEST_F(Dialogs, TheApplicationObjectTakesTheLanguageOfTheToolsKey) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Veltrin\\KQV-6 PT Tools", 0, nullptr, 0,
+                            KEY_WRITE | KEY_WOW64_32KEY, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  const DWORD german = 7;
+  ASSERT_EQ(RegSetValueExW(key, u"SetupLangID", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&german), 4),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  kq::host::SetCommandLine(u"jobpeek.exe " + Write("job.qdv6", ShirtJob()));
+  HWND d = Start(Args(0));
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(AfxGetApp(), &theApp);
+  EXPECT_EQ(theApp.m_langId, 1031);
+  EXPECT_EQ(Utf8(ut::Text(ut::Control(d, IDC_SEND))), "An Drucker senden");
+  EXPECT_TRUE(ut::Click(d, IDCANCEL));
+  EXPECT_EQ(Finish(), 2);
+  hosthelpers::SetAppLanguage(1033);
 }
 
 TEST_F(Dialogs, ModeOneWithAFileThatDoesNotLoadClosesSilently) {
@@ -404,14 +428,77 @@ TEST_F(Dialogs, DetailsListEverySetting) {
   EXPECT_TRUE(ut::Click(d, IDC_DETAILS));
   HWND details = ut::FindDialog(IDD_DETAIL);
   ASSERT_NE(details, nullptr);
-  const std::u16string caption = ut::Text(details);
-  const std::vector<std::u16string> rows = ut::Items(ut::Control(details, IDC_DETAIL_LIST));
-  EXPECT_TRUE(ut::Click(details, IDCANCEL));
-  EXPECT_EQ(Utf8(caption), "Details");
+  HWND list = ut::Control(details, IDC_DETAIL_LIST);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(Utf8(ut::Text(details)), "Details");
+  EXPECT_EQ(Utf8(ut::Text(ut::Control(details, IDCANCEL))), "Close");
+  // The main dialog's icons, big and small.
+  ASSERT_NE(ut::Icon(d, true), nullptr);
+  ASSERT_NE(ut::Icon(d, false), nullptr);
+  EXPECT_NE(ut::Icon(d, true), ut::Icon(d, false));
+  EXPECT_EQ(ut::Icon(details, true), ut::Icon(d, true));
+  EXPECT_EQ(ut::Icon(details, false), ut::Icon(d, false));
+  EXPECT_EQ(Utf8(ut::ClassName(list)), "SysListView32");
+  EXPECT_EQ(ut::Style(list) & 0x3, LVS_REPORT);
+  DWORD extended = 0;
+  RECT inside{};
+  ASSERT_TRUE(ut::RunOnWindowThread(details, [&] {
+    extended = static_cast<DWORD>(SendMessageW(list, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0));
+    GetClientRect(list, &inside);
+  }));
+  EXPECT_EQ(extended & (LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT), LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
+
+  // Two columns: the item column fits its texts, the value column takes the rest of the width.
+  const auto columns = ut::ListColumns(list);
+  ASSERT_EQ(columns.size(), 2u);
+  EXPECT_EQ(Utf8(columns[0].first), "Item");
+  EXPECT_EQ(Utf8(columns[1].first), "Value");
+  EXPECT_GT(columns[0].second, 0);
+  EXPECT_NE(columns[0].second, 100);  // sized to the texts, no longer the first 100 pixels
+  EXPECT_EQ(columns[0].second + columns[1].second, inside.right - inside.left);
+
+  // One row per setting, item and value in their own cells; the empty rows have neither.
+  using Row = std::vector<std::string>;
+  std::vector<Row> rows;
+  for (const auto& cells : ut::ListRows(list)) {
+    Row row;
+    for (const auto& cell : cells) row.push_back(Utf8(cell));
+    row.resize(2);
+    rows.push_back(row);
+  }
   ASSERT_GE(rows.size(), 3u);
-  EXPECT_EQ(Utf8(rows[0]), "Item\tValue");
-  EXPECT_EQ(Utf8(rows[1]), "Job Name :\tFront print");
-  EXPECT_EQ(Utf8(rows.back()), "Print :\t3 pieces");
+  EXPECT_EQ(rows.front(), (Row{"Job Name :", "Front print"}));
+  EXPECT_EQ(rows.back(), (Row{"Print :", "3 pieces"}));
+  EXPECT_NE(std::find(rows.begin(), rows.end(), Row{"", ""}), rows.end());
+  EXPECT_NE(std::find(rows.begin(), rows.end(), Row{"Color Ink :", "12.34 cc"}), rows.end());
+  // A colour-only job has no white rows.
+  EXPECT_EQ(std::find_if(rows.begin(), rows.end(), [](const Row& r) { return r[0] == "White Ink :"; }), rows.end());
+
+  // At the main dialog's top-left corner, 350 pixels wide at 96 dpi and as tall as the main dialog.
+  const RECT main = ut::WindowRect(d), own = ut::WindowRect(details);
+  EXPECT_EQ(own.left, main.left);
+  EXPECT_EQ(own.top, main.top);
+  EXPECT_EQ(own.right - own.left, 350);
+  EXPECT_EQ(own.bottom - own.top, main.bottom - main.top);
+
+  // Resized: the list fills the dialog but for the margins, the value column follows.
+  ASSERT_TRUE(ut::RunOnWindowThread(details, [&] { MoveWindow(details, own.left, own.top, 500, 400, TRUE); }));
+  RECT client{};
+  ASSERT_TRUE(ut::RunOnWindowThread(details, [&] {
+    GetClientRect(details, &client);
+    GetClientRect(list, &inside);
+  }));
+  const RECT listRect = ut::WindowRect(list), closeRect = ut::WindowRect(ut::Control(details, IDCANCEL));
+  EXPECT_EQ(listRect.right - listRect.left, client.right - 24);
+  EXPECT_EQ(listRect.bottom - listRect.top, client.bottom - 60);
+  EXPECT_EQ(closeRect.right - closeRect.left, 95);
+  EXPECT_EQ(closeRect.bottom - closeRect.top, 24);
+  const auto resized = ut::ListColumns(list);
+  ASSERT_EQ(resized.size(), 2u);
+  EXPECT_EQ(resized[0].second, columns[0].second);
+  EXPECT_EQ(resized[0].second + resized[1].second, inside.right - inside.left);
+
+  EXPECT_TRUE(ut::Click(details, IDCANCEL));
   EXPECT_EQ(ut::FindDialog(IDD_DETAIL), nullptr);
 }
 
@@ -511,6 +598,75 @@ TEST_F(Dialogs, AboutBoxFromTheSystemMenu) {
   EXPECT_TRUE(ut::Click(about, IDOK));
   EXPECT_EQ(Utf8(caption), "About KQV-6 Polytint PLVM File Viewer");
   EXPECT_EQ(Utf8(version), "KQV-6 Polytint PLVM File Viewer  Version 4.0.0");
+}
+
+TEST_F(Dialogs, ThePreviewPaintsTheLayerOverTheGarment) {
+  // White ink in the left half of every row, none in the right half: 1-bit rows at 1200 dpi over
+  // the whole 2 x 2 in platen.
+  constexpr int kRowBytes = 300, kRows = 2400;
+  StreamBuilder b;
+  b.Sharp(0x2D, Bytes(32, 0));
+  GraphicsStartFields g;
+  g.white = 1;
+  g.direction = 0;
+  GraphicsStart(b, g).Compress(0);
+  Bytes white(kRowBytes, 0);
+  std::fill(white.begin(), white.begin() + kRowBytes / 2, std::uint8_t{0xFF});
+  for (int r = 0; r < kRows; ++r) b.LineFeed(r).Raster(0x63, 0, 0, white);
+  b.GraphicsEnd();
+  kq::host::SetCommandLine(u"jobpeek.exe " + Write("white.qdv6", Job(b.str(), 0x14)));
+  HWND d = Start(Args(0));
+  ASSERT_NE(d, nullptr);
+
+  // The platen rectangle: the scroll bars run along its bottom and right edges.
+  RECT platen{};
+  ASSERT_TRUE(ut::RunOnWindowThread(d, [&] {
+    RECT across = ut::WindowRect(ut::Control(d, IDC_HSCROLL)), down = ut::WindowRect(ut::Control(d, IDC_VSCROLL));
+    POINT topLeft{across.left, down.top}, bottomRight{across.right, across.top - 1};
+    ScreenToClient(d, &topLeft);
+    ScreenToClient(d, &bottomRight);
+    platen = RECT{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
+  }));
+  ASSERT_GT(platen.right - platen.left, 40);
+  ASSERT_GT(platen.bottom - platen.top, 40);
+  // Quarter points, clear of the frame and the centre lines.
+  const int y = platen.top + (platen.bottom - platen.top) / 4;
+  const int inkX = platen.left + (platen.right - platen.left) / 4;
+  const int bareX = platen.left + 3 * (platen.right - platen.left) / 4;
+  struct Seen {
+    COLORREF ink, bare, swatch;
+  };
+  auto look = [&] {
+    Seen seen{};
+    EXPECT_TRUE(ut::RunOnWindowThread(d, [&] {
+      HDC dc = GetDC(d);
+      seen.ink = GetPixel(dc, inkX, y);
+      seen.bare = GetPixel(dc, bareX, y);
+      ReleaseDC(d, dc);
+      HWND swatch = ut::Control(d, IDC_BGCOLOUR);
+      HDC own = GetDC(swatch);
+      seen.swatch = GetPixel(own, 2, 2);
+      ReleaseDC(swatch, own);
+    }));
+    return seen;
+  };
+  // A job without its own garment colour shows white ink over black.
+  Seen seen = look();
+  EXPECT_EQ(seen.ink, RGB(255, 255, 255));
+  EXPECT_EQ(seen.bare, RGB(0, 0, 0));
+  EXPECT_EQ(seen.swatch, RGB(0, 0, 0));
+
+  kq::ui::SetChooserAnswerer([](const kq::ui::ChooserCall&) {
+    kq::ui::ChooserAnswer a;
+    a.ok = true;
+    a.color = RGB(10, 20, 30);
+    return a;
+  });
+  EXPECT_TRUE(ut::Click(d, IDC_BGCHANGE));
+  seen = look();
+  EXPECT_EQ(seen.ink, RGB(255, 255, 255));
+  EXPECT_EQ(seen.bare, RGB(10, 20, 30));
+  EXPECT_EQ(seen.swatch, RGB(10, 20, 30));
 }
 
 TEST_F(Dialogs, BackgroundColourFromTheChooser) {

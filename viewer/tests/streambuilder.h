@@ -80,10 +80,10 @@ class StreamBuilder {
   StreamBuilder& GraphicsEnd() { return Sharp(0x51, Bytes(16, 0)); }
   // A raster record: left and right blank pixels, then the row data as it stands.
   StreamBuilder& Raster(std::uint16_t opcode, int leftPixels, int rightPixels, const Bytes& data) {
-    Bytes p(4, 0);
+    Bytes p(4 + data.size(), 0);
     Put16(p, 0, leftPixels);
     Put16(p, 2, rightPixels);
-    p.insert(p.end(), data.begin(), data.end());
+    std::copy(data.begin(), data.end(), p.begin() + 4);
     return Sharp(opcode, p);
   }
 

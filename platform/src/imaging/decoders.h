@@ -19,7 +19,7 @@ struct DecodedImage {
   UINT height = 0;
   PixelFormat format = PixelFormat24bppRGB;  // 24bppRGB, 32bppRGB or 32bppARGB
   std::vector<BYTE> pixels;
-  int orientation = 0;  // the EXIF orientation tag, 0 when the file has none
+  int orientation = 0;     // the EXIF orientation tag, 0 when the file has none
   std::int32_t gamma = 0;  // a PNG's gAMA value (gamma x 100000), 0 when it has none
 };
 

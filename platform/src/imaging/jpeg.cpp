@@ -2,17 +2,20 @@
 // RGB by the library and CMYK ones by the usual formula; the orientation of the first EXIF
 // APP1 segment is kept. libjpeg reports errors by a jump: no C++ object with a destructor
 // lives in the frame that sets it.
+// clang-format off: the platform's declarations first, then the library (it needs FILE and
+// size_t declared before it), whose TRUE and FALSE macros then give way to the platform's.
 #include "decoders.h"
 
-#include <cstdio>  // jpeglib.h needs FILE
+#include <cstddef>
+#include <cstdio>
 #include <csetjmp>
 #include <new>
 
 #include <jpeglib.h>
 #include <jerror.h>
-// The library's own TRUE and FALSE macros give way to the platform's constants.
 #undef TRUE
 #undef FALSE
+// clang-format on
 
 namespace kq::imaging::detail {
 namespace {

@@ -400,7 +400,9 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE start,
         kq::kernel::detail::t_state.registered = true;
         kq::kernel::detail::g_threads.insert(&kq::kernel::detail::t_state);
       }
-      idPromise.set_value(GetCurrentThreadId());
+      const DWORD id = GetCurrentThreadId();
+      object->SetId(id);
+      idPromise.set_value(id);
       DWORD code = start(parameter);
       kq::kernel::detail::AbandonOwnedMutexes();
       kq::kernel::UnregisterThread();
@@ -414,9 +416,9 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE start,
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
-  DWORD id = idFuture.get();
-  object->SetId(id);
-  if (threadId) *threadId = id;
+  // Only a caller that asks for the id waits for the thread to run: the others go on at once,
+  // as the thread's own start does not depend on them.
+  if (threadId) *threadId = idFuture.get();
   return h;
 }
 

@@ -29,7 +29,10 @@ struct ModuleRecord {
   std::shared_ptr<const ResourceSet> resources;  // read on first use
 };
 
-std::mutex g_mutex;
+// Re-entrant: a module's static constructors and destructors run inside dlopen and dlclose under
+// this lock, and may call the loader again (their module's file name, handle or resources), as a
+// DLL's initialisation may on Windows.
+std::recursive_mutex g_mutex;
 std::map<std::uintptr_t, ModuleRecord> g_modules;  // guarded by g_mutex
 // Resource sets of unloaded modules, kept so that pointers into them never dangle.
 std::vector<std::shared_ptr<const ResourceSet>> g_retired;  // guarded by g_mutex

@@ -44,8 +44,14 @@ std::unique_ptr<ColourConverter> ColourConverter::Open(const ColourSettings& s, 
     *status = rc;
     return nullptr;
   }
+  cc->MakeMemos();
   *status = 0;
   return cc;
+}
+
+bool ColourConverter::MakeMemos() {
+  memo_.reset(new (std::nothrow) Memo[kColourWorkers]);
+  return memo_ != nullptr;
 }
 
 std::unique_ptr<ColourConverter> ColourConverter::FromLut(std::unique_ptr<ColourLut> lut, bool white, bool grey) {
@@ -54,6 +60,7 @@ std::unique_ptr<ColourConverter> ColourConverter::FromLut(std::unique_ptr<Colour
   cc->lut_ = std::move(lut);
   cc->white_ = white;
   cc->grey_ = grey;
+  cc->MakeMemos();
   return cc;
 }
 
@@ -100,24 +107,119 @@ std::int32_t ColourConverter::ConvertRow(const std::uint8_t* rgb, const std::uin
   const int n = lut_ ? lut_->channels() : 0;
   if (rgb == nullptr || count < 0 || first < 0 || first + count > row.samples || row.planes < std::max(n, 4))
     return Code(ColourCode::ConvertInvalid);
-  for (int p = 0; p < row.planes; ++p) std::memset(row.plane[p], 0, sizeof(std::uint16_t) * row.samples);
-  if (simple) {
-    SimpleRow(rgb, count, row, first);
-  } else {
-    if (!lut_ || !lut_->grid()) return Code(ColourCode::RowInvalidLut);
-    if (!white_ && grey_)
-      GreyRow(rgb, count, row, first);
-    else
-      TableRow(rgb, count, row, first);
+  const bool table = !simple && !(!white_ && grey_);
+  if (!simple && (!lut_ || !lut_->grid())) {
+    for (int p = 0; p < row.planes; ++p) std::memset(row.plane[p], 0, sizeof(std::uint16_t) * row.samples);
+    return Code(ColourCode::RowInvalidLut);
   }
-  if (special != nullptr && row.planes > 5)
-    for (int x = 0; x < count; ++x) {
-      row.plane[4][first + x] = static_cast<std::uint16_t>(special[2 * x] * 16);
-      row.plane[5][first + x] = static_cast<std::uint16_t>(special[2 * x + 1] * 16);
+  // Every plane is cleared over the whole row, except what the table path writes afresh.
+  for (int p = 0; p < row.planes; ++p) {
+    if (table && p < n) {
+      std::memset(row.plane[p], 0, sizeof(std::uint16_t) * first);
+      std::memset(row.plane[p] + first + count, 0, sizeof(std::uint16_t) * (row.samples - first - count));
+    } else {
+      std::memset(row.plane[p], 0, sizeof(std::uint16_t) * row.samples);
     }
-  if (inks == nullptr) return 0;
-  return white_ ? inks->GenerateInksWhite(rgb, row, first, count, alpha, simple, worker)
-                : inks->GenerateInks(row, first, count, alpha, simple);
+  }
+  // The row goes through the table and the ink stage a stretch at a time, so that the planes of
+  // a stretch stay in the first-level cache between the two; both work pixel by pixel. A
+  // pixel's result depends on its colour alone when there is neither mask nor special plane and
+  // the ink stage's kept row holds the same pixels (as in page processing, grey input aside):
+  // such stretches go through the worker's memo.
+  Memo* memo = nullptr;
+  const std::uint8_t* kept = nullptr;
+  if (table && special == nullptr && alpha == nullptr && inks != nullptr && memo_ && worker >= 0 &&
+      worker < kColourWorkers && row.planes <= kMaxChannels && inks->totalPlanes() <= n &&
+      (!white_ || (kept = inks->KeptRow(worker)) != nullptr) && count <= inks->width()) {
+    memo = &memo_[worker];
+    if (memo->inks != inks->serial()) {
+      for (MemoEntry& e : memo->entry) e.key = 0;
+      memo->inks = inks->serial();
+    }
+  }
+  for (int from = 0; from == 0 || from < count; from += kStretch) {
+    const int len = std::min(kStretch, count - from);
+    const std::uint8_t* px = rgb + 3 * static_cast<std::size_t>(from);
+    const int at = first + from;
+    if (memo != nullptr && len > 0 && (!white_ || std::memcmp(kept + 3 * static_cast<std::size_t>(from), px,
+                                                              3 * static_cast<std::size_t>(len)) == 0)) {
+      const std::int32_t rc = MemoStretch(*memo, px, len, row, at, inks);
+      if (rc != 0) return rc;
+      continue;
+    }
+    if (simple)
+      SimpleRow(px, len, row, at);
+    else if (!table)
+      GreyRow(px, len, row, at);
+    else
+      TableRow(px, len, row, at);
+    if (special != nullptr && row.planes > 5)
+      for (int x = 0; x < len; ++x) {
+        row.plane[4][at + x] = static_cast<std::uint16_t>(special[2 * (from + x)] * 16);
+        row.plane[5][at + x] = static_cast<std::uint16_t>(special[2 * (from + x) + 1] * 16);
+      }
+    if (inks == nullptr) continue;
+    const std::uint8_t* mask = alpha ? alpha + from : nullptr;
+    const std::int32_t rc = white_ ? inks->GenerateInksWhite(px, row, at, len, mask, simple, worker, from)
+                                   : inks->GenerateInks(row, at, len, mask, simple);
+    if (rc != 0) return rc;
+  }
+  return 0;
+}
+
+std::int32_t ColourConverter::MemoStretch(Memo& memo, const std::uint8_t* rgb, int count, PlaneRow& row, int first,
+                                          const InkGenerator* inks) const {
+  const int n = lut_->channels();
+  // Pixels not in the memo, gathered: their colours, where they go, and pixels that repeat the
+  // colour of the pixel before while that one is still to be made.
+  std::uint8_t missRgb[3 * kStretch];
+  std::uint16_t missAt[kStretch], repeatAt[kStretch], repeatOf[kStretch];
+  int misses = 0, repeats = 0;
+  std::uint32_t last = 0xFFFFFFFFu;
+  int lastMiss = -1;
+  for (int x = 0; x < count; ++x) {
+    const std::uint8_t* p = rgb + 3 * x;
+    const std::uint32_t colour = std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
+    if (colour == last) {
+      if (lastMiss >= 0) {
+        repeatAt[repeats] = static_cast<std::uint16_t>(x);
+        repeatOf[repeats++] = static_cast<std::uint16_t>(lastMiss);
+      } else {
+        for (int c = 0; c < n; ++c) row.plane[c][first + x] = row.plane[c][first + x - 1];
+      }
+      continue;
+    }
+    last = colour;
+    const MemoEntry& e = memo.entry[MemoSlot(colour)];
+    if (e.key == colour + 1) {
+      for (int c = 0; c < n; ++c) row.plane[c][first + x] = e.value[c];
+      lastMiss = -1;
+    } else {
+      std::memcpy(missRgb + 3 * misses, p, 3);
+      missAt[misses] = static_cast<std::uint16_t>(x);
+      lastMiss = misses++;
+    }
+  }
+  if (misses == 0) return 0;
+  std::uint16_t made[kMaxChannels][kStretch];
+  PlaneRow m;
+  m.planes = row.planes;
+  m.samples = kStretch;
+  for (int c = 0; c < row.planes; ++c) m.plane[c] = made[c];
+  TableRow(missRgb, misses, m, 0);
+  const std::int32_t rc = white_ ? inks->GenerateInksWhiteKept(missRgb, missRgb, m, 0, misses, nullptr, false)
+                                 : inks->GenerateInks(m, 0, misses, nullptr, false);
+  if (rc != 0) return rc;
+  for (int i = 0; i < misses; ++i) {
+    const std::uint8_t* p = missRgb + 3 * i;
+    const std::uint32_t colour = std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
+    MemoEntry& e = memo.entry[MemoSlot(colour)];
+    e.key = colour + 1;
+    for (int c = 0; c < n; ++c) row.plane[c][first + missAt[i]] = e.value[c] = made[c][i];
+  }
+  for (int i = 0; i < repeats; ++i)
+    for (int c = 0; c < n; ++c) row.plane[c][first + repeatAt[i]] = made[c][repeatOf[i]];
+  return 0;
 }
 
 }  // namespace kq::raster

@@ -52,9 +52,30 @@ class ColourConverter {
   void GreyRow(const std::uint8_t* rgb, int count, PlaneRow& row, int first) const;
   void SimpleRow(const std::uint8_t* rgb, int count, PlaneRow& row, int first) const;
 
+  // What the table and the ink stage made of colours met before, one memo per colour worker
+  // (each worker touches only its own): a pixel of such a colour takes the kept result. Valid
+  // while the worker keeps using the same ink generator.
+  static constexpr int kStretch = 512;  // pixels handed on to the ink stage at a time
+  static constexpr int kMemoBits = 11;
+  struct MemoEntry {
+    std::uint32_t key = 0;  // colour + 1; 0 for none
+    std::uint16_t value[kMaxChannels] = {};
+  };
+  struct Memo {
+    std::uint64_t inks = 0;  // serial of the generator the results came from
+    MemoEntry entry[1 << kMemoBits];
+  };
+  static std::uint32_t MemoSlot(std::uint32_t colour) { return (colour * 0x9E3779B1u) >> (32 - kMemoBits); }
+  // One stretch through the memo: known colours from it, the others through the table and the
+  // ink stage together, then into it. Only for the table path without mask or special plane.
+  std::int32_t MemoStretch(Memo& memo, const std::uint8_t* rgb, int count, PlaneRow& row, int first,
+                           const InkGenerator* inks) const;
+  bool MakeMemos();
+
   std::unique_ptr<ColourLut> lut_;
   bool white_ = false;
   bool grey_ = false;
+  std::unique_ptr<Memo[]> memo_;  // kColourWorkers, or none when memory ran short
 };
 
 }  // namespace kq::raster

@@ -1,6 +1,7 @@
 #include "colour/ink_generator.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <new>
@@ -27,6 +28,8 @@ std::unique_ptr<InkGenerator> InkGenerator::Open(const InkSettings& s, int colou
     *status = Code(g ? InkCode::InvalidCurves : InkCode::NoMemoryGenerator);
     return nullptr;
   }
+  static std::atomic<std::uint64_t> serials{0};
+  g->serial_ = ++serials;
   g->colourPlanes_ = colourPlanes;
   g->white_ = s.whiteInkUsed;
   g->totalPlanes_ = colourPlanes + (s.whiteInkUsed ? 1 : 0);
@@ -220,13 +223,31 @@ std::int32_t InkGenerator::GenerateInks(PlaneRow& row, int first, int count, con
 }
 
 std::int32_t InkGenerator::GenerateInksWhite(const std::uint8_t* rgb, PlaneRow& row, int first, int count,
-                                             const std::uint8_t* mask, bool skipLimit, int worker) const {
+                                             const std::uint8_t* mask, bool skipLimit, int worker,
+                                             int keptFrom) const {
   if (!white_) return Code(InkCode::InvalidGeneratorWhite);
   if (first < 0 || count < 0 || first + count > row.samples || row.planes < totalPlanes_ || rgb == nullptr)
     return Code(InkCode::InvalidGeneratorWhite);
   if (worker < 0 || worker >= kColourWorkers) return Code(InkCode::FilterInvalidRowRule);
-  if (count > width_) return Code(InkCode::FilterInvalidRowRule);
-  const std::uint8_t* kept = workerRow_[worker].data();
+  if (keptFrom < 0 || count > width_ - keptFrom) return Code(InkCode::FilterInvalidRowRule);
+  WhiteRows(rgb, workerRow_[worker].data() + 3 * static_cast<std::size_t>(keptFrom), row, first, count, mask,
+            skipLimit);
+  return 0;
+}
+
+std::int32_t InkGenerator::GenerateInksWhiteKept(const std::uint8_t* rgb, const std::uint8_t* kept, PlaneRow& row,
+                                                 int first, int count, const std::uint8_t* mask,
+                                                 bool skipLimit) const {
+  if (!white_) return Code(InkCode::InvalidGeneratorWhite);
+  if (first < 0 || count < 0 || first + count > row.samples || row.planes < totalPlanes_ || rgb == nullptr ||
+      kept == nullptr)
+    return Code(InkCode::InvalidGeneratorWhite);
+  WhiteRows(rgb, kept, row, first, count, mask, skipLimit);
+  return 0;
+}
+
+void InkGenerator::WhiteRows(const std::uint8_t* rgb, const std::uint8_t* kept, PlaneRow& row, int first, int count,
+                             const std::uint8_t* mask, bool skipLimit) const {
   const int w = colourPlanes_;  // the white plane
   std::uint16_t* white = row.plane[w] + first;
   const std::uint16_t* curve6 = curves_.slot[kSlotWhite].data();
@@ -298,7 +319,6 @@ std::int32_t InkGenerator::GenerateInksWhite(const std::uint8_t* rgb, PlaneRow& 
   // 4. Mask, 5. ink limit.
   if (mask != nullptr) ApplyMask(row, first, count, mask, true);
   if (!skipLimit) LimitInk(row, first, count);
-  return 0;
 }
 
 std::int32_t InkGenerator::FillFromPlaneFile(const std::uint8_t* fileRow, int count, PlaneRow& row, int offset,

@@ -67,9 +67,22 @@ class InkGenerator {
   std::int32_t GenerateInks(PlaneRow& row, int first, int count, const std::uint8_t* mask, bool skipLimit) const;
 
   // The same with a white plane: rgb is the converted row's input; worker picks the copy kept
-  // by FilterRow. Thread-safe for different workers.
+  // by FilterRow, whose pixel keptFrom goes with the call's first pixel (a row may be handed on
+  // a stretch at a time). Thread-safe for different workers.
   std::int32_t GenerateInksWhite(const std::uint8_t* rgb, PlaneRow& row, int first, int count,
-                                 const std::uint8_t* mask, bool skipLimit, int worker) const;
+                                 const std::uint8_t* mask, bool skipLimit, int worker, int keptFrom = 0) const;
+  // As GenerateInksWhite with the kept row given: kept holds the count pixels that the filter
+  // kept for these, as FilterRow would have them.
+  std::int32_t GenerateInksWhiteKept(const std::uint8_t* rgb, const std::uint8_t* kept, PlaneRow& row, int first,
+                                     int count, const std::uint8_t* mask, bool skipLimit) const;
+  // The row a worker's last FilterRow kept (page width pixels of 3 bytes); null without white
+  // or for a bad worker number.
+  const std::uint8_t* KeptRow(int worker) const {
+    return white_ && worker >= 0 && worker < kColourWorkers ? workerRow_[worker].data() : nullptr;
+  }
+  int width() const { return width_; }
+  // Tells generators apart: no two generators of the process have the same number.
+  std::uint64_t serial() const { return serial_; }
 
   // Developer replay: fills the row from a plane-file row of four bytes a pixel (C, M, Y, K), or
   // clears it and reports it blank when fileRow is null. Returns 0 or -66.
@@ -93,8 +106,11 @@ class InkGenerator {
   InkGenerator() = default;
   void ApplyColourCurves(PlaneRow& row, int first, int count) const;
   void ApplyMask(PlaneRow& row, int first, int count, const std::uint8_t* mask, bool white) const;
+  void WhiteRows(const std::uint8_t* rgb, const std::uint8_t* kept, PlaneRow& row, int first, int count,
+                 const std::uint8_t* mask, bool skipLimit) const;
 
   CalibrationCurves curves_;
+  std::uint64_t serial_ = 0;
   int colourPlanes_ = 4;
   int totalPlanes_ = 4;
   int width_ = 0;

@@ -1,7 +1,6 @@
 #include "colour/white_table.h"
 
 #include <algorithm>
-#include <atomic>
 #include <new>
 #include <vector>
 
@@ -25,17 +24,11 @@ std::unique_ptr<WhiteTable> WhiteTable::Open(std::string_view path, std::int32_t
     return nullptr;
   }
   std::unique_ptr<WhiteTable> table(new (std::nothrow) WhiteTable);
-  if (table) table->cache_.reset(static_cast<std::uint16_t*>(std::calloc(std::size_t{1} << 24, 2)));
-  if (!table || !table->cache_) {
+  if (table) table->chromatic_.reset(new (std::nothrow) std::uint8_t[256 * kHues]);
+  if (!table || !table->chromatic_) {
     *status = Code(InkCode::WhiteTableNoMemory);
     return nullptr;
   }
-  // Writing the whole cache once here, while one thread owns it, gives every page of it its own
-  // memory now. Left to the colour threads, a page first read and then written would be
-  // remapped while the other threads run, which stops them all once for every page. The stores
-  // are volatile: a plain clear of memory that calloc has just zeroed is dropped by the compiler.
-  volatile std::uint16_t* cache = table->cache_.get();
-  for (std::size_t i = 0; i < (std::size_t{1} << 24); i += 1024) cache[i] = 0;
   std::string line;
   bool tooLong = false;
   file.ReadLine(&line, 4096, &tooLong);  // the title line
@@ -48,8 +41,41 @@ std::unique_ptr<WhiteTable> WhiteTable::Open(std::string_view path, std::int32_t
     row[14] = row[2];  // the last hue sector wraps round to the first
     ++table->rows_;
   }
+  for (int L = 0; L < 256; ++L) {
+    const Place at = table->PlaceOf(L);
+    table->achromatic_[L] = table->Achromatic(at);
+    for (int h = 0; h < kHues; ++h) table->chromatic_[static_cast<std::size_t>(L * kHues + h)] = table->Chromatic(at, h);
+  }
   *status = 0;
   return table;
+}
+
+WhiteTable::Place WhiteTable::PlaceOf(int L) const {
+  Place at;
+  if (rows_ > 0 && L > table_[0][0]) {
+    for (int k = 0; k < rows_; ++k)
+      if (table_[k][0] < L) at.i = k;
+    if (at.i + 1 >= rows_) {
+      at.single = true;  // L lies above the breakpoint of the last row: that row alone applies
+    } else {
+      at.e = L - table_[at.i][0];
+      at.f = table_[at.i + 1][0] - table_[at.i][0];  // > e > 0: row i + 1 has a breakpoint at or above L
+    }
+  }
+  at.next = at.single ? at.i : std::min(at.i + 1, kMaxRows - 1);
+  return at;
+}
+
+std::uint8_t WhiteTable::Chromatic(const Place& at, int hueStep) const {
+  const int s = std::min(hueStep / 30, 11), w = hueStep - s * 30;
+  auto hue = [&](int row) { return (table_[row][s + 2] * (30 - w) + table_[row][s + 3] * w) / 30; };
+  if (at.single) return static_cast<std::uint8_t>(hue(at.i));
+  return static_cast<std::uint8_t>((at.e * hue(at.next) + (at.f - at.e) * hue(at.i)) / at.f);
+}
+
+std::uint8_t WhiteTable::Achromatic(const Place& at) const {
+  if (at.single) return table_[at.i][1];
+  return static_cast<std::uint8_t>(((at.f - at.e) * table_[at.i][1] + at.e * table_[at.next][1]) / at.f);
 }
 
 std::uint8_t WhiteTable::Percentage(std::uint8_t r, std::uint8_t g, std::uint8_t b) const {
@@ -65,41 +91,8 @@ std::uint8_t WhiteTable::Percentage(std::uint8_t r, std::uint8_t g, std::uint8_t
       h = 285 + (r - g) * 60 / C;
     if (h < 45) h += 360;
   }
-  // The last row whose lightness breakpoint lies below L; e and f place L between it and the next.
-  int i = 0, e = 0, f = 32;
-  bool single = false;  // L lies above the breakpoint of the last row: that row alone applies
-  if (rows_ > 0 && L > table_[0][0]) {
-    for (int k = 0; k < rows_; ++k)
-      if (table_[k][0] < L) i = k;
-    if (i + 1 >= rows_) {
-      single = true;
-    } else {
-      e = L - table_[i][0];
-      f = table_[i + 1][0] - table_[i][0];  // > e > 0: row i + 1 has a breakpoint at or above L
-    }
-  }
-  const int next = single ? i : std::min(i + 1, kMaxRows - 1);
-  const int s = std::min((h - 45) / 30, 11), w = (h - 45) - s * 30;
-  auto hue = [&](int row) { return (table_[row][s + 2] * (30 - w) + table_[row][s + 3] * w) / 30; };
-  std::uint8_t chromatic, achromatic;
-  if (single) {
-    chromatic = static_cast<std::uint8_t>(hue(i));
-    achromatic = table_[i][1];
-  } else {
-    chromatic = static_cast<std::uint8_t>((e * hue(next) + (f - e) * hue(i)) / f);
-    achromatic = static_cast<std::uint8_t>(((f - e) * table_[i][1] + e * table_[next][1]) / f);
-  }
-  return static_cast<std::uint8_t>((chromatic * C + achromatic * (255 - C)) / 255);
-}
-
-std::uint8_t WhiteTable::CachedPercentage(std::uint8_t r, std::uint8_t g, std::uint8_t b) const {
-  std::uint16_t& slot = cache_.get()[std::size_t{r} << 16 | std::size_t{g} << 8 | b];
-  std::atomic_ref<std::uint16_t> entry(slot);
-  const std::uint16_t v = entry.load(std::memory_order_relaxed);
-  if (v & 0x100) return static_cast<std::uint8_t>(v);
-  const std::uint8_t p = Percentage(r, g, b);
-  entry.store(static_cast<std::uint16_t>(0x100 | p), std::memory_order_relaxed);
-  return p;
+  const Place at = PlaceOf(L);
+  return static_cast<std::uint8_t>((Chromatic(at, h - 45) * C + Achromatic(at) * (255 - C)) / 255);
 }
 
 }  // namespace kq::raster

@@ -1,8 +1,9 @@
 // White tables (.qdw1-.qdw9): white amount in percent by lightness and hue of the printed colour.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,13 +24,18 @@ class WhiteTable {
   // The file name for a highlight setting (1..13); empty when the setting names no table.
   static std::string FileName(int highlight, int resolutionXCode, int optionFlagB);
 
-  // Percentage (0..255) for a colour, computed from the table; no cache.
+  // Percentage (0..255) for a colour, computed from the table row by row.
   std::uint8_t Percentage(std::uint8_t r, std::uint8_t g, std::uint8_t b) const;
 
-  // Percentage through the page's cache of one value per 24-bit colour. Safe to call from
-  // several threads at once: an entry is one atomic 16-bit word (value and a present bit), and
-  // every thread that fills it stores the same value.
-  std::uint8_t CachedPercentage(std::uint8_t r, std::uint8_t g, std::uint8_t b) const;
+  // The same percentage through what the table gives every lightness and hue, worked out once
+  // when the table opens: per colour only the lightness, chroma and hue remain to be found.
+  // Read-only, so any number of threads may call it at once.
+  std::uint8_t CachedPercentage(std::uint8_t r, std::uint8_t g, std::uint8_t b) const {
+    const int mx = std::max({r, g, b}), mn = std::min({r, g, b});
+    const int L = (mx + mn) >> 1, C = mx - mn;
+    const int chromatic = chromatic_.get()[L * kHues + HueStep(r, g, b, mx, C)];
+    return static_cast<std::uint8_t>((chromatic * C + achromatic_[L] * (255 - C)) / 255);
+  }
 
   // Scales one white sample by the percentage.
   static std::uint16_t Scale(std::uint16_t sample, std::uint8_t percentage) {
@@ -41,13 +47,49 @@ class WhiteTable {
   std::uint8_t at(int row, int column) const { return table_[row][column]; }
 
  private:
-  WhiteTable() = default;
-  struct Free {
-    void operator()(std::uint16_t* p) const { std::free(p); }
+  static constexpr int kHues = 360;
+
+  // Where a lightness lies among the rows: the last row i whose breakpoint is below it, e and f
+  // placing it between row i and the next, or row i alone (single).
+  struct Place {
+    int i = 0, next = 0, e = 0, f = 32;
+    bool single = false;
   };
+  Place PlaceOf(int lightness) const;
+  // The hue-sector value of a row blend and the achromatic value at a place; hue step 0..359 is
+  // the hue in degrees less 45.
+  std::uint8_t Chromatic(const Place& at, int hueStep) const;
+  std::uint8_t Achromatic(const Place& at) const;
+
+  // Hue in degrees less 45 (0..359) of a colour whose largest byte is mx and chroma C; the
+  // division by the chroma goes through an exact reciprocal (|numerator| <= 15,300).
+  static int HueStep(int r, int g, int b, int mx, int C) {
+    if (C == 0) return 0;
+    int base, d;
+    if (r == mx)
+      base = 0, d = g - b;
+    else if (g == mx)
+      base = 120, d = b - r;
+    else
+      base = 240, d = r - g;
+    const std::uint64_t n = static_cast<std::uint64_t>(d < 0 ? -d : d) * 60u;
+    const int q = static_cast<int>((n * kReciprocal[C]) >> kReciprocalShift);
+    const int h = base + (d < 0 ? -q : q);
+    return h < 0 ? h + 360 : h;
+  }
+  static constexpr int kReciprocalShift = 22;
+  // ceil(2^22 / C): floor(n / C) is (n x that) >> 22 for n x (C - 1) < 2^22, true for n <= 15,300.
+  static constexpr std::array<std::uint32_t, 256> kReciprocal = [] {
+    std::array<std::uint32_t, 256> r{};
+    for (std::uint32_t c = 1; c < 256; ++c) r[c] = ((std::uint32_t{1} << kReciprocalShift) + c - 1) / c;
+    return r;
+  }();
+
+  WhiteTable() = default;
   std::uint8_t table_[kMaxRows][kColumns] = {};
   int rows_ = 0;
-  std::unique_ptr<std::uint16_t, Free> cache_;  // 2^24 entries; bit 8 marks a present value
+  std::unique_ptr<std::uint8_t[]> chromatic_;  // [lightness][hue step]
+  std::uint8_t achromatic_[256] = {};          // by lightness
 };
 
 }  // namespace kq::raster

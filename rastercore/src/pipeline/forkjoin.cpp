@@ -34,7 +34,7 @@ HANDLE StartPlatformThread(LPTHREAD_START_ROUTINE routine, void* arg) {
 }
 
 Status ForkJoin(int shares, const ThreadPolicy& policy, const std::function<Status(int)>& work,
-                const std::function<void()>& whileWorkersRun) {
+                const std::function<void()>& whileWorkersRun, const std::function<void()>& ifCallerSkipped) {
   if (shares <= 0) return Status::Ok();
   if (shares > kMaxShares) return PipelineCode::InvalidPipeline;
   std::array<Share, kMaxShares> share{};
@@ -61,6 +61,7 @@ Status ForkJoin(int shares, const ThreadPolicy& policy, const std::function<Stat
       if (whileWorkersRun) whileWorkersRun();
     } else {
       share[0].result = Status::Ok();
+      if (ifCallerSkipped) ifCallerSkipped();
     }
     for (int i = 1; i < shares; ++i) {
       HANDLE h = thread[static_cast<std::size_t>(i)];

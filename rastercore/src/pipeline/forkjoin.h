@@ -32,8 +32,10 @@ struct ThreadPolicy {
 // PipelineCode::NoMemory; the threads already started are still joined. `whileWorkersRun`, when
 // given, runs on the calling thread after its own share and before the joins (with threading
 // off: after every share), so that the caller can take finished work while the other shares go
-// on; it is not run when a share's thread could not be started.
+// on; it is not run when a share's thread could not be started. `ifCallerSkipped`, when given,
+// runs on the calling thread in that case instead, before the joins, so that started shares
+// that wait for something of the caller's share can finish.
 Status ForkJoin(int shares, const ThreadPolicy& policy, const std::function<Status(int)>& work,
-                const std::function<void()>& whileWorkersRun = {});
+                const std::function<void()>& whileWorkersRun = {}, const std::function<void()>& ifCallerSkipped = {});
 
 }  // namespace kq::raster

@@ -148,47 +148,62 @@ int BandPipeline::AdvanceRead() {
   return readIndex_;
 }
 
+Status BandPipeline::OutlineRow(RowSet& in, RowSet& out, int i, Status* copied) {
+  RasterRow& w = ring_->row(writeIndex_);
+  RasterRow& input = in.row(i);
+  if (input.blank) {
+    w.blank = true;
+    cutter_->PushRow(nullptr);
+  } else {
+    // The colour stage writes every plane of its rows afresh, so the input row's data moves
+    // into the ring uncopied.
+    Status s = w.TakeFrom(input);
+    if (!s.ok()) return s;
+    w.blank = false;
+    cutter_->PushRow(&w);
+  }
+  writeIndex_ = (writeIndex_ + 1) % ringSize_;
+  const int read = AdvanceRead();
+  RasterRow& o = out.row(i);
+  if (read < 0) {
+    o.blank = true;
+    o.notToBeSent = true;
+    return Status::Ok();
+  }
+  RasterRow& leaving = ring_->row(read);
+  cutter_->Flush(leaving);
+  // The slot is written afresh (or marked blank) before it leaves the ring again, so its data
+  // moves out uncopied.
+  *copied = o.TakeFrom(leaving);
+  o.notToBeSent = false;
+  return Status::Ok();
+}
+
 Status BandPipeline::OutlineStage(RowSet& in, RowSet& out, int rows) {
   if (rows < 0 || rows > in.rowCount() || rows > out.rowCount()) return PipelineCode::InvalidPipeline;
   Status last;
   for (int i = 0; i < rows; ++i) {
-    RasterRow& w = ring_->row(writeIndex_);
-    RasterRow& input = in.row(i);
-    if (input.blank) {
-      w.blank = true;
-      cutter_->PushRow(nullptr);
-    } else {
-      // The colour stage writes every plane of its rows afresh, so the input row's data moves
-      // into the ring uncopied.
-      Status s = w.TakeFrom(input);
-      if (!s.ok()) return s;
-      w.blank = false;
-      cutter_->PushRow(&w);
-    }
-    writeIndex_ = (writeIndex_ + 1) % ringSize_;
-    const int read = AdvanceRead();
-    RasterRow& o = out.row(i);
-    if (read < 0) {
-      o.blank = true;
-      o.notToBeSent = true;
-      continue;
-    }
-    RasterRow& leaving = ring_->row(read);
-    cutter_->Flush(leaving);
-    // The slot is written afresh (or marked blank) before it leaves the ring again, so its data
-    // moves out uncopied.
-    last = o.TakeFrom(leaving);
-    o.notToBeSent = false;
+    const Status s = OutlineRow(in, out, i, &last);
+    if (!s.ok()) return s;
   }
   return last;
 }
 
 Status BandPipeline::HalftoneChannels(const RowSet& in, RowSet& out, int rows, int first, int last,
-                                      std::atomic<int>* done) {
+                                      std::atomic<int>* done, const Published* published) {
   const int yCode = setup_.param.ResolutionYCode;
   int k = 0;
   Status result;
   for (int i = 0; i < rows && result.ok(); ++i) {
+    if (published != nullptr) {
+      // Input row i may be read once the outline stage has published it.
+      while (published->rows.load(std::memory_order_acquire) <= i) {
+        if (published->stopped.load(std::memory_order_acquire) &&
+            published->rows.load(std::memory_order_acquire) <= i)
+          return result;
+        std::this_thread::yield();
+      }
+    }
     for (int t = OutputsOfRow(yCode, i); t > 0 && result.ok(); --t) {
       result = HalftoneRow(halftoner_, in.row(i), out.row(k++), first, last);
       // Output row k - 1 of these channels is finished (a failed row is never handed over).
@@ -199,6 +214,21 @@ Status BandPipeline::HalftoneChannels(const RowSet& in, RowSet& out, int rows, i
 }
 
 Status BandPipeline::HalftoneStage(const RowSet& in, RowSet& out, int rows, const RowReady& ready) {
+  return Halftone(in, out, rows, ready, nullptr, nullptr);
+}
+
+Status BandPipeline::OutlineAndHalftoneStage(RowSet& colour, RowSet& outline, RowSet& out, int rows,
+                                             const RowReady& ready) {
+  if (rows < 0 || rows > colour.rowCount() || rows > outline.rowCount()) return PipelineCode::InvalidPipeline;
+  if (rows * rowExpansion_ / 2 > out.rowCount()) {
+    const Status s = OutlineStage(colour, outline, rows);
+    return s.ok() ? Status(PipelineCode::InvalidPipeline) : s;
+  }
+  return Halftone(outline, out, rows, ready, &colour, &outline);
+}
+
+Status BandPipeline::Halftone(const RowSet& in, RowSet& out, int rows, const RowReady& ready, RowSet* colour,
+                              RowSet* cutInto) {
   if (rows < 0 || rows > in.rowCount() || rows * rowExpansion_ / 2 > out.rowCount())
     return PipelineCode::InvalidPipeline;
   struct Range {
@@ -220,6 +250,26 @@ Status BandPipeline::HalftoneStage(const RowSet& in, RowSet& out, int rows, cons
   const int yCode = setup_.param.ResolutionYCode;
   int total = 0;
   for (int i = 0; i < rows; ++i) total += OutputsOfRow(yCode, i);
+  // With a colour set, the caller first cuts its rows into `in` (cutInto), publishing each one.
+  Published published;
+  Status outlined;
+  bool outlineDone = colour == nullptr;
+  auto cut = [&] {
+    if (outlineDone) return;
+    outlineDone = true;
+    Status last;
+    for (int i = 0; i < rows; ++i) {
+      const Status s = OutlineRow(*colour, *cutInto, i, &last);
+      if (!s.ok()) {
+        outlined = s;
+        break;
+      }
+      published.rows.store(i + 1, std::memory_order_release);
+    }
+    if (outlined.ok()) outlined = last;
+    published.stopped.store(true, std::memory_order_release);
+  };
+  const Published* gate = colour != nullptr ? &published : nullptr;
   // Rows finished by each share; a share that stops early leaves its count below the total.
   std::atomic<int> done[4] = {0, 0, 0, 0};
   std::atomic<bool> stopped[4] = {false, false, false, false};
@@ -241,11 +291,20 @@ Status BandPipeline::HalftoneStage(const RowSet& in, RowSet& out, int rows, cons
   const Status stage = ForkJoin(
       shares, threads_,
       [&](int share) {
-        const Status s = HalftoneChannels(in, out, rows, ranges[share].first, ranges[share].last, &done[share]);
+        Status s;
+        if (share == 0) {
+          cut();
+          if (!outlined.ok()) s = outlined;
+        }
+        if (s.ok())
+          s = HalftoneChannels(in, out, rows, ranges[share].first, ranges[share].last, &done[share],
+                               share == 0 ? nullptr : gate);
         stopped[share].store(true, std::memory_order_release);
         return s;
       },
-      handOver);
+      handOver, cut);
+  // The outline stage's result comes first, as when the stages run one after the other.
+  if (!outlined.ok()) return outlined;
   return stage.ok() ? handed : stage;
 }
 

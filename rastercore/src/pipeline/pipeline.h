@@ -68,6 +68,13 @@ class BandPipeline {
   // did not fail. All threads are joined before the call returns.
   using RowReady = std::function<Status(int k)>;
   Status HalftoneStage(const RowSet& in, RowSet& out, int rows, const RowReady& ready = {});
+  // The outline stage (colour -> outline) and then the halftone stage (outline -> halftone) in
+  // one call, with the same rows and results as the two calls one after the other: the calling
+  // thread cuts the rows while the started threads halftone their channel pairs of each row as
+  // soon as it has left the ring (the cut changes only the white plane, which is the calling
+  // thread's own channel). The first failure of the outline stage is returned before anything
+  // of the halftone stage.
+  Status OutlineAndHalftoneStage(RowSet& colour, RowSet& outline, RowSet& out, int rows, const RowReady& ready = {});
   // Page end: the rows still in the ring, cut, halftoned and sent through every sender in order.
   Status Drain(std::span<RasterRowSender* const> senders, std::int32_t diagnosticRowFlag);
   // Developer replay: a plane-file row (or none) turned into an ink row and halftoned into the
@@ -87,7 +94,19 @@ class BandPipeline {
   explicit BandPipeline(const PipelineSetup& setup);
   Status ColourQuarter(int worker, const std::uint8_t* bits, const std::uint8_t* mask, const std::uint8_t* special,
                        int y, int from, int to, RowSet& out);
-  Status HalftoneChannels(const RowSet& in, RowSet& out, int rows, int first, int last, std::atomic<int>* done);
+  // Rows that a share may read: all, or those the outline stage has published so far.
+  struct Published {
+    std::atomic<int> rows{0};
+    std::atomic<bool> stopped{false};  // no more rows will be published
+  };
+  // One row through the ring: a failed move into the ring is returned; *copied takes the
+  // result of the row copy out of the ring when a row leaves it.
+  Status OutlineRow(RowSet& in, RowSet& out, int i, Status* copied);
+  Status HalftoneChannels(const RowSet& in, RowSet& out, int rows, int first, int last, std::atomic<int>* done,
+                          const Published* published = nullptr);
+  // The halftone stage; with colour (and cutInto, the same set as in), the outline stage first
+  // on the caller's share.
+  Status Halftone(const RowSet& in, RowSet& out, int rows, const RowReady& ready, RowSet* colour, RowSet* cutInto);
   int AdvanceRead();
 
   PipelineSetup setup_;

@@ -15,6 +15,8 @@ struct JpegPicture {
   int width = 0;
   int height = 0;
   bool grey = false;                  // one sample per pixel, else red, green, blue
+  bool cmyk = false;                  // four ink samples per pixel, stored inverted as Adobe's
+                                      // files keep them (255 = no ink), with Adobe's marker
   std::vector<std::uint8_t> samples;  // rows top-down
   std::optional<int> orientation;     // the EXIF orientation tag
   bool bigEndianExif = false;         // "MM" TIFF header, else "II"

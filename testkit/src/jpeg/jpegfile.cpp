@@ -1,8 +1,10 @@
 #include "testkit/jpegfile.h"
 
-#include <cstdio>  // jpeglib.h needs FILE
-
+// clang-format off: jpeglib.h needs FILE and size_t declared before it.
+#include <cstddef>
+#include <cstdio>
 #include <jpeglib.h>
+// clang-format on
 
 #include <csetjmp>
 #include <cstdlib>
@@ -23,8 +25,10 @@ void Fail(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<Errors*>(cinfo->er
 
 std::string ExifBlock(int orientation, bool bigEndian) {
   const auto o = static_cast<unsigned char>(orientation & 0xFF), hi = static_cast<unsigned char>(orientation >> 8);
-  const unsigned char little[] = {'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, o, hi, 0, 0, 0, 0, 0, 0};
-  const unsigned char big[] = {'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1, hi, o, 0, 0, 0, 0, 0, 0};
+  const unsigned char little[] = {'I', 'I', 42, 0, 8, 0, 0,  0, 1, 0, 0x12, 0x01, 3,
+                                  0,   1,   0,  0, 0, o, hi, 0, 0, 0, 0,    0,    0};
+  const unsigned char big[] = {'M', 'M', 0, 42, 0, 0,  0, 8, 0, 1, 0x01, 0x12, 0,
+                               3,   0,   0, 0,  1, hi, o, 0, 0, 0, 0,    0,    0};
   const unsigned char* p = bigEndian ? big : little;
   return std::string(reinterpret_cast<const char*>(p), sizeof little);
 }
@@ -45,19 +49,21 @@ std::string EncodeJpeg(const JpegPicture& picture) {
   jpeg_mem_dest(&cinfo, &buffer, &size);
   cinfo.image_width = static_cast<JDIMENSION>(picture.width);
   cinfo.image_height = static_cast<JDIMENSION>(picture.height);
-  cinfo.input_components = picture.grey ? 1 : 3;
-  cinfo.in_color_space = picture.grey ? JCS_GRAYSCALE : JCS_RGB;
+  const int components = picture.grey ? 1 : picture.cmyk ? 4 : 3;
+  cinfo.input_components = components;
+  cinfo.in_color_space = picture.grey ? JCS_GRAYSCALE : picture.cmyk ? JCS_CMYK : JCS_RGB;
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, 100, 1);
-  for (int i = 0; i < cinfo.num_components; ++i) cinfo.comp_info[i].h_samp_factor = cinfo.comp_info[i].v_samp_factor = 1;
+  for (int i = 0; i < cinfo.num_components; ++i)
+    cinfo.comp_info[i].h_samp_factor = cinfo.comp_info[i].v_samp_factor = 1;
   jpeg_start_compress(&cinfo, 1);
   if (picture.orientation || picture.exif) {
-    const std::string app1 =
-        std::string("Exif\0\0", 6) + (picture.exif ? *picture.exif : ExifBlock(*picture.orientation, picture.bigEndianExif));
+    const std::string app1 = std::string("Exif\0\0", 6) +
+                             (picture.exif ? *picture.exif : ExifBlock(*picture.orientation, picture.bigEndianExif));
     jpeg_write_marker(&cinfo, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(app1.data()),
                       static_cast<unsigned>(app1.size()));
   }
-  const std::size_t rowBytes = std::size_t(picture.width) * (picture.grey ? 1 : 3);
+  const std::size_t rowBytes = std::size_t(picture.width) * std::size_t(components);
   while (cinfo.next_scanline < cinfo.image_height) {
     JSAMPROW row = const_cast<JSAMPROW>(picture.samples.data() + cinfo.next_scanline * rowBytes);
     jpeg_write_scanlines(&cinfo, &row, 1);

@@ -50,7 +50,8 @@ int main(int argc, char** argv) {
   Le(bmp, stride * kHeight, 4);
   Le(bmp, 3780, 4);
   Le(bmp, 3780, 4);
-  Le(bmp, 0, 8);
+  Le(bmp, 0, 4);  // colours used: no palette
+  Le(bmp, 0, 4);  // important colours: all
   for (int y = kHeight - 1; y >= 0; --y) {
     std::string row;
     for (int x = 0; x < kWidth; ++x) {

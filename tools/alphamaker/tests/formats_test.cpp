@@ -17,7 +17,7 @@
 namespace {
 
 // Six flat 8 x 8 blocks, numbered row by row in a 3 x 2 grid; JPEG keeps flat blocks close.
-constexpr std::uint8_t kBlocks[6][3] = {{200, 20, 20}, {20, 200, 20}, {20, 20, 200},
+constexpr std::uint8_t kBlocks[6][3] = {{200, 20, 20},  {20, 200, 20},  {20, 20, 200},
                                         {200, 200, 20}, {20, 200, 200}, {200, 20, 200}};
 
 kq::testkit::JpegPicture Photograph(std::optional<int> orientation) {
@@ -43,9 +43,15 @@ TEST_F(Formats, APhotographIsTurnedByItsOrientationAndStaysOpaque) {
     int columns, rows;
     std::vector<int> blocks;
   } cases[] = {
-      {std::nullopt, 3, 2, {0, 1, 2, 3, 4, 5}}, {1, 3, 2, {0, 1, 2, 3, 4, 5}}, {2, 3, 2, {2, 1, 0, 5, 4, 3}},
-      {3, 3, 2, {5, 4, 3, 2, 1, 0}},            {4, 3, 2, {3, 4, 5, 0, 1, 2}}, {5, 2, 3, {0, 3, 1, 4, 2, 5}},
-      {6, 2, 3, {3, 0, 4, 1, 5, 2}},            {7, 2, 3, {5, 2, 4, 1, 3, 0}}, {8, 2, 3, {2, 5, 1, 4, 0, 3}},
+      {std::nullopt, 3, 2, {0, 1, 2, 3, 4, 5}},
+      {1, 3, 2, {0, 1, 2, 3, 4, 5}},
+      {2, 3, 2, {2, 1, 0, 5, 4, 3}},
+      {3, 3, 2, {5, 4, 3, 2, 1, 0}},
+      {4, 3, 2, {3, 4, 5, 0, 1, 2}},
+      {5, 2, 3, {0, 3, 1, 4, 2, 5}},
+      {6, 2, 3, {3, 0, 4, 1, 5, 2}},
+      {7, 2, 3, {5, 2, 4, 1, 3, 0}},
+      {8, 2, 3, {2, 5, 1, 4, 0, 3}},
       {9, 3, 2, {0, 1, 2, 3, 4, 5}},
   };
   for (const auto& c : cases) {
@@ -67,9 +73,9 @@ TEST_F(Formats, APhotographIsTurnedByItsOrientationAndStaysOpaque) {
 
 TEST_F(Formats, ABitmapIsSavedWithItsPixelsOpaque) {
   // A 24-bit bottom-up BMP of 2 x 1 pixels: white, then (red 1, green 2, blue 3).
-  const unsigned char file[] = {'B', 'M', 62, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0,
-                                1, 0, 24, 0, 0, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                0, 0, 255, 255, 255, 3, 2, 1, 0, 0};
+  const unsigned char file[] = {'B', 'M', 62, 0, 0, 0, 0, 0,  0, 0, 54, 0, 0,   0,   40,  0, 0, 0, 2, 0, 0,
+                                0,   1,   0,  0, 0, 1, 0, 24, 0, 0, 0,  0, 0,   8,   0,   0, 0, 0, 0, 0, 0,
+                                0,   0,   0,  0, 0, 0, 0, 0,  0, 0, 0,  0, 255, 255, 255, 3, 2, 1, 0, 0};
   root.WriteFile("art/logo.bmp", std::string(reinterpret_cast<const char*>(file), sizeof file));
   ASSERT_EQ(alphamaker::ConvertWhiteToTransparent(u"C:\\art\\logo.bmp", u"C:\\art\\logo.bmp_out.png"), 0);
   const auto out = kq::testkit::ReadPng(root.path() / "art/logo.bmp_out.png");

@@ -6,9 +6,11 @@
 #
 #   cmake -DIN=strings.rc -DLANG_DIR=lang -DOUT=caredesk_strings.rc -P languages.cmake
 
-# The string ids of a table in the order they stand (lines "    <id>   "text"").
+# The string ids of a table in the order they stand (lines "    <id>   "text""), read as UTF-8 so
+# that a line of translated text stays one line (read as bytes, its non-ASCII characters cut it into
+# fragments, and a fragment such as ` 1"` would count as an id).
 function(caredesk_string_ids file result)
-  file(STRINGS ${file} lines REGEX "^[ \t]*[0-9]+[ \t]*,?[ \t]*\"")
+  file(STRINGS ${file} lines ENCODING UTF-8 REGEX "^[ \t]*[0-9]+[ \t]*,?[ \t]*\"")
   set(ids "")
   foreach(line IN LISTS lines)
     string(REGEX MATCH "^[ \t]*([0-9]+)" ignored "${line}")
@@ -26,7 +28,7 @@ foreach(lang 1031 1033 1036 1040 1041 1042 1049 1055 2052 3082)
     string(APPEND out "\nLANGUAGE ${lang}\n${englishText}\n")
     continue()
   endif()
-  file(STRINGS ${table} languageLines REGEX "^[ \t]*LANGUAGE[ \t]")
+  file(STRINGS ${table} languageLines ENCODING UTF-8 REGEX "^[ \t]*LANGUAGE[ \t]")
   if(languageLines)
     message(FATAL_ERROR "${table}: the build writes the LANGUAGE line; the table must not carry one")
   endif()

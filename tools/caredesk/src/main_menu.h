@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "page_table.h"
+#include "toolscommon/about.h"
 
 namespace caredesk {
 
@@ -65,6 +66,6 @@ struct PrinterChoice {
 PrinterChoice ChoiceForPrinter(bool listEmpty, std::uint32_t bits);
 
 // About box picture: an extent in pixels for the screen's DPI (96 keeps it).
-constexpr int ScaleForDpi(int extent, int dpi) { return extent * dpi / 96; }
+using toolscommon::ScaleForDpi;
 
 }  // namespace caredesk

@@ -1,23 +1,6 @@
 #include "messages.h"
 
-#include "hosthelpers/hostenv.h"
-#include "platform/ui.h"
-
 namespace caredesk {
-namespace {
-
-thread_local HWND t_mainWindow = nullptr;
-
-HWND OwnerOr(HWND owner) {
-  if (owner && IsWindow(owner)) return owner;
-  HWND main = GetThreadMainWindow();
-  return main && IsWindow(main) ? main : nullptr;
-}
-
-}  // namespace
-
-void SetThreadMainWindow(HWND window) { t_mainWindow = window; }
-HWND GetThreadMainWindow() { return t_mainWindow; }
 
 std::uint32_t KqBidiErrorStringId(int code) {
   switch (code) {
@@ -37,13 +20,9 @@ std::uint32_t KqBidiErrorStringId(int code) {
   }
 }
 
-int ShowWarningBox(std::uint32_t id, int code) {
-  return hosthelpers::ShowLangBox(OwnerOr(nullptr), kCaption, id, code, MB_ICONWARNING);
-}
+int ShowWarningBox(std::uint32_t id, int code) { return toolscommon::ShowWarningBox(kCaption, id, code); }
 
-int ShowInfoBox(std::uint32_t id, HWND owner) {
-  return hosthelpers::ShowLangBox(OwnerOr(owner), kCaption, id, 0, MB_OK);
-}
+int ShowInfoBox(std::uint32_t id, HWND owner) { return toolscommon::ShowInfoBox(kCaption, id, owner); }
 
 void ShowKqBidiError(int code) {
   std::uint32_t id = KqBidiErrorStringId(code);

@@ -9,14 +9,15 @@
 
 #include "platform/ui.h"
 #include "platform/win.h"
+#include "toolscommon/messages.h"
 
 namespace caredesk {
 
 constexpr const WCHAR* kCaption = u"KQV-6 Polytint PLVM Maintenance";
 
 // The thread's main window for unowned boxes (null before the sheet exists).
-void SetThreadMainWindow(HWND window);
-HWND GetThreadMainWindow();
+using toolscommon::GetThreadMainWindow;
+using toolscommon::SetThreadMainWindow;
 
 // String id for an error code, 0 for code 0 (nothing to show).
 std::uint32_t KqBidiErrorStringId(int code);

@@ -1,9 +1,7 @@
-// flashkit: the firmware updater's program. The application runs its wizard and the process
-// ends when it closes.
+// flashkit: the firmware updater's program. Its one application object runs the wizard, and the
+// process ends when it closes.
 #include "firmup_app.h"
 
-int main() {
-  CKQFirmUpApp app;
-  app.InitInstance();
-  return 0;
-}
+CKQFirmUpApp theApp;
+
+int main() { return AfxWinMain(); }

@@ -5,20 +5,10 @@
 #include "platform/host.h"
 #include "platform/kernel.h"
 #include "platform/loader.h"
+#include "resource.h"
+#include "toolscommon/messages.h"
 
 namespace flashkit {
-
-std::u16string_view CommandLineArguments(std::u16string_view commandLine) {
-  std::size_t end;
-  if (!commandLine.empty() && commandLine[0] == u'"') {
-    end = commandLine.find(u'"', 1);
-    end = end == std::u16string_view::npos ? commandLine.size() : end + 1;
-  } else {
-    end = commandLine.find(u' ');
-    if (end == std::u16string_view::npos) end = commandLine.size();
-  }
-  return commandLine.substr(end);
-}
 
 StartChoice ChooseStart(std::u16string_view arguments, std::u16string_view modulePath) {
   StartChoice choice;
@@ -28,40 +18,40 @@ StartChoice ChooseStart(std::u16string_view arguments, std::u16string_view modul
   return choice;
 }
 
-int ShowWarningBox(HWND owner, UINT id, int code) {
-  return hosthelpers::ShowLangBox(owner, kCaption, id, code, MB_ICONWARNING);
-}
+int ShowWarningBox(UINT id, int code) { return toolscommon::ShowWarningBox(kCaption, id, code); }
 
 }  // namespace flashkit
 
-void CKQFirmUpApp::InitInstance() {
-  InitCommonControls();
+BOOL CKQFirmUpApp::InitInstance() {
+  ::InitCommonControls();
+  CWinApp::InitInstance();
   DemoMode = 0;
   WCHAR path[flashkit::kModulePathUnits] = {};
-  GetModuleFileNameW(nullptr, path, flashkit::kModulePathUnits);
-  const LPCWSTR commandLine = GetCommandLineW();
+  ::GetModuleFileNameW(nullptr, path, flashkit::kModulePathUnits);
   const flashkit::StartChoice choice =
-      flashkit::ChooseStart(flashkit::CommandLineArguments(commandLine ? commandLine : u""),
-                            std::u16string_view(path, kq::host::WideLength(path)));
+      flashkit::ChooseStart(m_lpCmdLine, std::u16string_view(path, kq::host::WideLength(path)));
   DemoMode = choice.demoMode;
   Language = choice.language;
   hosthelpers::SetAppLanguage(Language);
 
-  mutex_ = CreateMutexW(nullptr, TRUE, flashkit::kInstanceMutexName);
-  if (!mutex_) return;
-  if (GetLastError() == ERROR_ALREADY_EXISTS) {
-    flashkit::ShowWarningBox(nullptr, 137, 0);
-    CloseHandle(mutex_);
+  mutex_ = ::CreateMutexW(nullptr, TRUE, flashkit::kInstanceMutexName);
+  if (!mutex_) return FALSE;
+  if (::GetLastError() == ERROR_ALREADY_EXISTS) {
+    flashkit::ShowWarningBox(IDS_ALREADY_STARTED, 0);
+    ::CloseHandle(mutex_);
     mutex_ = nullptr;
-    return;
+    return FALSE;
   }
   CFirmUpSheet sheet(*this);
+  m_pMainWnd = &sheet;
   sheet.DoModal();
+  m_pMainWnd = nullptr;
+  return FALSE;
 }
 
 CKQFirmUpApp::~CKQFirmUpApp() {
   if (mutex_) {
-    ReleaseMutex(mutex_);
-    CloseHandle(mutex_);
+    ::ReleaseMutex(mutex_);
+    ::CloseHandle(mutex_);
   }
 }

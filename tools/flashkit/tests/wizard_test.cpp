@@ -154,7 +154,7 @@ TEST_F(Wizard, DemonstrationRunFromTheFileToSuccess) {
   EXPECT_TRUE(kq::ui::MessageBoxLog().empty());
   ASSERT_TRUE(ut::PressFinish(sheet_));
   ui_.join();
-  EXPECT_EQ(result_, 1);
+  EXPECT_EQ(result_, ID_WIZFINISH);
 }
 
 TEST_F(Wizard, AFileThatIsNoUpdateFileKeepsTheFilePage) {
@@ -319,7 +319,7 @@ TEST_F(Wizard, PrinterPageOutcomes) {
     EXPECT_EQ(buttons.cancelEnabled, !success);
     ASSERT_TRUE(success ? ut::PressFinish(sheet_) : ut::PressCancel(sheet_));
     ui_.join();
-    EXPECT_EQ(result_, success ? 1 : 0);
+    EXPECT_EQ(result_, success ? ID_WIZFINISH : IDCANCEL);
     TearDown();
   }
 }
@@ -384,6 +384,10 @@ TEST_F(Wizard, ATransferThatFailsGoesToTheLastPage) {
 
 TEST_F(Wizard, AboutBoxFromTheSystemMenu) {
   Run(1);
+  // The sheet carries the program's icon.
+  LRESULT icon = 0;
+  ut::RunOnWindowThread(sheet_, [&] { icon = SendMessageW(sheet_, WM_GETICON, ICON_SMALL, 0); });
+  EXPECT_NE(icon, 0);
   const auto menu = ut::SystemMenu(sheet_);
   ASSERT_GE(menu.size(), 2u);
   EXPECT_EQ(menu.back().id, 16u);
@@ -435,9 +439,36 @@ TEST(Start, DemonstrationModeAndLanguageFromTheNameAndTheArguments) {
     EXPECT_EQ(choice.demoMode, row.demo);
     EXPECT_EQ(choice.language, row.language);
   }
-  EXPECT_EQ(flashkit::CommandLineArguments(u"\"C:\\x-demo\\flashkit.exe\" -x"), u" -x");
-  EXPECT_EQ(flashkit::CommandLineArguments(u"flashkit.exe -demo"), u" -demo");
-  EXPECT_EQ(flashkit::CommandLineArguments(u"flashkit.exe"), u"");
+}
+
+// The program's start as the class library runs it: only the arguments after the program's name
+// (quoted or not) can ask for demonstration mode. A first copy holds the mutex, so that each start
+// ends before the wizard.
+TEST(Start, TheArgumentsAfterTheProgramNameAskForDemonstrationMode) {
+  kq::testkit::TempHostRoot root;
+  hosthelpers::SetAppLanguage(1033);
+  const std::u16string before = GetCommandLineW();
+  HANDLE first = CreateMutexW(nullptr, TRUE, flashkit::kInstanceMutexName);
+  ASSERT_NE(first, nullptr);
+  struct Row {
+    const char16_t* commandLine;
+    std::int32_t demo;
+  } rows[] = {
+      {u"\"C:\\x-demo\\flashkit.exe\" -x", 0},
+      {u"C:\\Tools\\flashkit.exe -DEMO", 1},
+      {u"\"C:\\Program Files\\flashkit.exe\" -demo", 1},
+      {u"C:\\x-demo\\flashkit.exe", 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(kq::host::WideToUtf8(row.commandLine));
+    kq::host::SetCommandLine(row.commandLine);
+    CKQFirmUpApp app;
+    EXPECT_EQ(AfxWinMain(), 0);
+    EXPECT_EQ(app.DemoMode, row.demo);
+  }
+  kq::host::SetCommandLine(before);
+  ReleaseMutex(first);
+  CloseHandle(first);
 }
 
 TEST(Start, ASecondCopyWarnsAndEnds) {

@@ -22,56 +22,24 @@ std::u16string Caption() {
 }  // namespace
 
 CMelvoSheet::CMelvoSheet(int& demoMode, CWnd* parent, UINT startPage)
-    : CPropertySheet(Caption().c_str(), parent, startPage), SheetCore(demoMode) {
-  m_psh.dwFlags &= ~PSH_HASHELP;
-  m_psh.dwFlags |= PSH_USEHICON;
-  m_psh.hIcon = static_cast<HICON>(
-      LoadImageW(AfxGetInstanceHandle(), MAKEINTRESOURCEW(kSheetIcon), IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR));
+    : CToolSheet(Caption().c_str(), parent, startPage, kSheetIcon, kAboutString, kDeferMs), SheetCore(demoMode) {
   for (std::uint32_t id : kPageOrder) {
     PageFactory factory = FindPageFactory(id);
     if (!factory) continue;
     pages_.emplace_back(factory(*this));
     AddPage(pages_.back().get());
   }
-  SetWizardMode();
 }
 
 CMelvoSheet::~CMelvoSheet() = default;
 
-BOOL CMelvoSheet::OnInitDialog() {
-  BOOL result = CPropertySheet::OnInitDialog();
-  SetThreadMainWindow(GetSafeHwnd());
-  std::u16string about;
-  if (hosthelpers::LoadLangCString(kAboutString, about) == 0 && !about.empty()) {
-    HMENU menu = ::GetSystemMenu(GetSafeHwnd(), FALSE);
-    if (menu) {
-      ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-      ::AppendMenuW(menu, MF_STRING, kAboutCommand, about.c_str());
-    }
-  }
-  return result;
-}
-
-void CMelvoSheet::OnSysCommand(UINT id, LPARAM lParam) {
-  if ((id & 0xFFF0) == kAboutCommand) {
-    CAboutDlg about(this);
-    about.DoModal();
-    return;
-  }
-  CPropertySheet::OnSysCommand(id, lParam);
+void CMelvoSheet::ShowAbout() {
+  CAboutDlg about(this);
+  about.DoModal();
 }
 
 void CMelvoSheet::SetWizButtonsDeferred(DWORD flags) {
-  HWND sheet = GetSafeHwnd();
-  DWORD first = (flags & (PSWIZB_FINISH | PSWIZB_DISABLEDFINISH)) != 0 ? PSWIZB_DISABLEDFINISH : 0;
-  ::PostMessageW(sheet, PSM_SETWIZBUTTONS, 0, static_cast<LPARAM>(first));
-  ::SetTimer(sheet, flags, kDeferMs, nullptr);
-}
-
-void CMelvoSheet::OnTimer(UINT_PTR id) {
-  ::KillTimer(GetSafeHwnd(), id);
-  ::PostMessageW(GetSafeHwnd(), PSM_SETWIZBUTTONS, 0, static_cast<LPARAM>(id));
-  CPropertySheet::OnTimer(id);
+  DeferWizButtons((flags & (PSWIZB_FINISH | PSWIZB_DISABLEDFINISH)) != 0 ? PSWIZB_DISABLEDFINISH : 0, flags);
 }
 
 void CMelvoSheet::ShowPageById(UINT id) {
@@ -87,19 +55,6 @@ void CMelvoSheet::SetCancelButtonText(UINT stringId) {
   hosthelpers::SetLangWindowText(::GetDlgItem(GetSafeHwnd(), IDCANCEL), stringId);
 }
 
-void CMelvoSheet::EnableCancelButton(bool enable) {
-  ::EnableWindow(::GetDlgItem(GetSafeHwnd(), IDCANCEL), enable ? TRUE : FALSE);
-}
-
-void CMelvoSheet::ApplyBoldFont(CWnd* window) {
-  if (window) fonts_.ApplyBoldFont(window->GetSafeHwnd());
-}
-void CMelvoSheet::ApplyLargeBoldFont(CWnd* window) {
-  if (window) fonts_.ApplyLargeBoldFont(window->GetSafeHwnd());
-}
-void CMelvoSheet::ApplySmallFont(CWnd* window) {
-  if (window) fonts_.ApplySmallFont(window->GetSafeHwnd());
-}
 
 CMelvoPage::CMelvoPage(UINT dialogId, CMelvoSheet& sheet) : CPropertyPage(dialogId), sheet_(&sheet), dialogId_(dialogId) {
   m_psp.dwFlags &= ~PSP_HASHELP;

@@ -1,7 +1,8 @@
 // CMelvoSheet: the maintenance tool's one modal property sheet in wizard mode. It owns the 52
 // pages (built from the page table, page_table.h), the state the procedures share and the
-// printer operations (both from caredesk::SheetCore), the derived fonts of the pages, the
-// deferred setting of the wizard buttons and the About entry of the system menu.
+// printer operations (both from caredesk::SheetCore); the derived fonts of the pages, the
+// deferred setting of the wizard buttons and the About entry of the system menu are those of
+// the operator programs' shared sheet (toolscommon::CToolSheet).
 //
 // UI thread only (the log worker reaches the sheet only through SheetCore::DownloadLog).
 #pragma once
@@ -12,16 +13,13 @@
 #include "platform/afx.h"
 #include "page_table.h"
 #include "sheet_core.h"
-#include "toolscommon/fontsize.h"
+#include "toolscommon/toolsheet.h"
 
 namespace caredesk {
 
 class CMelvoPage;
 
-// The About entry's command id in the system menu.
-constexpr UINT kAboutCommand = 16;
-
-class CMelvoSheet : public CPropertySheet, public SheetCore {
+class CMelvoSheet : public toolscommon::CToolSheet, public SheetCore {
  public:
   // Caption string 258, the given parent and start page; the registered pages of the page
   // table are built and added in its order; wizard mode, no Help button, small icon 166.
@@ -33,26 +31,14 @@ class CMelvoSheet : public CPropertySheet, public SheetCore {
   void SetWizButtonsDeferred(DWORD flags);
   // The first page whose dialog id is id becomes the active page; nothing for an unknown id.
   void ShowPageById(UINT id);
-  // The Cancel button's text becomes the string (SetLangWindowText); its enabled state.
+  // The Cancel button's text becomes the string (SetLangWindowText).
   void SetCancelButtonText(UINT stringId);
-  void EnableCancelButton(bool enable);
-
-  void ApplyBoldFont(CWnd* window);
-  void ApplyLargeBoldFont(CWnd* window);
-  void ApplySmallFont(CWnd* window);
-  void ApplyBoldFont(HWND window) { fonts_.ApplyBoldFont(window); }
-  void ApplyLargeBoldFont(HWND window) { fonts_.ApplyLargeBoldFont(window); }
-  void ApplySmallFont(HWND window) { fonts_.ApplySmallFont(window); }
-
-  BOOL OnInitDialog() override;
 
  protected:
-  void OnSysCommand(UINT id, LPARAM lParam) override;
-  void OnTimer(UINT_PTR id) override;
+  void ShowAbout() override;
 
  private:
   std::vector<std::unique_ptr<CMelvoPage>> pages_;
-  toolscommon::CFontSize fonts_;
 };
 
 }  // namespace caredesk

@@ -2,50 +2,26 @@
 // root, started as a second process while a first copy holds the single-instance mutex.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "platform/kernel.h"
 #include "platform/spooler.h"
 #include "testkit/hostroot.h"
+#include "testkit/program.h"
 
 namespace caredesk_test {
 namespace {
 
 #ifdef KQ_CAREDESK_PROGRAM
-// Runs the program copy to its end; its exit status.
-int RunCopy(const std::filesystem::path& root, const std::filesystem::path& program) {
-  std::string env = "KQ_HOST_ROOT=" + root.string();
-  std::string path = program.string();
-  char* argv[] = {path.data(), nullptr};
-  char* envp[] = {env.data(), nullptr};
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::execve(path.c_str(), argv, envp);
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // Starts a copy of the program named `name` in a fresh host root while this process holds the
 // single-instance mutex, so the copy warns and ends; the message boxes the machine recorded.
 std::string RunSecondCopy(const char* name) {
   kq::testkit::TempHostRoot root;
-  const std::filesystem::path copy = root.path() / name;
-  std::filesystem::copy_file(KQ_CAREDESK_PROGRAM, copy);
   HANDLE first = CreateMutexW(nullptr, TRUE, u"CAREDESK");
   EXPECT_NE(first, nullptr);
-  EXPECT_EQ(RunCopy(root.path(), copy), 0);
+  EXPECT_EQ(kq::testkit::RunProgramCopy(root.path(), KQ_CAREDESK_PROGRAM, name), 0);
   if (first) CloseHandle(first);
-  std::ifstream log(root.path() / "ui" / "messageboxes.jsonl");
-  return std::string((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  return kq::testkit::RecordedMessageBoxes(root.path());
 }
 
 TEST(CaredeskProgram, ADemoCopyStartedTwiceWarnsAndEnds) {
