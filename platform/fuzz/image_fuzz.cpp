@@ -1,5 +1,5 @@
-// Fuzz target of the imaging area's file loading: each input is an image file (PNG, JPEG or
-// BMP) below a private host root, loaded, locked, turned and saved; nothing may crash, and a
+// Fuzz target of the imaging area's file loading: each input is an image file (PNG, JPEG, BMP,
+// GIF or TIFF) below a private host root, loaded, locked, turned and saved; nothing may crash, and a
 // loaded image must keep its size through a lock and a half turn.
 #include <cstddef>
 #include <cstdint>
@@ -11,7 +11,9 @@
 
 #include "platform/imaging.h"
 #include "testkit/fuzz.h"
+#include "testkit/giffile.h"
 #include "testkit/jpegfile.h"
+#include "testkit/tifffile.h"
 #include "testkit/pngfile.h"
 
 namespace img = kq::imaging;
@@ -80,6 +82,11 @@ std::vector<std::string> Seeds() {
   seeds.push_back(kq::testkit::EncodeJpeg(jpeg));
   seeds.push_back(std::string("BM\x46\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\x02\0\0\0\x02\0\0\0\x01\0\x18\0", 30) +
                   std::string(24, '\0') + std::string(16, '\x7F'));
+  // A TIFF file through libtiff (LZW, alpha, an orientation) and a transparent GIF file.
+  kq::testkit::TiffPicture tiff{4, 3, true, std::vector<std::uint8_t>(4 * 3 * 4, 0x90), 6, true, false};
+  seeds.push_back(kq::testkit::EncodeTiff(tiff));
+  seeds.push_back(kq::testkit::GifBytes({"89a", 3, 2, std::string(6, '\x20'), 0, 1, 0, 0, 3, 2, "", true, 2,
+                                         kq::testkit::LiteralLzw(2, {0, 1, 1, 0, 1, 1})}));
   return seeds;
 }
 

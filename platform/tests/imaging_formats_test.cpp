@@ -1,5 +1,5 @@
-// The imaging area's JPEG and BMP files: the pixel formats they load into, their pixels, the
-// EXIF orientation as a property, and the errors of broken files.
+// The imaging area's JPEG, BMP, GIF and TIFF files: the pixel formats they load into, their
+// pixels, the orientation as a property, and the errors of broken files.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,7 +9,9 @@
 
 #include "platform/imaging.h"
 #include "testkit/hostroot.h"
+#include "testkit/giffile.h"
 #include "testkit/jpegfile.h"
+#include "testkit/tifffile.h"
 
 namespace {
 
@@ -209,8 +211,7 @@ TEST_F(ImagingFormats, ACutOrBrokenJpegDoesNotLoad) {
   EXPECT_EQ(LoadBytes(whole.substr(0, whole.size() / 2), &b), img::OutOfMemory);
   EXPECT_EQ(b, nullptr);
   EXPECT_EQ(LoadBytes(Bytes({0xFF, 0xD8, 0xFF, 0xE0, 0, 2}), &b), img::OutOfMemory);
-  EXPECT_EQ(LoadBytes("GIF89a\x01\x00\x01\x00", &b), img::UnknownImageFormat) << "GIF is not read";
-  EXPECT_EQ(LoadBytes(Bytes({'I', 'I', 42, 0, 8, 0, 0, 0}), &b), img::UnknownImageFormat) << "nor TIFF";
+  EXPECT_EQ(LoadBytes("RIFF\x04\x00\x00\x00WEBP", &b), img::UnknownImageFormat) << "WebP is not read";
 }
 
 TEST_F(ImagingFormats, BmpFilesOfEveryDepthAndRowOrder) {
@@ -323,6 +324,219 @@ TEST_F(ImagingFormats, BrokenBmpFilesGiveTheErrorAndNothingElse) {
     EXPECT_EQ(LoadBytes(c.file, &b), c.status);
     EXPECT_EQ(b, nullptr);
   }
+}
+
+// GIF colour tables of these tests: entry i is (red 10i + 1, green 10i + 2, blue 10i + 3).
+std::string Table(int entries) {
+  std::string t;
+  for (int i = 0; i < entries; ++i)
+    for (int k = 1; k <= 3; ++k) t.push_back(static_cast<char>(10 * i + k));
+  return t;
+}
+
+void ExpectImage(img::GpBitmap* b, img::PixelFormat format, UINT width, UINT height,
+                 const std::vector<img::ARGB>& pixels) {
+  UINT w = 0, h = 0;
+  img::PixelFormat f = 0;
+  auto* image = reinterpret_cast<img::GpImage*>(b);
+  img::GdipGetImageWidth(image, &w);
+  img::GdipGetImageHeight(image, &h);
+  img::GdipGetImagePixelFormat(image, &f);
+  EXPECT_EQ(f, format);
+  ASSERT_EQ(w, width);
+  ASSERT_EQ(h, height);
+  for (UINT i = 0; i < w * h; ++i) {
+    img::ARGB c = 0;
+    EXPECT_EQ(img::GdipBitmapGetPixel(b, int(i % w), int(i / w), &c), img::Ok);
+    EXPECT_EQ(c, pixels[i]) << "pixel " << i;
+  }
+}
+
+// Pixels 0, 0, 0, 1, 1 at a minimum code size of 2: clear (4), 0, then 6 (the code being
+// defined: "0 0"), 1 in 3 bits; the table's next code reaches 8, so 1 and the end (5) take 4.
+const std::string kStringCodes = Bytes({0x84, 0x13, 0x05});
+
+TEST_F(ImagingFormats, GifFilesLoadTheirFirstImage) {
+  kq::testkit::GifFile strings{"89a", 5, 1, Table(4), 0, std::nullopt, 0, 0, 5, 1, "", false, 2, kStringCodes};
+  // One column of eight rows stored in the four passes: rows 0, 4, 2, 6, 1, 3, 5, 7.
+  kq::testkit::GifFile interlaced{"87a", 1, 8, Table(8), 0, std::nullopt, 0, 0, 1, 8, "", true, 3,
+                                  kq::testkit::LiteralLzw(3, {0, 4, 2, 6, 1, 3, 5, 7})};
+  kq::testkit::GifFile transparent{"89a", 3, 1, Table(4), 0, 1, 0, 0, 3, 1, "", false, 2,
+                                   kq::testkit::LiteralLzw(2, {0, 1, 2})};
+  // A 2 x 1 image at (1, 1) on a 3 x 2 screen whose background is entry 3; its own table's
+  // entries are the global table's 4 and 5.
+  const std::string own = Table(8).substr(12, 12);
+  kq::testkit::GifFile framed{"89a", 3, 2, Table(4), 3, std::nullopt, 1, 1, 2, 1, own + own, false, 2,
+                              kq::testkit::LiteralLzw(2, {1, 0})};
+  kq::testkit::GifFile framedTransparent = framed;
+  framedTransparent.transparent = 3;
+  // A comment extension ahead of the image is passed over.
+  std::string commented = kq::testkit::GifBytes(strings);
+  commented.insert(13 + 12, std::string("\x21\xFE\x03" "abc" "\x00", 7));
+  const struct {
+    const char* name;
+    std::string file;
+    img::PixelFormat format;
+    UINT width, height;
+    std::vector<img::ARGB> pixels;
+  } cases[] = {
+      {"string codes", kq::testkit::GifBytes(strings), img::PixelFormat24bppRGB, 5, 1,
+       {0xFF010203, 0xFF010203, 0xFF010203, 0xFF0B0C0D, 0xFF0B0C0D}},
+      {"a comment first", commented, img::PixelFormat24bppRGB, 5, 1,
+       {0xFF010203, 0xFF010203, 0xFF010203, 0xFF0B0C0D, 0xFF0B0C0D}},
+      {"interlaced rows", kq::testkit::GifBytes(interlaced), img::PixelFormat24bppRGB, 1, 8,
+       {0xFF010203, 0xFF0B0C0D, 0xFF151617, 0xFF1F2021, 0xFF292A2B, 0xFF333435, 0xFF3D3E3F, 0xFF474849}},
+      {"a transparent index", kq::testkit::GifBytes(transparent), img::PixelFormat32bppARGB, 3, 1,
+       {0xFF010203, 0x000B0C0D, 0xFF151617}},
+      {"an image inside the screen", kq::testkit::GifBytes(framed), img::PixelFormat24bppRGB, 3, 2,
+       {0xFF1F2021, 0xFF1F2021, 0xFF1F2021, 0xFF1F2021, 0xFF333435, 0xFF292A2B}},
+      {"outside a transparent image", kq::testkit::GifBytes(framedTransparent), img::PixelFormat32bppARGB, 3, 2,
+       {0, 0, 0, 0, 0xFF333435, 0xFF292A2B}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    img::GpBitmap* b = nullptr;
+    ASSERT_EQ(LoadBytes(c.file, &b), img::Ok);
+    ExpectImage(b, c.format, c.width, c.height, c.pixels);
+    EXPECT_EQ(Orientation(b), std::nullopt);
+    img::GdipDisposeImage(Image(b));
+  }
+}
+
+TEST_F(ImagingFormats, GifCodesGrowTo12BitsAndStartOverAfterAClearCode) {
+  // 64 x 64 pixels of one literal code each at a minimum code size of 8: the widths grow from
+  // 9 to 12 bits, the table fills at code 4095 and stays full, and a clear code after 4000
+  // literals starts the widths at 9 bits again. Pixel (x, y) is entry (7x + 13y) mod 256 of a
+  // table whose entry i is (i, 255 - i, i / 2).
+  std::string table;
+  for (int i = 0; i < 256; ++i) table += {static_cast<char>(i), static_cast<char>(255 - i), static_cast<char>(i / 2)};
+  std::vector<std::uint8_t> indexes;
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) indexes.push_back(static_cast<std::uint8_t>((7 * x + 13 * y) % 256));
+  for (std::size_t clearAfter : {std::size_t{0}, std::size_t{4000}}) {
+    SCOPED_TRACE(clearAfter);
+    kq::testkit::GifFile g{"89a", 64, 64, table, 0, std::nullopt, 0, 0, 64, 64, "", false, 8,
+                           kq::testkit::LiteralLzw(8, indexes, clearAfter)};
+    img::GpBitmap* b = nullptr;
+    ASSERT_EQ(LoadBytes(kq::testkit::GifBytes(g), &b), img::Ok);
+    int wrong = 0;
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x) {
+        const unsigned i = (7 * x + 13 * y) % 256;
+        if (Pixel(b, x, y) != (0xFF000000u | i << 16 | (255 - i) << 8 | i / 2)) ++wrong;
+      }
+    EXPECT_EQ(wrong, 0);
+    img::GdipDisposeImage(Image(b));
+  }
+}
+
+TEST_F(ImagingFormats, BrokenGifFilesGiveTheErrorAndNothingElse) {
+  const kq::testkit::GifFile good{"89a", 5, 1, Table(4), 0, 2, 0, 0, 5, 1, "", false, 2, kStringCodes};
+  const std::string whole = kq::testkit::GifBytes(good);
+  // Every cut: before the version is whole the file is no GIF; after it, up to the end of the
+  // image data, broken; only the trailer may be missing.
+  for (std::size_t n = 0; n < whole.size(); ++n) {
+    SCOPED_TRACE(n);
+    img::GpBitmap* b = nullptr;
+    const img::Status expected = n < 6 ? img::UnknownImageFormat : n + 1 < whole.size() ? img::OutOfMemory : img::Ok;
+    EXPECT_EQ(LoadBytes(whole.substr(0, n), &b), expected);
+    EXPECT_EQ(b == nullptr, expected != img::Ok);
+    if (b) img::GdipDisposeImage(Image(b));
+  }
+  auto with = [&](auto change) {
+    kq::testkit::GifFile g = good;
+    change(g);
+    return kq::testkit::GifBytes(g);
+  };
+  using kq::testkit::PackCodes;
+  const struct {
+    const char* name;
+    std::string file;
+    img::Status status;
+  } cases[] = {
+      {"another version", with([](auto& g) { g.version = "88a"; }), img::UnknownImageFormat},
+      {"a code not yet in the table", with([](auto& g) { g.lzw = PackCodes({{4, 3}, {0, 3}, {7, 3}}); }),
+       img::OutOfMemory},
+      {"a first code past the colours", with([](auto& g) { g.lzw = PackCodes({{4, 3}, {6, 3}}); }), img::OutOfMemory},
+      {"the end before the last pixel", with([](auto& g) { g.lzw = PackCodes({{4, 3}, {0, 3}, {5, 3}}); }),
+       img::OutOfMemory},
+      {"data that runs out", with([](auto& g) { g.lzw = kq::testkit::LiteralLzw(2, {0, 1}).substr(0, 1); }),
+       img::OutOfMemory},
+      {"no image data", with([](auto& g) { g.lzw.clear(); }), img::OutOfMemory},
+      {"a minimum code size of 9", with([](auto& g) { g.minimumCodeSize = 9; }), img::OutOfMemory},
+      {"a minimum code size of 1", with([](auto& g) { g.minimumCodeSize = 1; }), img::OutOfMemory},
+      {"an empty screen", with([](auto& g) { g.screenWidth = 0; }), img::OutOfMemory},
+      {"an empty image", with([](auto& g) { g.height = 0; }), img::OutOfMemory},
+      {"only the trailer", std::string("GIF89a\x01\x00\x01\x00\x00\x00\x00\x3B", 14), img::OutOfMemory},
+      {"a stray block", std::string("GIF89a\x01\x00\x01\x00\x00\x00\x00\x99", 14), img::OutOfMemory},
+      {"a screen too big to hold", with([](auto& g) { g.screenWidth = g.screenHeight = 65535; }), img::OutOfMemory},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    img::GpBitmap* b = nullptr;
+    EXPECT_EQ(LoadBytes(c.file, &b), c.status);
+    EXPECT_EQ(b, nullptr);
+  }
+}
+
+// Four pixels stored row by row: (10, 20, 30), (40, 50, 60), (70, 80, 90), (100, 110, 120).
+kq::testkit::TiffPicture Quad() {
+  return {2, 2, false, {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120}, std::nullopt, false, false};
+}
+
+TEST_F(ImagingFormats, TiffFilesLoadTheirRowsAsStoredWithTheirOrientation) {
+  const std::vector<img::ARGB> stored = {0xFF0A141E, 0xFF28323C, 0xFF46505A, 0xFF646E78};
+  const struct {
+    const char* name;
+    std::optional<int> tag;
+    bool lzw, bigEndian;
+  } cases[] = {
+      {"no tag", std::nullopt, false, false}, {"top left", 1, true, false}, {"bottom right", 3, false, true},
+      {"right top", 6, true, true},           {"left bottom", 8, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    kq::testkit::TiffPicture p = Quad();
+    p.orientation = c.tag;
+    p.lzw = c.lzw;
+    p.bigEndian = c.bigEndian;
+    img::GpBitmap* b = nullptr;
+    ASSERT_EQ(LoadBytes(kq::testkit::EncodeTiff(p), &b), img::Ok);
+    ExpectImage(b, img::PixelFormat24bppRGB, 2, 2, stored);
+    EXPECT_EQ(Orientation(b), c.tag);
+    img::GdipDisposeImage(Image(b));
+  }
+
+  // An alpha sample makes the bitmap 32bppARGB; colours come back as they were written.
+  kq::testkit::TiffPicture rgba{3, 1, true, {255, 255, 255, 255, 1, 2, 3, 255, 200, 100, 50, 128}, std::nullopt,
+                                false, false};
+  img::GpBitmap* b = nullptr;
+  ASSERT_EQ(LoadBytes(kq::testkit::EncodeTiff(rgba), &b), img::Ok);
+  img::PixelFormat f = 0;
+  img::GdipGetImagePixelFormat(Image(b), &f);
+  EXPECT_EQ(f, img::PixelFormat32bppARGB);
+  EXPECT_EQ(Pixel(b, 0, 0), 0xFFFFFFFFu);
+  EXPECT_EQ(Pixel(b, 1, 0), 0xFF010203u);
+  const img::ARGB half = Pixel(b, 2, 0);
+  EXPECT_EQ(half >> 24, 128u);
+  EXPECT_NEAR(static_cast<int>((half >> 16) & 0xFF), 200, 2);
+  EXPECT_NEAR(static_cast<int>((half >> 8) & 0xFF), 100, 2);
+  EXPECT_NEAR(static_cast<int>(half & 0xFF), 50, 2);
+  img::GdipDisposeImage(Image(b));
+}
+
+TEST_F(ImagingFormats, BrokenTiffFilesGiveTheErrorAndNothingElse) {
+  const std::string whole = kq::testkit::EncodeTiff(Quad());
+  for (std::size_t n = 0; n < whole.size(); ++n) {
+    SCOPED_TRACE(n);
+    img::GpBitmap* b = nullptr;
+    EXPECT_EQ(LoadBytes(whole.substr(0, n), &b), n < 4 ? img::UnknownImageFormat : img::OutOfMemory);
+    EXPECT_EQ(b, nullptr);
+  }
+  img::GpBitmap* b = nullptr;
+  EXPECT_EQ(LoadBytes(Bytes({'I', 'I', 42, 0, 8, 0, 0, 0}), &b), img::OutOfMemory) << "no directory";
+  EXPECT_EQ(LoadBytes(Bytes({'M', 'M', 0, 42, 0, 0, 0, 8, 0xFF, 0xFF}), &b), img::OutOfMemory) << "a cut directory";
+  EXPECT_EQ(b, nullptr);
 }
 
 }  // namespace

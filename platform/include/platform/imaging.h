@@ -12,8 +12,14 @@
 // - BMP (BI_RGB with a 40-byte or later information header): 1, 4 and 8 bits through the
 //   palette into PixelFormat24bppRGB, 24 bits as PixelFormat24bppRGB, 32 bits as
 //   PixelFormat32bppRGB (no alpha); bottom-up and top-down rows.
-// Other formats and variants (GIF, TIFF, compressed or bit-field BMP) do not load
-// (UnknownImageFormat); a broken, malformed or cut-off file gives OutOfMemory.
+// - GIF (87a and 89a), by our own reader: the first image (an animation's default frame) on
+//   the logical screen; PixelFormat24bppRGB, or PixelFormat32bppARGB when a graphic-control
+//   extension names a transparent index (those pixels, and the screen outside the image, then
+//   have alpha 0; without one the screen outside the image is the background colour).
+// - TIFF, through libtiff: the first directory, PixelFormat32bppARGB with an alpha sample, else
+//   PixelFormat24bppRGB; rows as stored, its orientation tag (274) as property 0x0112.
+// Other formats and variants (compressed or bit-field BMP) do not load (UnknownImageFormat);
+// a broken, malformed or cut-off file gives OutOfMemory.
 //
 // The one encoder is PNG (MIME type "image/png"): 32bppARGB saves as 8-bit RGBA, 24bppRGB as
 // 8-bit RGB, with a gAMA chunk while the image has property 0x0301. A failed save leaves no

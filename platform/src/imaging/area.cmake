@@ -1,4 +1,6 @@
-# Imaging decodes and encodes PNG files through libpng and decodes JPEG files through libjpeg.
+# Imaging decodes and encodes PNG files through libpng and decodes JPEG files through libjpeg
+# and TIFF files through libtiff.
 find_package(PNG REQUIRED)
 find_package(JPEG REQUIRED)
-target_link_libraries(kqplatform PRIVATE PNG::PNG JPEG::JPEG)
+find_package(TIFF REQUIRED)
+target_link_libraries(kqplatform PRIVATE PNG::PNG JPEG::JPEG TIFF::TIFF)

@@ -34,6 +34,21 @@ Status DecodeBmp(const BYTE* data, std::size_t size, DecodedImage& out);
 // orientation of its EXIF block (APP1). Ok, or OutOfMemory for a broken file.
 Status DecodeJpeg(const BYTE* data, std::size_t size, DecodedImage& out);
 
+// A GIF file (GIF87a or GIF89a): its first image on the logical screen, through the image's
+// own colour table or the global one. Without a transparent index (graphic-control extension)
+// 24bppRGB, the screen outside the image in the background colour; with one 32bppARGB, those
+// pixels and the screen outside the image transparent. Ok; OutOfMemory for a malformed or
+// truncated file (no image, a broken LZW stream, fewer pixels than the image has).
+Status DecodeGif(const BYTE* data, std::size_t size, DecodedImage& out);
+
+// Whether the bytes start as a TIFF file ("II" or "MM", then 42, or 43 for BigTIFF).
+bool IsTiff(const BYTE* data, std::size_t size);
+
+// A TIFF file's first directory through libtiff: 32bppARGB when it has an alpha sample, else
+// 24bppRGB; rows as stored, with the orientation tag (274) kept. Ok; OutOfMemory for a broken,
+// truncated or unreadable file.
+Status DecodeTiff(const BYTE* data, std::size_t size, DecodedImage& out);
+
 // The orientation tag (0x0112, SHORT) of the first IFD of an EXIF block (a TIFF header in
 // either byte order and its IFDs), or 0 when it has none or the block is malformed.
 int ExifOrientation(const BYTE* exif, std::size_t size);

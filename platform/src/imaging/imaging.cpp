@@ -1,5 +1,5 @@
-// Bitmaps of the imaging area: PNG decoding and encoding through libpng (JPEG and BMP files
-// through the readers of decoders.h), pixel locks, properties and the rotate-and-flip operations.
+// Bitmaps of the imaging area: PNG decoding and encoding through libpng (JPEG, BMP, GIF and
+// TIFF files through the readers of decoders.h), pixel locks, properties and the rotate-and-flip operations.
 #include "platform/imaging.h"
 
 #include <png.h>
@@ -232,6 +232,10 @@ Status GdipCreateBitmapFromFile(const WCHAR* fileName, GpBitmap** bitmap) {
         decoded = detail::DecodeJpeg(bytes.data(), bytes.size(), d);
       else if (head >= 2 && signature[0] == 'B' && signature[1] == 'M')
         decoded = detail::DecodeBmp(bytes.data(), bytes.size(), d);
+      else if (head >= 3 && std::memcmp(signature, "GIF", 3) == 0)
+        decoded = detail::DecodeGif(bytes.data(), bytes.size(), d);
+      else if (detail::IsTiff(bytes.data(), bytes.size()))
+        decoded = detail::DecodeTiff(bytes.data(), bytes.size(), d);
       if (decoded != Ok) return decoded;
     }
     auto b = std::make_unique<GpBitmap>();

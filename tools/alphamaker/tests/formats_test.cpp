@@ -1,14 +1,18 @@
 // The converter on photographs and bitmaps: a JPEG file is turned by its EXIF orientation and
-// saved opaque (its format has no alpha), a BMP file likewise keeps every pixel opaque.
+// saved opaque (its format has no alpha), a BMP file likewise keeps every pixel opaque; a GIF
+// file with a transparent colour and a TIFF file with an alpha sample have their white made
+// transparent.
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
 #include "converter.h"
+#include "testkit/giffile.h"
 #include "testkit/hostroot.h"
 #include "testkit/jpegfile.h"
 #include "testkit/pngfile.h"
+#include "testkit/tifffile.h"
 
 namespace {
 
@@ -79,6 +83,36 @@ TEST_F(Formats, ABitmapIsSavedWithItsPixelsOpaque) {
   EXPECT_FALSE(out->alpha);
   EXPECT_EQ(out->Rgba(0, 0), 0xFFFFFFFFu);
   EXPECT_EQ(out->Rgba(1, 0), 0x010203FFu);
+}
+
+TEST_F(Formats, AGifAndATiffWithAlphaHaveTheirWhiteMadeTransparent) {
+  // GIF: 3 x 1 pixels of the entries white, (1, 2, 3) and (9, 9, 9), the last one transparent.
+  const std::string table = std::string("\xFF\xFF\xFF\x01\x02\x03\x09\x09\x09\x00\x00\x00", 12);
+  root.WriteFile("art/logo.gif", kq::testkit::GifBytes({"89a", 3, 1, table, 0, 2, 0, 0, 3, 1, "", false, 2,
+                                                         kq::testkit::LiteralLzw(2, {0, 1, 2})}));
+  // TIFF: 2 x 1 opaque pixels, white and (1, 2, 3).
+  kq::testkit::WriteTiff(root.path() / "art/logo.tif",
+                         {2, 1, true, {255, 255, 255, 255, 1, 2, 3, 255}, std::nullopt, false, false});
+  const struct {
+    const char16_t* in;
+    const char16_t* out;
+    const char* written;
+    std::vector<std::uint32_t> pixels;  // red, green, blue, alpha
+  } cases[] = {
+      {u"C:\\art\\logo.gif", u"C:\\art\\logo.gif_out.png", "art/logo.gif_out.png",
+       {0xFFFFFF00, 0x010203FF, 0x09090900}},
+      {u"C:\\art\\logo.tif", u"C:\\art\\logo.tif_out.png", "art/logo.tif_out.png", {0xFFFFFF00, 0x010203FF}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.written);
+    ASSERT_EQ(alphamaker::ConvertWhiteToTransparent(c.in, c.out), 0);
+    const auto out = kq::testkit::ReadPng(root.path() / c.written);
+    ASSERT_TRUE(out.has_value());
+    EXPECT_TRUE(out->alpha);
+    ASSERT_EQ(out->width, static_cast<int>(c.pixels.size()));
+    ASSERT_EQ(out->height, 1);
+    for (std::size_t x = 0; x < c.pixels.size(); ++x) EXPECT_EQ(out->Rgba(static_cast<int>(x), 0), c.pixels[x]) << x;
+  }
 }
 
 }  // namespace

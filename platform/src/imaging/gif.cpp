@@ -1,0 +1,218 @@
+// GIF files (GIF87a and GIF89a): the logical screen and its global colour table, then blocks
+// up to the first image (extensions are passed over, the graphic-control extension before the
+// image is kept for its transparent index). Only that first image is decoded, as the default
+// frame of an animation; the image's own colour table replaces the global one. The LZW data is
+// gathered from its sub-blocks and decoded with codes of up to 12 bits. Every count is checked
+// against the buffer before the bytes it covers are read, and the decoder stops at the image's
+// last pixel, so no input makes it read past the buffer or run longer than its length.
+#include <array>
+#include <cstring>
+#include <new>
+
+#include "decoders.h"
+
+namespace kq::imaging::detail {
+namespace {
+
+constexpr BYTE kExtension = 0x21;
+constexpr BYTE kImage = 0x2C;
+constexpr BYTE kTrailer = 0x3B;
+constexpr BYTE kGraphicControl = 0xF9;
+constexpr unsigned kMaxCodes = 4096;  // codes of at most 12 bits
+
+unsigned U16(const BYTE* p) { return p[0] | (p[1] << 8); }
+
+// A reader over the buffer that fails, rather than reads, past its end.
+struct Cursor {
+  const BYTE* data;
+  std::size_t size;
+  std::size_t at = 0;
+  bool Has(std::size_t n) const { return n <= size - at; }
+};
+
+// The bytes of a run of sub-blocks (a length byte, then that many bytes, up to a zero length)
+// appended to `to` when wanted; false when the run is cut off.
+bool SubBlocks(Cursor& c, std::vector<BYTE>* to) {
+  for (;;) {
+    if (!c.Has(1)) return false;
+    const std::size_t n = c.data[c.at++];
+    if (n == 0) return true;
+    if (!c.Has(n)) return false;
+    if (to) to->insert(to->end(), c.data + c.at, c.data + c.at + n);
+    c.at += n;
+  }
+}
+
+// The image's colour indexes in the order they are stored: exactly `count` of them, or false
+// for a stream that breaks off early or holds a code the table does not have yet.
+bool Lzw(const std::vector<BYTE>& stream, unsigned minimumCodeSize, std::size_t count, std::vector<BYTE>& indexes) {
+  const unsigned clear = 1u << minimumCodeSize;
+  const unsigned end = clear + 1;
+  // Each code is a prefix code and a last index; its first index is kept for the next entry.
+  std::array<std::uint16_t, kMaxCodes> prefix{};
+  std::array<BYTE, kMaxCodes> suffix{};
+  std::array<BYTE, kMaxCodes> first{};
+  for (unsigned i = 0; i < clear; ++i) {
+    suffix[i] = static_cast<BYTE>(i);
+    first[i] = static_cast<BYTE>(i);
+  }
+  std::array<BYTE, kMaxCodes> string{};  // one code's indexes, last one first
+  unsigned codeSize = minimumCodeSize + 1;
+  unsigned next = clear + 2;
+  int previous = -1;
+  std::uint32_t bits = 0;
+  unsigned held = 0;
+  std::size_t byte = 0;
+  indexes.clear();
+  indexes.reserve(count);
+  while (indexes.size() < count) {
+    while (held < codeSize) {
+      if (byte == stream.size()) return false;
+      bits |= std::uint32_t{stream[byte++]} << held;
+      held += 8;
+    }
+    const unsigned code = bits & ((1u << codeSize) - 1);
+    bits >>= codeSize;
+    held -= codeSize;
+    if (code == clear) {
+      codeSize = minimumCodeSize + 1;
+      next = clear + 2;
+      previous = -1;
+      continue;
+    }
+    if (code == end) return false;  // the end before the last pixel
+    if (previous < 0) {
+      if (code >= clear) return false;
+      indexes.push_back(static_cast<BYTE>(code));
+      previous = static_cast<int>(code);
+      continue;
+    }
+    if (code > next || (code == next && next == kMaxCodes)) return false;
+    // A code one past the table is the previous string and its own first index.
+    const BYTE head = code < next ? first[code] : first[previous];
+    if (next < kMaxCodes) {
+      prefix[next] = static_cast<std::uint16_t>(previous);
+      suffix[next] = head;
+      first[next] = first[previous];
+      ++next;
+      if (next == (1u << codeSize) && codeSize < 12) ++codeSize;
+    }
+    std::size_t length = 0;
+    for (unsigned c = code;; c = prefix[c]) {
+      string[length++] = suffix[c];
+      if (c < clear) break;
+    }
+    for (std::size_t i = length; i > 0 && indexes.size() < count; --i) indexes.push_back(string[i - 1]);
+    previous = static_cast<int>(code);
+  }
+  return true;
+}
+
+}  // namespace
+
+Status DecodeGif(const BYTE* data, std::size_t size, DecodedImage& out) {
+  if (!data || size < 6 || std::memcmp(data, "GIF", 3) != 0) return UnknownImageFormat;
+  if (std::memcmp(data + 3, "87a", 3) != 0 && std::memcmp(data + 3, "89a", 3) != 0) return UnknownImageFormat;
+  Cursor c{data, size, 6};
+  if (!c.Has(7)) return OutOfMemory;
+  const std::size_t width = U16(data + 6), height = U16(data + 8);
+  const BYTE screenFlags = data[10];
+  const BYTE background = data[11];
+  c.at += 7;
+  if (width == 0 || height == 0 || width * height > kMaxPixels) return OutOfMemory;
+  // Colour tables: red, green, blue per entry; an index past the table reads as black.
+  BYTE global[256][3] = {};
+  const bool hasGlobal = screenFlags & 0x80;
+  if (hasGlobal) {
+    const std::size_t entries = std::size_t{2} << (screenFlags & 7);
+    if (!c.Has(entries * 3)) return OutOfMemory;
+    std::memcpy(global, data + c.at, entries * 3);
+    c.at += entries * 3;
+  }
+  int transparent = -1;
+  for (;;) {
+    if (!c.Has(1)) return OutOfMemory;
+    const BYTE introducer = data[c.at++];
+    if (introducer == kExtension) {
+      if (!c.Has(1)) return OutOfMemory;
+      const BYTE label = data[c.at++];
+      if (label == kGraphicControl && c.Has(5) && data[c.at] == 4) {
+        transparent = (data[c.at + 1] & 1) ? data[c.at + 4] : -1;
+      }
+      if (!SubBlocks(c, nullptr)) return OutOfMemory;
+      continue;
+    }
+    if (introducer != kImage) return OutOfMemory;  // the trailer or a stray byte before any image
+    break;
+  }
+  if (!c.Has(9)) return OutOfMemory;
+  const std::size_t left = U16(data + c.at), top = U16(data + c.at + 2);
+  const std::size_t frameWidth = U16(data + c.at + 4), frameHeight = U16(data + c.at + 6);
+  const BYTE imageFlags = data[c.at + 8];
+  c.at += 9;
+  BYTE local[256][3] = {};
+  const bool hasLocal = imageFlags & 0x80;
+  if (hasLocal) {
+    const std::size_t entries = std::size_t{2} << (imageFlags & 7);
+    if (!c.Has(entries * 3)) return OutOfMemory;
+    std::memcpy(local, data + c.at, entries * 3);
+    c.at += entries * 3;
+  }
+  const BYTE (*palette)[3] = hasLocal ? local : global;
+  if (!c.Has(1)) return OutOfMemory;
+  const unsigned minimumCodeSize = data[c.at++];
+  if (minimumCodeSize < 2 || minimumCodeSize > 8) return OutOfMemory;
+  if (frameWidth == 0 || frameHeight == 0) return OutOfMemory;
+  try {
+    std::vector<BYTE> stream;
+    if (!SubBlocks(c, &stream)) return OutOfMemory;
+    std::vector<BYTE> indexes;
+    if (!Lzw(stream, minimumCodeSize, frameWidth * frameHeight, indexes)) return OutOfMemory;
+
+    // A transparent index gives the image an alpha channel; the screen outside the frame is
+    // then transparent, else the background colour of the global table.
+    const bool alpha = transparent >= 0;
+    const std::size_t each = alpha ? 4 : 3;
+    out.pixels.assign(width * height * each, 0);
+    if (!alpha && hasGlobal) {
+      for (std::size_t i = 0; i < width * height; ++i)
+        for (int k = 0; k < 3; ++k) out.pixels[i * 3 + k] = global[background][2 - k];
+    }
+    // Interlaced rows are stored in four passes: every 8th row from 0, every 8th from 4,
+    // every 4th from 2, every 2nd from 1.
+    static constexpr std::size_t kPassStart[4] = {0, 4, 2, 1};
+    static constexpr std::size_t kPassStep[4] = {8, 8, 4, 2};
+    const bool interlaced = imageFlags & 0x40;
+    std::size_t pass = 0, interlacedRow = 0;
+    for (std::size_t stored = 0; stored < frameHeight; ++stored) {
+      std::size_t row = stored;
+      if (interlaced) {
+        while (interlacedRow >= frameHeight && pass < 3) {
+          ++pass;
+          interlacedRow = kPassStart[pass];
+        }
+        row = interlacedRow;
+        interlacedRow += kPassStep[pass];
+      }
+      const std::size_t y = top + row;
+      if (y >= height) continue;
+      for (std::size_t x = 0; x < frameWidth && left + x < width; ++x) {
+        const BYTE index = indexes[stored * frameWidth + x];
+        BYTE* to = out.pixels.data() + (y * width + left + x) * each;
+        to[0] = palette[index][2];
+        to[1] = palette[index][1];
+        to[2] = palette[index][0];
+        if (alpha) to[3] = index == transparent ? 0 : 255;
+      }
+    }
+    out.width = static_cast<UINT>(width);
+    out.height = static_cast<UINT>(height);
+    out.format = alpha ? PixelFormat32bppARGB : PixelFormat24bppRGB;
+    out.orientation = 0;
+    return Ok;
+  } catch (const std::bad_alloc&) {
+    return OutOfMemory;
+  }
+}
+
+}  // namespace kq::imaging::detail

@@ -1,0 +1,27 @@
+// TIFF files for the tests of image code, written through libtiff directly (not through the
+// platform's imaging area): 8-bit RGB or RGBA (unassociated alpha) pixels, one row per strip,
+// optionally LZW-compressed and with an orientation tag.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kq::testkit {
+
+struct TiffPicture {
+  int width = 0;
+  int height = 0;
+  bool alpha = false;                 // red, green, blue, alpha per pixel, else red, green, blue
+  std::vector<std::uint8_t> samples;  // rows as stored
+  std::optional<int> orientation;     // the orientation tag (274)
+  bool lzw = false;
+  bool bigEndian = false;
+};
+
+void WriteTiff(const std::filesystem::path& file, const TiffPicture& picture);
+std::string EncodeTiff(const TiffPicture& picture);
+
+}  // namespace kq::testkit
