@@ -21,4 +21,9 @@ class BorrowedDC : public CDC {
   ~BorrowedDC() override;
 };
 
+// One turn of a modal loop: takes the next message of the thread and, unless the application's
+// pre-translation takes it, translates and dispatches it. On WM_QUIT it posts the quit again (so
+// the enclosing loop sees it too) and returns false.
+bool PumpModalMessage();
+
 }  // namespace kq::afx::detail

@@ -349,15 +349,7 @@ INT_PTR CPropertySheet::DoModal() {
       break;
     }
     if (!::IsWindow(sheet) || !::SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0)) break;
-    MSG msg;
-    if (!::GetMessageW(&msg, nullptr, 0, 0)) {
-      ::PostQuitMessage(static_cast<int>(msg.wParam));
-      break;
-    }
-    if (!AfxPreTranslateMessage(&msg)) {
-      ::TranslateMessage(&msg);
-      ::DispatchMessageW(&msg);
-    }
+    if (!PumpModalMessage()) break;
   }
   continueModal_ = false;
   INT_PTR result;

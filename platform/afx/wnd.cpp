@@ -834,18 +834,23 @@ BOOL AfxPreTranslateMessage(MSG* msg) {
   return FALSE;
 }
 
+bool kq::afx::detail::PumpModalMessage() {
+  MSG msg;
+  if (!::GetMessageW(&msg, nullptr, 0, 0)) {
+    ::PostQuitMessage(static_cast<int>(msg.wParam));
+    return false;
+  }
+  if (!AfxPreTranslateMessage(&msg)) {
+    ::TranslateMessage(&msg);
+    ::DispatchMessageW(&msg);
+  }
+  return true;
+}
+
 int CWnd::RunModalLoop() {
   HWND self = m_hWnd;
   while (continueModal_ && ::IsWindow(self)) {
-    MSG msg;
-    if (!::GetMessageW(&msg, nullptr, 0, 0)) {
-      ::PostQuitMessage(static_cast<int>(msg.wParam));
-      break;
-    }
-    if (!AfxPreTranslateMessage(&msg)) {
-      ::TranslateMessage(&msg);
-      ::DispatchMessageW(&msg);
-    }
+    if (!PumpModalMessage()) break;
   }
   continueModal_ = false;
   return modalResult_;
