@@ -254,11 +254,11 @@ TEST(HalftoneRtEngine, RightToLeftRowsKeepEveryDotAtItsPosition) {
   }
 }
 
-// The production path of set A against the rules applied one position at a time: every tone
-// class (empty, the three weightings, full, overlong), runs and isolated samples, both directions
-// (rows alternate), planes side by side or alone, doubled or not, partial bytes, and rows long
-// enough that the offset position wraps. The lines must match as well as the dots, since they carry
-// into the next row.
+// The production path of set A, with and without the processor's wider vectors, against the
+// rules applied one position at a time: every tone class (empty, the three weightings, full,
+// overlong), runs and isolated samples, both directions (rows alternate), planes side by side or
+// alone, doubled or not, partial bytes, and rows long enough that the offset position wraps. The
+// lines must match as well as the dots, since they carry into the next row.
 TEST(HalftoneRtEngine, FastSetAPathMatchesThePerPositionRules) {
   struct Case {
     int width;
@@ -302,12 +302,15 @@ TEST(HalftoneRtEngine, FastSetAPathMatchesThePerPositionRules) {
         for (int p = 0; p < kPlanes; ++p) lines.push_back(e->record(p).line);
       }
     };
-    std::vector<std::vector<uint8_t>> fastDots, refDots;
-    std::vector<std::vector<int32_t>> fastLines, refLines;
+    std::vector<std::vector<uint8_t>> fastDots, portableDots, refDots;
+    std::vector<std::vector<int32_t>> fastLines, portableLines, refLines;
     run(RtEngine::Kernel::kFast, fastDots, fastLines);
+    run(RtEngine::Kernel::kFastPortable, portableDots, portableLines);
     run(RtEngine::Kernel::kReference, refDots, refLines);
     EXPECT_EQ(fastDots, refDots);
     EXPECT_EQ(fastLines, refLines);
+    EXPECT_EQ(portableDots, refDots);
+    EXPECT_EQ(portableLines, refLines);
   }
 }
 

@@ -298,8 +298,9 @@ inline void BytePair(const ByteWork m0, const ByteWork m1, int32_t& left0, int32
 // For n samples: base w * 256, term (w / 320) * 65,536 - w * 256 - 1 and class (0 mid tone,
 // 1 empty, 2 other). Written in 16-bit steps (w / 320 as a high multiply) so that the compiler
 // makes vector loops of them.
-inline void PrepareTerms(const uint16_t* __restrict in, int n, int32_t* __restrict base, int32_t* __restrict term,
-                         uint8_t* __restrict cls) {
+__attribute__((always_inline)) inline void PrepareTermsBody(const uint16_t* __restrict in, int n,
+                                                            int32_t* __restrict base, int32_t* __restrict term,
+                                                            uint8_t* __restrict cls) {
   for (int k = 0; k < n; ++k) {
     const uint16_t w = in[k];
     const auto q = static_cast<uint16_t>(static_cast<uint16_t>((static_cast<uint32_t>(w) * 0xCCCDu) >> 16) >> 8);
@@ -315,6 +316,20 @@ inline void PrepareTerms(const uint16_t* __restrict in, int n, int32_t* __restri
   }
 }
 
+void PrepareTermsPortable(const uint16_t* in, int n, int32_t* base, int32_t* term, uint8_t* cls) {
+  PrepareTermsBody(in, n, base, term, cls);
+}
+
+#if defined(__x86_64__)
+// The same loops in vectors twice as wide, for processors that have them.
+__attribute__((target("avx2"))) void PrepareTermsAvx2(const uint16_t* in, int n, int32_t* base, int32_t* term,
+                                                      uint8_t* cls) {
+  PrepareTermsBody(in, n, base, term, cls);
+}
+#endif
+
+using PrepareFn = void (*)(const uint16_t*, int, int32_t*, int32_t*, uint8_t*);
+
 // The kind of the kPerByte samples whose classes start at cls.
 template <int kPerByte>
 inline Kind KindOf(const uint8_t* cls) {
@@ -326,7 +341,7 @@ inline Kind KindOf(const uint8_t* cls) {
 }
 
 template <bool kRtl, bool kDoubled, int kLanes>
-void FastRowsA(const PlaneArgs* a) {
+void FastRowsA(const PlaneArgs* a, PrepareFn prepareTerms) {
   constexpr int kReps = kDoubled ? 2 : 1;
   constexpr int kPerByte = 8 / kReps;  // samples per output byte
   constexpr int kChunk = 32;           // bytes whose terms are worked out together
@@ -390,7 +405,7 @@ void FastRowsA(const PlaneArgs* a) {
   };
   auto chunk = [&](int b0, int count) {
     for (int j = 0; j < kLanes; ++j)
-      PrepareTerms(lane[j].in + kPerByte * b0, count * kPerByte, base[j], term[j], cls[j]);
+      prepareTerms(lane[j].in + kPerByte * b0, count * kPerByte, base[j], term[j], cls[j]);
     for (int t = 0; t < count; ++t) {
       const int b = kRtl ? b0 + count - 1 - t : b0 + t;
       const int q = kPerByte * (b - b0);
@@ -428,7 +443,7 @@ void FastRowsA(const PlaneArgs* a) {
 }
 
 using PlaneFn = void (*)(const PlaneArgs&);
-using FastFn = void (*)(const PlaneArgs*);
+using FastFn = void (*)(const PlaneArgs*, PrepareFn);
 
 // By direction and doubling: index 2 x right-to-left + doubled.
 template <bool kSetA>
@@ -501,17 +516,22 @@ void RtEngine::Row(const RowJob& job) {
     for (int i = 0; i < count; ++i) fns[kind[i]](args[i]);
     return;
   }
+  PrepareFn prepare = PrepareTermsPortable;
+#if defined(__x86_64__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2 && kernel_ == Kernel::kFast) prepare = PrepareTermsAvx2;
+#endif
   // Neighbouring planes that run the same way go side by side.
   int i = 0;
   for (; i + 1 < count; i += 2) {
     if (kind[i] == kind[i + 1]) {
-      kFastFns<2>[kind[i]](&args[i]);
+      kFastFns<2>[kind[i]](&args[i], prepare);
     } else {
-      kFastFns<1>[kind[i]](&args[i]);
-      kFastFns<1>[kind[i + 1]](&args[i + 1]);
+      kFastFns<1>[kind[i]](&args[i], prepare);
+      kFastFns<1>[kind[i + 1]](&args[i + 1], prepare);
     }
   }
-  if (i < count) kFastFns<1>[kind[i]](&args[i]);
+  if (i < count) kFastFns<1>[kind[i]](&args[i], prepare);
 }
 
 }  // namespace kq::raster::halftone

@@ -25,9 +25,10 @@ class RtEngine final : public Engine {
   inline static constexpr int kMaxChannels = 7;
 
   // How set A's rows are made: kFast (what pages use) gives exactly the dots and errors of
-  // kReference, the rules applied one position at a time, kept so that tests can compare the two.
-  // Set B always runs the per-position rules.
-  enum class Kernel { kFast, kReference };
+  // kReference, the rules applied one position at a time, kept so that tests can compare them.
+  // kFast uses AVX2 where the processor has it; kFastPortable is kFast without it, what other
+  // processors run. Set B always runs the per-position rules.
+  enum class Kernel { kFast, kFastPortable, kReference };
 
   // Null when memory runs out, the width is negative or the channel count is outside 0..7.
   static std::unique_ptr<RtEngine> Create(LcgSet set, int width, bool doubled, int channelCount,
