@@ -216,7 +216,10 @@ inline unsigned FullStepA(uint16_t raw, int32_t up, int32_t& left, int& p) {
       dot = pre >= threshold ? 1u : 0u;
     }
   } else {
-    const int32_t e = w * 256 + (w > 32 ? (up + 3 * left) >> 2 : (up + 7 * left) >> 3);
+    // (up + 3 x left) >> 2 and (up + 7 x left) >> 3 taken as left + ((up - left) >> 2 or 3): the
+    // same values (4 or 8 x left divides evenly), and a step shorter from one position's error to
+    // the next.
+    const int32_t e = w * 256 + left + ((up - left) >> (w > 32 ? 2 : 3));
     if (w == 0) {
       pre = e < -0x30000 ? e + 0x40000 : e - 0x950000;
       dot = 0;
@@ -260,7 +263,8 @@ inline uint32_t Position(int k, const ByteWork& m, int32_t& left) {
     m.c[2 * i] = left;
     return static_cast<uint32_t>(diff) >> 31;
   } else {
-    const int32_t e = (m.u[2 * i] + 7 * left) >> 3;
+    // (up + 7 x left) >> 3, taken as in FullStepA.
+    const int32_t e = left + ((m.u[2 * i] - left) >> 3);
     left = e < -0x30000 ? e + 0x40000 : e - 0x950000;
     m.c[2 * i] = left;
     return 0;
