@@ -248,7 +248,8 @@ struct ByteWork {
   const int32_t* o;
 };
 
-// Position k (0..7, in scan order) of a byte of kind K (mid tones or empty); returns 1 for a dot.
+// Position k (0..7, in scan order) of a byte of kind K (mid tones or empty); returns a value whose
+// sign bit is set for a dot.
 // Empty samples use no offset and drain the error: 149 units of 65,536 a position until it falls
 // below -3 units, then it climbs back by 4.
 template <bool kRtl, bool kDoubled, Kind K>
@@ -261,7 +262,7 @@ inline uint32_t Position(int k, const ByteWork& m, int32_t& left) {
     const int32_t kept = half + m.base[x];
     left = diff < 0 ? kept - kDotValue : kept;
     m.c[2 * i] = left;
-    return static_cast<uint32_t>(diff) >> 31;
+    return static_cast<uint32_t>(diff);
   } else {
     // (up + 7 x left) >> 3, taken as in FullStepA.
     const int32_t e = left + ((m.u[2 * i] - left) >> 3);
@@ -271,13 +272,27 @@ inline uint32_t Position(int k, const ByteWork& m, int32_t& left) {
   }
 }
 
+// acc x 2 plus the sign bit of v. The bit goes in at once: left to the compiler, the additions of
+// a byte's eight bits are gathered at its end and the comparisons kept until then spill.
+inline uint32_t AppendSign(uint32_t acc, uint32_t v) {
+#if defined(__x86_64__)
+  asm("addl %[v], %[v]\n\tadcl %[acc], %[acc]" : [acc] "+r"(acc), [v] "+r"(v) : : "cc");
+  return acc;
+#else
+  return acc * 2 + (v >> 31);
+#endif
+}
+
 // One lane's byte of kind K, its dots with the first position in scan order in the top bit.
 template <bool kRtl, bool kDoubled, Kind K>
 inline uint32_t OneByte(const ByteWork m, int32_t& left) {
   int32_t l = left;
   uint32_t a = 0;
 #pragma GCC unroll 8
-  for (int k = 0; k < 8; ++k) a = a * 2 + Position<kRtl, kDoubled, K>(k, m, l);
+  for (int k = 0; k < 8; ++k) {
+    const uint32_t v = Position<kRtl, kDoubled, K>(k, m, l);
+    if constexpr (K == Kind::kMid) a = AppendSign(a, v);
+  }
   left = l;
   return kRtl ? kReversed[a] : a;
 }
@@ -290,8 +305,10 @@ inline void BytePair(const ByteWork m0, const ByteWork m1, int32_t& left0, int32
   uint32_t a0 = 0, a1 = 0;
 #pragma GCC unroll 8
   for (int k = 0; k < 8; ++k) {
-    a0 = a0 * 2 + Position<kRtl, kDoubled, K0>(k, m0, l0);
-    a1 = a1 * 2 + Position<kRtl, kDoubled, K1>(k, m1, l1);
+    const uint32_t v0 = Position<kRtl, kDoubled, K0>(k, m0, l0);
+    const uint32_t v1 = Position<kRtl, kDoubled, K1>(k, m1, l1);
+    if constexpr (K0 == Kind::kMid) a0 = AppendSign(a0, v0);
+    if constexpr (K1 == Kind::kMid) a1 = AppendSign(a1, v1);
   }
   left0 = l0;
   left1 = l1;
