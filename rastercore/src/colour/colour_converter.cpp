@@ -167,13 +167,18 @@ std::int32_t ColourConverter::ConvertRow(const std::uint8_t* rgb, const std::uin
   return 0;
 }
 
-std::int32_t ColourConverter::MemoStretch(Memo& memo, const std::uint8_t* rgb, int count, PlaneRow& row, int first,
-                                          const InkGenerator* inks) const {
-  const int n = lut_->channels();
-  // Pixels not in the memo, gathered: their colours, where they go, and pixels that repeat the
-  // colour of the pixel before while that one is still to be made.
-  std::uint8_t missRgb[3 * kStretch];
-  std::uint16_t missAt[kStretch], repeatAt[kStretch], repeatOf[kStretch];
+// The memo pass over a stretch for N channels (0: n of them, known only when running; the
+// copies of a known count of results are straight-line code, with the planes kept at hand).
+// Pixels found in the memo, or repeating the pixel before, take their results at once; the
+// others are gathered: their colours, where they go, and pixels that repeat the colour of the
+// pixel before while that one is still to be made.
+template <int N>
+void ColourConverter::ScanStretch(const Memo& memo, const std::uint8_t* rgb, int count, std::uint16_t* const* planes,
+                                  int n, std::uint8_t* missRgb, std::uint16_t* missAt, std::uint16_t* repeatAt,
+                                  std::uint16_t* repeatOf, int& missCount, int& repeatCount) {
+  const int channels = N > 0 ? N : n;
+  std::uint16_t* plane[kMaxChannels];
+  for (int c = 0; c < channels; ++c) plane[c] = planes[c];
   int misses = 0, repeats = 0;
   std::uint32_t last = 0xFFFFFFFFu;
   int lastMiss = -1;
@@ -185,14 +190,14 @@ std::int32_t ColourConverter::MemoStretch(Memo& memo, const std::uint8_t* rgb, i
         repeatAt[repeats] = static_cast<std::uint16_t>(x);
         repeatOf[repeats++] = static_cast<std::uint16_t>(lastMiss);
       } else {
-        for (int c = 0; c < n; ++c) row.plane[c][first + x] = row.plane[c][first + x - 1];
+        for (int c = 0; c < channels; ++c) plane[c][x] = plane[c][x - 1];
       }
       continue;
     }
     last = colour;
     const MemoEntry& e = memo.entry[MemoSlot(colour)];
     if (e.key == colour + 1) {
-      for (int c = 0; c < n; ++c) row.plane[c][first + x] = e.value[c];
+      for (int c = 0; c < channels; ++c) plane[c][x] = e.value[c];
       lastMiss = -1;
     } else {
       std::memcpy(missRgb + 3 * misses, p, 3);
@@ -200,6 +205,25 @@ std::int32_t ColourConverter::MemoStretch(Memo& memo, const std::uint8_t* rgb, i
       lastMiss = misses++;
     }
   }
+  missCount = misses;
+  repeatCount = repeats;
+}
+
+std::int32_t ColourConverter::MemoStretch(Memo& memo, const std::uint8_t* rgb, int count, PlaneRow& row, int first,
+                                          const InkGenerator* inks) const {
+  const int n = lut_->channels();
+  std::uint8_t missRgb[3 * kStretch];
+  std::uint16_t missAt[kStretch], repeatAt[kStretch], repeatOf[kStretch];
+  int misses = 0, repeats = 0;
+  std::uint16_t* planes[kMaxChannels];
+  for (int c = 0; c < n; ++c) planes[c] = row.plane[c] + first;
+  // Four inks, or four and white: the page's usual sets.
+  if (n == 4)
+    ScanStretch<4>(memo, rgb, count, planes, n, missRgb, missAt, repeatAt, repeatOf, misses, repeats);
+  else if (n == 5)
+    ScanStretch<5>(memo, rgb, count, planes, n, missRgb, missAt, repeatAt, repeatOf, misses, repeats);
+  else
+    ScanStretch<0>(memo, rgb, count, planes, n, missRgb, missAt, repeatAt, repeatOf, misses, repeats);
   if (misses == 0) return 0;
   std::uint16_t made[kMaxChannels][kStretch];
   PlaneRow m;

@@ -70,6 +70,10 @@ class ColourConverter {
   // ink stage together, then into it. Only for the table path without mask or special plane.
   std::int32_t MemoStretch(Memo& memo, const std::uint8_t* rgb, int count, PlaneRow& row, int first,
                            const InkGenerator* inks) const;
+  template <int N>
+  static void ScanStretch(const Memo& memo, const std::uint8_t* rgb, int count, std::uint16_t* const* planes, int n,
+                          std::uint8_t* missRgb, std::uint16_t* missAt, std::uint16_t* repeatAt,
+                          std::uint16_t* repeatOf, int& missCount, int& repeatCount);
   bool MakeMemos();
 
   std::unique_ptr<ColourLut> lut_;
