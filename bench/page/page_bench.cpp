@@ -140,6 +140,18 @@ struct StageFixture {
     (void)pipeline->HalftoneStage(*outline, *halftone, kBandRows);
   }
   ~StageFixture() { CloseQDImgProcessParam(handle); }
+  // The page's band after the colour stage, for benches whose stage takes its input rows: each
+  // run copies them into `colour` afresh, untimed.
+  std::unique_ptr<kq::raster::RowSet> ColouredBand() {
+    auto rows = kq::raster::RowSet::Create(kBandRows, width, 5, 4, true);
+    (void)pipeline->ColourStage(band.data(), nullptr, nullptr, 0, kBandRows, *rows);
+    return rows;
+  }
+  void RestoreColour(benchmark::State& state, const kq::raster::RowSet& rows) {
+    state.PauseTiming();
+    (void)colour->CopyRows(rows, 0, 0, kBandRows);
+    state.ResumeTiming();
+  }
   void Count(benchmark::State& state) const {
     state.counters["px"] = benchmark::Counter(static_cast<double>(width) * kBandRows,
                                               benchmark::Counter::kIsIterationInvariantRate);
@@ -176,12 +188,9 @@ BENCHMARK(ColourStagePhoto)->UseRealTime();
 void OutlineStage(benchmark::State& state) {
   StageFixture f(9600);
   // The stage takes its input rows' data into the ring: each run starts from the band afresh.
-  auto band = kq::raster::RowSet::Create(kBandRows, 9600, 5, 4, true);
-  (void)f.pipeline->ColourStage(f.band.data(), nullptr, nullptr, 0, kBandRows, *band);
+  const auto band = f.ColouredBand();
   for (auto _ : state) {
-    state.PauseTiming();
-    (void)f.colour->CopyRows(*band, 0, 0, kBandRows);
-    state.ResumeTiming();
+    f.RestoreColour(state, *band);
     benchmark::DoNotOptimize(f.pipeline->OutlineStage(*f.colour, *f.outline, kBandRows).code());
   }
   f.Count(state);
@@ -199,12 +208,9 @@ BENCHMARK(HalftoneStage)->UseRealTime();
 // rows it has cut, as the band call runs them.
 void OutlineAndHalftoneStage(benchmark::State& state) {
   StageFixture f(9600);
-  auto band = kq::raster::RowSet::Create(kBandRows, 9600, 5, 4, true);
-  (void)f.pipeline->ColourStage(f.band.data(), nullptr, nullptr, 0, kBandRows, *band);
+  const auto band = f.ColouredBand();
   for (auto _ : state) {
-    state.PauseTiming();
-    (void)f.colour->CopyRows(*band, 0, 0, kBandRows);
-    state.ResumeTiming();
+    f.RestoreColour(state, *band);
     benchmark::DoNotOptimize(
         f.pipeline->OutlineAndHalftoneStage(*f.colour, *f.outline, *f.halftone, kBandRows).code());
   }

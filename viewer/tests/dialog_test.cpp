@@ -54,6 +54,16 @@ std::string ShirtJob(std::uint8_t flags = 0x54, std::uint32_t colourInk = 1234) 
   return Job(b.str(), flags);
 }
 
+// The colour chooser answers OK with `colour`.
+void AnswerColourChooser(COLORREF colour) {
+  kq::ui::SetChooserAnswerer([colour](const kq::ui::ChooserCall&) {
+    kq::ui::ChooserAnswer a;
+    a.ok = true;
+    a.color = colour;
+    return a;
+  });
+}
+
 ViewerArgs Args(int mode, const std::u16string& path = u"") {
   ViewerArgs a;
   std::memset(&a, 0, sizeof a);
@@ -656,12 +666,7 @@ TEST_F(Dialogs, ThePreviewPaintsTheLayerOverTheGarment) {
   EXPECT_EQ(seen.bare, RGB(0, 0, 0));
   EXPECT_EQ(seen.swatch, RGB(0, 0, 0));
 
-  kq::ui::SetChooserAnswerer([](const kq::ui::ChooserCall&) {
-    kq::ui::ChooserAnswer a;
-    a.ok = true;
-    a.color = RGB(10, 20, 30);
-    return a;
-  });
+  AnswerColourChooser(RGB(10, 20, 30));
   EXPECT_TRUE(ut::Click(d, IDC_BGCHANGE));
   seen = look();
   EXPECT_EQ(seen.ink, RGB(255, 255, 255));
@@ -673,12 +678,7 @@ TEST_F(Dialogs, BackgroundColourFromTheChooser) {
   kq::host::SetCommandLine(u"jobpeek.exe " + Write("job.qdv6", ShirtJob()));
   HWND d = Start(Args(0));
   ASSERT_NE(d, nullptr);
-  kq::ui::SetChooserAnswerer([](const kq::ui::ChooserCall&) {
-    kq::ui::ChooserAnswer a;
-    a.ok = true;
-    a.color = RGB(10, 20, 30);
-    return a;
-  });
+  AnswerColourChooser(RGB(10, 20, 30));
   EXPECT_TRUE(ut::Click(d, IDC_BGCHANGE));
   auto calls = kq::ui::ChooserLog();
   ASSERT_EQ(calls.size(), 1u);

@@ -43,6 +43,17 @@ bool SubBlocks(Cursor& c, std::vector<BYTE>* to) {
   }
 }
 
+// A colour table (red, green, blue per entry) when `flags` has one, of 2 << (flags & 7) entries;
+// false when it is cut off. Entries it does not hold stay black.
+bool ColourTable(Cursor& c, BYTE flags, BYTE (&table)[256][3]) {
+  if (!(flags & 0x80)) return true;
+  const std::size_t entries = std::size_t{2} << (flags & 7);
+  if (!c.Has(entries * 3)) return false;
+  std::memcpy(table, c.data + c.at, entries * 3);
+  c.at += entries * 3;
+  return true;
+}
+
 // The image's colour indexes in the order they are stored: exactly `count` of them, or false
 // for a stream that breaks off early or holds a code the table does not have yet.
 bool Lzw(const std::vector<BYTE>& stream, unsigned minimumCodeSize, std::size_t count, std::vector<BYTE>& indexes) {
@@ -120,15 +131,10 @@ Status DecodeGif(const BYTE* data, std::size_t size, DecodedImage& out) {
   const BYTE background = data[11];
   c.at += 7;
   if (width == 0 || height == 0 || width * height > kMaxPixels) return OutOfMemory;
-  // Colour tables: red, green, blue per entry; an index past the table reads as black.
+  // Colour tables: an index past the table reads as black.
   BYTE global[256][3] = {};
   const bool hasGlobal = screenFlags & 0x80;
-  if (hasGlobal) {
-    const std::size_t entries = std::size_t{2} << (screenFlags & 7);
-    if (!c.Has(entries * 3)) return OutOfMemory;
-    std::memcpy(global, data + c.at, entries * 3);
-    c.at += entries * 3;
-  }
+  if (!ColourTable(c, screenFlags, global)) return OutOfMemory;
   int transparent = -1;
   for (;;) {
     if (!c.Has(1)) return OutOfMemory;
@@ -151,14 +157,8 @@ Status DecodeGif(const BYTE* data, std::size_t size, DecodedImage& out) {
   const BYTE imageFlags = data[c.at + 8];
   c.at += 9;
   BYTE local[256][3] = {};
-  const bool hasLocal = imageFlags & 0x80;
-  if (hasLocal) {
-    const std::size_t entries = std::size_t{2} << (imageFlags & 7);
-    if (!c.Has(entries * 3)) return OutOfMemory;
-    std::memcpy(local, data + c.at, entries * 3);
-    c.at += entries * 3;
-  }
-  const BYTE (*palette)[3] = hasLocal ? local : global;
+  if (!ColourTable(c, imageFlags, local)) return OutOfMemory;
+  const BYTE (*palette)[3] = (imageFlags & 0x80) ? local : global;
   if (!c.Has(1)) return OutOfMemory;
   const unsigned minimumCodeSize = data[c.at++];
   if (minimumCodeSize < 2 || minimumCodeSize > 8) return OutOfMemory;

@@ -168,7 +168,8 @@ std::int32_t ColourConverter::ConvertRow(const std::uint8_t* rgb, const std::uin
 }
 
 // The memo pass over a stretch for N channels (0: n of them, known only when running; the
-// copies of a known count of results are straight-line code, with the planes kept at hand).
+// copies of a known count of results are straight-line code). planes[c]: plane c at the
+// stretch's first pixel.
 // Pixels found in the memo, or repeating the pixel before, take their results at once; the
 // others are gathered: their colours, where they go, and pixels that repeat the colour of the
 // pixel before while that one is still to be made.
@@ -177,8 +178,6 @@ void ColourConverter::ScanStretch(const Memo& memo, const std::uint8_t* rgb, int
                                   int n, std::uint8_t* missRgb, std::uint16_t* missAt, std::uint16_t* repeatAt,
                                   std::uint16_t* repeatOf, int& missCount, int& repeatCount) {
   const int channels = N > 0 ? N : n;
-  std::uint16_t* plane[kMaxChannels];
-  for (int c = 0; c < channels; ++c) plane[c] = planes[c];
   int misses = 0, repeats = 0;
   std::uint32_t last = 0xFFFFFFFFu;
   int lastMiss = -1;
@@ -190,14 +189,14 @@ void ColourConverter::ScanStretch(const Memo& memo, const std::uint8_t* rgb, int
         repeatAt[repeats] = static_cast<std::uint16_t>(x);
         repeatOf[repeats++] = static_cast<std::uint16_t>(lastMiss);
       } else {
-        for (int c = 0; c < channels; ++c) plane[c][x] = plane[c][x - 1];
+        for (int c = 0; c < channels; ++c) planes[c][x] = planes[c][x - 1];
       }
       continue;
     }
     last = colour;
     const MemoEntry& e = memo.entry[MemoSlot(colour)];
     if (e.key == colour + 1) {
-      for (int c = 0; c < channels; ++c) plane[c][x] = e.value[c];
+      for (int c = 0; c < channels; ++c) planes[c][x] = e.value[c];
       lastMiss = -1;
     } else {
       std::memcpy(missRgb + 3 * misses, p, 3);
