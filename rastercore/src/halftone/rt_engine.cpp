@@ -166,7 +166,8 @@ void PlaneRow(const PlaneArgs& a) {
 // chain from one position to the next is then an add, a shift, a subtraction and a select. Planes
 // of a range that run the same way are made side by side (kLanes 2): their chains do not depend on
 // each other, so the processor overlaps them. Bytes of empty samples drain their errors in a loop
-// of their own; other bytes and the partial byte at the end of the row take the full rules.
+// of their own; bytes of mixed samples go sample by sample by class (MixedByte), and the partial
+// byte at the end of the row takes the full rules.
 struct FastLane {
   const uint16_t* in;
   uint8_t* out;
@@ -235,8 +236,11 @@ inline unsigned FullStepA(uint16_t raw, int32_t up, int32_t& left, int& p) {
 }
 
 // What the samples of one lane's byte are: all mid tones (strictly between 512 and 65,280), all
-// empty, or anything else.
-enum class Kind { kMid, kEmpty, kOther };
+// empty, or a mix (with full or light samples among them).
+enum class Kind { kMid, kEmpty, kMixed };
+
+// The class of one sample, as PrepareTerms gives it.
+enum SampleClass : uint8_t { kClassMid = 0, kClassEmpty = 1, kClassFull = 2, kClassLight = 3 };
 
 // The work of one lane's byte: base and term of its samples, its entries of the previous row (u)
 // and of the row being made (c), the scaled offsets from its first position in scan order.
@@ -248,28 +252,38 @@ struct ByteWork {
   const int32_t* o;
 };
 
+// A mid-tone position: `left` becomes its stored error; returns the difference whose sign bit is
+// set for a dot.
+inline int32_t MidStep(int32_t& left, int32_t up, int32_t offset, int32_t term, int32_t base) {
+  const int32_t half = (left + up) >> 1;
+  const int32_t diff = offset + term - half;  // negative: a dot
+  const int32_t kept = half + base;
+  left = diff < 0 ? kept - kDotValue : kept;
+  return diff;
+}
+
+// An empty position: (up + 7 x left) >> 3, taken as in FullStepA, then the drain. Empty samples
+// use no offset and drain the error: 149 units of 65,536 a position until it falls below -3
+// units, then it climbs back by 4.
+inline void DrainStep(int32_t& left, int32_t up) {
+  const int32_t e = left + ((up - left) >> 3);
+  left = e < -0x30000 ? e + 0x40000 : e - 0x950000;
+}
+
 // Position k (0..7, in scan order) of a byte of kind K (mid tones or empty); returns a value whose
 // sign bit is set for a dot.
-// Empty samples use no offset and drain the error: 149 units of 65,536 a position until it falls
-// below -3 units, then it climbs back by 4.
 template <bool kRtl, bool kDoubled, Kind K>
 inline uint32_t Position(int k, const ByteWork& m, int32_t& left) {
   const int i = kRtl ? 7 - k : k;  // position within the byte
+  uint32_t v = 0;
   if constexpr (K == Kind::kMid) {
     const int x = kDoubled ? i / 2 : i;
-    const int32_t half = (left + m.u[2 * i]) >> 1;
-    const int32_t diff = m.o[k] + m.term[x] - half;  // negative: a dot
-    const int32_t kept = half + m.base[x];
-    left = diff < 0 ? kept - kDotValue : kept;
-    m.c[2 * i] = left;
-    return static_cast<uint32_t>(diff);
+    v = static_cast<uint32_t>(MidStep(left, m.u[2 * i], m.o[k], m.term[x], m.base[x]));
   } else {
-    // (up + 7 x left) >> 3, taken as in FullStepA.
-    const int32_t e = left + ((m.u[2 * i] - left) >> 3);
-    left = e < -0x30000 ? e + 0x40000 : e - 0x950000;
-    m.c[2 * i] = left;
-    return 0;
+    DrainStep(left, m.u[2 * i]);
   }
+  m.c[2 * i] = left;
+  return v;
 }
 
 // acc x 2 plus the sign bit of v. The bit goes in at once: left to the compiler, the additions of
@@ -297,6 +311,49 @@ inline uint32_t OneByte(const ByteWork m, int32_t& left) {
   return kRtl ? kReversed[a] : a;
 }
 
+// One lane's byte of mixed samples, each sample by its class: mid tones and empty samples as in
+// Position, a full sample keeps the plain average and always takes a dot, a light one takes the
+// full rules. Only mid-tone and light positions use up an offset. A byte at an edge then costs a
+// branch or two where its classes change, not three a position.
+template <bool kRtl, bool kDoubled>
+inline uint32_t MixedByte(const ByteWork m, const uint8_t* cls, int32_t& left, int& p) {
+  constexpr int kReps = kDoubled ? 2 : 1;
+  constexpr int kPerByte = 8 / kReps;
+  int32_t l = left;
+  uint32_t a = 0;
+  int used = 0;  // offsets used so far in the byte
+#pragma GCC unroll 8
+  for (int s = 0; s < kPerByte; ++s) {
+    const int x = kRtl ? kPerByte - 1 - s : s;  // sample within the byte
+    const uint8_t c = cls[x];
+#pragma GCC unroll 2
+    for (int r = 0; r < kReps; ++r) {
+      const int i = kRtl ? kReps * x + kReps - 1 - r : kReps * x + r;  // position within the byte
+      const int32_t up = m.u[2 * i];
+      if (c == kClassMid) {
+        a = AppendSign(a, static_cast<uint32_t>(MidStep(l, up, m.o[used++], m.term[x], m.base[x])));
+      } else if (c == kClassEmpty) {
+        DrainStep(l, up);
+        a *= 2;
+      } else if (c == kClassFull) {
+        l = (l + up) >> 1;  // w x 256 is 0xFF0000, the dot's own value
+        a = a * 2 + 1;
+      } else {
+        const int32_t w = m.base[x] >> 8;
+        const int32_t e = m.base[x] + l + ((up - l) >> (w > 32 ? 2 : 3));
+        const int32_t threshold = (w / 320) * kUnit + m.o[used++];
+        const bool dot = e >= threshold;
+        l = dot ? e - kDotValue : e;
+        a = a * 2 + (dot ? 1u : 0u);
+      }
+      m.c[2 * i] = l;
+    }
+  }
+  left = l;
+  p = (p + used) & 4095;
+  return kRtl ? kReversed[a] : a;
+}
+
 // Two lanes' bytes with their positions interleaved, so that both chains are in flight at once.
 template <bool kRtl, bool kDoubled, Kind K0, Kind K1>
 inline void BytePair(const ByteWork m0, const ByteWork m1, int32_t& left0, int32_t& left1, uint32_t& dots0,
@@ -316,8 +373,7 @@ inline void BytePair(const ByteWork m0, const ByteWork m1, int32_t& left0, int32
   dots1 = kRtl ? kReversed[a1] : a1;
 }
 
-// For n samples: base w * 256, term (w / 320) * 65,536 - w * 256 - 1 and class (0 mid tone,
-// 1 empty, 2 other). Written in 16-bit steps (w / 320 as a high multiply) so that the compiler
+// For n samples: base w * 256, term (w / 320) * 65,536 - w * 256 - 1 and class (SampleClass). Written in 16-bit steps (w / 320 as a high multiply) so that the compiler
 // makes vector loops of them.
 __attribute__((always_inline)) inline void PrepareTermsBody(const uint16_t* __restrict in, int n,
                                                             int32_t* __restrict base, int32_t* __restrict term,
@@ -331,9 +387,10 @@ __attribute__((always_inline)) inline void PrepareTermsBody(const uint16_t* __re
   }
   for (int k = 0; k < n; ++k) {
     const uint16_t w = in[k];
-    const uint8_t outside = static_cast<uint16_t>(w - 513) > kFull - 514 ? 1 : 0;
     const uint8_t empty = w == 0 ? 1 : 0;
-    cls[k] = static_cast<uint8_t>(outside + (outside & (empty ^ 1)));
+    const uint8_t full = w >= kFull ? 1 : 0;
+    const uint8_t light = static_cast<uint16_t>(w - 1) < 512 ? 1 : 0;
+    cls[k] = static_cast<uint8_t>(empty * kClassEmpty + full * kClassFull + light * kClassLight);
   }
 }
 
@@ -358,7 +415,7 @@ inline Kind KindOf(const uint8_t* cls) {
   Word v;
   std::memcpy(&v, cls, sizeof v);
   if (v == 0) return Kind::kMid;
-  return v == static_cast<Word>(0x0101010101010101ull) ? Kind::kEmpty : Kind::kOther;
+  return v == static_cast<Word>(0x0101010101010101ull) ? Kind::kEmpty : Kind::kMixed;
 }
 
 template <bool kRtl, bool kDoubled, int kLanes>
@@ -413,7 +470,7 @@ void FastRowsA(const PlaneArgs* a, PrepareFn prepareTerms) {
     } else if (kind == Kind::kEmpty) {
       store(l, b, OneByte<kRtl, kDoubled, Kind::kEmpty>(work(j, b, q), l.left));
     } else {
-      store(l, b, full(l, 8 * b, 8 * b + 8));
+      store(l, b, MixedByte<kRtl, kDoubled>(work(j, b, q), cls[j] + q, l.left, l.p));
     }
   };
   auto pair = [&]<Kind K0, Kind K1>(int b, int q) {
