@@ -418,7 +418,9 @@ inline Kind KindOf(const uint8_t* cls) {
   return v == static_cast<Word>(0x0101010101010101ull) ? Kind::kEmpty : Kind::kMixed;
 }
 
-template <bool kRtl, bool kDoubled, int kLanes>
+// kUpAfter: the previous row's entries follow the current row's (prev = cur + 1), else they come
+// before them. The row's entries are then reached from one pointer a lane.
+template <bool kRtl, bool kDoubled, bool kUpAfter, int kLanes>
 void FastRowsA(const PlaneArgs* a, PrepareFn prepareTerms) {
   constexpr int kReps = kDoubled ? 2 : 1;
   constexpr int kPerByte = 8 / kReps;  // samples per output byte
@@ -435,7 +437,7 @@ void FastRowsA(const PlaneArgs* a, PrepareFn prepareTerms) {
     lane[j].in = a[j].in;
     lane[j].out = a[j].out;
     lane[j].cur = a[j].line + a[j].cur;
-    lane[j].prev = a[j].line + a[j].prev;
+    lane[j].prev = lane[j].cur + (kUpAfter ? 1 : -1);
     lane[j].p = a[j].offset;
     lane[j].left = kRtl ? lane[j].cur[2 * steps] : lane[j].cur[-2];
   }
@@ -527,9 +529,14 @@ using FastFn = void (*)(const PlaneArgs*, PrepareFn);
 template <bool kSetA>
 constexpr PlaneFn kPlaneFns[4] = {PlaneRow<kSetA, false, false>, PlaneRow<kSetA, false, true>,
                                   PlaneRow<kSetA, true, false>, PlaneRow<kSetA, true, true>};
+// By direction, doubling and the order of a line's two rows: index 4 x right-to-left + 2 x doubled
+// + (prev = cur + 1).
 template <int kLanes>
-constexpr FastFn kFastFns[4] = {FastRowsA<false, false, kLanes>, FastRowsA<false, true, kLanes>,
-                                FastRowsA<true, false, kLanes>, FastRowsA<true, true, kLanes>};
+constexpr FastFn kFastFns[8] = {
+    FastRowsA<false, false, false, kLanes>, FastRowsA<false, false, true, kLanes>,
+    FastRowsA<false, true, false, kLanes>,  FastRowsA<false, true, true, kLanes>,
+    FastRowsA<true, false, false, kLanes>,  FastRowsA<true, false, true, kLanes>,
+    FastRowsA<true, true, false, kLanes>,   FastRowsA<true, true, true, kLanes>};
 
 }  // namespace
 
@@ -579,6 +586,7 @@ void RtEngine::Row(const RowJob& job) {
   const int n = std::clamp(job.width, 0, width_);
   PlaneArgs args[kMaxChannels];
   int kind[kMaxChannels];
+  int fast[kMaxChannels];
   for (int i = 0; i < count; ++i) {
     const int c = first + i;
     Record& r = records_[static_cast<std::size_t>(c)];
@@ -587,6 +595,7 @@ void RtEngine::Row(const RowJob& job) {
     args[i] = PlaneArgs{r.line.data(), r.cur, r.prev, &r.seedIndex, job.in[c], job.out[c],
                         n, job.outBytes, static_cast<int>(draws[i] >> 3)};
     kind[i] = (ltr ? 0 : 2) + (doubled_ ? 1 : 0);
+    fast[i] = 2 * kind[i] + (r.prev == r.cur + 1 ? 1 : 0);
     std::swap(r.cur, r.prev);
   }
   if (set_ != LcgSet::kA || kernel_ == Kernel::kReference) {
@@ -599,17 +608,18 @@ void RtEngine::Row(const RowJob& job) {
   static const bool avx2 = __builtin_cpu_supports("avx2");
   if (avx2 && kernel_ == Kernel::kFast) prepare = PrepareTermsAvx2;
 #endif
-  // Neighbouring planes that run the same way go side by side.
+  // Neighbouring planes that run the same way (and whose lines are in the same order) go side by
+  // side.
   int i = 0;
   for (; i + 1 < count; i += 2) {
-    if (kind[i] == kind[i + 1]) {
-      kFastFns<2>[kind[i]](&args[i], prepare);
+    if (fast[i] == fast[i + 1]) {
+      kFastFns<2>[fast[i]](&args[i], prepare);
     } else {
-      kFastFns<1>[kind[i]](&args[i], prepare);
-      kFastFns<1>[kind[i + 1]](&args[i + 1], prepare);
+      kFastFns<1>[fast[i]](&args[i], prepare);
+      kFastFns<1>[fast[i + 1]](&args[i + 1], prepare);
     }
   }
-  if (i < count) kFastFns<1>[kind[i]](&args[i], prepare);
+  if (i < count) kFastFns<1>[fast[i]](&args[i], prepare);
 }
 
 }  // namespace kq::raster::halftone
