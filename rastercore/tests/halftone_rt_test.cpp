@@ -257,23 +257,26 @@ TEST(HalftoneRtEngine, RightToLeftRowsKeepEveryDotAtItsPosition) {
 // The production path of set A, with and without the processor's wider vectors, against the
 // rules applied one position at a time: every tone class (empty, the three weightings, full,
 // overlong), runs and isolated samples, both directions (rows alternate), planes side by side or
-// alone, doubled or not, partial bytes, and rows long enough that the offset position wraps. The
-// lines must match as well as the dots, since they carry into the next row.
+// alone, doubled or not, partial bytes, rows long enough that the offset position wraps, and
+// output rows shorter than the row (their bytes that fit are written, the rest not). The lines
+// must match as well as the dots, since they carry into the next row.
 TEST(HalftoneRtEngine, FastSetAPathMatchesThePerPositionRules) {
   struct Case {
     int width;
     bool doubled;
     std::vector<std::pair<int, int>> ranges;
+    int bytes = 0;  // output row bytes; 0: room for the whole row
   };
   const Case cases[] = {
       {1, false, {{0, 1}, {2, 3}, {4, 4}}},  {13, true, {{0, 1}, {2, 3}, {4, 4}}},
       {64, false, {{0, 4}}},                 {4133, false, {{0, 1}, {2, 3}, {4, 4}}},
       {2051, true, {{0, 1}, {2, 2}, {4, 4}}}, {4800, true, {{0, 3}, {4, 4}}},
+      {4133, false, {{0, 1}, {2, 3}, {4, 4}}, 300}, {2051, true, {{0, 1}, {2, 2}, {4, 4}}, 77},
   };
   constexpr int kPlanes = 5, kRows = 6;
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "width " << c.width << " doubled " << c.doubled);
-    const int bytes = (c.width * (c.doubled ? 2 : 1) + 7) / 8 + 1;
+    SCOPED_TRACE(testing::Message() << "width " << c.width << " doubled " << c.doubled << " bytes " << c.bytes);
+    const int bytes = c.bytes != 0 ? c.bytes : (c.width * (c.doubled ? 2 : 1) + 7) / 8 + 1;
     // Inputs: a walk of runs over the tone classes, different for every plane and row.
     uint32_t rnd = 12345;
     auto next = [&rnd] { return rnd = rnd * 1103515245u + 12345u, rnd >> 8; };

@@ -464,49 +464,65 @@ void FastRowsA(const PlaneArgs* a, PrepareFn prepareTerms) {
     const FastLane& l = lane[j];
     return ByteWork{base[j] + q, term[j] + q, l.prev + 16 * b, l.cur + 16 * b, scaled + l.p};
   };
-  auto laneByte = [&](int j, int b, int q, Kind kind) __attribute__((always_inline)) {
+  // A chunk's dots go to the output row, or to `spill` when the row ends within the chunk (a short
+  // output row), whose bytes that fit are copied over afterwards.
+  uint8_t* dst[kLanes];
+  uint8_t spill[kLanes][kChunk];
+  auto laneByte = [&](int j, int t, int b, int q, Kind kind) __attribute__((always_inline)) {
     FastLane& l = lane[j];
     if (kind == Kind::kMid) {
-      store(l, b, OneByte<kRtl, kDoubled, Kind::kMid>(work(j, b, q), l.left));
+      dst[j][t] = static_cast<uint8_t>(OneByte<kRtl, kDoubled, Kind::kMid>(work(j, b, q), l.left));
       l.p = (l.p + 8) & 4095;
     } else if (kind == Kind::kEmpty) {
-      store(l, b, OneByte<kRtl, kDoubled, Kind::kEmpty>(work(j, b, q), l.left));
+      dst[j][t] = static_cast<uint8_t>(OneByte<kRtl, kDoubled, Kind::kEmpty>(work(j, b, q), l.left));
     } else {
-      store(l, b, MixedByte<kRtl, kDoubled>(work(j, b, q), cls[j] + q, l.left, l.p));
+      dst[j][t] = static_cast<uint8_t>(MixedByte<kRtl, kDoubled>(work(j, b, q), cls[j] + q, l.left, l.p));
     }
   };
-  auto pair = [&]<Kind K0, Kind K1>(int b, int q) {
+  auto pair = [&]<Kind K0, Kind K1>(int t, int b, int q) {
     uint32_t dots0, dots1;
     BytePair<kRtl, kDoubled, K0, K1>(work(0, b, q), work(1, b, q), lane[0].left, lane[1].left, dots0, dots1);
     if constexpr (K0 == Kind::kMid) lane[0].p = (lane[0].p + 8) & 4095;
     if constexpr (K1 == Kind::kMid) lane[1].p = (lane[1].p + 8) & 4095;
-    store(lane[0], b, dots0);
-    store(lane[1], b, dots1);
+    dst[0][t] = static_cast<uint8_t>(dots0);
+    dst[1][t] = static_cast<uint8_t>(dots1);
   };
   auto chunk = [&](int b0, int count) {
+    const bool fits = b0 + count <= outBytes;
+    for (int j = 0; j < kLanes; ++j) dst[j] = fits ? lane[j].out + b0 : spill[j];
+    // The samples were written on another thread a moment ago: ask for the next chunk's early.
+    const int next = kRtl ? b0 - kChunk : b0 + kChunk;
+    if (next >= 0 && next < whole)
+      for (int j = 0; j < kLanes; ++j)
+        for (int line = 0; line < kChunkSamples * 2; line += 64)
+          __builtin_prefetch(reinterpret_cast<const char*>(lane[j].in + kPerByte * next) + line);
     for (int j = 0; j < kLanes; ++j)
       prepareTerms(lane[j].in + kPerByte * b0, count * kPerByte, base[j], term[j], cls[j]);
     for (int t = 0; t < count; ++t) {
-      const int b = kRtl ? b0 + count - 1 - t : b0 + t;
-      const int q = kPerByte * (b - b0);
+      const int d = kRtl ? count - 1 - t : t;  // the byte within the chunk
+      const int b = b0 + d;
+      const int q = kPerByte * d;
       if constexpr (kLanes == 2) {
         const Kind k0 = KindOf<kPerByte>(cls[0] + q), k1 = KindOf<kPerByte>(cls[1] + q);
         if (k0 == Kind::kMid && k1 == Kind::kMid) {
-          pair.template operator()<Kind::kMid, Kind::kMid>(b, q);
+          pair.template operator()<Kind::kMid, Kind::kMid>(d, b, q);
         } else if (k0 == Kind::kMid && k1 == Kind::kEmpty) {
-          pair.template operator()<Kind::kMid, Kind::kEmpty>(b, q);
+          pair.template operator()<Kind::kMid, Kind::kEmpty>(d, b, q);
         } else if (k0 == Kind::kEmpty && k1 == Kind::kMid) {
-          pair.template operator()<Kind::kEmpty, Kind::kMid>(b, q);
+          pair.template operator()<Kind::kEmpty, Kind::kMid>(d, b, q);
         } else if (k0 == Kind::kEmpty && k1 == Kind::kEmpty) {
-          pair.template operator()<Kind::kEmpty, Kind::kEmpty>(b, q);
+          pair.template operator()<Kind::kEmpty, Kind::kEmpty>(d, b, q);
         } else {
-          laneByte(0, b, q, k0);
-          laneByte(1, b, q, k1);
+          laneByte(0, d, b, q, k0);
+          laneByte(1, d, b, q, k1);
         }
       } else {
-        laneByte(0, b, q, KindOf<kPerByte>(cls[0] + q));
+        laneByte(0, d, b, q, KindOf<kPerByte>(cls[0] + q));
       }
     }
+    if (!fits)
+      for (int j = 0; j < kLanes; ++j)
+        if (outBytes > b0) std::memcpy(lane[j].out + b0, spill[j], static_cast<std::size_t>(outBytes - b0));
   };
   if constexpr (!kRtl) {
     for (int b0 = 0; b0 < whole; b0 += kChunk) chunk(b0, std::min(kChunk, whole - b0));
