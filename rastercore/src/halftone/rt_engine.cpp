@@ -459,45 +459,47 @@ void FastRowsA(const PlaneArgs* a, PrepareFn prepareTerms) {
   alignas(64) int32_t base[kLanes][kChunkSamples];
   alignas(64) int32_t term[kLanes][kChunkSamples];
   alignas(64) uint8_t cls[kLanes][kChunkSamples];
+  // A chunk at a time, each lane's error of the position before and offset position are kept in
+  // plain locals (left, p), and its dots in 16-bit words that nothing else in the loop can be
+  // taken for, so that the compiler keeps the state in registers from one byte to the next. The
+  // bytes that fit into the output row are copied there after the chunk.
+  int32_t left[kLanes];
+  int p[kLanes];
+  uint16_t dots[kLanes][kChunk];
   // Byte b of lane j, its terms at chunk sample q.
   auto work = [&](int j, int b, int q) __attribute__((always_inline)) {
-    const FastLane& l = lane[j];
-    return ByteWork{base[j] + q, term[j] + q, l.prev + 16 * b, l.cur + 16 * b, scaled + l.p};
+    return ByteWork{base[j] + q, term[j] + q, lane[j].prev + 16 * b, lane[j].cur + 16 * b, scaled + p[j]};
   };
-  // A chunk's dots go to the output row, or to `spill` when the row ends within the chunk (a short
-  // output row), whose bytes that fit are copied over afterwards.
-  uint8_t* dst[kLanes];
-  uint8_t spill[kLanes][kChunk];
   auto laneByte = [&](int j, int t, int b, int q, Kind kind) __attribute__((always_inline)) {
-    FastLane& l = lane[j];
     if (kind == Kind::kMid) {
-      dst[j][t] = static_cast<uint8_t>(OneByte<kRtl, kDoubled, Kind::kMid>(work(j, b, q), l.left));
-      l.p = (l.p + 8) & 4095;
+      dots[j][t] = static_cast<uint16_t>(OneByte<kRtl, kDoubled, Kind::kMid>(work(j, b, q), left[j]));
+      p[j] = (p[j] + 8) & 4095;
     } else if (kind == Kind::kEmpty) {
-      dst[j][t] = static_cast<uint8_t>(OneByte<kRtl, kDoubled, Kind::kEmpty>(work(j, b, q), l.left));
+      dots[j][t] = static_cast<uint16_t>(OneByte<kRtl, kDoubled, Kind::kEmpty>(work(j, b, q), left[j]));
     } else {
-      dst[j][t] = static_cast<uint8_t>(MixedByte<kRtl, kDoubled>(work(j, b, q), cls[j] + q, l.left, l.p));
+      dots[j][t] = static_cast<uint16_t>(MixedByte<kRtl, kDoubled>(work(j, b, q), cls[j] + q, left[j], p[j]));
     }
   };
   auto pair = [&]<Kind K0, Kind K1>(int t, int b, int q) {
     uint32_t dots0, dots1;
-    BytePair<kRtl, kDoubled, K0, K1>(work(0, b, q), work(1, b, q), lane[0].left, lane[1].left, dots0, dots1);
-    if constexpr (K0 == Kind::kMid) lane[0].p = (lane[0].p + 8) & 4095;
-    if constexpr (K1 == Kind::kMid) lane[1].p = (lane[1].p + 8) & 4095;
-    dst[0][t] = static_cast<uint8_t>(dots0);
-    dst[1][t] = static_cast<uint8_t>(dots1);
+    BytePair<kRtl, kDoubled, K0, K1>(work(0, b, q), work(1, b, q), left[0], left[1], dots0, dots1);
+    if constexpr (K0 == Kind::kMid) p[0] = (p[0] + 8) & 4095;
+    if constexpr (K1 == Kind::kMid) p[1] = (p[1] + 8) & 4095;
+    dots[0][t] = static_cast<uint16_t>(dots0);
+    dots[1][t] = static_cast<uint16_t>(dots1);
   };
   auto chunk = [&](int b0, int count) {
-    const bool fits = b0 + count <= outBytes;
-    for (int j = 0; j < kLanes; ++j) dst[j] = fits ? lane[j].out + b0 : spill[j];
     // The samples were written on another thread a moment ago: ask for the next chunk's early.
     const int next = kRtl ? b0 - kChunk : b0 + kChunk;
     if (next >= 0 && next < whole)
       for (int j = 0; j < kLanes; ++j)
         for (int line = 0; line < kChunkSamples * 2; line += 64)
           __builtin_prefetch(reinterpret_cast<const char*>(lane[j].in + kPerByte * next) + line);
-    for (int j = 0; j < kLanes; ++j)
+    for (int j = 0; j < kLanes; ++j) {
       prepareTerms(lane[j].in + kPerByte * b0, count * kPerByte, base[j], term[j], cls[j]);
+      left[j] = lane[j].left;
+      p[j] = lane[j].p;
+    }
     for (int t = 0; t < count; ++t) {
       const int d = kRtl ? count - 1 - t : t;  // the byte within the chunk
       const int b = b0 + d;
@@ -520,9 +522,12 @@ void FastRowsA(const PlaneArgs* a, PrepareFn prepareTerms) {
         laneByte(0, d, b, q, KindOf<kPerByte>(cls[0] + q));
       }
     }
-    if (!fits)
-      for (int j = 0; j < kLanes; ++j)
-        if (outBytes > b0) std::memcpy(lane[j].out + b0, spill[j], static_cast<std::size_t>(outBytes - b0));
+    const int fit = std::clamp(outBytes - b0, 0, count);
+    for (int j = 0; j < kLanes; ++j) {
+      lane[j].left = left[j];
+      lane[j].p = p[j];
+      for (int t = 0; t < fit; ++t) lane[j].out[b0 + t] = static_cast<uint8_t>(dots[j][t]);
+    }
   };
   if constexpr (!kRtl) {
     for (int b0 = 0; b0 < whole; b0 += kChunk) chunk(b0, std::min(kChunk, whole - b0));
