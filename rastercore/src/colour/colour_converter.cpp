@@ -167,14 +167,25 @@ std::int32_t ColourConverter::ConvertRow(const std::uint8_t* rgb, const std::uin
   return 0;
 }
 
+namespace {
+
+// An RGB pixel as one number, the memo's key less one.
+inline std::uint32_t PackedColour(const std::uint8_t* p) {
+  return std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
+}
+
+}  // namespace
+
 // The memo pass over a stretch for N channels (0: n of them, known only when running; the
 // copies of a known count of results are straight-line code). planes[c]: plane c at the
 // stretch's first pixel.
 // Pixels found in the memo, or repeating the pixel before, take their results at once; the
-// others are gathered: their colours, where they go, and pixels that repeat the colour of the
-// pixel before while that one is still to be made.
+// others are gathered: their colours, where they go, and pixels whose colour is still to be made
+// (repeating the pixel before, or met earlier in the stretch), so that each colour of the stretch
+// is made once. A gathered colour's slot is marked pending at once; the caller fills it, or clears
+// it when making fails.
 template <int N>
-void ColourConverter::ScanStretch(const Memo& memo, const std::uint8_t* rgb, int count, std::uint16_t* const* planes,
+void ColourConverter::ScanStretch(Memo& memo, const std::uint8_t* rgb, int count, std::uint16_t* const* planes,
                                   int n, std::uint8_t* missRgb, std::uint16_t* missAt, std::uint16_t* repeatAt,
                                   std::uint16_t* repeatOf, int& missCount, int& repeatCount) {
   const int channels = N > 0 ? N : n;
@@ -183,7 +194,7 @@ void ColourConverter::ScanStretch(const Memo& memo, const std::uint8_t* rgb, int
   int lastMiss = -1;
   for (int x = 0; x < count; ++x) {
     const std::uint8_t* p = rgb + 3 * x;
-    const std::uint32_t colour = std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
+    const std::uint32_t colour = PackedColour(p);
     if (colour == last) {
       if (lastMiss >= 0) {
         repeatAt[repeats] = static_cast<std::uint16_t>(x);
@@ -194,13 +205,19 @@ void ColourConverter::ScanStretch(const Memo& memo, const std::uint8_t* rgb, int
       continue;
     }
     last = colour;
-    const MemoEntry& e = memo.entry[MemoSlot(colour)];
+    MemoEntry& e = memo.entry[MemoSlot(colour)];
     if (e.key == colour + 1) {
       for (int c = 0; c < channels; ++c) planes[c][x] = e.value[c];
       lastMiss = -1;
+    } else if (e.key == ((colour + 1) | kMemoPending)) {
+      lastMiss = e.value[0];
+      repeatAt[repeats] = static_cast<std::uint16_t>(x);
+      repeatOf[repeats++] = static_cast<std::uint16_t>(lastMiss);
     } else {
       std::memcpy(missRgb + 3 * misses, p, 3);
       missAt[misses] = static_cast<std::uint16_t>(x);
+      e.key = (colour + 1) | kMemoPending;
+      e.value[0] = static_cast<std::uint16_t>(misses);
       lastMiss = misses++;
     }
   }
@@ -232,10 +249,16 @@ std::int32_t ColourConverter::MemoStretch(Memo& memo, const std::uint8_t* rgb, i
   TableRow(missRgb, misses, m, 0);
   const std::int32_t rc = white_ ? inks->GenerateInksWhiteKept(missRgb, missRgb, m, 0, misses, nullptr, false)
                                  : inks->GenerateInks(m, 0, misses, nullptr, false);
-  if (rc != 0) return rc;
+  if (rc != 0) {
+    for (int i = 0; i < misses; ++i) {
+      MemoEntry& e = memo.entry[MemoSlot(PackedColour(missRgb + 3 * i))];
+      if ((e.key & kMemoPending) != 0) e.key = 0;
+    }
+    return rc;
+  }
   for (int i = 0; i < misses; ++i) {
     const std::uint8_t* p = missRgb + 3 * i;
-    const std::uint32_t colour = std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
+    const std::uint32_t colour = PackedColour(p);
     MemoEntry& e = memo.entry[MemoSlot(colour)];
     e.key = colour + 1;
     for (int c = 0; c < n; ++c) row.plane[c][first + missAt[i]] = e.value[c] = made[c][i];

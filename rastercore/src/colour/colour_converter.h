@@ -57,6 +57,9 @@ class ColourConverter {
   // while the worker keeps using the same ink generator.
   static constexpr int kStretch = 512;  // pixels handed on to the ink stage at a time
   static constexpr int kMemoBits = 11;
+  // While a stretch is scanned, the slot of a colour to be made holds the colour + 1 with
+  // kMemoPending set and, in value[0], the colour's place among the stretch's colours to be made.
+  static constexpr std::uint32_t kMemoPending = 0x80000000u;
   struct MemoEntry {
     std::uint32_t key = 0;  // colour + 1; 0 for none
     std::uint16_t value[kMaxChannels] = {};
@@ -71,7 +74,7 @@ class ColourConverter {
   std::int32_t MemoStretch(Memo& memo, const std::uint8_t* rgb, int count, PlaneRow& row, int first,
                            const InkGenerator* inks) const;
   template <int N>
-  static void ScanStretch(const Memo& memo, const std::uint8_t* rgb, int count, std::uint16_t* const* planes, int n,
+  static void ScanStretch(Memo& memo, const std::uint8_t* rgb, int count, std::uint16_t* const* planes, int n,
                           std::uint8_t* missRgb, std::uint16_t* missAt, std::uint16_t* repeatAt,
                           std::uint16_t* repeatOf, int& missCount, int& repeatCount);
   bool MakeMemos();
