@@ -268,10 +268,14 @@ TEST(HalftoneRtEngine, FastSetAPathMatchesThePerPositionRules) {
     int bytes = 0;  // output row bytes; 0: room for the whole row
   };
   const Case cases[] = {
-      {1, false, {{0, 1}, {2, 3}, {4, 4}}},  {13, true, {{0, 1}, {2, 3}, {4, 4}}},
-      {64, false, {{0, 4}}},                 {4133, false, {{0, 1}, {2, 3}, {4, 4}}},
-      {2051, true, {{0, 1}, {2, 2}, {4, 4}}}, {4800, true, {{0, 3}, {4, 4}}},
-      {4133, false, {{0, 1}, {2, 3}, {4, 4}}, 300}, {2051, true, {{0, 1}, {2, 2}, {4, 4}}, 77},
+      {1, false, {{0, 1}, {2, 3}, {4, 4}}},
+      {13, true, {{0, 1}, {2, 3}, {4, 4}}},
+      {64, false, {{0, 4}}},
+      {4133, false, {{0, 1}, {2, 3}, {4, 4}}},
+      {2051, true, {{0, 1}, {2, 2}, {4, 4}}},
+      {4800, true, {{0, 3}, {4, 4}}},
+      {4133, false, {{0, 1}, {2, 3}, {4, 4}}, 300},
+      {2051, true, {{0, 1}, {2, 2}, {4, 4}}, 77},
   };
   constexpr int kPlanes = 5, kRows = 6;
   for (const Case& c : cases) {

@@ -185,8 +185,8 @@ inline std::uint32_t PackedColour(const std::uint8_t* p) {
 // is made once. A gathered colour's slot is marked pending at once; the caller fills it, or clears
 // it when making fails.
 template <int N>
-void ColourConverter::ScanStretch(Memo& memo, const std::uint8_t* rgb, int count, std::uint16_t* const* planes,
-                                  int n, std::uint8_t* missRgb, std::uint16_t* missAt, std::uint16_t* repeatAt,
+void ColourConverter::ScanStretch(Memo& memo, const std::uint8_t* rgb, int count, std::uint16_t* const* planes, int n,
+                                  std::uint8_t* missRgb, std::uint16_t* missAt, std::uint16_t* repeatAt,
                                   std::uint16_t* repeatOf, int& missCount, int& repeatCount) {
   const int channels = N > 0 ? N : n;
   int misses = 0, repeats = 0;

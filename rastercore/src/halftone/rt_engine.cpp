@@ -373,8 +373,9 @@ inline void BytePair(const ByteWork m0, const ByteWork m1, int32_t& left0, int32
   dots1 = kRtl ? kReversed[a1] : a1;
 }
 
-// For n samples: base w * 256, term (w / 320) * 65,536 - w * 256 - 1 and class (SampleClass). Written in 16-bit steps (w / 320 as a high multiply) so that the compiler
-// makes vector loops of them.
+// For n samples: base w * 256, term (w / 320) * 65,536 - w * 256 - 1 and class (SampleClass).
+// Written in 16-bit steps (w / 320 as a high multiply) so that the compiler makes vector loops of
+// them.
 __attribute__((always_inline)) inline void PrepareTermsBody(const uint16_t* __restrict in, int n,
                                                             int32_t* __restrict base, int32_t* __restrict term,
                                                             uint8_t* __restrict cls) {
@@ -553,11 +554,10 @@ constexpr PlaneFn kPlaneFns[4] = {PlaneRow<kSetA, false, false>, PlaneRow<kSetA,
 // By direction, doubling and the order of a line's two rows: index 4 x right-to-left + 2 x doubled
 // + (prev = cur + 1).
 template <int kLanes>
-constexpr FastFn kFastFns[8] = {
-    FastRowsA<false, false, false, kLanes>, FastRowsA<false, false, true, kLanes>,
-    FastRowsA<false, true, false, kLanes>,  FastRowsA<false, true, true, kLanes>,
-    FastRowsA<true, false, false, kLanes>,  FastRowsA<true, false, true, kLanes>,
-    FastRowsA<true, true, false, kLanes>,   FastRowsA<true, true, true, kLanes>};
+constexpr FastFn kFastFns[8] = {FastRowsA<false, false, false, kLanes>, FastRowsA<false, false, true, kLanes>,
+                                FastRowsA<false, true, false, kLanes>,  FastRowsA<false, true, true, kLanes>,
+                                FastRowsA<true, false, false, kLanes>,  FastRowsA<true, false, true, kLanes>,
+                                FastRowsA<true, true, false, kLanes>,   FastRowsA<true, true, true, kLanes>};
 
 }  // namespace
 
