@@ -85,8 +85,9 @@ TEST(ColourStage, GeneratedFolderSeparatesARecognisableImage) {
 // Colours met before take their earlier result: rows of many colours (more than the memo holds,
 // repeats near and far, paper white, the white marker) give what they give through the path
 // that makes every pixel afresh (an all-255 mask changes nothing but takes that path); a second
-// ink generator on the same converter gets its own results, and a row that the filter did not
-// keep as it is converted still follows the kept row.
+// ink generator on the same converter gets its own results, a row that the filter did not keep
+// as it is converted still follows the kept row, and a row of new colours only (after which the
+// memo stands aside for a few stretches) changes nothing either.
 TEST(ColourStage, RepeatedColoursGiveTheirFreshResult) {
   kq::testkit::TempHostRoot root;
   kq::testkit::WriteColourTables(root.DriverFolder());
@@ -109,7 +110,7 @@ TEST(ColourStage, RepeatedColoursGiveTheirFreshResult) {
       for (int x = 0; x < width; ++x) {
         noise = noise * 1664525u + 1013904223u;
         std::uint8_t* p = &rgb[std::size_t(x) * 3];
-        const int kind = (x / 7 + y) % 5;
+        const int kind = y == 3 ? 3 : (x / 7 + y) % 5;
         const std::uint8_t v = static_cast<std::uint8_t>(noise >> 24);
         p[0] = kind == 0 ? 255 : kind == 1 ? 254 : v;
         p[1] = kind == 0 ? 255 : kind == 1 ? 254 : static_cast<std::uint8_t>(kind == 2 ? v : noise >> 16);

@@ -141,10 +141,15 @@ std::int32_t ColourConverter::ConvertRow(const std::uint8_t* rgb, const std::uin
     const int len = std::min(kStretch, count - from);
     const std::uint8_t* px = rgb + 3 * static_cast<std::size_t>(from);
     const int at = first + from;
-    if (memo != nullptr && len > 0 && (!white_ || std::memcmp(kept + 3 * static_cast<std::size_t>(from), px,
-                                                              3 * static_cast<std::size_t>(len)) == 0)) {
-      const std::int32_t rc = MemoStretch(*memo, px, len, row, at, inks);
+    if (memo != nullptr && memo->rest > 0) {
+      --memo->rest;
+    } else if (memo != nullptr && len > 0 &&
+               (!white_ ||
+                std::memcmp(kept + 3 * static_cast<std::size_t>(from), px, 3 * static_cast<std::size_t>(len)) == 0)) {
+      int made = 0;
+      const std::int32_t rc = MemoStretch(*memo, px, len, row, at, inks, made);
       if (rc != 0) return rc;
+      if (made * 8 > len * 7) memo->rest = kMemoRest;
       continue;
     }
     if (simple)
@@ -226,7 +231,7 @@ void ColourConverter::ScanStretch(Memo& memo, const std::uint8_t* rgb, int count
 }
 
 std::int32_t ColourConverter::MemoStretch(Memo& memo, const std::uint8_t* rgb, int count, PlaneRow& row, int first,
-                                          const InkGenerator* inks) const {
+                                          const InkGenerator* inks, int& made) const {
   const int n = lut_->channels();
   std::uint8_t missRgb[3 * kStretch];
   std::uint16_t missAt[kStretch], repeatAt[kStretch], repeatOf[kStretch];
@@ -240,12 +245,13 @@ std::int32_t ColourConverter::MemoStretch(Memo& memo, const std::uint8_t* rgb, i
     ScanStretch<5>(memo, rgb, count, planes, n, missRgb, missAt, repeatAt, repeatOf, misses, repeats);
   else
     ScanStretch<0>(memo, rgb, count, planes, n, missRgb, missAt, repeatAt, repeatOf, misses, repeats);
+  made = misses;
   if (misses == 0) return 0;
-  std::uint16_t made[kMaxChannels][kStretch];
+  std::uint16_t fresh[kMaxChannels][kStretch];
   PlaneRow m;
   m.planes = row.planes;
   m.samples = kStretch;
-  for (int c = 0; c < row.planes; ++c) m.plane[c] = made[c];
+  for (int c = 0; c < row.planes; ++c) m.plane[c] = fresh[c];
   TableRow(missRgb, misses, m, 0);
   const std::int32_t rc = white_ ? inks->GenerateInksWhiteKept(missRgb, missRgb, m, 0, misses, nullptr, false)
                                  : inks->GenerateInks(m, 0, misses, nullptr, false);
@@ -261,10 +267,10 @@ std::int32_t ColourConverter::MemoStretch(Memo& memo, const std::uint8_t* rgb, i
     const std::uint32_t colour = PackedColour(p);
     MemoEntry& e = memo.entry[MemoSlot(colour)];
     e.key = colour + 1;
-    for (int c = 0; c < n; ++c) row.plane[c][first + missAt[i]] = e.value[c] = made[c][i];
+    for (int c = 0; c < n; ++c) row.plane[c][first + missAt[i]] = e.value[c] = fresh[c][i];
   }
   for (int i = 0; i < repeats; ++i)
-    for (int c = 0; c < n; ++c) row.plane[c][first + repeatAt[i]] = made[c][repeatOf[i]];
+    for (int c = 0; c < n; ++c) row.plane[c][first + repeatAt[i]] = fresh[c][repeatOf[i]];
   return 0;
 }
 

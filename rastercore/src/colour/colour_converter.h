@@ -64,15 +64,21 @@ class ColourConverter {
     std::uint32_t key = 0;  // colour + 1; 0 for none
     std::uint16_t value[kMaxChannels] = {};
   };
+  // After a stretch of mostly new colours (more than 7 in 8 made), the next kMemoRest stretches
+  // go straight through the table and the ink stage: on photographs the memo costs more than it
+  // saves. Either way a pixel gets the same result.
+  static constexpr int kMemoRest = 3;
   struct Memo {
     std::uint64_t inks = 0;  // serial of the generator the results came from
+    int rest = 0;            // stretches still to go without the memo
     MemoEntry entry[1 << kMemoBits];
   };
   static std::uint32_t MemoSlot(std::uint32_t colour) { return (colour * 0x9E3779B1u) >> (32 - kMemoBits); }
   // One stretch through the memo: known colours from it, the others through the table and the
   // ink stage together, then into it. Only for the table path without mask or special plane.
+  // `made`: how many colours of the stretch were not in the memo.
   std::int32_t MemoStretch(Memo& memo, const std::uint8_t* rgb, int count, PlaneRow& row, int first,
-                           const InkGenerator* inks) const;
+                           const InkGenerator* inks, int& made) const;
   template <int N>
   static void ScanStretch(Memo& memo, const std::uint8_t* rgb, int count, std::uint16_t* const* planes, int n,
                           std::uint8_t* missRgb, std::uint16_t* missAt, std::uint16_t* repeatAt,
