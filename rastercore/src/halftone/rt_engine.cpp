@@ -202,37 +202,54 @@ constexpr std::array<uint8_t, 256> kReversed = [] {
   return r;
 }();
 
+// A mid-tone position, with base w x 256 and term (w / 320) x 65,536 - w x 256 - 1 of its sample
+// and `offset` the table's offset times 65,536: `left` becomes its stored error; returns the
+// difference whose sign bit is set for a dot.
+inline int32_t MidStep(int32_t& left, int32_t up, int32_t offset, int32_t term, int32_t base) {
+  const int32_t half = (left + up) >> 1;
+  const int32_t diff = offset + term - half;  // negative: a dot
+  const int32_t kept = half + base;
+  left = diff < 0 ? kept - kDotValue : kept;
+  return diff;
+}
+
+// An empty position: (up + 7 x left) >> 3, taken as left + ((up - left) >> 3) (the same value,
+// since 8 x left divides evenly, and a step shorter from one position's error to the next), then
+// the drain. Empty samples use no offset and drain the error: 149 units of 65,536 a position
+// until it falls below -3 units, then it climbs back by 4.
+inline void DrainStep(int32_t& left, int32_t up) {
+  const int32_t e = left + ((up - left) >> 3);
+  left = e < -0x30000 ? e + 0x40000 : e - 0x950000;
+}
+
+// A full position: w x 256 is 0xFF0000, the dot's own value, so the stored error is the plain
+// average; the dot is always taken.
+inline void FullStep(int32_t& left, int32_t up) { left = (left + up) >> 1; }
+
+// A light position (0 < w <= 512): (up + 3 x left) >> 2 above 32, (up + 7 x left) >> 3 below,
+// taken as in DrainStep; returns the dot. `offset` is the table's offset times 65,536.
+inline unsigned LightStep(int32_t& left, int32_t up, int32_t w, int32_t offset) {
+  const int32_t e = w * 256 + left + ((up - left) >> (w > 32 ? 2 : 3));
+  const bool dot = e >= (w / 320) * kUnit + offset;
+  left = dot ? e - kDotValue : e;
+  return dot ? 1u : 0u;
+}
+
 // One position under the full rules of set A; `left` becomes the stored error of this position.
 inline unsigned FullStepA(uint16_t raw, int32_t up, int32_t& left, int& p) {
   const int32_t w = std::min<int32_t>(raw, kFull);
-  int32_t pre;
-  unsigned dot;
-  if (w > 512) {
-    pre = w * 256 + ((left + up) >> 1);
-    if (w == kFull) {
-      dot = 1;
-    } else {
-      const int32_t threshold = (w / 320 + kThresholdOffsets[p]) * kUnit;
-      p = (p + 1) & 4095;
-      dot = pre >= threshold ? 1u : 0u;
-    }
-  } else {
-    // (up + 3 x left) >> 2 and (up + 7 x left) >> 3 taken as left + ((up - left) >> 2 or 3): the
-    // same values (4 or 8 x left divides evenly), and a step shorter from one position's error to
-    // the next.
-    const int32_t e = w * 256 + left + ((up - left) >> (w > 32 ? 2 : 3));
-    if (w == 0) {
-      pre = e < -0x30000 ? e + 0x40000 : e - 0x950000;
-      dot = 0;
-    } else {
-      pre = e;
-      const int32_t threshold = (w / 320 + kThresholdOffsets[p]) * kUnit;
-      p = (p + 1) & 4095;
-      dot = e >= threshold ? 1u : 0u;
-    }
+  if (w == 0) {
+    DrainStep(left, up);
+    return 0;
   }
-  left = dot != 0 ? pre - kDotValue : pre;
-  return dot;
+  if (w == kFull) {
+    FullStep(left, up);
+    return 1;
+  }
+  const int32_t offset = kThresholdOffsets[p] * kUnit;
+  p = (p + 1) & 4095;
+  if (w <= 512) return LightStep(left, up, w, offset);
+  return MidStep(left, up, offset, (w / 320) * kUnit - w * 256 - 1, w * 256) < 0 ? 1u : 0u;
 }
 
 // What the samples of one lane's byte are: all mid tones (strictly between 512 and 65,280), all
@@ -251,24 +268,6 @@ struct ByteWork {
   int32_t* c;
   const int32_t* o;
 };
-
-// A mid-tone position: `left` becomes its stored error; returns the difference whose sign bit is
-// set for a dot.
-inline int32_t MidStep(int32_t& left, int32_t up, int32_t offset, int32_t term, int32_t base) {
-  const int32_t half = (left + up) >> 1;
-  const int32_t diff = offset + term - half;  // negative: a dot
-  const int32_t kept = half + base;
-  left = diff < 0 ? kept - kDotValue : kept;
-  return diff;
-}
-
-// An empty position: (up + 7 x left) >> 3, taken as in FullStepA, then the drain. Empty samples
-// use no offset and drain the error: 149 units of 65,536 a position until it falls below -3
-// units, then it climbs back by 4.
-inline void DrainStep(int32_t& left, int32_t up) {
-  const int32_t e = left + ((up - left) >> 3);
-  left = e < -0x30000 ? e + 0x40000 : e - 0x950000;
-}
 
 // Position k (0..7, in scan order) of a byte of kind K (mid tones or empty); returns a value whose
 // sign bit is set for a dot.
@@ -311,9 +310,8 @@ inline uint32_t OneByte(const ByteWork m, int32_t& left) {
   return kRtl ? kReversed[a] : a;
 }
 
-// One lane's byte of mixed samples, each sample by its class: mid tones and empty samples as in
-// Position, a full sample keeps the plain average and always takes a dot, a light one takes the
-// full rules. Only mid-tone and light positions use up an offset. A byte at an edge then costs a
+// One lane's byte of mixed samples, each sample by its class: mid-tone, empty, full and light
+// steps. Only mid-tone and light positions use up an offset. A byte at an edge then costs a
 // branch or two where its classes change, not three a position.
 template <bool kRtl, bool kDoubled>
 inline uint32_t MixedByte(const ByteWork m, const uint8_t* cls, int32_t& left, int& p) {
@@ -336,15 +334,10 @@ inline uint32_t MixedByte(const ByteWork m, const uint8_t* cls, int32_t& left, i
         DrainStep(l, up);
         a *= 2;
       } else if (c == kClassFull) {
-        l = (l + up) >> 1;  // w x 256 is 0xFF0000, the dot's own value
+        FullStep(l, up);
         a = a * 2 + 1;
       } else {
-        const int32_t w = m.base[x] >> 8;
-        const int32_t e = m.base[x] + l + ((up - l) >> (w > 32 ? 2 : 3));
-        const int32_t threshold = (w / 320) * kUnit + m.o[used++];
-        const bool dot = e >= threshold;
-        l = dot ? e - kDotValue : e;
-        a = a * 2 + (dot ? 1u : 0u);
+        a = a * 2 + LightStep(l, up, m.base[x] >> 8, m.o[used++]);
       }
       m.c[2 * i] = l;
     }
