@@ -33,8 +33,13 @@ std::vector<std::uint16_t> Grid(int n) {
       for (int k = 0; k <= 16; ++k) {
         const int c = 255 - coord(i), m = 255 - coord(j), y = 255 - coord(k);
         const int kk = std::min({c, m, y}) * 3 / 4;
-        const int v[7] = {kk, y - kk / 2, c - kk / 2, m - kk / 2, std::max(0, std::min(m, y) - c) / 2,
-                          std::max(0, std::min(c, y) - m) / 2, 255};
+        const int v[7] = {kk,
+                          y - kk / 2,
+                          c - kk / 2,
+                          m - kk / 2,
+                          std::max(0, std::min(m, y) - c) / 2,
+                          std::max(0, std::min(c, y) - m) / 2,
+                          255};
         for (int ch = 0; ch < n; ++ch) {
           const int idx = (n == 5 && ch == 4) ? 6 : ch;  // 5 planes: K Y C M white
           g.push_back(static_cast<std::uint16_t>(std::clamp(v[idx], 0, 255) * 16));
@@ -62,9 +67,7 @@ std::vector<std::uint8_t> Pixels(Input input) {
           q[1] = static_cast<std::uint8_t>(255 - x * 256 / kWidth);
           q[2] = static_cast<std::uint8_t>(y * 16);
           break;
-        case kFlat:
-          q[0] = 200, q[1] = 120, q[2] = 40;
-          break;
+        case kFlat: q[0] = 200, q[1] = 120, q[2] = 40; break;
       }
     }
   return p;
@@ -86,9 +89,8 @@ void Ours(benchmark::State& state) {
       cc->ConvertRow(&pixels[std::size_t(y) * kWidth * 3], nullptr, nullptr, kWidth, row, 0, y, false, nullptr, 0);
     benchmark::DoNotOptimize(planes.data());
   }
-  state.counters["px/s"] =
-      benchmark::Counter(double(kWidth) * kRows * state.iterations(),
-                         benchmark::Counter::kIsRate | benchmark::Counter::kAvgThreads);
+  state.counters["px/s"] = benchmark::Counter(double(kWidth) * kRows * state.iterations(),
+                                              benchmark::Counter::kIsRate | benchmark::Counter::kAvgThreads);
 }
 
 void LittleCms(benchmark::State& state) {
@@ -123,9 +125,8 @@ void LittleCms(benchmark::State& state) {
   }
   cmsCloseProfile(link);
   cmsDeleteContext(ctx);
-  state.counters["px/s"] =
-      benchmark::Counter(double(kWidth) * kRows * state.iterations(),
-                         benchmark::Counter::kIsRate | benchmark::Counter::kAvgThreads);
+  state.counters["px/s"] = benchmark::Counter(double(kWidth) * kRows * state.iterations(),
+                                              benchmark::Counter::kIsRate | benchmark::Counter::kAvgThreads);
 }
 
 void Cases(benchmark::internal::Benchmark* b) {

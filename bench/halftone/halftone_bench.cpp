@@ -107,8 +107,10 @@ void FloydSteinbergRow(const uint16_t* in, uint8_t* out, std::vector<int32_t>& c
     next[static_cast<std::size_t>(x + 1 - dir)] += err * 3 / 16;
     next[static_cast<std::size_t>(x + 1)] += err * 5 / 16;
     next[static_cast<std::size_t>(x + 1 + dir)] += err / 16;
-    if (dot) out[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
-    else out[x >> 3] &= static_cast<uint8_t>(~(0x80 >> (x & 7)));
+    if (dot)
+      out[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+    else
+      out[x >> 3] &= static_cast<uint8_t>(~(0x80 >> (x & 7)));
   }
   cur.swap(next);
 }
@@ -124,8 +126,8 @@ void BM_FloydSteinbergReference(benchmark::State& state) {
     ++y;
     benchmark::DoNotOptimize(out.data());
   }
-  state.counters["Mdots/s"] = benchmark::Counter(static_cast<double>(kWidth) * static_cast<double>(state.iterations()) / 1e6,
-                                                 benchmark::Counter::kIsRate);
+  state.counters["Mdots/s"] = benchmark::Counter(
+      static_cast<double>(kWidth) * static_cast<double>(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_FloydSteinbergReference);
 

@@ -153,8 +153,8 @@ struct StageFixture {
     state.ResumeTiming();
   }
   void Count(benchmark::State& state) const {
-    state.counters["px"] = benchmark::Counter(static_cast<double>(width) * kBandRows,
-                                              benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["px"] =
+        benchmark::Counter(static_cast<double>(width) * kBandRows, benchmark::Counter::kIsIterationInvariantRate);
   }
 };
 
@@ -211,8 +211,7 @@ void OutlineAndHalftoneStage(benchmark::State& state) {
   const auto band = f.ColouredBand();
   for (auto _ : state) {
     f.RestoreColour(state, *band);
-    benchmark::DoNotOptimize(
-        f.pipeline->OutlineAndHalftoneStage(*f.colour, *f.outline, *f.halftone, kBandRows).code());
+    benchmark::DoNotOptimize(f.pipeline->OutlineAndHalftoneStage(*f.colour, *f.outline, *f.halftone, kBandRows).code());
   }
   f.Count(state);
 }

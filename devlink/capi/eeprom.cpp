@@ -51,9 +51,8 @@ DEVLINK_API kqbidi_eeprom_block_list kqbidi_list_eeprom_blocks(kqbidi_printer_ta
 DEVLINK_API kqbidi_eeprom_block_data* kqbidi_load_eeprom_block_data(kqbidi_printer_tag* printer, int32_t block_number,
                                                                     kqbidi_error_tag* error) {
   if (NullPrinterArgument(printer, error)) return nullptr;
-  return GuardedCall(error, static_cast<kqbidi_eeprom_block_data*>(nullptr), [&] {
-    return NewBlock(KqBidi::LoadEepromBlock(*printer->printer, block_number));
-  });
+  return GuardedCall(error, static_cast<kqbidi_eeprom_block_data*>(nullptr),
+                     [&] { return NewBlock(KqBidi::LoadEepromBlock(*printer->printer, block_number)); });
 }
 
 DEVLINK_API void kqbidi_store_eeprom_block_data(kqbidi_printer_tag* printer, const kqbidi_eeprom_block_data* block,
@@ -65,7 +64,8 @@ DEVLINK_API void kqbidi_store_eeprom_block_data(kqbidi_printer_tag* printer, con
   }
   // Only the first four fields: a record the caller built has no storage.
   KqBidi::capi::GuardedVoid(error, [&] {
-    KqBidi::StoreEepromBlock(*printer->printer, KqBidi::EepromBlock{block->first, block->second, block->data, block->size});
+    KqBidi::StoreEepromBlock(*printer->printer,
+                             KqBidi::EepromBlock{block->first, block->second, block->data, block->size});
   });
 }
 

@@ -95,10 +95,8 @@ DEVLINK_API const char* kqbidi_get_device_info(kqbidi_printer_tag* printer, kqbi
             case KqBidi::kErrorUnavailable:
             case KqBidi::kErrorTimeout:
             case KqBidi::kErrorPortBusy:
-            case KqBidi::kErrorIo:
-              throw;
-            default:
-              device = KqBidi::kModelUnknown;
+            case KqBidi::kErrorIo: throw;
+            default: device = KqBidi::kModelUnknown;
           }
         }
       }

@@ -1,7 +1,7 @@
 // The streamed-log exports: the operation log and the three parts logs. The caller's callback
 // and context become one function object that runs on the caller's thread during the call.
-#include "capi/query_common.h"
 #include "command/logs.h"
+#include "capi/query_common.h"
 #include "command/query.h"
 
 namespace {
@@ -24,18 +24,15 @@ bool MissingArgument(kqbidi_printer_tag* printer, kqbidi_log_callback callback, 
 
 enum class PartsLogRoad { kMain, kCommon, kControl };
 
-const char* FetchPartsLogText(PartsLogRoad road, kqbidi_printer_tag* printer, std::int64_t time,
-                              std::uint32_t selector, kqbidi_log_callback callback, void* context,
-                              kqbidi_error_tag* error) {
+const char* FetchPartsLogText(PartsLogRoad road, kqbidi_printer_tag* printer, std::int64_t time, std::uint32_t selector,
+                              kqbidi_log_callback callback, void* context, kqbidi_error_tag* error) {
   if (MissingArgument(printer, callback, error)) return nullptr;
   return GuardedCall(error, static_cast<const char*>(nullptr), [&]() -> const char* {
     const std::int64_t since = KqBidi::PartsLogTicks(time);
     const KqBidi::LogDataCallback bound = Bind(callback, context);
     std::string text;
     switch (road) {
-      case PartsLogRoad::kMain:
-        text = KqBidi::Bidi(*printer->printer).FetchPartsLog(since, selector, bound);
-        break;
+      case PartsLogRoad::kMain: text = KqBidi::Bidi(*printer->printer).FetchPartsLog(since, selector, bound); break;
       case PartsLogRoad::kCommon:
         text = KqBidi::Bidi(*printer->printer).FetchCommonPartsLog(since, selector, bound);
         break;

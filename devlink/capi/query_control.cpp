@@ -55,35 +55,42 @@ DEVLINK_API kqbidi_bytes kqbidictrl_fetch_realtime_status_ex_raw(kqbidi_printer_
 DEVLINK_API const char* kqbidictrl_fetch_realtime_status_kqv6(kqbidi_printer_tag* printer, kqbidi_error_tag* error) {
   return KqBidi::capi::FetchControlText(printer, error, kRealtimeStatusKqv6);
 }
-DEVLINK_API kqbidi_bytes kqbidictrl_fetch_realtime_status_kqv6_raw(kqbidi_printer_tag* printer, kqbidi_error_tag* error) {
+DEVLINK_API kqbidi_bytes kqbidictrl_fetch_realtime_status_kqv6_raw(kqbidi_printer_tag* printer,
+                                                                   kqbidi_error_tag* error) {
   return KqBidi::capi::FetchControlBytes(printer, error, kRealtimeStatusKqv6);
 }
 
 DEVLINK_API const char* kqbidictrl_fetch_realtime_status_kqv6pt(kqbidi_printer_tag* printer, kqbidi_error_tag* error) {
   return KqBidi::capi::FetchControlText(printer, error, kRealtimeStatusKqv6pt);
 }
-DEVLINK_API kqbidi_bytes kqbidictrl_fetch_realtime_status_kqv6pt_raw(kqbidi_printer_tag* printer, kqbidi_error_tag* error) {
+DEVLINK_API kqbidi_bytes kqbidictrl_fetch_realtime_status_kqv6pt_raw(kqbidi_printer_tag* printer,
+                                                                     kqbidi_error_tag* error) {
   return KqBidi::capi::FetchControlBytes(printer, error, kRealtimeStatusKqv6pt);
 }
 
-DEVLINK_API const char* kqbidictrl_fetch_realtime_status_kqv6pt_enhance_ex(kqbidi_printer_tag* printer, kqbidi_error_tag* error) {
+DEVLINK_API const char* kqbidictrl_fetch_realtime_status_kqv6pt_enhance_ex(kqbidi_printer_tag* printer,
+                                                                           kqbidi_error_tag* error) {
   return KqBidi::capi::FetchControlText(printer, error, kRealtimeStatusKqv6ptEnhanceEx);
 }
-DEVLINK_API kqbidi_bytes kqbidictrl_fetch_realtime_status_kqv6pt_enhance_ex_raw(kqbidi_printer_tag* printer, kqbidi_error_tag* error) {
+DEVLINK_API kqbidi_bytes kqbidictrl_fetch_realtime_status_kqv6pt_enhance_ex_raw(kqbidi_printer_tag* printer,
+                                                                                kqbidi_error_tag* error) {
   return KqBidi::capi::FetchControlBytes(printer, error, kRealtimeStatusKqv6ptEnhanceEx);
 }
 
 DEVLINK_API const char* kqbidictrl_fetch_realtime_status_kqv300(kqbidi_printer_tag* printer, kqbidi_error_tag* error) {
   return KqBidi::capi::FetchControlText(printer, error, kRealtimeStatusKqv300);
 }
-DEVLINK_API kqbidi_bytes kqbidictrl_fetch_realtime_status_kqv300_raw(kqbidi_printer_tag* printer, kqbidi_error_tag* error) {
+DEVLINK_API kqbidi_bytes kqbidictrl_fetch_realtime_status_kqv300_raw(kqbidi_printer_tag* printer,
+                                                                     kqbidi_error_tag* error) {
   return KqBidi::capi::FetchControlBytes(printer, error, kRealtimeStatusKqv300);
 }
 
-DEVLINK_API const char* kqbidictrl_fetch_realtime_status_kqv300_ex(kqbidi_printer_tag* printer, kqbidi_error_tag* error) {
+DEVLINK_API const char* kqbidictrl_fetch_realtime_status_kqv300_ex(kqbidi_printer_tag* printer,
+                                                                   kqbidi_error_tag* error) {
   return KqBidi::capi::FetchControlText(printer, error, kRealtimeStatusKqv300Ex);
 }
-DEVLINK_API kqbidi_bytes kqbidictrl_fetch_realtime_status_kqv300_ex_raw(kqbidi_printer_tag* printer, kqbidi_error_tag* error) {
+DEVLINK_API kqbidi_bytes kqbidictrl_fetch_realtime_status_kqv300_ex_raw(kqbidi_printer_tag* printer,
+                                                                        kqbidi_error_tag* error) {
   return KqBidi::capi::FetchControlBytes(printer, error, kRealtimeStatusKqv300Ex);
 }
 
@@ -108,10 +115,12 @@ DEVLINK_API kqbidi_bytes kqbidictrl_fetch_live_status_kqv6pt_raw(kqbidi_printer_
   return KqBidi::capi::FetchControlBytes(printer, error, kLiveStatusKqv6pt);
 }
 
-DEVLINK_API const char* kqbidictrl_fetch_live_status_kqv6pt_enhance(kqbidi_printer_tag* printer, kqbidi_error_tag* error) {
+DEVLINK_API const char* kqbidictrl_fetch_live_status_kqv6pt_enhance(kqbidi_printer_tag* printer,
+                                                                    kqbidi_error_tag* error) {
   return KqBidi::capi::FetchControlText(printer, error, kLiveStatusKqv6ptEnhance);
 }
-DEVLINK_API kqbidi_bytes kqbidictrl_fetch_live_status_kqv6pt_enhance_raw(kqbidi_printer_tag* printer, kqbidi_error_tag* error) {
+DEVLINK_API kqbidi_bytes kqbidictrl_fetch_live_status_kqv6pt_enhance_raw(kqbidi_printer_tag* printer,
+                                                                         kqbidi_error_tag* error) {
   return KqBidi::capi::FetchControlBytes(printer, error, kLiveStatusKqv6ptEnhance);
 }
 
@@ -129,7 +138,8 @@ DEVLINK_API const char* kqbidictrl_fetch_ink_versions(kqbidi_printer_tag* printe
 DEVLINK_API kqbidi_bytes kqbidictrl_fetch_ink_versions_raw(kqbidi_printer_tag* printer, kqbidi_error_tag* error) {
   if (KqBidi::capi::NullPrinterArgument(printer, error)) return kqbidi_bytes{0, nullptr};
   return KqBidi::capi::GuardedCall(error, kqbidi_bytes{0, nullptr}, [&] {
-    const KqBidi::Bytes payload = KqBidi::NetworkControl(*printer->printer).FetchControlRecord(kInkVersions.code, kInkVersions.reply_code);
+    const KqBidi::Bytes payload =
+        KqBidi::NetworkControl(*printer->printer).FetchControlRecord(kInkVersions.code, kInkVersions.reply_code);
     const KqBidi::InkVersionsRecord record = KqBidi::DecodeInkVersions(KqBidi::SequenceRef(payload));
     return KqBidi::capi::CopyBytes(record.versions.data(), record.versions.size());
   });

@@ -67,8 +67,7 @@ DEVLINK_API const char* kqbidi_fetch_firmware_version_for_kqv6(kqbidi_printer_ta
                       KqBidi::FirmwareVersionKqv6Document);
 }
 
-DEVLINK_API const char* kqbidi_fetch_firmware_version_for_kqv300(kqbidi_printer_tag* printer,
-                                                                 kqbidi_error_tag* error) {
+DEVLINK_API const char* kqbidi_fetch_firmware_version_for_kqv300(kqbidi_printer_tag* printer, kqbidi_error_tag* error) {
   return PrefixedText(printer, error, kReportItem, ReportPayload(kReportFirmwareVersions), kFirmwareVersionsReply,
                       KqBidi::FirmwareVersionKqv300Document);
 }
@@ -82,8 +81,9 @@ DEVLINK_API const char* kqbidi_fetch_serial_number(kqbidi_printer_tag* printer, 
 }
 
 DEVLINK_API const char* kqbidi_fetch_ink_versions(kqbidi_printer_tag* printer, kqbidi_error_tag* error) {
-  return PrefixedText(printer, error, kInkVersionsItem, Bytes(8, 0), kInkVersionsReply,
-                      [](const SequenceRef& payload) { return KqBidi::InkVersionsDocument(payload, KqBidi::ReplyChannel::kMain); });
+  return PrefixedText(printer, error, kInkVersionsItem, Bytes(8, 0), kInkVersionsReply, [](const SequenceRef& payload) {
+    return KqBidi::InkVersionsDocument(payload, KqBidi::ReplyChannel::kMain);
+  });
 }
 
 // The version bytes (payload bytes 4 on) after the 6-byte check; a non-zero first byte is the
@@ -103,8 +103,10 @@ DEVLINK_API const char* kqbidi_fetch_ink_cartridge_status(kqbidi_printer_tag* pr
   if (KqBidi::capi::NullPrinterArgument(printer, error)) return nullptr;
   return KqBidi::capi::GuardedCall(error, static_cast<const char*>(nullptr), [&]() -> const char* {
     const Bytes payload = KqBidi::FetchReplyPayload(
-        *printer->printer, KqBidi::SingleItemRequest(KqBidi::MakeSequenceId(), kInkCartridgesItem), kInkCartridgesReply);
-    return KqBidi::capi::CopyText(KqBidi::InkCartridgeStatusDocument(SequenceRef(payload), KqBidi::ReplyChannel::kMain));
+        *printer->printer, KqBidi::SingleItemRequest(KqBidi::MakeSequenceId(), kInkCartridgesItem),
+        kInkCartridgesReply);
+    return KqBidi::capi::CopyText(
+        KqBidi::InkCartridgeStatusDocument(SequenceRef(payload), KqBidi::ReplyChannel::kMain));
   });
 }
 

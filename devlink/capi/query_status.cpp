@@ -60,10 +60,12 @@ DEVLINK_API kqbidi_bytes kqbidi_fetch_realtime_status_kqv6pt_raw(kqbidi_printer_
   return KqBidi::capi::FetchStatusBytes(printer, error, kRealtimeStatusKqv6pt);
 }
 
-DEVLINK_API const char* kqbidi_fetch_realtime_status_kqv6pt_enhance(kqbidi_printer_tag* printer, kqbidi_error_tag* error) {
+DEVLINK_API const char* kqbidi_fetch_realtime_status_kqv6pt_enhance(kqbidi_printer_tag* printer,
+                                                                    kqbidi_error_tag* error) {
   return KqBidi::capi::FetchStatusText(printer, error, kRealtimeStatusKqv6ptEnhance);
 }
-DEVLINK_API kqbidi_bytes kqbidi_fetch_realtime_status_kqv6pt_enhance_raw(kqbidi_printer_tag* printer, kqbidi_error_tag* error) {
+DEVLINK_API kqbidi_bytes kqbidi_fetch_realtime_status_kqv6pt_enhance_raw(kqbidi_printer_tag* printer,
+                                                                         kqbidi_error_tag* error) {
   return KqBidi::capi::FetchStatusBytes(printer, error, kRealtimeStatusKqv6ptEnhance);
 }
 
@@ -77,7 +79,8 @@ DEVLINK_API kqbidi_bytes kqbidi_fetch_realtime_status_kqv300_raw(kqbidi_printer_
 DEVLINK_API const char* kqbidi_fetch_realtime_status_kqv300_ex(kqbidi_printer_tag* printer, kqbidi_error_tag* error) {
   return KqBidi::capi::FetchStatusText(printer, error, kRealtimeStatusKqv300Ex);
 }
-DEVLINK_API kqbidi_bytes kqbidi_fetch_realtime_status_kqv300_ex_raw(kqbidi_printer_tag* printer, kqbidi_error_tag* error) {
+DEVLINK_API kqbidi_bytes kqbidi_fetch_realtime_status_kqv300_ex_raw(kqbidi_printer_tag* printer,
+                                                                    kqbidi_error_tag* error) {
   return KqBidi::capi::FetchStatusBytes(printer, error, kRealtimeStatusKqv300Ex);
 }
 
@@ -105,7 +108,8 @@ DEVLINK_API kqbidi_bytes kqbidi_fetch_live_status_kqv6pt_raw(kqbidi_printer_tag*
 DEVLINK_API const char* kqbidi_fetch_live_status_kqv6pt_enhance(kqbidi_printer_tag* printer, kqbidi_error_tag* error) {
   return KqBidi::capi::FetchStatusText(printer, error, kLiveStatusKqv6ptEnhance);
 }
-DEVLINK_API kqbidi_bytes kqbidi_fetch_live_status_kqv6pt_enhance_raw(kqbidi_printer_tag* printer, kqbidi_error_tag* error) {
+DEVLINK_API kqbidi_bytes kqbidi_fetch_live_status_kqv6pt_enhance_raw(kqbidi_printer_tag* printer,
+                                                                     kqbidi_error_tag* error) {
   return KqBidi::capi::FetchStatusBytes(printer, error, kLiveStatusKqv6ptEnhance);
 }
 

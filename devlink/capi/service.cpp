@@ -115,8 +115,9 @@ DEVLINK_API void devlink_execute_cap_operation_kqv6(kqbidi_printer_tag* printer,
 DEVLINK_API void devlink_move_carriage_unit(kqbidi_printer_tag* printer, int32_t a, int32_t b, uint8_t flag,
                                             kqbidi_error_tag* error) {
   // The third byte is 1 when the flag is clear.
-  Run(printer, error, kMoveCarriage,
-      [a, b, flag] { return Payload(16, {Low(a), Low(b), static_cast<std::uint8_t>(flag == 0 ? 1 : 0)}); });
+  Run(printer, error, kMoveCarriage, [a, b, flag] {
+    return Payload(16, {Low(a), Low(b), static_cast<std::uint8_t>(flag == 0 ? 1 : 0)});
+  });
 }
 
 DEVLINK_API void devlink_reset_history_information(kqbidi_printer_tag* printer, int32_t a, kqbidi_error_tag* error) {
@@ -167,8 +168,9 @@ DEVLINK_API void devlink_update_mac_address(kqbidi_printer_tag* printer, const c
 DEVLINK_API void devlink_activate_preventive_maintenance(kqbidi_printer_tag* printer, int32_t a, uint8_t flag,
                                                          kqbidi_error_tag* error) {
   // The second byte is 1 when the flag is set and 2 when it is clear.
-  Run(printer, error, kActivateMaintenance,
-      [a, flag] { return Payload(8, {Low(a), static_cast<std::uint8_t>(flag != 0 ? 1 : 2)}); });
+  Run(printer, error, kActivateMaintenance, [a, flag] {
+    return Payload(8, {Low(a), static_cast<std::uint8_t>(flag != 0 ? 1 : 2)});
+  });
 }
 
 DEVLINK_API void devlink_show_preventive_maintenance_menu(kqbidi_printer_tag* printer, int32_t a,
@@ -185,7 +187,8 @@ DEVLINK_API void devlink_reset_cleaning_replacement_parts(kqbidi_printer_tag* pr
   Run(printer, error, kResetCleaningParts, [a, b] { return Payload(16, {Low(a), Low(b)}); });
 }
 
-DEVLINK_API void devlink_update_printer_model_kqv6(kqbidi_printer_tag* printer, int32_t model, kqbidi_error_tag* error) {
+DEVLINK_API void devlink_update_printer_model_kqv6(kqbidi_printer_tag* printer, int32_t model,
+                                                   kqbidi_error_tag* error) {
   // Bits 0-7, two zero bytes, bits 24-31.
   Run(printer, error, kPrinterModelKqv6, [model] {
     const auto v = static_cast<std::uint32_t>(model);
@@ -204,14 +207,15 @@ DEVLINK_API void devlink_execute_flushing_kqv6(kqbidi_printer_tag* printer, int3
     const auto va = static_cast<std::uint32_t>(a);
     const auto vc = static_cast<std::uint16_t>(c);
     const auto ve = static_cast<std::uint16_t>(e);
-    return Payload(16, {static_cast<std::uint8_t>(va), static_cast<std::uint8_t>(va >> 8),
-                        static_cast<std::uint8_t>(va >> 16), Low(b), 0, 0, static_cast<std::uint8_t>(vc >> 8),
-                        static_cast<std::uint8_t>(vc), 0, 0, 0, d, 0, 0, static_cast<std::uint8_t>(ve >> 8),
-                        static_cast<std::uint8_t>(ve)});
+    return Payload(
+        16, {static_cast<std::uint8_t>(va), static_cast<std::uint8_t>(va >> 8), static_cast<std::uint8_t>(va >> 16),
+             Low(b), 0, 0, static_cast<std::uint8_t>(vc >> 8), static_cast<std::uint8_t>(vc), 0, 0, 0, d, 0, 0,
+             static_cast<std::uint8_t>(ve >> 8), static_cast<std::uint8_t>(ve)});
   });
 }
 
-DEVLINK_API void devlink_update_head_voltage(kqbidi_printer_tag* printer, int32_t a, int16_t b, kqbidi_error_tag* error) {
+DEVLINK_API void devlink_update_head_voltage(kqbidi_printer_tag* printer, int32_t a, int16_t b,
+                                             kqbidi_error_tag* error) {
   Run(printer, error, kHeadVoltage, [a, b] {
     const auto va = static_cast<std::uint32_t>(a);
     const auto vb = static_cast<std::uint16_t>(b);
@@ -226,7 +230,8 @@ DEVLINK_API void devlink_update_input_output_check_mode(kqbidi_printer_tag* prin
   Run(printer, error, kCheckMode, [mode] { return Payload(8, {Low(mode)}); });
 }
 
-DEVLINK_API void devlink_update_output_check(kqbidi_printer_tag* printer, int32_t a, int32_t b, kqbidi_error_tag* error) {
+DEVLINK_API void devlink_update_output_check(kqbidi_printer_tag* printer, int32_t a, int32_t b,
+                                             kqbidi_error_tag* error) {
   Run(printer, error, kOutputCheck, [a, b] { return Payload(8, {Low(a), Low(b)}); });
 }
 

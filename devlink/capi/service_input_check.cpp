@@ -26,7 +26,8 @@ const char* FetchInputCheck(kqbidi_printer_tag* printer, std::int32_t selector, 
 
 extern "C" {
 
-DEVLINK_API const char* devlink_fetch_input_check(kqbidi_printer_tag* printer, int32_t selector, kqbidi_error_tag* error) {
+DEVLINK_API const char* devlink_fetch_input_check(kqbidi_printer_tag* printer, int32_t selector,
+                                                  kqbidi_error_tag* error) {
   return FetchInputCheck(printer, selector, error, 178, KqBidi::InputCheckDocument);
 }
 

@@ -131,12 +131,9 @@ std::uint32_t WordChecksum(const std::uint8_t* data, std::uint64_t size);
 // Big-endian helpers shared by the encoders and decoders.
 void PutBigEndian16(Bytes& out, std::uint16_t value);
 void PutBigEndian32(Bytes& out, std::uint32_t value);
-inline std::uint16_t GetBigEndian16(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>((p[0] << 8) | p[1]);
-}
+inline std::uint16_t GetBigEndian16(const std::uint8_t* p) { return static_cast<std::uint16_t>((p[0] << 8) | p[1]); }
 inline std::uint32_t GetBigEndian32(const std::uint8_t* p) {
-  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
-         std::uint32_t{p[3]};
+  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | std::uint32_t{p[3]};
 }
 
 }  // namespace KqBidi

@@ -104,8 +104,8 @@ void ReadHeader(Source& src, ReplyPacket& packet) {
   }
   std::uint8_t rest[kHeaderSize - sizeof kHeaderMagic];
   if (src.Read(rest, sizeof rest) != sizeof rest) BadReply();
-  packet.class_byte = rest[0];       // header byte 5
-  packet.type_byte = rest[1];        // header byte 6
+  packet.class_byte = rest[0];                    // header byte 5
+  packet.type_byte = rest[1];                     // header byte 6
   packet.sequence_id = GetBigEndian32(rest + 3);  // header bytes 8-11
 }
 
@@ -226,8 +226,7 @@ ReplyPacket ReadReplyPacket(std::istream& in) {
   return ReadPacket(src);
 }
 
-std::pair<ReplyPacket, const std::uint8_t*> ParseReplyPacket(const std::uint8_t* from,
-                                                             const std::uint8_t* to) {
+std::pair<ReplyPacket, const std::uint8_t*> ParseReplyPacket(const std::uint8_t* from, const std::uint8_t* to) {
   RangeSource src(from, to);
   ReplyPacket packet = ReadPacket(src);
   return {std::move(packet), src.position()};
@@ -288,8 +287,8 @@ void ReadLogReplyPacket(std::istream& in, std::uint32_t expected_id, const LogIt
   ReadTrailer(src, packet);
 }
 
-void ReadPartsLogReplyPacket(std::istream& in, std::uint32_t expected_id,
-                             const PartsLogChunkCallback& callback, std::uint64_t& count) {
+void ReadPartsLogReplyPacket(std::istream& in, std::uint32_t expected_id, const PartsLogChunkCallback& callback,
+                             std::uint64_t& count) {
   StreamSource src(in);
   ReplyPacket packet;
   ReadHeader(src, packet);

@@ -47,8 +47,7 @@ class BasicInputStream : public std::istream {
 };
 
 using LogItemCallback = std::function<void(const Command& item)>;
-using PartsLogChunkCallback =
-    std::function<void(std::uint32_t code, const std::uint8_t* data, std::uint64_t size)>;
+using PartsLogChunkCallback = std::function<void(std::uint32_t code, const std::uint8_t* data, std::uint64_t size)>;
 
 // Stream helpers: ReadBytes reports how many bytes it really copied.
 std::size_t ReadBytes(std::istream& in, std::uint8_t* out, std::size_t count);
@@ -57,16 +56,15 @@ bool ReadBigEndian16(std::istream& in, std::uint16_t& value);
 
 ReplyPacket ReadReplyPacket(std::istream& in);
 // Parses one packet from [from, to); returns it and the position after its trailer.
-std::pair<ReplyPacket, const std::uint8_t*> ParseReplyPacket(const std::uint8_t* from,
-                                                             const std::uint8_t* to);
+std::pair<ReplyPacket, const std::uint8_t*> ParseReplyPacket(const std::uint8_t* from, const std::uint8_t* to);
 // Packets one after another; the first that fails ends the parse silently.
 std::vector<ReplyPacket> ParseReplyPackets(const Bytes& data);
 // The data of one main-channel TCP frame.
 Bytes ReadNetworkFrame(std::istream& in);
 void ReadLogReplyPacket(std::istream& in, std::uint32_t expected_id, const LogItemCallback& callback,
                         std::uint64_t& count);
-void ReadPartsLogReplyPacket(std::istream& in, std::uint32_t expected_id,
-                             const PartsLogChunkCallback& callback, std::uint64_t& count);
+void ReadPartsLogReplyPacket(std::istream& in, std::uint32_t expected_id, const PartsLogChunkCallback& callback,
+                             std::uint64_t& count);
 Command ReadControlFrame(std::istream& in);
 void ReadControlPartsLog(std::istream& in, const PartsLogChunkCallback& callback);
 // Skips past the next "@@" and the six frame-head bytes after it without using them.

@@ -40,8 +40,8 @@ Bytes HistoryResetWord() {
         type == REG_SZ) {
       std::u16string value(size / sizeof(char16_t) + 1, u'\0');
       DWORD got = static_cast<DWORD>(value.size() * sizeof(char16_t));
-      if (RegQueryValueExW(key, kHistoryResetWordValue, nullptr, &type, reinterpret_cast<BYTE*>(value.data()),
-                           &got) == ERROR_SUCCESS) {
+      if (RegQueryValueExW(key, kHistoryResetWordValue, nullptr, &type, reinterpret_cast<BYTE*>(value.data()), &got) ==
+          ERROR_SUCCESS) {
         value.resize(got / sizeof(char16_t));
         while (!value.empty() && value.back() == u'\0') value.pop_back();
         text = kq::host::WideToUtf8(value);

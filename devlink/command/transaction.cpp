@@ -108,24 +108,19 @@ void NetworkPath(Connector& connector, const RequestPacket& request, Gatherer& g
 void RunMainChannel(Connector& connector, const RequestPacket& request, Gatherer& gatherer) {
   if (!connector.IsAvailable()) throw Error::Unavailable();
   switch (connector.ProtocolType()) {
-    case communications::kProtocolUsb:
-      try {
-        UsbPath(connector, request, gatherer);
+    case communications::kProtocolUsb: try { UsbPath(connector, request, gatherer);
       } catch (const communications::UsbPortBusyException&) {
         throw Error::PortBusy();
       } catch (const communications::TimeoutException&) {
         throw Error::Timeout();
       }
       return;
-    case communications::kProtocolNetwork:
-      try {
-        NetworkPath(connector, request, gatherer);
+    case communications::kProtocolNetwork: try { NetworkPath(connector, request, gatherer);
       } catch (const communications::TimeoutException&) {
         throw Error::Timeout();
       }
       return;
-    default:
-      throw std::domain_error("Invalid protocol type.");
+    default: throw std::domain_error("Invalid protocol type.");
   }
 }
 
@@ -148,8 +143,7 @@ void RunLogTransaction(Connector& connector, const RequestPacket& request, const
   RunMainChannel(connector, request, gatherer);
 }
 
-void RunPartsLogTransaction(Connector& connector, const RequestPacket& request,
-                            const PartsLogChunkCallback& callback) {
+void RunPartsLogTransaction(Connector& connector, const RequestPacket& request, const PartsLogChunkCallback& callback) {
   PartsLogGatherer gatherer(request.sequence_id, callback);
   RunMainChannel(connector, request, gatherer);
 }

@@ -35,9 +35,9 @@ void PrintDirectionToJson(nlohmann::json& value, std::uint8_t code) {
 }
 
 void ScreenTimeoutToJson(nlohmann::json& value, std::uint8_t code) {
-  FromTable(value, code,
-            {{0, "none"}, {1, "after_5_minutes"}, {2, "after_10_minutes"}, {3, "after_15_minutes"},
-             {4, "after_30_minutes"}});
+  FromTable(
+      value, code,
+      {{0, "none"}, {1, "after_5_minutes"}, {2, "after_10_minutes"}, {3, "after_15_minutes"}, {4, "after_30_minutes"}});
 }
 
 void MenuTimeoutToJson(nlohmann::json& value, std::uint8_t code) {
@@ -53,14 +53,13 @@ void AutoCleaningStartTimingToJson(nlohmann::json& value, std::uint8_t code) {
 }
 
 void PrinterStateToJson(nlohmann::json& value, const PrinterStateFlags& flags) {
-  static const char* const kKeys[] = {"initialized", "standby", "ready", "printing",
-                                      "menu_active", "error",   "platen_operation_completed"};
+  static const char* const kKeys[] = {
+      "initialized", "standby", "ready", "printing", "menu_active", "error", "platen_operation_completed"};
   FlagsToJson(value, flags, kKeys);
 }
 
 void PlatenStatusToJson(nlohmann::json& value, const PlatenFlags& flags) {
-  static const char* const kKeys[] = {"stopping", "operating", "line_feeding",
-                                      "loading",  "unloading", "settling"};
+  static const char* const kKeys[] = {"stopping", "operating", "line_feeding", "loading", "unloading", "settling"};
   FlagsToJson(value, flags, kKeys);
 }
 
@@ -70,7 +69,7 @@ void PlatenStatusKqv6ToJson(nlohmann::json& value, const PlatenFlagsKqv6& flags)
 }
 
 void MaintainingStatusToJson(nlohmann::json& value, const MaintainingFlags& flags) {
-  static const char* const kKeys[] = {"under_maintenance", "auto_cleaning",  "white_ink_circulation",
+  static const char* const kKeys[] = {"under_maintenance",    "auto_cleaning",    "white_ink_circulation",
                                       "white_tank_agitation", "closure_cleaning", "subtank_refill",
                                       "white_ink_refill"};
   FlagsToJson(value, flags, kKeys);
@@ -100,13 +99,9 @@ void UsagesSinceReplacedToJson(nlohmann::json& value, std::uint32_t count) {
   value = {{"usages_since_last_replaced", count}};
 }
 
-void LastUpdatedToJson(nlohmann::json& value, std::uint32_t time) {
-  value = {{"last_updated_at", JsonTimeText(time)}};
-}
+void LastUpdatedToJson(nlohmann::json& value, std::uint32_t time) { value = {{"last_updated_at", JsonTimeText(time)}}; }
 
-void JobToJson(nlohmann::json& value, const Job& job) {
-  value = {{"name", job.name}, {"job_id", job.id}};
-}
+void JobToJson(nlohmann::json& value, const Job& job) { value = {{"name", job.name}, {"job_id", job.id}}; }
 
 void SensorPairToJson(nlohmann::json& value, const SensorPair& pair) {
   value = {{"temperature", pair.temperature}, {"humidity", pair.humidity}};

@@ -61,8 +61,7 @@ RequestPacket BuildUpdateFirmware(std::uint32_t sequence_id, const FirmwarePart*
   return BuildUpdate(sequence_id, parts, count, EncodeFirmwareImage);
 }
 
-RequestPacket BuildUpdateFirmwareKqv300(std::uint32_t sequence_id, const FirmwarePart* parts,
-                                        std::uint64_t count) {
+RequestPacket BuildUpdateFirmwareKqv300(std::uint32_t sequence_id, const FirmwarePart* parts, std::uint64_t count) {
   return BuildUpdate(sequence_id, parts, count, EncodeFirmwareImageKqv300);
 }
 

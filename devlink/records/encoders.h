@@ -29,8 +29,7 @@ Bytes EncodeFirmwareImageKqv300(const FirmwarePart& part);
 // One invalid part rejects the whole update. A count of 0 gives item 22 alone; a null array
 // with a non-zero count is invalid input.
 RequestPacket BuildUpdateFirmware(std::uint32_t sequence_id, const FirmwarePart* parts, std::uint64_t count);
-RequestPacket BuildUpdateFirmwareKqv300(std::uint32_t sequence_id, const FirmwarePart* parts,
-                                        std::uint64_t count);
+RequestPacket BuildUpdateFirmwareKqv300(std::uint32_t sequence_id, const FirmwarePart* parts, std::uint64_t count);
 
 // The V-rating of one print head: the C interface keeps the low 8 bits of kind and index.
 struct VRatingRecord {

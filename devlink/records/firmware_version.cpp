@@ -55,18 +55,12 @@ constexpr FirmwarePart kKqv6Parts[] = {
 };
 
 constexpr FirmwarePart kKqv300Parts[] = {
-    {0x0100, "main_pcb_firmware", Presence::kAlways},
-    {0x0200, "maintenance_pcb_fpga", Presence::kAlways},
-    {0x0300, "message_data", Presence::kAlways},
-    {0x0400, "font_data", Presence::kAlways},
-    {0x0500, "test_print_data", Presence::kAlways},
-    {0x0600, "head_firmware_color", Presence::kAlways},
-    {0x0601, "head_firmware_white", Presence::kAlways},
-    {0x0700, "lcd_firmware", Presence::kAlways},
-    {0x0202, "bottle_fpga", Presence::kWhenNonZero},
-    {0x0900, "carriage_firmware", Presence::kAlways},
-    {0x0A00, "platen_firmware", Presence::kAlways},
-    {0x0201, "ink_supply_fpga", Presence::kAlways},
+    {0x0100, "main_pcb_firmware", Presence::kAlways},   {0x0200, "maintenance_pcb_fpga", Presence::kAlways},
+    {0x0300, "message_data", Presence::kAlways},        {0x0400, "font_data", Presence::kAlways},
+    {0x0500, "test_print_data", Presence::kAlways},     {0x0600, "head_firmware_color", Presence::kAlways},
+    {0x0601, "head_firmware_white", Presence::kAlways}, {0x0700, "lcd_firmware", Presence::kAlways},
+    {0x0202, "bottle_fpga", Presence::kWhenNonZero},    {0x0900, "carriage_firmware", Presence::kAlways},
+    {0x0A00, "platen_firmware", Presence::kAlways},     {0x0201, "ink_supply_fpga", Presence::kAlways},
 };
 
 constexpr std::uint64_t kHeaderSize = 4;

@@ -33,8 +33,7 @@ IdentifiersRecord DecodeIdentifiers(const SequenceRef& payload) {
 
 std::string FormatMacText(const std::array<std::uint8_t, 6>& mac) {
   char text[18];
-  std::snprintf(text, sizeof text, "%02x:%02x:%02x:%02x:%02x:%02x", mac[0], mac[1], mac[2], mac[3], mac[4],
-                mac[5]);
+  std::snprintf(text, sizeof text, "%02x:%02x:%02x:%02x:%02x:%02x", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
   return text;
 }
 

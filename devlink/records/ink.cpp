@@ -53,8 +53,8 @@ void CartridgeStatusToJson(nlohmann::json& value, std::uint32_t status) {
 }
 
 void CartridgeCapacityToJson(nlohmann::json& value, std::uint32_t capacity) {
-  static const char* const kTexts[] = {"",          "pouch_200cc", "pouch_500cc", "pouch_700cc", "bulk_10l",
-                                       "bulk_60l",  "bottle_2l",   "bottle_20l",  "pouch_350cc"};
+  static const char* const kTexts[] = {"",         "pouch_200cc", "pouch_500cc", "pouch_700cc", "bulk_10l",
+                                       "bulk_60l", "bottle_2l",   "bottle_20l",  "pouch_350cc"};
   value = capacity < std::size(kTexts) ? kTexts[capacity] : "";
 }
 

@@ -179,8 +179,7 @@ template <class R, std::size_t N>
 nlohmann::json ToJson(const R& record, const Field<R> (&layout)[N]) {
   nlohmann::json document = nlohmann::json::object();
   for (const Field<R>& field : layout) {
-    std::visit([&](auto member) { document[field.key] = static_cast<std::uint64_t>(record.*member); },
-               field.member);
+    std::visit([&](auto member) { document[field.key] = static_cast<std::uint64_t>(record.*member); }, field.member);
   }
   return document;
 }
@@ -195,15 +194,11 @@ const R& Checked(const R& record) {
 
 InputCheckRecord DecodeInputCheck(const SequenceRef& payload) { return Decode(payload, kBaseLayout); }
 
-InputCheckKqv300Record DecodeInputCheckKqv300(const SequenceRef& payload) {
-  return Decode(payload, kKqv300Layout);
-}
+InputCheckKqv300Record DecodeInputCheckKqv300(const SequenceRef& payload) { return Decode(payload, kKqv300Layout); }
 
 nlohmann::json InputCheckToJson(const InputCheckRecord& record) { return ToJson(record, kBaseLayout); }
 
-nlohmann::json InputCheckKqv300ToJson(const InputCheckKqv300Record& record) {
-  return ToJson(record, kKqv300Layout);
-}
+nlohmann::json InputCheckKqv300ToJson(const InputCheckKqv300Record& record) { return ToJson(record, kKqv300Layout); }
 
 std::string InputCheckDocument(const SequenceRef& payload) {
   return SerializeDocument(InputCheckToJson(Checked(DecodeInputCheck(payload))));

@@ -38,8 +38,8 @@ std::string JsonTimeText(std::uint32_t time) {
   unsigned day = 0;
   CivilFromDays(days, year, month, day);
   char text[32];
-  std::snprintf(text, sizeof text, "%04lld-%02u-%02uT%02u:%02u:%02uZ", static_cast<long long>(year), month,
-                day, static_cast<unsigned>(seconds / 3600), static_cast<unsigned>(seconds / 60 % 60),
+  std::snprintf(text, sizeof text, "%04lld-%02u-%02uT%02u:%02u:%02uZ", static_cast<long long>(year), month, day,
+                static_cast<unsigned>(seconds / 3600), static_cast<unsigned>(seconds / 60 % 60),
                 static_cast<unsigned>(seconds % 60));
   return text;
 }

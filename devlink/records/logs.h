@@ -52,12 +52,12 @@ struct LogReceiver {
       : callback(std::move(cb)), held_piece_limit(max_held_pieces), held_byte_limit(max_held_bytes) {}
 
   LogDataCallback callback;
-  std::uint64_t next = 0;                          // number of the piece to deliver next
-  std::map<std::uint64_t, HeldLogPiece> pending;   // early pieces by number
-  bool done = false;                               // the last piece has been delivered in turn
-  bool stopped = false;                            // the callback answered false
+  std::uint64_t next = 0;                         // number of the piece to deliver next
+  std::map<std::uint64_t, HeldLogPiece> pending;  // early pieces by number
+  bool done = false;                              // the last piece has been delivered in turn
+  bool stopped = false;                           // the callback answered false
   std::uint64_t held_bytes = 0;
-  std::uint64_t peak_held_pieces = 0;              // the most pieces held at one time
+  std::uint64_t peak_held_pieces = 0;  // the most pieces held at one time
   std::uint64_t peak_held_bytes = 0;
   std::uint64_t held_piece_limit;
   std::uint64_t held_byte_limit;

@@ -22,13 +22,9 @@ std::uint64_t ReadBig(const SequenceRef& view) noexcept {
 
 }  // namespace
 
-std::uint16_t ReadBigEndian16(const SequenceRef& view) noexcept {
-  return static_cast<std::uint16_t>(ReadBig<2>(view));
-}
+std::uint16_t ReadBigEndian16(const SequenceRef& view) noexcept { return static_cast<std::uint16_t>(ReadBig<2>(view)); }
 
-std::uint32_t ReadBigEndian32(const SequenceRef& view) noexcept {
-  return static_cast<std::uint32_t>(ReadBig<4>(view));
-}
+std::uint32_t ReadBigEndian32(const SequenceRef& view) noexcept { return static_cast<std::uint32_t>(ReadBig<4>(view)); }
 
 std::uint64_t ReadBigEndian64(const SequenceRef& view) noexcept { return ReadBig<8>(view); }
 

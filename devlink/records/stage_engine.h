@@ -135,9 +135,7 @@ constexpr FieldRow<detail::PathRecord<Path...>> Row(std::uint32_t offset, std::u
 inline void ReadUint8(const SequenceRef& r, std::uint32_t offset, std::uint8_t& v) {
   v = offset < r.size() ? r[offset] : 0;
 }
-inline void ReadBool(const SequenceRef& r, std::uint32_t offset, bool& v) {
-  v = offset < r.size() && r[offset] != 0;
-}
+inline void ReadBool(const SequenceRef& r, std::uint32_t offset, bool& v) { v = offset < r.size() && r[offset] != 0; }
 inline void ReadUint16(const SequenceRef& r, std::uint32_t offset, std::uint16_t& v) {
   v = ReadBigEndian16(ViewAt(r, offset));
 }

@@ -145,9 +145,7 @@ bool ReadStatusHead(const SequenceRef& record, std::uint32_t minimum, StatusHead
   return true;
 }
 
-void PutStatusHeadMembers(nlohmann::json& object, const StatusHead& head) {
-  PutMembers<H>(object, kHeadMembers, head);
-}
+void PutStatusHeadMembers(nlohmann::json& object, const StatusHead& head) { PutMembers<H>(object, kHeadMembers, head); }
 
 void PutInkLevelMembers(nlohmann::json& object, const InkLevels& levels) {
   PutMembers<InkLevels>(object, kInkLevelMembers, levels);

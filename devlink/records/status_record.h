@@ -9,8 +9,8 @@
 namespace KqBidi {
 
 struct StatusRecord {
-  std::int32_t result = 0;           // payload byte 0: the printer's result of the request
-  std::vector<std::uint8_t> bytes;   // the whole payload, byte 0 included
+  std::int32_t result = 0;          // payload byte 0: the printer's result of the request
+  std::vector<std::uint8_t> bytes;  // the whole payload, byte 0 included
 };
 
 // Copies the payload; fewer than 4 bytes throw Error 1006 without detail.

@@ -7,13 +7,13 @@
 
 namespace KqBidi {
 
-using CodeList = std::array<std::uint16_t, 20>;    // 20 error or warning codes, record order
-using Ipv4Address = std::array<std::uint8_t, 4>;   // wire order, first octet first
+using CodeList = std::array<std::uint16_t, 20>;   // 20 error or warning codes, record order
+using Ipv4Address = std::array<std::uint8_t, 4>;  // wire order, first octet first
 
-using PrinterStateFlags = std::array<bool, 7>;     // PrinterStateToJson order
-using PlatenFlags = std::array<bool, 6>;           // PlatenStatusToJson order
-using PlatenFlagsKqv6 = std::array<bool, 4>;       // PlatenStatusKqv6ToJson order
-using MaintainingFlags = std::array<bool, 7>;      // MaintainingStatusToJson order
+using PrinterStateFlags = std::array<bool, 7>;  // PrinterStateToJson order
+using PlatenFlags = std::array<bool, 6>;        // PlatenStatusToJson order
+using PlatenFlagsKqv6 = std::array<bool, 4>;    // PlatenStatusKqv6ToJson order
+using MaintainingFlags = std::array<bool, 7>;   // MaintainingStatusToJson order
 
 // A maintenance counter: count first, whatever order the wire uses.
 struct CounterPair {

@@ -122,18 +122,31 @@ TEST_F(DevlinkQueries, MainChannelStatusRecords) {
   kqbidi_printer_tag* p = kqbidi_open_network_printer("127.0.0.131", &open_error);
   ASSERT_NE(p, nullptr);
   const std::vector<StatusRow> rows = {
-      {Json("realtime_status", kqbidi_fetch_realtime_status), Raw("realtime_status_raw", kqbidi_fetch_realtime_status_raw), 135, 87, 428, 55, 427},
-      {Json("realtime_status_ex", kqbidi_fetch_realtime_status_ex), Raw("realtime_status_ex_raw", kqbidi_fetch_realtime_status_ex_raw), 143, 94, 696, 58, 691},
-      {Json("realtime_status_kqv6", kqbidi_fetch_realtime_status_kqv6), Raw("realtime_status_kqv6_raw", kqbidi_fetch_realtime_status_kqv6_raw), 164, 110, 708, 58, 703},
-      {Json("realtime_status_kqv6pt", kqbidi_fetch_realtime_status_kqv6pt), Raw("realtime_status_kqv6pt_raw", kqbidi_fetch_realtime_status_kqv6pt_raw), 184, 184, 712, 60, 707},
-      {Json("realtime_status_kqv6pt_enhance", kqbidi_fetch_realtime_status_kqv6pt_enhance), Raw("realtime_status_kqv6pt_enhance_raw", kqbidi_fetch_realtime_status_kqv6pt_enhance_raw), 187, 187, 780, 62, 775},
-      {Json("realtime_status_kqv300", kqbidi_fetch_realtime_status_kqv300), Raw("realtime_status_kqv300_raw", kqbidi_fetch_realtime_status_kqv300_raw), 171, 114, 436, 54, 435},
-      {Json("realtime_status_kqv300_ex", kqbidi_fetch_realtime_status_kqv300_ex), Raw("realtime_status_kqv300_ex_raw", kqbidi_fetch_realtime_status_kqv300_ex_raw), 172, 115, 704, 57, 699},
-      {Json("live_status", kqbidi_fetch_live_status), Raw("live_status_raw", kqbidi_fetch_live_status_raw), 152, 98, 864, 64, 855},
-      {Json("live_status_kqv6", kqbidi_fetch_live_status_kqv6), Raw("live_status_kqv6_raw", kqbidi_fetch_live_status_kqv6_raw), 165, 111, 760, 61, 735},
-      {Json("live_status_kqv6pt", kqbidi_fetch_live_status_kqv6pt), Raw("live_status_kqv6pt_raw", kqbidi_fetch_live_status_kqv6pt_raw), 185, 185, 764, 63, 739},
-      {Json("live_status_kqv6pt_enhance", kqbidi_fetch_live_status_kqv6pt_enhance), Raw("live_status_kqv6pt_enhance_raw", kqbidi_fetch_live_status_kqv6pt_enhance_raw), 188, 188, 832, 65, 807},
-      {Json("live_status_kqv300", kqbidi_fetch_live_status_kqv300), Raw("live_status_kqv300_raw", kqbidi_fetch_live_status_kqv300_raw), 173, 117, 768, 63, 743},
+      {Json("realtime_status", kqbidi_fetch_realtime_status),
+       Raw("realtime_status_raw", kqbidi_fetch_realtime_status_raw), 135, 87, 428, 55, 427},
+      {Json("realtime_status_ex", kqbidi_fetch_realtime_status_ex),
+       Raw("realtime_status_ex_raw", kqbidi_fetch_realtime_status_ex_raw), 143, 94, 696, 58, 691},
+      {Json("realtime_status_kqv6", kqbidi_fetch_realtime_status_kqv6),
+       Raw("realtime_status_kqv6_raw", kqbidi_fetch_realtime_status_kqv6_raw), 164, 110, 708, 58, 703},
+      {Json("realtime_status_kqv6pt", kqbidi_fetch_realtime_status_kqv6pt),
+       Raw("realtime_status_kqv6pt_raw", kqbidi_fetch_realtime_status_kqv6pt_raw), 184, 184, 712, 60, 707},
+      {Json("realtime_status_kqv6pt_enhance", kqbidi_fetch_realtime_status_kqv6pt_enhance),
+       Raw("realtime_status_kqv6pt_enhance_raw", kqbidi_fetch_realtime_status_kqv6pt_enhance_raw), 187, 187, 780, 62,
+       775},
+      {Json("realtime_status_kqv300", kqbidi_fetch_realtime_status_kqv300),
+       Raw("realtime_status_kqv300_raw", kqbidi_fetch_realtime_status_kqv300_raw), 171, 114, 436, 54, 435},
+      {Json("realtime_status_kqv300_ex", kqbidi_fetch_realtime_status_kqv300_ex),
+       Raw("realtime_status_kqv300_ex_raw", kqbidi_fetch_realtime_status_kqv300_ex_raw), 172, 115, 704, 57, 699},
+      {Json("live_status", kqbidi_fetch_live_status), Raw("live_status_raw", kqbidi_fetch_live_status_raw), 152, 98,
+       864, 64, 855},
+      {Json("live_status_kqv6", kqbidi_fetch_live_status_kqv6),
+       Raw("live_status_kqv6_raw", kqbidi_fetch_live_status_kqv6_raw), 165, 111, 760, 61, 735},
+      {Json("live_status_kqv6pt", kqbidi_fetch_live_status_kqv6pt),
+       Raw("live_status_kqv6pt_raw", kqbidi_fetch_live_status_kqv6pt_raw), 185, 185, 764, 63, 739},
+      {Json("live_status_kqv6pt_enhance", kqbidi_fetch_live_status_kqv6pt_enhance),
+       Raw("live_status_kqv6pt_enhance_raw", kqbidi_fetch_live_status_kqv6pt_enhance_raw), 188, 188, 832, 65, 807},
+      {Json("live_status_kqv300", kqbidi_fetch_live_status_kqv300),
+       Raw("live_status_kqv300_raw", kqbidi_fetch_live_status_kqv300_raw), 173, 117, 768, 63, 743},
   };
   for (const StatusRow& row : rows) {
     SCOPED_TRACE(row.json_export.name);
@@ -255,8 +268,8 @@ TEST_F(DevlinkQueries, IdentityAndVersionQueries) {
     std::uint16_t reply;
     Bytes good;
     std::function<void(const Got&)> check;
-    Bytes failed;                // the printer's result 7
-    std::optional<Bytes> bad;    // refused by the decoder
+    Bytes failed;              // the printer's result 7
+    std::optional<Bytes> bad;  // refused by the decoder
   };
   Bytes fw_one_entry(20, 0);
   fw_one_entry[4] = 0x01;  // part 0x0100 (main board)
@@ -302,7 +315,10 @@ TEST_F(DevlinkQueries, IdentityAndVersionQueries) {
       {Json("ink_versions", kqbidi_fetch_ink_versions), 168, Bytes(8, 0), true, 168, ink_good,
        [](const Got& g) { EXPECT_EQ(g.text, "[1,10,255]"); }, ink_failed, Bytes(5, 0)},
       {Raw("ink_versions_raw", kqbidi_fetch_ink_versions_raw), 168, Bytes(8, 0), true, 168, ink_good,
-       [](const Got& g) { EXPECT_EQ(g.bytes, (Bytes{0x01, 0x0A, 0xFF})); }, ink_failed, Bytes(5, 0)},
+       [](const Got& g) {
+         EXPECT_EQ(g.bytes, (Bytes{0x01, 0x0A, 0xFF}));
+       },
+       ink_failed, Bytes(5, 0)},
       {Json("ink_cartridge_status", kqbidi_fetch_ink_cartridge_status), 142, Bytes(8, 0), false, 93, cartridges,
        [](const Got& g) {
          EXPECT_EQ(MembersOf(g.text), 6u);
@@ -359,18 +375,31 @@ TEST_F(DevlinkQueries, NetworkControlRecords) {
   auto printer = Printer("127.0.0.134");
   kqbidi_printer_tag* p = kqbidi_open_network_printer("127.0.0.134", nullptr);
   const std::vector<ControlRow> rows = {
-      {Json("c realtime_status", kqbidictrl_fetch_realtime_status), Raw("c realtime_status_raw", kqbidictrl_fetch_realtime_status_raw), 7, 263, 428, 55, 427},
-      {Json("c realtime_status_ex", kqbidictrl_fetch_realtime_status_ex), Raw("c realtime_status_ex_raw", kqbidictrl_fetch_realtime_status_ex_raw), 10, 266, 696, 58, 691},
-      {Json("c realtime_status_kqv6", kqbidictrl_fetch_realtime_status_kqv6), Raw("c realtime_status_kqv6_raw", kqbidictrl_fetch_realtime_status_kqv6_raw), 13, 269, 708, 58, 703},
-      {Json("c realtime_status_kqv6pt", kqbidictrl_fetch_realtime_status_kqv6pt), Raw("c realtime_status_kqv6pt_raw", kqbidictrl_fetch_realtime_status_kqv6pt_raw), 19, 275, 712, 60, 707},
-      {Json("c realtime_status_kqv6pt_enhance_ex", kqbidictrl_fetch_realtime_status_kqv6pt_enhance_ex), Raw("c realtime_status_kqv6pt_enhance_ex_raw", kqbidictrl_fetch_realtime_status_kqv6pt_enhance_ex_raw), 23, 279, 768, 59, 767},
-      {Json("c realtime_status_kqv300", kqbidictrl_fetch_realtime_status_kqv300), Raw("c realtime_status_kqv300_raw", kqbidictrl_fetch_realtime_status_kqv300_raw), 32, 311, 436, 54, 435},
-      {Json("c realtime_status_kqv300_ex", kqbidictrl_fetch_realtime_status_kqv300_ex), Raw("c realtime_status_kqv300_ex_raw", kqbidictrl_fetch_realtime_status_kqv300_ex_raw), 33, 314, 704, 57, 699},
-      {Json("c live_status", kqbidictrl_fetch_live_status), Raw("c live_status_raw", kqbidictrl_fetch_live_status_raw), 12, 268, 864, 64, 855},
-      {Json("c live_status_kqv6", kqbidictrl_fetch_live_status_kqv6), Raw("c live_status_kqv6_raw", kqbidictrl_fetch_live_status_kqv6_raw), 14, 270, 760, 61, 735},
-      {Json("c live_status_kqv6pt", kqbidictrl_fetch_live_status_kqv6pt), Raw("c live_status_kqv6pt_raw", kqbidictrl_fetch_live_status_kqv6pt_raw), 20, 276, 764, 63, 739},
-      {Json("c live_status_kqv6pt_enhance", kqbidictrl_fetch_live_status_kqv6pt_enhance), Raw("c live_status_kqv6pt_enhance_raw", kqbidictrl_fetch_live_status_kqv6pt_enhance_raw), 22, 278, 832, 65, 807},
-      {Json("c live_status_kqv300", kqbidictrl_fetch_live_status_kqv300), Raw("c live_status_kqv300_raw", kqbidictrl_fetch_live_status_kqv300_raw), 35, 318, 768, 63, 743},
+      {Json("c realtime_status", kqbidictrl_fetch_realtime_status),
+       Raw("c realtime_status_raw", kqbidictrl_fetch_realtime_status_raw), 7, 263, 428, 55, 427},
+      {Json("c realtime_status_ex", kqbidictrl_fetch_realtime_status_ex),
+       Raw("c realtime_status_ex_raw", kqbidictrl_fetch_realtime_status_ex_raw), 10, 266, 696, 58, 691},
+      {Json("c realtime_status_kqv6", kqbidictrl_fetch_realtime_status_kqv6),
+       Raw("c realtime_status_kqv6_raw", kqbidictrl_fetch_realtime_status_kqv6_raw), 13, 269, 708, 58, 703},
+      {Json("c realtime_status_kqv6pt", kqbidictrl_fetch_realtime_status_kqv6pt),
+       Raw("c realtime_status_kqv6pt_raw", kqbidictrl_fetch_realtime_status_kqv6pt_raw), 19, 275, 712, 60, 707},
+      {Json("c realtime_status_kqv6pt_enhance_ex", kqbidictrl_fetch_realtime_status_kqv6pt_enhance_ex),
+       Raw("c realtime_status_kqv6pt_enhance_ex_raw", kqbidictrl_fetch_realtime_status_kqv6pt_enhance_ex_raw), 23, 279,
+       768, 59, 767},
+      {Json("c realtime_status_kqv300", kqbidictrl_fetch_realtime_status_kqv300),
+       Raw("c realtime_status_kqv300_raw", kqbidictrl_fetch_realtime_status_kqv300_raw), 32, 311, 436, 54, 435},
+      {Json("c realtime_status_kqv300_ex", kqbidictrl_fetch_realtime_status_kqv300_ex),
+       Raw("c realtime_status_kqv300_ex_raw", kqbidictrl_fetch_realtime_status_kqv300_ex_raw), 33, 314, 704, 57, 699},
+      {Json("c live_status", kqbidictrl_fetch_live_status), Raw("c live_status_raw", kqbidictrl_fetch_live_status_raw),
+       12, 268, 864, 64, 855},
+      {Json("c live_status_kqv6", kqbidictrl_fetch_live_status_kqv6),
+       Raw("c live_status_kqv6_raw", kqbidictrl_fetch_live_status_kqv6_raw), 14, 270, 760, 61, 735},
+      {Json("c live_status_kqv6pt", kqbidictrl_fetch_live_status_kqv6pt),
+       Raw("c live_status_kqv6pt_raw", kqbidictrl_fetch_live_status_kqv6pt_raw), 20, 276, 764, 63, 739},
+      {Json("c live_status_kqv6pt_enhance", kqbidictrl_fetch_live_status_kqv6pt_enhance),
+       Raw("c live_status_kqv6pt_enhance_raw", kqbidictrl_fetch_live_status_kqv6pt_enhance_raw), 22, 278, 832, 65, 807},
+      {Json("c live_status_kqv300", kqbidictrl_fetch_live_status_kqv300),
+       Raw("c live_status_kqv300_raw", kqbidictrl_fetch_live_status_kqv300_raw), 35, 318, 768, 63, 743},
       {Json("c ink_cartridge_status", kqbidictrl_fetch_ink_cartridge_status), std::nullopt, 9, 265, 124, 6, 123},
   };
   for (const ControlRow& row : rows) {
@@ -404,7 +433,8 @@ TEST_F(DevlinkQueries, NetworkControlRecords) {
     }
 
     // The reply code is compared exactly.
-    printer->AnswerControl(row.code, static_cast<std::uint16_t>(row.code + 256 == row.reply ? row.code + 257 : row.code + 256), record);
+    printer->AnswerControl(
+        row.code, static_cast<std::uint16_t>(row.code + 256 == row.reply ? row.code + 257 : row.code + 256), record);
     ExpectFailure(row.json_export.call(p), 1006);
     if (row.raw_export) ExpectFailure(row.raw_export->call(p), 1006);
   }
@@ -465,9 +495,12 @@ TEST_F(DevlinkQueries, ControlChannelNeedsANetworkPrinter) {
 
 TEST(DevlinkQueryArguments, NullPrinter) {
   const std::vector<Export> exports = {
-      Json("realtime_status", kqbidi_fetch_realtime_status), Raw("live_status_kqv6pt_raw", kqbidi_fetch_live_status_kqv6pt_raw),
-      Json("status", kqbidi_fetch_status), Json("printer_status", kqbidi_fetch_printer_status),
-      Raw("ink_versions_raw", kqbidi_fetch_ink_versions_raw), Json("c live_status", kqbidictrl_fetch_live_status),
+      Json("realtime_status", kqbidi_fetch_realtime_status),
+      Raw("live_status_kqv6pt_raw", kqbidi_fetch_live_status_kqv6pt_raw),
+      Json("status", kqbidi_fetch_status),
+      Json("printer_status", kqbidi_fetch_printer_status),
+      Raw("ink_versions_raw", kqbidi_fetch_ink_versions_raw),
+      Json("c live_status", kqbidictrl_fetch_live_status),
       Raw("c realtime_status_kqv300_raw", kqbidictrl_fetch_realtime_status_kqv300_raw),
   };
   for (const Export& e : exports) {
@@ -483,37 +516,66 @@ TEST(DevlinkQueryArguments, NullPrinter) {
 // exported by the shared module.
 TEST(DevlinkQueryCensus, SharedModuleExportsEveryQuery) {
   const char* const names[] = {
-      "kqbidi_fetch_realtime_status", "kqbidi_fetch_realtime_status_raw",
-      "kqbidi_fetch_realtime_status_ex", "kqbidi_fetch_realtime_status_ex_raw",
-      "kqbidi_fetch_realtime_status_kqv6", "kqbidi_fetch_realtime_status_kqv6_raw",
-      "kqbidi_fetch_realtime_status_kqv6pt", "kqbidi_fetch_realtime_status_kqv6pt_raw",
-      "kqbidi_fetch_realtime_status_kqv6pt_enhance", "kqbidi_fetch_realtime_status_kqv6pt_enhance_raw",
-      "kqbidi_fetch_realtime_status_kqv300", "kqbidi_fetch_realtime_status_kqv300_raw",
-      "kqbidi_fetch_realtime_status_kqv300_ex", "kqbidi_fetch_realtime_status_kqv300_ex_raw",
-      "kqbidi_fetch_live_status", "kqbidi_fetch_live_status_raw",
-      "kqbidi_fetch_live_status_kqv6", "kqbidi_fetch_live_status_kqv6_raw",
-      "kqbidi_fetch_live_status_kqv6pt", "kqbidi_fetch_live_status_kqv6pt_raw",
-      "kqbidi_fetch_live_status_kqv6pt_enhance", "kqbidi_fetch_live_status_kqv6pt_enhance_raw",
-      "kqbidi_fetch_live_status_kqv300", "kqbidi_fetch_live_status_kqv300_raw",
+      "kqbidi_fetch_realtime_status",
+      "kqbidi_fetch_realtime_status_raw",
+      "kqbidi_fetch_realtime_status_ex",
+      "kqbidi_fetch_realtime_status_ex_raw",
+      "kqbidi_fetch_realtime_status_kqv6",
+      "kqbidi_fetch_realtime_status_kqv6_raw",
+      "kqbidi_fetch_realtime_status_kqv6pt",
+      "kqbidi_fetch_realtime_status_kqv6pt_raw",
+      "kqbidi_fetch_realtime_status_kqv6pt_enhance",
+      "kqbidi_fetch_realtime_status_kqv6pt_enhance_raw",
+      "kqbidi_fetch_realtime_status_kqv300",
+      "kqbidi_fetch_realtime_status_kqv300_raw",
+      "kqbidi_fetch_realtime_status_kqv300_ex",
+      "kqbidi_fetch_realtime_status_kqv300_ex_raw",
+      "kqbidi_fetch_live_status",
+      "kqbidi_fetch_live_status_raw",
+      "kqbidi_fetch_live_status_kqv6",
+      "kqbidi_fetch_live_status_kqv6_raw",
+      "kqbidi_fetch_live_status_kqv6pt",
+      "kqbidi_fetch_live_status_kqv6pt_raw",
+      "kqbidi_fetch_live_status_kqv6pt_enhance",
+      "kqbidi_fetch_live_status_kqv6pt_enhance_raw",
+      "kqbidi_fetch_live_status_kqv300",
+      "kqbidi_fetch_live_status_kqv300_raw",
       "kqbidi_fetch_status",
-      "kqbidi_fetch_printer_status", "kqbidi_fetch_firmware_version",
-      "kqbidi_fetch_firmware_version_for_kqv6", "kqbidi_fetch_firmware_version_for_kqv300",
-      "kqbidi_fetch_identifiers", "kqbidi_fetch_serial_number",
-      "kqbidi_fetch_ink_versions", "kqbidi_fetch_ink_versions_raw",
+      "kqbidi_fetch_printer_status",
+      "kqbidi_fetch_firmware_version",
+      "kqbidi_fetch_firmware_version_for_kqv6",
+      "kqbidi_fetch_firmware_version_for_kqv300",
+      "kqbidi_fetch_identifiers",
+      "kqbidi_fetch_serial_number",
+      "kqbidi_fetch_ink_versions",
+      "kqbidi_fetch_ink_versions_raw",
       "kqbidi_fetch_ink_cartridge_status",
-      "kqbidictrl_fetch_realtime_status", "kqbidictrl_fetch_realtime_status_raw",
-      "kqbidictrl_fetch_realtime_status_ex", "kqbidictrl_fetch_realtime_status_ex_raw",
-      "kqbidictrl_fetch_realtime_status_kqv6", "kqbidictrl_fetch_realtime_status_kqv6_raw",
-      "kqbidictrl_fetch_realtime_status_kqv6pt", "kqbidictrl_fetch_realtime_status_kqv6pt_raw",
-      "kqbidictrl_fetch_realtime_status_kqv6pt_enhance_ex", "kqbidictrl_fetch_realtime_status_kqv6pt_enhance_ex_raw",
-      "kqbidictrl_fetch_realtime_status_kqv300", "kqbidictrl_fetch_realtime_status_kqv300_raw",
-      "kqbidictrl_fetch_realtime_status_kqv300_ex", "kqbidictrl_fetch_realtime_status_kqv300_ex_raw",
-      "kqbidictrl_fetch_live_status", "kqbidictrl_fetch_live_status_raw",
-      "kqbidictrl_fetch_live_status_kqv6", "kqbidictrl_fetch_live_status_kqv6_raw",
-      "kqbidictrl_fetch_live_status_kqv6pt", "kqbidictrl_fetch_live_status_kqv6pt_raw",
-      "kqbidictrl_fetch_live_status_kqv6pt_enhance", "kqbidictrl_fetch_live_status_kqv6pt_enhance_raw",
-      "kqbidictrl_fetch_live_status_kqv300", "kqbidictrl_fetch_live_status_kqv300_raw",
-      "kqbidictrl_fetch_ink_versions", "kqbidictrl_fetch_ink_versions_raw",
+      "kqbidictrl_fetch_realtime_status",
+      "kqbidictrl_fetch_realtime_status_raw",
+      "kqbidictrl_fetch_realtime_status_ex",
+      "kqbidictrl_fetch_realtime_status_ex_raw",
+      "kqbidictrl_fetch_realtime_status_kqv6",
+      "kqbidictrl_fetch_realtime_status_kqv6_raw",
+      "kqbidictrl_fetch_realtime_status_kqv6pt",
+      "kqbidictrl_fetch_realtime_status_kqv6pt_raw",
+      "kqbidictrl_fetch_realtime_status_kqv6pt_enhance_ex",
+      "kqbidictrl_fetch_realtime_status_kqv6pt_enhance_ex_raw",
+      "kqbidictrl_fetch_realtime_status_kqv300",
+      "kqbidictrl_fetch_realtime_status_kqv300_raw",
+      "kqbidictrl_fetch_realtime_status_kqv300_ex",
+      "kqbidictrl_fetch_realtime_status_kqv300_ex_raw",
+      "kqbidictrl_fetch_live_status",
+      "kqbidictrl_fetch_live_status_raw",
+      "kqbidictrl_fetch_live_status_kqv6",
+      "kqbidictrl_fetch_live_status_kqv6_raw",
+      "kqbidictrl_fetch_live_status_kqv6pt",
+      "kqbidictrl_fetch_live_status_kqv6pt_raw",
+      "kqbidictrl_fetch_live_status_kqv6pt_enhance",
+      "kqbidictrl_fetch_live_status_kqv6pt_enhance_raw",
+      "kqbidictrl_fetch_live_status_kqv300",
+      "kqbidictrl_fetch_live_status_kqv300_raw",
+      "kqbidictrl_fetch_ink_versions",
+      "kqbidictrl_fetch_ink_versions_raw",
       "kqbidictrl_fetch_ink_cartridge_status",
   };
   EXPECT_EQ(std::size(names), 25u + 9u + 27u);
@@ -523,8 +585,9 @@ TEST(DevlinkQueryCensus, SharedModuleExportsEveryQuery) {
     EXPECT_NE(dlsym(module, name), nullptr) << name;
   }
   // Internals stay hidden.
-  EXPECT_EQ(dlsym(module, "_ZN6KqBidi4capi15FetchStatusTextEP18kqbidi_printer_tagP16kqbidi_error_tagRKNS0_11StatusQueryE"),
-            nullptr);
+  EXPECT_EQ(
+      dlsym(module, "_ZN6KqBidi4capi15FetchStatusTextEP18kqbidi_printer_tagP16kqbidi_error_tagRKNS0_11StatusQueryE"),
+      nullptr);
   dlclose(module);
 }
 

@@ -67,10 +67,12 @@ TEST(DevlinkCapi, ExceptionMapping) {
       {"allocation", [] { throw std::bad_alloc(); }, 1007, nullptr, true},
       {"library error", [] { throw KqBidi::Error::Io(kDetail); }, 1011, kDetail, true},
       {"printer result", [] { throw KqBidi::Error(42); }, 42, nullptr, true},
-      {"system error", [] { throw std::system_error(std::error_code(5, std::system_category())); }, 1010, nullptr, true},
+      {"system error", [] { throw std::system_error(std::error_code(5, std::system_category())); }, 1010, nullptr,
+       true},
       {"logic error", [] { throw std::logic_error("attempted to open USB for network printer"); }, -1,
        "Unexpected exception was thrown", false},
-      {"domain error", [] { throw std::domain_error("Invalid protocol type."); }, -1, "Unexpected exception was thrown", false},
+      {"domain error", [] { throw std::domain_error("Invalid protocol type."); }, -1, "Unexpected exception was thrown",
+       false},
       {"time-out", [] { throw KqBidi::communications::TimeoutException("network timeout"); }, -1,
        "Unexpected exception was thrown", false},
       {"not an exception", [] { throw 7; }, -1, "Unexpected exception was thrown", false},
@@ -89,10 +91,12 @@ TEST(DevlinkCapi, ExceptionMapping) {
     } else {
       EXPECT_STREQ(error.detail, c.detail);
     }
-    EXPECT_EQ(GuardedCall(nullptr, -99, [&] {
-      c.thrower();
-      return 1;
-    }), -99);
+    EXPECT_EQ(GuardedCall(nullptr, -99,
+                          [&] {
+                            c.thrower();
+                            return 1;
+                          }),
+              -99);
   }
   kqbidi_error_tag error{-7, "x"};
   EXPECT_EQ(GuardedCall(&error, -99, [] { return 3; }), 3);
@@ -108,7 +112,8 @@ TEST(DevlinkCapi, JsonResults) {
 
   kqbidi_error_tag error{};
   const char* bad = GuardedCall(&error, static_cast<const char*>(nullptr), [] {
-    return KqBidi::capi::JsonText(nlohmann::json{{"serial", std::string("A\xFF" "B")}});
+    return KqBidi::capi::JsonText(nlohmann::json{{"serial", std::string("A\xFF"
+                                                                        "B")}});
   });
   EXPECT_EQ(bad, nullptr);
   EXPECT_EQ(error.code, -1);
@@ -122,12 +127,14 @@ class DevlinkQueues : public testing::Test {
     kq::clock::SetManual();
     kq::snmp::SetAgentPort(16161);
     using kq::spooler::PortKind;
-    ASSERT_TRUE(kq::spooler::AddPort({.name = u"IP_127.0.0.121", .kind = PortKind::StandardTcpIp, .hostAddress = u"127.0.0.121"}));
+    ASSERT_TRUE(kq::spooler::AddPort(
+        {.name = u"IP_127.0.0.121", .kind = PortKind::StandardTcpIp, .hostAddress = u"127.0.0.121"}));
     ASSERT_TRUE(kq::spooler::AddPort({.name = u"USB001", .kind = PortKind::Usb}));
     ASSERT_TRUE(kq::spooler::AddPort({.name = u"LPT1:", .kind = PortKind::Local}));
-    ASSERT_TRUE(kq::spooler::AddPort({.name = u"IP_odd", .kind = PortKind::StandardTcpIp, .hostAddress = u"127.0.0.122",
-                                      .monitor = u"tcpmon.dll"}));
-    ASSERT_TRUE(kq::spooler::AddQueue({.name = u"Net Printer", .driver = u"Veltrin KQV-6 Polytint PLVM", .port = u"IP_127.0.0.121"}));
+    ASSERT_TRUE(kq::spooler::AddPort(
+        {.name = u"IP_odd", .kind = PortKind::StandardTcpIp, .hostAddress = u"127.0.0.122", .monitor = u"tcpmon.dll"}));
+    ASSERT_TRUE(kq::spooler::AddQueue(
+        {.name = u"Net Printer", .driver = u"Veltrin KQV-6 Polytint PLVM", .port = u"IP_127.0.0.121"}));
     ASSERT_TRUE(kq::spooler::AddQueue({.name = u"Usb Printer", .driver = u"Veltrin KQV300", .port = u"USB001"}));
     ASSERT_TRUE(kq::spooler::AddQueue({.name = u"Local Printer", .driver = u"Veltrin KQV-6", .port = u"LPT1:"}));
     ASSERT_TRUE(kq::spooler::AddQueue({.name = u"Odd Monitor", .driver = u"Veltrin KQV-6", .port = u"IP_odd"}));
@@ -143,10 +150,8 @@ TEST_F(DevlinkQueues, ConnectionInterfaceByPortMonitor) {
     std::int32_t result;
     std::int32_t code;
   } cases[] = {
-      {"Net Printer", 2, 0},
-      {"Usb Printer", 1, 0},
-      {"Local Printer", 0, 1002},
-      {"Odd Monitor", 0, 1002},  // monitor names are compared exactly
+      {"Net Printer", 2, 0},      {"Usb Printer", 1, 0},
+      {"Local Printer", 0, 1002}, {"Odd Monitor", 0, 1002},  // monitor names are compared exactly
       {"No Such Queue", 0, 1001},
   };
   for (const auto& c : cases) {
@@ -192,7 +197,8 @@ TEST_F(DevlinkQueues, QueueOnAStandardTcpIpPort) {
 
 TEST_F(DevlinkQueues, UsbQueueDeviceInfoGoesOnWithoutTheDevice) {
   // The printer is plugged in, but its device id names no model.
-  kq::usb::AddPrinter({.instanceId = u"USB\\VID_1A2B&PID_0006\\KQ0001", .portName = u"USB001", .deviceId = "MFG:Veltrin;"});
+  kq::usb::AddPrinter(
+      {.instanceId = u"USB\\VID_1A2B&PID_0006\\KQ0001", .portName = u"USB001", .deviceId = "MFG:Veltrin;"});
   kqbidi_error_tag error{-7, "x"};
   kqbidi_printer_tag* p = kqbidi_open_printer("Usb Printer", &error);
   const char* info = kqbidi_get_device_info(p, &error);

@@ -20,8 +20,8 @@ TEST_F(FirmwareUpdate, OnePartIsFramedWithSizeVersionAndChecksum) {
     EXPECT_EQ(error.code, 0);
     EXPECT_EQ(error.detail, nullptr);
     // The checksum adds the words 01 02 03 04 and 05 00 00 00.
-    ExpectRequest(26, {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00, 0x01, 0x02, 0x01, 0x02, 0x03, 0x04,
-                       0x05, 0x06, 0x02, 0x03, 0x04});
+    ExpectRequest(26, {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00, 0x01,
+                       0x02, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x02, 0x03, 0x04});
   }
 }
 
@@ -72,7 +72,9 @@ TEST_F(FirmwareUpdate, OneBadPartSendsNothing) {
       {"type 10, kqv300", kqbidi_update_firmware_kqv300, {{10, 0, 0, 4, data}}},
       {"type -1", kqbidi_update_firmware_kqv300, {{-1, 0, 0, 4, data}}},
       {"flag 1", kqbidi_update_firmware, {{1, 1, 0, 4, data}}},
-      {"third of three has size 0", kqbidi_update_firmware, {{1, 0, 0, 4, data}, {2, 0, 0, 4, data}, {3, 0, 0, 0, data}}},
+      {"third of three has size 0",
+       kqbidi_update_firmware,
+       {{1, 0, 0, 4, data}, {2, 0, 0, 4, data}, {3, 0, 0, 0, data}}},
       {"null data", kqbidi_update_firmware, {{1, 0, 0, 4, data}, {2, 0, 0, 4, nullptr}}},
       {"null array, count 2", kqbidi_update_firmware, {{1, 0, 0, 4, data}, {1, 0, 0, 4, data}}, true},
   };
@@ -130,10 +132,18 @@ TEST_F(FirmwareUpdate, TensOfMebibytesOverTcp) {
     const std::size_t size = sizes[n];
     ASSERT_EQ(payload.size(), size + 16);
     EXPECT_EQ(items[n + 1].code, 26);
-    const Bytes head = {static_cast<std::uint8_t>(n + 1), 0, 0, 0,
-                        static_cast<std::uint8_t>(size >> 24), static_cast<std::uint8_t>(size >> 16),
-                        static_cast<std::uint8_t>(size >> 8), static_cast<std::uint8_t>(size),
-                        0x01, 0x02, 0x03, static_cast<std::uint8_t>(n)};
+    const Bytes head = {static_cast<std::uint8_t>(n + 1),
+                        0,
+                        0,
+                        0,
+                        static_cast<std::uint8_t>(size >> 24),
+                        static_cast<std::uint8_t>(size >> 16),
+                        static_cast<std::uint8_t>(size >> 8),
+                        static_cast<std::uint8_t>(size),
+                        0x01,
+                        0x02,
+                        0x03,
+                        static_cast<std::uint8_t>(n)};
     EXPECT_EQ(Bytes(payload.begin(), payload.begin() + 12), head);
     EXPECT_TRUE(std::equal(images[n].begin(), images[n].end(), payload.begin() + 12));
     const std::uint32_t sum = WordSum(images[n]);

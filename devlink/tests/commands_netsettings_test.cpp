@@ -59,7 +59,8 @@ TEST_F(NetworkSettings, HostNameReplies) {
   const std::vector<Row> rows = {
       {"three letters", Cat(Cat(Bytes(4, 0), Text("kqv")), Bytes(29, 0)), 0, "kqv"},
       {"32 letters", Cat(Bytes(4, 0), Text("ABCDEFGHIJKLMNOPQRSTUVWXYZ012345")), 0, "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345"},
-      {"longer payload, not examined past byte 35", Cat(Cat(Bytes(4, 0), Text("ABCDEFGHIJKLMNOPQRSTUVWXYZ012345")), Text("xyz")), 0,
+      {"longer payload, not examined past byte 35",
+       Cat(Cat(Bytes(4, 0), Text("ABCDEFGHIJKLMNOPQRSTUVWXYZ012345")), Text("xyz")), 0,
        "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345"},
       {"35 bytes", Cat(Bytes(4, 0), Bytes(31, 'a')), 1006, std::nullopt},
       {"35 bytes with a result", Cat({0, 0, 0, 4}, Bytes(31, 'a')), 1006, std::nullopt},

@@ -34,8 +34,10 @@ class ZoneScope {
     ::tzset();
   }
   ~ZoneScope() {
-    if (old_) ::setenv("TZ", old_->c_str(), 1);
-    else ::unsetenv("TZ");
+    if (old_)
+      ::setenv("TZ", old_->c_str(), 1);
+    else
+      ::unsetenv("TZ");
     ::tzset();
   }
 
@@ -82,7 +84,8 @@ TEST_F(ScheduleCommands, CirculationScheduleRoundTrip) {
   schedule.entries[0] = {7, 30, 2};
   kqbidi_update_circulation_schedule(printer_, &schedule, &error);
   ExpectRequest(130, {0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x07, 0x1E});
-  EXPECT_EQ(Take(kqbidi_fetch_circulation_schedule(printer_, &error)), std::optional<std::string>(R"({"07:30":"long"})"));
+  EXPECT_EQ(Take(kqbidi_fetch_circulation_schedule(printer_, &error)),
+            std::optional<std::string>(R"({"07:30":"long"})"));
 }
 
 TEST_F(ScheduleCommands, HumidifyScheduleRoundTrip) {
@@ -94,7 +97,7 @@ TEST_F(ScheduleCommands, HumidifyScheduleRoundTrip) {
   kqbidi_error_tag error = Dirty();
   kqbidi_update_humidify_schedule(printer_, &schedule, &error);
   EXPECT_EQ(error.code, 0);
-  ExpectRequest(153, {0x02, 0, 0, 0, 0, 0, 0, 0,                     //
+  ExpectRequest(153, {0x02, 0,    0,    0,    0,    0,    0,    0,     //
                       0x01, 0x00, 0x09, 0x00, 0x11, 0x3B, 0x00, 0x00,  //
                       0x01, 0x03, 0xFF, 0x00, 0xFF, 0xFF, 0x00, 0x00});
   const auto text = Take(kqbidi_fetch_humidify_schedule(printer_, &error));
@@ -152,9 +155,11 @@ TEST_F(ScheduleCommands, RefusedSchedulesSendNothing) {
       {"humidify null", [p](kqbidi_error_tag* e) { kqbidi_update_humidify_schedule(p, nullptr, e); }, 1000},
       {"extension 0", [p](kqbidi_error_tag* e) { kqbidi_update_humidify_extension(p, 0, e); }, 1000},
       {"extension 4", [p](kqbidi_error_tag* e) { kqbidi_update_humidify_extension(p, 4, e); }, 1000},
-      {"extension 257 (whole 32 bits)", [p](kqbidi_error_tag* e) { kqbidi_update_humidify_extension(p, 257, e); }, 1000},
+      {"extension 257 (whole 32 bits)", [p](kqbidi_error_tag* e) { kqbidi_update_humidify_extension(p, 257, e); },
+       1000},
       {"polyester expiration 1999-12-31T23:59:59Z",
-       [p](kqbidi_error_tag* e) { kqbidi_update_polyester_printing_expiration_time(p, 946'684'799, 946'684'800, e); }, 1000},
+       [p](kqbidi_error_tag* e) { kqbidi_update_polyester_printing_expiration_time(p, 946'684'799, 946'684'800, e); },
+       1000},
       {"polyester printer time before 2000",
        [p](kqbidi_error_tag* e) { kqbidi_update_polyester_printing_expiration_time(p, 946'684'800, 0, e); }, 1000},
       {"polyester time too large for ticks",
@@ -163,7 +168,8 @@ TEST_F(ScheduleCommands, RefusedSchedulesSendNothing) {
        },
        1000},
       {"polyester lowest time",
-       [p](kqbidi_error_tag* e) { kqbidi_update_polyester_printing_expiration_time(p, 946'684'800, INT64_MIN, e); }, 1000},
+       [p](kqbidi_error_tag* e) { kqbidi_update_polyester_printing_expiration_time(p, 946'684'800, INT64_MIN, e); },
+       1000},
       {"local time beyond the calendar", [p](kqbidi_error_tag* e) { kqbidi_update_local_time(p, INT64_MAX, e); }, 1000},
   };
   for (const Row& row : rows) {
@@ -198,12 +204,24 @@ TEST_F(ScheduleCommands, FetchedRepliesAreDecodedBeforeTheResult) {
   Bytes humidify_result = humidify;
   humidify_result[3] = 3;
   const std::vector<Row> rows = {
-      {"circulation, marker in the third entry", 131, 83,
-       {0, 0, 0, 0, 3, 0, 0, 0, 1, 0, 6, 30, 2, 0, 7, 0, 1, 0, 0xFF, 0xFF}, 0, "{}"},
-      {"circulation, two entries at one time: the later decides", 131, 83,
-       {0, 0, 0, 0, 2, 0, 0, 0, 1, 0, 6, 30, 2, 0, 6, 30}, 0, R"({"06:30":"long"})"},
-      {"circulation, 19 bytes for three entries", 131, 83, {0, 0, 0, 0, 3, 0, 0, 0, 1, 0, 6, 30, 2, 0, 7, 0, 1, 0, 8},
-       1006, std::nullopt},
+      {"circulation, marker in the third entry",
+       131,
+       83,
+       {0, 0, 0, 0, 3, 0, 0, 0, 1, 0, 6, 30, 2, 0, 7, 0, 1, 0, 0xFF, 0xFF},
+       0,
+       "{}"},
+      {"circulation, two entries at one time: the later decides",
+       131,
+       83,
+       {0, 0, 0, 0, 2, 0, 0, 0, 1, 0, 6, 30, 2, 0, 6, 30},
+       0,
+       R"({"06:30":"long"})"},
+      {"circulation, 19 bytes for three entries",
+       131,
+       83,
+       {0, 0, 0, 0, 3, 0, 0, 0, 1, 0, 6, 30, 2, 0, 7, 0, 1, 0, 8},
+       1006,
+       std::nullopt},
       {"circulation, result 5 and a count of 9", 131, 83, Cat({0, 0, 0, 5, 9}, Bytes(43, 0)), 1006, std::nullopt},
       {"circulation, result 5", 131, 83, {0, 0, 0, 5, 1, 0, 0, 0, 1, 0, 6, 30}, 5, std::nullopt},
       {"circulation, mode 3", 131, 83, {0, 0, 0, 0, 1, 0, 0, 0, 3, 0, 6, 30}, 1000, std::nullopt},
@@ -214,13 +232,25 @@ TEST_F(ScheduleCommands, FetchedRepliesAreDecodedBeforeTheResult) {
       {"humidify, 63 bytes", 154, 100, Bytes(humidify.begin(), humidify.end() - 1), 1006, std::nullopt},
       {"humidify, day byte 9", 154, 100, humidify_day9, 1000, std::nullopt},
       {"humidify, result 3", 154, 100, humidify_result, 3, std::nullopt},
-      {"local time, offset -05:30", 129, 81, {0, 0, 0, 0, 0, 0, 0, 0, 1, 5, 30, 0}, 0,
+      {"local time, offset -05:30",
+       129,
+       81,
+       {0, 0, 0, 0, 0, 0, 0, 0, 1, 5, 30, 0},
+       0,
        R"({"utc_offset":-19800,"utc_time":"Sat Jan 01 00:00:00 2000\n"})"},
-      {"local time, 8 bytes", 129, 81, {0, 0, 0, 0, 0x2D, 0x74, 0x01, 0x30}, 0,
+      {"local time, 8 bytes",
+       129,
+       81,
+       {0, 0, 0, 0, 0x2D, 0x74, 0x01, 0x30},
+       0,
        R"({"utc_offset":0,"utc_time":"Fri Mar 01 03:00:00 2024\n"})"},
       {"local time, 7 bytes", 129, 81, {0, 0, 0, 0, 0, 0, 0}, 1006, std::nullopt},
       {"local time, result 19", 129, 81, {0, 0, 0, 19, 0, 0, 0, 0, 0, 9, 0, 0}, 19, std::nullopt},
-      {"polyester, disabled 0x02", 146, 96, {0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0x02, 0, 0, 0}, 0,
+      {"polyester, disabled 0x02",
+       146,
+       96,
+       {0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0x02, 0, 0, 0},
+       0,
        R"({"expiration_time":"2000-01-01T00:00:00Z","polyester_disabled":true,"printer_time":"1999-12-31T23:59:59Z"})"},
       {"polyester, 15 bytes", 146, 96, Bytes(15, 0), 1006, std::nullopt},
       {"polyester, result 8", 146, 96, ResultPayload(8), 8, std::nullopt},
@@ -272,8 +302,8 @@ TEST_F(ScheduleCommands, HumidifyExtension) {
     std::int32_t value, code;
   };
   const std::vector<Row> rows = {
-      {{0, 0, 0, 0, 2}, 2, 0},     {{0, 0, 0, 0, 4}, 0, 1006}, {{0, 0, 0, 7, 2}, 0, 7},
-      {{0, 0, 0, 7, 0}, 0, 1006},  {{0, 0, 0, 0}, 0, 1006},    {{0, 0, 0, 0, 1, 9, 9, 9}, 1, 0},
+      {{0, 0, 0, 0, 2}, 2, 0},    {{0, 0, 0, 0, 4}, 0, 1006}, {{0, 0, 0, 7, 2}, 0, 7},
+      {{0, 0, 0, 7, 0}, 0, 1006}, {{0, 0, 0, 0}, 0, 1006},    {{0, 0, 0, 0, 1, 9, 9, 9}, 1, 0},
   };
   PrinterEmulator plain("127.0.0.221");
   plain.SetDeviceId("MFG:Veltrin;CMD:QDV;MDL:KQV600 PLVM;CLS:PRINTER;");
@@ -364,8 +394,9 @@ TEST_F(ScheduleCommands, PolyesterExpirationRoundTrip) {
   ExpectRequest(145, {0x38, 0x6E, 0x95, 0x00, 0x30, 0xF0, 0x6A, 0xCB});
   const auto text = Take(kqbidi_fetch_polyester_printing_expiration_time(printer_, &error));
   ASSERT_TRUE(text) << error.code;
-  EXPECT_EQ(*text,
-            R"({"expiration_time":"2030-01-01T00:00:00Z","polyester_disabled":false,"printer_time":"2026-01-07T00:52:27Z"})");
+  EXPECT_EQ(
+      *text,
+      R"({"expiration_time":"2030-01-01T00:00:00Z","polyester_disabled":false,"printer_time":"2026-01-07T00:52:27Z"})");
   ExpectRequest(146, Bytes(8, 0));
 
   kqbidi_update_polyester_printing_expiration_time(printer_, 946'684'800, 946'771'200, &error);

@@ -22,13 +22,14 @@ TEST_F(UpdateReplies, EachUpdateTestsItsOwnReplyItem) {
   static const kqbidi_humidify_schedule humidify{};
   static const kqbidi_ipv4_address address{};
   const std::vector<Row> rows = {
-      {"circulation schedule", [](auto p, auto e) { kqbidi_update_circulation_schedule(p, &circulation, e); }, 130, 82, 8},
+      {"circulation schedule", [](auto p, auto e) { kqbidi_update_circulation_schedule(p, &circulation, e); }, 130, 82,
+       8},
       {"humidify schedule", [](auto p, auto e) { kqbidi_update_humidify_schedule(p, &humidify, e); }, 153, 99, 8},
       {"humidify extension", [](auto p, auto e) { kqbidi_update_humidify_extension(p, 2, e); }, 155, 101, 8},
       {"local time", [](auto p, auto e) { kqbidi_update_local_time(p, 1'000'000'000, e); }, 128, 80, 16},
       {"polyester expiration",
-       [](auto p, auto e) { kqbidi_update_polyester_printing_expiration_time(p, 1'000'000'000, 1'000'000'000, e); }, 145,
-       95, 16},
+       [](auto p, auto e) { kqbidi_update_polyester_printing_expiration_time(p, 1'000'000'000, 1'000'000'000, e); },
+       145, 95, 16},
       {"host name", [](auto p, auto e) { kqbidi_update_hostname(p, "kq", e); }, 74, 63, 8},
       {"address setting", [](auto p, auto e) { kqbidi_update_ip_address_configuration(p, 0, e); }, 76, 65, 8},
       {"fixed address", [](auto p, auto e) { kqbidi_update_ipv4_address(p, &address, e); }, 65, 45, 8},

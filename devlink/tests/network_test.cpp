@@ -202,8 +202,8 @@ TEST_F(DevlinkNetwork, UnreachablePrinterIs1003) {
   kq::net::ScriptEcho("127.0.0.108", kq::net::EchoAnswer::Silent);
   kqbidi_printer_tag* p = Open("127.0.0.108");
   kqbidi_error_tag error{};
-  EXPECT_FALSE(kq::testkit::RunPaced([&] { return kqbidi_is_maintenance_mode_acceptable(p, &error); },
-                                     [] { return true; }, 20));
+  EXPECT_FALSE(
+      kq::testkit::RunPaced([&] { return kqbidi_is_maintenance_mode_acceptable(p, &error); }, [] { return true; }, 20));
   EXPECT_EQ(error.code, 1003);
   kqbidi_close_printer(p);
 }
@@ -312,8 +312,8 @@ TEST_F(DevlinkNetwork, LargeRequestIsSentWhole) {
 TEST_F(DevlinkNetwork, ReadCommunityIsAMachineSetting) {
   auto printer = Printer("127.0.0.115");
   HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, reinterpret_cast<const WCHAR*>(u"SOFTWARE\\Veltrin\\devlink"), 0, nullptr,
-                            0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, reinterpret_cast<const WCHAR*>(u"SOFTWARE\\Veltrin\\devlink"), 0,
+                            nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
             ERROR_SUCCESS);
   const char16_t value[] = u"site-secret";
   ASSERT_EQ(RegSetValueExW(key, reinterpret_cast<const WCHAR*>(u"SnmpReadCommunity"), 0, REG_SZ,

@@ -26,11 +26,11 @@ TEST(DevlinkPacket, GoldenTwoItemRequest) {
 
   ASSERT_GE(got.size(), 2432u + 32 + 16 + 11 + 16);
   EXPECT_TRUE(AllZero(got, 0, 2432));
-  const Bytes header = {0x1B, 0x7C, 0x31, 0x30, 0x40, 0x0C, 0x43, 0x00, 0x01, 0x02, 0x03, 0x04,
-                        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  const Bytes header = {0x1B, 0x7C, 0x31, 0x30, 0x40, 0x0C, 0x43, 0x00, 0x01, 0x02, 0x03, 0x04, 0, 0, 0, 0,
+                        0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0, 0, 0, 0};
   EXPECT_EQ(Slice(got, 2432, 32), header);
-  const Bytes items = {0x23, 0x23, 0x00, 0x16, 0x00, 0x00, 0x00, 0x08, 0, 0, 0, 0, 0, 0, 0, 0,
-                       0x23, 0x23, 0x00, 0x98, 0x00, 0x00, 0x00, 0x03, 0xAA, 0xBB, 0xCC};
+  const Bytes items = {0x23, 0x23, 0x00, 0x16, 0x00, 0x00, 0x00, 0x08, 0,    0,    0,    0,    0,   0,
+                       0,    0,    0x23, 0x23, 0x00, 0x98, 0x00, 0x00, 0x00, 0x03, 0xAA, 0xBB, 0xCC};
   EXPECT_EQ(Slice(got, 2464, items.size()), items);
   const Bytes trailer = {0x1B, 0x7C, 0x31, 0x30, 0x24, 0x00, 0x00, 0x00,
                          0x01, 0x02, 0x03, 0x04, 0x00, 0x00, 0x00, 0x00};
@@ -46,15 +46,11 @@ TEST(DevlinkPacket, PaddingByModelCode) {
     std::size_t payload;
     std::size_t size;
   } cases[] = {
-      {4, 8, 6144},       // three 2,048-byte blocks
-      {1, 8, 6144},
-      {7, 8, 6144},
-      {0, 8, 10240},      // one 10,240-byte block
-      {8, 8, 10240},
-      {9, 8, 10240},      // outside the table: the default row
-      {-1, 8, 10240},
-      {4, 1608, 8192},    // 4,096 before padding: a whole block of zeros, then the extra block
-      {0, 5704, 20480},   // 8,192 + 2,048 on the boundary: a whole further 10,240 block
+      {4, 8, 6144},                                      // three 2,048-byte blocks
+      {1, 8, 6144},     {7, 8, 6144},    {0, 8, 10240},  // one 10,240-byte block
+      {8, 8, 10240},    {9, 8, 10240},                   // outside the table: the default row
+      {-1, 8, 10240},   {4, 1608, 8192},  // 4,096 before padding: a whole block of zeros, then the extra block
+      {0, 5704, 20480},                   // 8,192 + 2,048 on the boundary: a whole further 10,240 block
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "model " << c.model << " payload " << c.payload);
@@ -79,8 +75,7 @@ TEST(DevlinkPacket, EmptyPayloadIsItsHeadAlone) {
 }
 
 TEST(DevlinkPacket, Frames) {
-  EXPECT_EQ(KqBidi::EncodeNetworkFrame(Bytes{1, 2, 3}),
-            (Bytes{0x40, 0x40, 0, 0, 0, 0, 0, 3, 1, 2, 3}));
+  EXPECT_EQ(KqBidi::EncodeNetworkFrame(Bytes{1, 2, 3}), (Bytes{0x40, 0x40, 0, 0, 0, 0, 0, 3, 1, 2, 3}));
   EXPECT_EQ(KqBidi::EncodeControlFrame(KqBidi::Command{0x010B, Bytes{0, 0, 0, 0}}),
             (Bytes{0x40, 0x40, 0x01, 0x0B, 0, 0, 0, 4, 0, 0, 0, 0}));
   EXPECT_EQ(KqBidi::EncodeControlFrame(KqBidi::Command{7, {}}), (Bytes{0x40, 0x40, 0, 7, 0, 0, 0, 0}));
@@ -114,9 +109,9 @@ TEST(DevlinkPacket, ModelTexts) {
     const char* text;
     int code;
   } cases[] = {
-      {"KQV-4xx", 1}, {"KQV pro", 2}, {"KQV600", 3}, {"KQV600 PLVM", 4}, {"KQV6INKSERVER", 5},
-      {"KQV600NBA", 6}, {"KQV600SBA", 7}, {"KQV300", 8}, {"KQV300 ", 0}, {"kqv300", 0},
-      {"", 0}, {"unknown", 0},
+      {"KQV-4xx", 1},       {"KQV pro", 2},   {"KQV600", 3},    {"KQV600 PLVM", 4},
+      {"KQV6INKSERVER", 5}, {"KQV600NBA", 6}, {"KQV600SBA", 7}, {"KQV300", 8},
+      {"KQV300 ", 0},       {"kqv300", 0},    {"", 0},          {"unknown", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -156,8 +151,8 @@ TEST(DevlinkPacket, ModelTextsFromDriverNames) {
 TEST(DevlinkPacket, EepromBlockPayload) {
   const std::uint8_t data[] = {1, 2, 3, 4, 5};
   Bytes got = KqBidi::EncodeEepromBlock({-2, 0x01020304, data, 5});
-  EXPECT_EQ(got, (Bytes{0xFF, 0xFF, 0xFF, 0xFE, 0x01, 0x02, 0x03, 0x04, 0, 0, 0, 5, 1, 2, 3, 4, 5,
-                        0x06, 0x02, 0x03, 0x04}));
+  EXPECT_EQ(got,
+            (Bytes{0xFF, 0xFF, 0xFF, 0xFE, 0x01, 0x02, 0x03, 0x04, 0, 0, 0, 5, 1, 2, 3, 4, 5, 0x06, 0x02, 0x03, 0x04}));
   Bytes empty = KqBidi::EncodeEepromBlock({0, 0, nullptr, 0});
   EXPECT_EQ(empty, Bytes(16, 0));
   // The checksum wraps modulo 2^32.

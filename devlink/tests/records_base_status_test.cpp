@@ -25,21 +25,30 @@ void PutText(Bytes& record, std::size_t offset, const std::string& text) {
 
 // Typed from the document's member table: the all-zero record.
 const char kZeroRealtimeStatus[] =
-    "{\"auto_cleaning\":{\"last_maintained_at\":" T0 ",\"prints_since_last_maintained\":0},"
+    "{\"auto_cleaning\":{\"last_maintained_at\":" T0
+    ",\"prints_since_last_maintained\":0},"
     "\"auto_cleaning_setting\":0,"
     "\"auto_cleaning_start_timing\":\"conduct_before_printing\","
     "\"auto_job_delete_enabled\":false,"
     "\"backlight\":0,"
-    "\"cap_wiper\":{\"last_cleaned_at\":" T0 ",\"prints_since_last_cleaned\":0},"
-    "\"carriage_speed_adjustment\":{\"last_updated_at\":" T0 "},"
+    "\"cap_wiper\":{\"last_cleaned_at\":" T0
+    ",\"prints_since_last_cleaned\":0},"
+    "\"carriage_speed_adjustment\":{\"last_updated_at\":" T0
+    "},"
     "\"default_gateway\":\"0.0.0.0\","
     "\"dhcp_enabled\":false,"
-    "\"errors_fatal\":" ZERO20 ","
-    "\"errors_fatal_2\":" ZERO20 ","
-    "\"errors_usual\":" ZERO20 ","
-    "\"errors_wait_ok\":" ZERO20 ","
-    "\"errors_wait_ok_2\":" ZERO20 ","
-    "\"firing_adjustment\":{\"last_updated_at\":" T0 "},"
+    "\"errors_fatal\":" ZERO20
+    ","
+    "\"errors_fatal_2\":" ZERO20
+    ","
+    "\"errors_usual\":" ZERO20
+    ","
+    "\"errors_wait_ok\":" ZERO20
+    ","
+    "\"errors_wait_ok_2\":" ZERO20
+    ","
+    "\"firing_adjustment\":{\"last_updated_at\":" T0
+    "},"
     "\"flushing_foam_for_color\":{\"usages_since_last_replaced\":0},"
     "\"flushing_foam_for_white\":{\"usages_since_last_replaced\":0},"
     "\"flushing_interval\":0,"
@@ -61,8 +70,10 @@ const char kZeroRealtimeStatus[] =
     "\"menu_operation_locked\":false,"
     "\"menu_timeout\":\"after_a_minute\","
     "\"message_data_version\":\"0.00.0000\","
-    "\"nozzle_guards\":{\"last_cleaned_at\":" T0 ",\"prints_since_last_cleaned\":0},"
-    "\"platen_rolling_adjustment\":{\"last_updated_at\":" T0 "},"
+    "\"nozzle_guards\":{\"last_cleaned_at\":" T0
+    ",\"prints_since_last_cleaned\":0},"
+    "\"platen_rolling_adjustment\":{\"last_updated_at\":" T0
+    "},"
     "\"print_button_enabled\":false,"
     "\"print_direction\":\"bidirectional\","
     "\"printer_status\":{\"error\":false,\"initialized\":false,\"menu_active\":false,"
@@ -74,12 +85,18 @@ const char kZeroRealtimeStatus[] =
     "\"temperature_in\":\"fahrenheit\","
     "\"test_print_data_version\":\"0.00.0000\","
     "\"total_prints\":0,"
-    "\"v_rating_setting\":{\"last_updated_at\":" T0 "},"
-    "\"warnings\":" ZERO20 ","
-    "\"white_color_alignment\":{\"last_updated_at\":" T0 "},"
-    "\"white_ink_circulation\":{\"last_maintained_at\":" T0 "},"
-    "\"white_ink_refill\":{\"last_maintained_at\":" T0 "},"
-    "\"wiper_cleaner_for_color\":{\"last_replaced_at\":" T0 ",\"usages_since_last_replaced\":0},"
+    "\"v_rating_setting\":{\"last_updated_at\":" T0
+    "},"
+    "\"warnings\":" ZERO20
+    ","
+    "\"white_color_alignment\":{\"last_updated_at\":" T0
+    "},"
+    "\"white_ink_circulation\":{\"last_maintained_at\":" T0
+    "},"
+    "\"white_ink_refill\":{\"last_maintained_at\":" T0
+    "},"
+    "\"wiper_cleaner_for_color\":{\"last_replaced_at\":" T0
+    ",\"usages_since_last_replaced\":0},"
     "\"wiper_cleaner_for_white\":{\"last_replaced_at\":" T0 ",\"usages_since_last_replaced\":0}}";
 
 TEST(RecordsBaseStatus, ZeroRealtimeRecordGoldenText) {
@@ -146,10 +163,14 @@ TEST(RecordsBaseStatus, EveryFieldAtItsOffset) {
   const json day1 = "2000-01-02T00:00:00Z";  // 86,400 = 00 01 51 80
   const Bytes t1{0x00, 0x01, 0x51, 0x80};
   const std::vector<Probe> probes = {
-      {4, {0, 0, 0, 0x21}, "/printer_status",
+      {4,
+       {0, 0, 0, 0x21},
+       "/printer_status",
        json::parse(R"({"error":true,"initialized":true,"menu_active":false,"platen_operation_completed":false,
                        "printing":false,"ready":false,"standby":false})")},
-      {4, {0, 0, 0, 0x5E}, "/printer_status",
+      {4,
+       {0, 0, 0, 0x5E},
+       "/printer_status",
        json::parse(R"({"error":false,"initialized":false,"menu_active":true,"platen_operation_completed":true,
                        "printing":true,"ready":true,"standby":true})")},
       {7, {0x80}, "/printer_status/initialized", false},  // bit 7 not read: nothing changes
@@ -216,38 +237,60 @@ TEST(RecordsBaseStatus, EveryFieldAtItsOffset) {
       {416, t1, "/firing_adjustment/last_updated_at", day1},
       {420, t1, "/platen_rolling_adjustment/last_updated_at", day1},
       {424, {0x7F, 0xFF, 0xFF, 0xFF}, "/white_color_alignment/last_updated_at", "2068-01-19T03:14:07Z"},
-      {428, {0, 0, 0, 3}, "/platen_status",
+      {428,
+       {0, 0, 0, 3},
+       "/platen_status",
        json::parse(R"({"stopping":false,"operating":true,"line_feeding":true,"loading":false,
                        "unloading":false,"settling":false})")},
-      {428, {0, 0, 0, 0x1C}, "/platen_status",
+      {428,
+       {0, 0, 0, 0x1C},
+       "/platen_status",
        json::parse(R"({"stopping":false,"operating":false,"line_feeding":false,"loading":true,
                        "unloading":true,"settling":true})")},
-      {428, {0x80, 0, 0, 0}, "/platen_status",  // only unread bits: not even stopping
+      {428,
+       {0x80, 0, 0, 0},
+       "/platen_status",  // only unread bits: not even stopping
        json::parse(R"({"stopping":false,"operating":false,"line_feeding":false,"loading":false,
                        "unloading":false,"settling":false})")},
       {432, {'j', 'o', 'b'}, "/current_job/name", "job"},
       {560, {0, 0, 0x30, 0x39}, "/current_job/job_id", 12345},
       {564, {'n', 'e', 'x', 't'}, "/reserved_job/name", "next"},
       {692, {0, 0, 0, 2}, "/reserved_job/job_id", 2},
-      {696, {0, 0, 0, 1, 0, 0, 0, 0}, "/maintaining_status",  // bit 32 alone
+      {696,
+       {0, 0, 0, 1, 0, 0, 0, 0},
+       "/maintaining_status",  // bit 32 alone
        json::parse(R"({"under_maintenance":true,"auto_cleaning":false,"white_ink_circulation":false,
                        "white_tank_agitation":false,"closure_cleaning":false,"subtank_refill":false,
                        "white_ink_refill":false})")},
-      {703, {0x3F}, "/maintaining_status",
+      {703,
+       {0x3F},
+       "/maintaining_status",
        json::parse(R"({"under_maintenance":true,"auto_cleaning":true,"white_ink_circulation":true,
                        "white_tank_agitation":true,"closure_cleaning":true,"subtank_refill":true,
                        "white_ink_refill":true})")},
-      {704, {0, 0, 0, 2, 0, 0, 0, 4, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0x10, 0}, "/ink_cartridge_status/black",
+      {704,
+       {0, 0, 0, 2, 0, 0, 0, 4, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0x10, 0},
+       "/ink_cartridge_status/black",
        json::parse(R"({"exists":true,"status":"bulk_pouch_life_is_over","capacity":"bottle_2l","remain":4096})")},
-      {724, {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1}, "/ink_cartridge_status/yellow",
+      {724,
+       {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1},
+       "/ink_cartridge_status/yellow",
        json::parse(R"({"exists":true,"status":"maintenance_solution_pouch","capacity":"pouch_200cc","remain":0})")},
-      {744, {1, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 8}, "/ink_cartridge_status/cyan",
+      {744,
+       {1, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 8},
+       "/ink_cartridge_status/cyan",
        json::parse(R"({"exists":true,"status":"filter_pouch","capacity":"pouch_350cc","remain":0})")},
-      {764, {0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 2}, "/ink_cartridge_status/magenta",
+      {764,
+       {0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 2},
+       "/ink_cartridge_status/magenta",
        json::parse(R"({"exists":false,"status":"error","capacity":"pouch_500cc","remain":0})")},
-      {784, {0, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0, 9}, "/ink_cartridge_status/white12",
+      {784,
+       {0, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0, 9},
+       "/ink_cartridge_status/white12",
        json::parse(R"({"exists":false,"status":"","capacity":"","remain":0})")},
-      {804, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7, 0x80, 0, 0, 0, 0, 0, 0, 0}, "/ink_cartridge_status/white34",
+      {804,
+       {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7, 0x80, 0, 0, 0, 0, 0, 0, 0},
+       "/ink_cartridge_status/white34",
        json::parse(R"({"exists":false,"status":"normal","capacity":"bottle_20l","remain":9223372036854775808})")},
       {824, {'V', 'K', 'Q', '6', '0'}, "/digits_18_code", "VKQ60"},
       {844, {'A', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '1'}, "/serial_number", "A00000000001"},
@@ -335,15 +378,14 @@ TEST(RecordsBaseStatus, ResultByteOnTheMainChannelOnly) {
   }
   // The result wins over a record too short for its stages; under 4 bytes is 1006 first.
   const Bytes short_with_result{7, 0, 0, 0, 0};
-  EXPECT_EQ(Attempt([&] { return KqBidi::RealtimeStatusDocument(SequenceRef(short_with_result), ReplyChannel::kMain); })
-                .code,
-            7);
+  EXPECT_EQ(
+      Attempt([&] { return KqBidi::RealtimeStatusDocument(SequenceRef(short_with_result), ReplyChannel::kMain); }).code,
+      7);
   const Bytes three{7, 0, 0};
   EXPECT_EQ(Attempt([&] { return KqBidi::RealtimeStatusDocument(SequenceRef(three), ReplyChannel::kMain); }).code,
             1006);
   const Bytes four(4, 0);
-  EXPECT_EQ(Attempt([&] { return KqBidi::RealtimeStatusDocument(SequenceRef(four), ReplyChannel::kMain); }).code,
-            1006);
+  EXPECT_EQ(Attempt([&] { return KqBidi::RealtimeStatusDocument(SequenceRef(four), ReplyChannel::kMain); }).code, 1006);
 }
 
 TEST(RecordsBaseStatus, StatusRecordHolder) {
@@ -366,10 +408,9 @@ TEST(RecordsBaseStatus, EnumerationOutsideItsTableIsNullInEveryDocument) {
   Bytes record(kLiveSize, 0);
   record[248] = 1;
   record[250] = 5;
-  for (const std::string& text :
-       {KqBidi::RealtimeStatusDocument(SequenceRef(record), ReplyChannel::kMain),
-        KqBidi::RealtimeStatusExDocument(SequenceRef(record), ReplyChannel::kMain),
-        KqBidi::LiveStatusDocument(SequenceRef(record), ReplyChannel::kMain)}) {
+  for (const std::string& text : {KqBidi::RealtimeStatusDocument(SequenceRef(record), ReplyChannel::kMain),
+                                  KqBidi::RealtimeStatusExDocument(SequenceRef(record), ReplyChannel::kMain),
+                                  KqBidi::LiveStatusDocument(SequenceRef(record), ReplyChannel::kMain)}) {
     EXPECT_NE(text.find("\"print_direction\":null"), std::string::npos);
     EXPECT_NE(text.find("\"screen_timeout\":null"), std::string::npos);
   }

@@ -25,9 +25,8 @@ std::int32_t ErrorOf(const std::function<void()>& call) {
 TEST(RecordsEncoders, FirmwareImagePayload) {
   const Bytes data{0x00, 0x00, 0x00, 0x05};
   const FirmwarePart part{3, 0, 0x01020003, 4, data.data()};
-  EXPECT_EQ(KqBidi::EncodeFirmwareImage(part),
-            (Bytes{0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04, 0x01, 0x02, 0x00, 0x03, 0x00, 0x00, 0x00, 0x05,
-                   0x00, 0x00, 0x00, 0x05}));
+  EXPECT_EQ(KqBidi::EncodeFirmwareImage(part), (Bytes{0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04, 0x01, 0x02,
+                                                      0x00, 0x03, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00, 0x05}));
   EXPECT_EQ(KqBidi::EncodeFirmwareImageKqv300(part), KqBidi::EncodeFirmwareImage(part));
 }
 
@@ -106,8 +105,7 @@ TEST(RecordsEncoders, UpdateRequestItems) {
 }
 
 TEST(RecordsEncoders, VRatingPayloadAndLimits) {
-  EXPECT_EQ(KqBidi::EncodeVRatingWithIndex({2, 1, 17}),
-            (Bytes{0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 0x11, 0, 0, 0, 0}));
+  EXPECT_EQ(KqBidi::EncodeVRatingWithIndex({2, 1, 17}), (Bytes{0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 0x11, 0, 0, 0, 0}));
   EXPECT_EQ(KqBidi::EncodeVRatingWithIndexKqv300({0, 0, 50}), (Bytes{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 50, 0, 0, 0, 0}));
   struct Case {
     const char* name;
@@ -115,12 +113,8 @@ TEST(RecordsEncoders, VRatingPayloadAndLimits) {
     std::int32_t base;
     std::int32_t kqv300;
   } cases[] = {
-      {"value 0", {0, 0, 0}, 0, 0},
-      {"value 18", {0, 0, 18}, 1000, 0},
-      {"value 50", {1, 1, 50}, 1000, 0},
-      {"value 51", {1, 1, 51}, 1000, 1000},
-      {"value -1", {0, 0, -1}, 1000, 1000},
-      {"kind 3", {3, 0, 1}, 1000, 1000},
+      {"value 0", {0, 0, 0}, 0, 0},         {"value 18", {0, 0, 18}, 1000, 0},    {"value 50", {1, 1, 50}, 1000, 0},
+      {"value 51", {1, 1, 51}, 1000, 1000}, {"value -1", {0, 0, -1}, 1000, 1000}, {"kind 3", {3, 0, 1}, 1000, 1000},
       {"index 2", {0, 2, 1}, 1000, 1000},
   };
   for (const Case& c : cases) {

@@ -132,11 +132,12 @@ inline std::vector<std::string> AddedKeys(const json& smaller, const json& large
 #define KQ_T0 "\"2000-01-01T00:00:00Z\""
 #define KQ_ZERO20 "[0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0]"
 #define KQ_V0 "\"0.00.0000\""
-#define KQ_PRINTER_STATUS_ZERO                                                                           \
-  "\"printer_status\":{\"error\":false,\"initialized\":false,\"menu_active\":false,"                     \
+#define KQ_PRINTER_STATUS_ZERO                                                       \
+  "\"printer_status\":{\"error\":false,\"initialized\":false,\"menu_active\":false," \
   "\"platen_operation_completed\":false,\"printing\":false,\"ready\":false,\"standby\":false}"
-#define KQ_PLATEN4_ZERO \
-  "\"platen_status\":{\"line_feeding\":false,\"loading\":false,\"stopping_at_unload_position\":false,\"unloading\":false}"
+#define KQ_PLATEN4_ZERO                                                                                              \
+  "\"platen_status\":{\"line_feeding\":false,\"loading\":false,\"stopping_at_unload_position\":false,\"unloading\":" \
+  "false}"
 #define KQ_JOB_ZERO "{\"job_id\":0,\"name\":\"\"}"
 
 namespace records_test {

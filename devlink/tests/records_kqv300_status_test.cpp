@@ -14,89 +14,113 @@ const DocumentCall kEx = KqBidi::RealtimeStatusExKqv300Document;
 const DocumentCall kLive = KqBidi::LiveStatusKqv300Document;
 
 // Typed from the member table: the all-zero first stage.
-const char kZeroRealtime[] =
-    "{\"auto_cleaning\":{\"last_maintained_at\":" KQ_T0 ",\"prints_since_last_maintained\":0},"
-    "\"auto_cleaning_setting\":0,"
-    "\"auto_cleaning_start_timing\":\"conduct_before_printing\","
-    "\"auto_job_delete_enabled\":false,"
-    "\"backlight\":0,"
-    "\"cap_wiper\":{\"last_cleaned_at\":" KQ_T0 ",\"prints_since_last_cleaned\":0},"
-    "\"carriage_firmware_version\":" KQ_V0 ","
-    "\"cleaning_solution_level\":0,"
-    "\"common_fpga_firmware_version\":\"0000.0000\","
-    "\"default_gateway\":\"0.0.0.0\","
-    "\"dhcp_enabled\":false,"
-    "\"errors_fatal\":" KQ_ZERO20 ","
-    "\"errors_fatal_2\":" KQ_ZERO20 ","
-    "\"errors_usual\":" KQ_ZERO20 ","
-    "\"errors_wait_ok\":" KQ_ZERO20 ","
-    "\"errors_wait_ok_2\":" KQ_ZERO20 ","
-    "\"firing_adjustment\":{\"last_updated_at\":" KQ_T0 "},"
-    "\"flushing_interval\":0,"
-    "\"flushing_volume\":0,"
-    "\"font_data_version\":" KQ_V0 ","
-    "\"head_firmware_version\":" KQ_V0 ","
-    "\"hostname\":\"\","
-    "\"ink_level_black\":0,"
-    "\"ink_level_cyan\":0,"
-    "\"ink_level_magenta\":0,"
-    "\"ink_level_white\":0,"
-    "\"ink_level_yellow\":0,"
-    "\"ip_address\":\"0.0.0.0\","
-    "\"lcd_firmware_version\":" KQ_V0 ","
-    "\"low_temperature_mode_enabled\":false,"
-    "\"main_firmware_version\":" KQ_V0 ","
-    "\"maintenance_unit_parts\":{\"last_replaced_at\":" KQ_T0 ",\"prints_since_last_replaced\":0},"
-    "\"menu_operation_locked\":false,"
-    "\"menu_timeout\":\"after_a_minute\","
-    "\"message_data_version\":" KQ_V0 ","
-    "\"mist_fan_filter\":{\"prints_since_last_replaced\":0},"
-    "\"nozzle_guards\":{\"last_cleaned_at\":" KQ_T0 ",\"prints_since_last_cleaned\":0},"
-    "\"platen_firmware_version\":" KQ_V0 ","
-    "\"platen_rolling_adjustment\":{\"last_updated_at\":" KQ_T0 "},"
-    "\"print_button_enabled\":false,"
-    "\"print_direction\":\"bidirectional\","
-    KQ_PRINTER_STATUS_ZERO ","
-    "\"receiving_print_enabled\":false,"
-    "\"screen_timeout\":\"none\","
-    "\"speaker_volume\":0,"
-    "\"subnet_mask\":\"0.0.0.0\","
-    "\"temperature_in\":\"fahrenheit\","
-    "\"test_print_data_version\":" KQ_V0 ","
-    "\"total_prints\":0,"
-    "\"v_rating_setting\":{\"last_updated_at\":" KQ_T0 "},"
-    "\"warnings\":" KQ_ZERO20 ","
-    "\"white_color_alignment\":{\"last_updated_at\":" KQ_T0 "},"
-    "\"white_ink_circulation\":{\"last_maintained_at\":" KQ_T0 "},"
-    "\"white_ink_refill\":{\"last_maintained_at\":" KQ_T0 "}}";
+const char kZeroRealtime[] = "{\"auto_cleaning\":{\"last_maintained_at\":" KQ_T0
+                             ",\"prints_since_last_maintained\":0},"
+                             "\"auto_cleaning_setting\":0,"
+                             "\"auto_cleaning_start_timing\":\"conduct_before_printing\","
+                             "\"auto_job_delete_enabled\":false,"
+                             "\"backlight\":0,"
+                             "\"cap_wiper\":{\"last_cleaned_at\":" KQ_T0
+                             ",\"prints_since_last_cleaned\":0},"
+                             "\"carriage_firmware_version\":" KQ_V0
+                             ","
+                             "\"cleaning_solution_level\":0,"
+                             "\"common_fpga_firmware_version\":\"0000.0000\","
+                             "\"default_gateway\":\"0.0.0.0\","
+                             "\"dhcp_enabled\":false,"
+                             "\"errors_fatal\":" KQ_ZERO20
+                             ","
+                             "\"errors_fatal_2\":" KQ_ZERO20
+                             ","
+                             "\"errors_usual\":" KQ_ZERO20
+                             ","
+                             "\"errors_wait_ok\":" KQ_ZERO20
+                             ","
+                             "\"errors_wait_ok_2\":" KQ_ZERO20
+                             ","
+                             "\"firing_adjustment\":{\"last_updated_at\":" KQ_T0
+                             "},"
+                             "\"flushing_interval\":0,"
+                             "\"flushing_volume\":0,"
+                             "\"font_data_version\":" KQ_V0
+                             ","
+                             "\"head_firmware_version\":" KQ_V0
+                             ","
+                             "\"hostname\":\"\","
+                             "\"ink_level_black\":0,"
+                             "\"ink_level_cyan\":0,"
+                             "\"ink_level_magenta\":0,"
+                             "\"ink_level_white\":0,"
+                             "\"ink_level_yellow\":0,"
+                             "\"ip_address\":\"0.0.0.0\","
+                             "\"lcd_firmware_version\":" KQ_V0
+                             ","
+                             "\"low_temperature_mode_enabled\":false,"
+                             "\"main_firmware_version\":" KQ_V0
+                             ","
+                             "\"maintenance_unit_parts\":{\"last_replaced_at\":" KQ_T0
+                             ",\"prints_since_last_replaced\":0},"
+                             "\"menu_operation_locked\":false,"
+                             "\"menu_timeout\":\"after_a_minute\","
+                             "\"message_data_version\":" KQ_V0
+                             ","
+                             "\"mist_fan_filter\":{\"prints_since_last_replaced\":0},"
+                             "\"nozzle_guards\":{\"last_cleaned_at\":" KQ_T0
+                             ",\"prints_since_last_cleaned\":0},"
+                             "\"platen_firmware_version\":" KQ_V0
+                             ","
+                             "\"platen_rolling_adjustment\":{\"last_updated_at\":" KQ_T0
+                             "},"
+                             "\"print_button_enabled\":false,"
+                             "\"print_direction\":\"bidirectional\"," KQ_PRINTER_STATUS_ZERO
+                             ","
+                             "\"receiving_print_enabled\":false,"
+                             "\"screen_timeout\":\"none\","
+                             "\"speaker_volume\":0,"
+                             "\"subnet_mask\":\"0.0.0.0\","
+                             "\"temperature_in\":\"fahrenheit\","
+                             "\"test_print_data_version\":" KQ_V0
+                             ","
+                             "\"total_prints\":0,"
+                             "\"v_rating_setting\":{\"last_updated_at\":" KQ_T0
+                             "},"
+                             "\"warnings\":" KQ_ZERO20
+                             ","
+                             "\"white_color_alignment\":{\"last_updated_at\":" KQ_T0
+                             "},"
+                             "\"white_ink_circulation\":{\"last_maintained_at\":" KQ_T0
+                             "},"
+                             "\"white_ink_refill\":{\"last_maintained_at\":" KQ_T0 "}}";
 
-INSTANTIATE_TEST_SUITE_P(Family, RecordsFamilyStatus,
-                         testing::Values(FamilyRow{
-                             .name = "Kqv300",
-                             .golden_call = kRealtime,
-                             .golden_size = 436,
-                             .golden_text = kZeroRealtime,
-                             .result_calls = {kRealtime, kEx, kLive},
-                             .result_size = 768,
-                             .result = 5,
-                             .live = kLive,
-                             .live_longest = 772,
-                             .live_bounds = {744, 748, 752, 756, 760, 764, 768},
-                             .live_check =
-                                 [](std::size_t, const json& doc) {
-                                   EXPECT_EQ(doc.at("left_side").at("temperature"), 0x41414141);
-                                   EXPECT_EQ(doc.at("serial_number"), std::string(12, 'A'));
-                                 },
-                             .members_size = 768,
-                             .base = [](const Bytes& zero) { return Document(kEx, zero); },
-                             .base_count = 57,
-                             .members =
-                                 {
-                                   {kLive, 63, {"digits_18_code", "left_side", "maintaining_status", "outside", "right_side",
-                                                  "serial_number"}},
-                                 },
-                         }),
-                         FamilyName);
+INSTANTIATE_TEST_SUITE_P(
+    Family, RecordsFamilyStatus,
+    testing::Values(FamilyRow{
+        .name = "Kqv300",
+        .golden_call = kRealtime,
+        .golden_size = 436,
+        .golden_text = kZeroRealtime,
+        .result_calls = {kRealtime, kEx, kLive},
+        .result_size = 768,
+        .result = 5,
+        .live = kLive,
+        .live_longest = 772,
+        .live_bounds = {744, 748, 752, 756, 760, 764, 768},
+        .live_check =
+            [](std::size_t, const json& doc) {
+              EXPECT_EQ(doc.at("left_side").at("temperature"), 0x41414141);
+              EXPECT_EQ(doc.at("serial_number"), std::string(12, 'A'));
+            },
+        .members_size = 768,
+        .base = [](const Bytes& zero) { return Document(kEx, zero); },
+        .base_count = 57,
+        .members =
+            {
+                {kLive,
+                 63,
+                 {"digits_18_code", "left_side", "maintaining_status", "outside", "right_side", "serial_number"}},
+            },
+    }),
+    FamilyName);
 
 TEST(RecordsKqv300Status, ZeroRealtimeGoldenTextMemberCount) { EXPECT_EQ(Parse(kZeroRealtime).size(), 54u); }
 
@@ -115,10 +139,10 @@ TEST(RecordsKqv300Status, MemberCountsAndAddedMembers) {
     EXPECT_EQ(live.at(side), Parse(R"({"temperature":0,"humidity":0})")) << side;
   }
   // Keys the base family has and this one does not.
-  for (const char* key : {"maintenance_firmware_version", "ink_level_white_12", "ink_level_white_34",
-                          "wiper_cleaner_for_color", "wiper_cleaner_for_white", "flushing_foam_for_color",
-                          "flushing_foam_for_white", "carriage_speed_adjustment", "ink_cartridge_status",
-                          "temperature", "humidity"}) {
+  for (const char* key :
+       {"maintenance_firmware_version", "ink_level_white_12", "ink_level_white_34", "wiper_cleaner_for_color",
+        "wiper_cleaner_for_white", "flushing_foam_for_color", "flushing_foam_for_white", "carriage_speed_adjustment",
+        "ink_cartridge_status", "temperature", "humidity"}) {
     EXPECT_FALSE(live.contains(key)) << key;
   }
 }
@@ -128,7 +152,9 @@ TEST(RecordsKqv300Status, EveryFieldAtItsOffset) {
   const Bytes t1{0x00, 0x01, 0x51, 0x80};
   RunProbes(kLive, 768,
             {
-                {4, {0, 0, 0, 0x21}, "/printer_status",
+                {4,
+                 {0, 0, 0, 0x21},
+                 "/printer_status",
                  Parse(R"({"error":true,"initialized":true,"menu_active":false,"platen_operation_completed":false,
                            "printing":false,"ready":false,"standby":false})")},
                 {7, {0x80}, "/printer_status/initialized", false},
@@ -191,24 +217,34 @@ TEST(RecordsKqv300Status, EveryFieldAtItsOffset) {
                 {424, t1, "/firing_adjustment/last_updated_at", day1},
                 {428, t1, "/platen_rolling_adjustment/last_updated_at", day1},
                 {432, {0xFF, 0xFF, 0xFF, 0xFF}, "/white_color_alignment/last_updated_at", "1999-12-31T23:59:59Z"},
-                {436, {0, 0, 0, 3}, "/platen_status",
+                {436,
+                 {0, 0, 0, 3},
+                 "/platen_status",
                  Parse(R"({"stopping":false,"operating":true,"line_feeding":true,"loading":false,
                            "unloading":false,"settling":false})")},
-                {436, {0, 0, 0, 0x20}, "/platen_status",
+                {436,
+                 {0, 0, 0, 0x20},
+                 "/platen_status",
                  Parse(R"({"stopping":false,"operating":false,"line_feeding":false,"loading":false,
                            "unloading":false,"settling":false})")},
-                {436, {0, 0, 0, 0x1C}, "/platen_status",
+                {436,
+                 {0, 0, 0, 0x1C},
+                 "/platen_status",
                  Parse(R"({"stopping":false,"operating":false,"line_feeding":false,"loading":true,
                            "unloading":true,"settling":true})")},
                 {440, {'j', 'o', 'b'}, "/current_job/name", "job"},
                 {568, {0, 0, 0x30, 0x39}, "/current_job/job_id", 12345},
                 {572, {'n', 'e', 'x', 't'}, "/reserved_job/name", "next"},
                 {700, {0, 0, 0, 2}, "/reserved_job/job_id", 2},
-                {704, {0, 0, 0, 1, 0, 0, 0, 0}, "/maintaining_status",
+                {704,
+                 {0, 0, 0, 1, 0, 0, 0, 0},
+                 "/maintaining_status",
                  Parse(R"({"under_maintenance":true,"auto_cleaning":false,"white_ink_circulation":false,
                            "white_tank_agitation":false,"closure_cleaning":false,"subtank_refill":false,
                            "white_ink_refill":false})")},
-                {711, {0x21}, "/maintaining_status",
+                {711,
+                 {0x21},
+                 "/maintaining_status",
                  Parse(R"({"under_maintenance":true,"auto_cleaning":true,"white_ink_circulation":false,
                            "white_tank_agitation":false,"closure_cleaning":false,"subtank_refill":false,
                            "white_ink_refill":true})")},

@@ -12,95 +12,121 @@ const DocumentCall kRealtime = KqBidi::RealtimeStatusKqv6Document;
 const DocumentCall kLive = KqBidi::LiveStatusKqv6Document;
 
 // Typed from the member tables: the all-zero realtime record (common object and remaining times).
-const char kZeroRealtime[] =
-    "{\"actuator_firmware_version\":" KQ_V0 ","
-    "\"auto_cleaning\":{\"last_maintained_at\":" KQ_T0 ",\"prints_since_last_maintained\":0},"
-    "\"auto_cleaning_setting\":0,"
-    "\"auto_cleaning_start_timing\":\"conduct_before_printing\","
-    "\"auto_job_delete_enabled\":false,"
-    "\"backlight\":0,"
-    "\"cap_wiper\":{\"last_cleaned_at\":" KQ_T0 ",\"prints_since_last_cleaned\":0},"
-    "\"cleaning_solution_level\":0,"
-    "\"current_job\":" KQ_JOB_ZERO ","
-    "\"default_gateway\":\"0.0.0.0\","
-    "\"dhcp_enabled\":false,"
-    "\"errors_fatal\":" KQ_ZERO20 ","
-    "\"errors_fatal_2\":" KQ_ZERO20 ","
-    "\"errors_usual\":" KQ_ZERO20 ","
-    "\"errors_wait_ok\":" KQ_ZERO20 ","
-    "\"errors_wait_ok_2\":" KQ_ZERO20 ","
-    "\"firing_adjustment\":{\"last_updated_at\":" KQ_T0 "},"
-    "\"flushing_interval\":0,"
-    "\"flushing_volume\":0,"
-    "\"font_data_version\":" KQ_V0 ","
-    "\"head_firmware_version\":" KQ_V0 ","
-    "\"hostname\":\"\","
-    "\"ink_level_black\":0,"
-    "\"ink_level_cyan\":0,"
-    "\"ink_level_magenta\":0,"
-    "\"ink_level_white\":0,"
-    "\"ink_level_yellow\":0,"
-    "\"ip_address\":\"0.0.0.0\","
-    "\"lcd_firmware_version\":" KQ_V0 ","
-    "\"long_time_maintenance_time_remaining\":0,"
-    "\"low_temperature_mode_enabled\":false,"
-    "\"main_firmware_version\":" KQ_V0 ","
-    "\"maintenance_unit_parts\":{\"last_replaced_at\":" KQ_T0 ",\"prints_since_last_replaced\":0},"
-    "\"menu_operation_locked\":false,"
-    "\"menu_timeout\":\"after_a_minute\","
-    "\"message_data_version\":" KQ_V0 ","
-    "\"mist_fan_filter\":{\"prints_since_last_replaced\":0},"
-    "\"nozzle_guards\":{\"last_cleaned_at\":" KQ_T0 ",\"prints_since_last_cleaned\":0},"
-    "\"platen_rolling_adjustment\":{\"last_updated_at\":" KQ_T0 "},"
-    KQ_PLATEN4_ZERO ","
-    "\"print_button_enabled\":false,"
-    "\"print_direction\":\"bidirectional\","
-    KQ_PRINTER_STATUS_ZERO ","
-    "\"printing_time_remaining\":0,"
-    "\"receiving_print_enabled\":false,"
-    "\"reserved_job\":" KQ_JOB_ZERO ","
-    "\"screen_timeout\":\"none\","
-    "\"speaker_volume\":0,"
-    "\"subnet_mask\":\"0.0.0.0\","
-    "\"temperature_in\":\"fahrenheit\","
-    "\"test_print_data_version\":" KQ_V0 ","
-    "\"total_prints\":0,"
-    "\"v_rating_setting\":{\"last_updated_at\":" KQ_T0 "},"
-    "\"warnings\":" KQ_ZERO20 ","
-    "\"white_color_alignment\":{\"last_updated_at\":" KQ_T0 "},"
-    "\"white_ink_circulation\":{\"last_maintained_at\":" KQ_T0 "},"
-    "\"white_ink_circulation_time_until_next_run\":0,"
-    "\"white_ink_refill\":{\"last_maintained_at\":" KQ_T0 "}}";
+const char kZeroRealtime[] = "{\"actuator_firmware_version\":" KQ_V0
+                             ","
+                             "\"auto_cleaning\":{\"last_maintained_at\":" KQ_T0
+                             ",\"prints_since_last_maintained\":0},"
+                             "\"auto_cleaning_setting\":0,"
+                             "\"auto_cleaning_start_timing\":\"conduct_before_printing\","
+                             "\"auto_job_delete_enabled\":false,"
+                             "\"backlight\":0,"
+                             "\"cap_wiper\":{\"last_cleaned_at\":" KQ_T0
+                             ",\"prints_since_last_cleaned\":0},"
+                             "\"cleaning_solution_level\":0,"
+                             "\"current_job\":" KQ_JOB_ZERO
+                             ","
+                             "\"default_gateway\":\"0.0.0.0\","
+                             "\"dhcp_enabled\":false,"
+                             "\"errors_fatal\":" KQ_ZERO20
+                             ","
+                             "\"errors_fatal_2\":" KQ_ZERO20
+                             ","
+                             "\"errors_usual\":" KQ_ZERO20
+                             ","
+                             "\"errors_wait_ok\":" KQ_ZERO20
+                             ","
+                             "\"errors_wait_ok_2\":" KQ_ZERO20
+                             ","
+                             "\"firing_adjustment\":{\"last_updated_at\":" KQ_T0
+                             "},"
+                             "\"flushing_interval\":0,"
+                             "\"flushing_volume\":0,"
+                             "\"font_data_version\":" KQ_V0
+                             ","
+                             "\"head_firmware_version\":" KQ_V0
+                             ","
+                             "\"hostname\":\"\","
+                             "\"ink_level_black\":0,"
+                             "\"ink_level_cyan\":0,"
+                             "\"ink_level_magenta\":0,"
+                             "\"ink_level_white\":0,"
+                             "\"ink_level_yellow\":0,"
+                             "\"ip_address\":\"0.0.0.0\","
+                             "\"lcd_firmware_version\":" KQ_V0
+                             ","
+                             "\"long_time_maintenance_time_remaining\":0,"
+                             "\"low_temperature_mode_enabled\":false,"
+                             "\"main_firmware_version\":" KQ_V0
+                             ","
+                             "\"maintenance_unit_parts\":{\"last_replaced_at\":" KQ_T0
+                             ",\"prints_since_last_replaced\":0},"
+                             "\"menu_operation_locked\":false,"
+                             "\"menu_timeout\":\"after_a_minute\","
+                             "\"message_data_version\":" KQ_V0
+                             ","
+                             "\"mist_fan_filter\":{\"prints_since_last_replaced\":0},"
+                             "\"nozzle_guards\":{\"last_cleaned_at\":" KQ_T0
+                             ",\"prints_since_last_cleaned\":0},"
+                             "\"platen_rolling_adjustment\":{\"last_updated_at\":" KQ_T0 "}," KQ_PLATEN4_ZERO
+                             ","
+                             "\"print_button_enabled\":false,"
+                             "\"print_direction\":\"bidirectional\"," KQ_PRINTER_STATUS_ZERO
+                             ","
+                             "\"printing_time_remaining\":0,"
+                             "\"receiving_print_enabled\":false,"
+                             "\"reserved_job\":" KQ_JOB_ZERO
+                             ","
+                             "\"screen_timeout\":\"none\","
+                             "\"speaker_volume\":0,"
+                             "\"subnet_mask\":\"0.0.0.0\","
+                             "\"temperature_in\":\"fahrenheit\","
+                             "\"test_print_data_version\":" KQ_V0
+                             ","
+                             "\"total_prints\":0,"
+                             "\"v_rating_setting\":{\"last_updated_at\":" KQ_T0
+                             "},"
+                             "\"warnings\":" KQ_ZERO20
+                             ","
+                             "\"white_color_alignment\":{\"last_updated_at\":" KQ_T0
+                             "},"
+                             "\"white_ink_circulation\":{\"last_maintained_at\":" KQ_T0
+                             "},"
+                             "\"white_ink_circulation_time_until_next_run\":0,"
+                             "\"white_ink_refill\":{\"last_maintained_at\":" KQ_T0 "}}";
 
-INSTANTIATE_TEST_SUITE_P(Family, RecordsFamilyStatus,
-                         testing::Values(FamilyRow{
-                             .name = "Kqv6",
-                             .golden_call = kRealtime,
-                             .golden_size = 708,
-                             .golden_text = kZeroRealtime,
-                             .result_calls = {kRealtime, kLive},
-                             .result_size = 760,
-                             .result = 7,
-                             .live = kLive,
-                             .live_longest = 764,
-                             .live_bounds = {736, 740, 744, 748, 752, 756, 760},
-                             .members_size = 760,
-                             .base =
-                                 [](const Bytes&) {
-                                   json common;
-                                   KqBidi::RealtimeStatusKqv6ToJson(common, KqBidi::RealtimeStatusKqv6Record{});
-                                   return common;
-                                 },
-                             .base_count = 55,
-                             .members =
-                                 {
-                                   {kRealtime, 58, {"long_time_maintenance_time_remaining", "printing_time_remaining",
-                                                  "white_ink_circulation_time_until_next_run"}},
-                                   {kLive, 61, {"digits_18_code", "left_side", "maintaining_status", "outside", "right_side",
-                                                  "serial_number"}},
-                                 },
-                         }),
-                         FamilyName);
+INSTANTIATE_TEST_SUITE_P(
+    Family, RecordsFamilyStatus,
+    testing::Values(FamilyRow{
+        .name = "Kqv6",
+        .golden_call = kRealtime,
+        .golden_size = 708,
+        .golden_text = kZeroRealtime,
+        .result_calls = {kRealtime, kLive},
+        .result_size = 760,
+        .result = 7,
+        .live = kLive,
+        .live_longest = 764,
+        .live_bounds = {736, 740, 744, 748, 752, 756, 760},
+        .members_size = 760,
+        .base =
+            [](const Bytes&) {
+              json common;
+              KqBidi::RealtimeStatusKqv6ToJson(common, KqBidi::RealtimeStatusKqv6Record{});
+              return common;
+            },
+        .base_count = 55,
+        .members =
+            {
+                {kRealtime,
+                 58,
+                 {"long_time_maintenance_time_remaining", "printing_time_remaining",
+                  "white_ink_circulation_time_until_next_run"}},
+                {kLive,
+                 61,
+                 {"digits_18_code", "left_side", "maintaining_status", "outside", "right_side", "serial_number"}},
+            },
+    }),
+    FamilyName);
 
 TEST(RecordsKqv6Status, OtherFamiliesMembersAndEachDocumentsOwnTail) {
   const Bytes zero(760, 0);
@@ -129,73 +155,86 @@ const json kDay1 = "2000-01-02T00:00:00Z";  // 86,400 = 00 01 51 80
 const Bytes kT1{0x00, 0x01, 0x51, 0x80};
 
 TEST(RecordsKqv6Status, EveryFieldAtItsOffset) {
-  RunProbes(kLive, 760,
-            {
-                {4, {0, 0, 0, 0x5E}, "/printer_status",
-                 Parse(R"({"error":false,"initialized":false,"menu_active":true,"platen_operation_completed":true,
+  RunProbes(
+      kLive, 760,
+      {
+          {4,
+           {0, 0, 0, 0x5E},
+           "/printer_status",
+           Parse(R"({"error":false,"initialized":false,"menu_active":true,"platen_operation_completed":true,
                            "printing":true,"ready":true,"standby":true})")},
-                {8, {0x01, 0x02}, "/errors_fatal/0", 258},
-                {208, {0x00, 0x08}, "/warnings/0", 8},
-                {248, {2}, "/print_direction", "unidirectional"},
-                {251, {3}, "/menu_timeout", nullptr},
-                {253, {2}, "/temperature_in", nullptr},
-                {264, {'k', 'q', '6'}, "/hostname", "kq6"},
-                {296, {10, 1, 2, 3}, "/ip_address", "10.1.2.3"},
-                {308, {0, 0, 1, 0}, "/total_prints", 256},
-                {312, {1, 2, 0, 3}, "/main_firmware_version", "1.02.0003"},
-                {316, {0x0A, 0x0B, 0x0C, 0x0D}, "/actuator_firmware_version", "a.0b.0c0d"},
-                {320, {3, 0, 0, 2}, "/lcd_firmware_version", "3.00.0002"},
-                {336, {7, 0, 0, 6}, "/test_print_data_version", "7.00.0006"},
-                {340, {0xFF, 0xFE}, "/ink_level_black", -2},
-                {342, {0x00, 0x64}, "/ink_level_yellow", 100},
-                {344, {0x00, 0x32}, "/ink_level_cyan", 50},
-                {346, {0x00, 0x33}, "/ink_level_magenta", 51},
-                {348, {0x00, 0x34}, "/ink_level_white", 52},
-                {350, {0xFF, 0xFF}, "/cleaning_solution_level", -1},
-                {352, {0, 0, 0, 5}, "/auto_cleaning/prints_since_last_maintained", 5},
-                {356, kT1, "/auto_cleaning/last_maintained_at", kDay1},
-                {360, kT1, "/white_ink_circulation/last_maintained_at", kDay1},
-                {364, kT1, "/white_ink_refill/last_maintained_at", kDay1},
-                {368, kT1, "/cap_wiper/last_cleaned_at", kDay1},
-                {372, {0, 0, 0, 6}, "/cap_wiper/prints_since_last_cleaned", 6},
-                {376, kT1, "/nozzle_guards/last_cleaned_at", kDay1},
-                {380, {0, 0, 0, 7}, "/nozzle_guards/prints_since_last_cleaned", 7},
-                {384, kT1, "/maintenance_unit_parts/last_replaced_at", kDay1},
-                {388, {0, 0, 0, 8}, "/maintenance_unit_parts/prints_since_last_replaced", 8},
-                {400, {0, 0, 0, 9}, "/mist_fan_filter/prints_since_last_replaced", 9},
-                {412, kT1, "/v_rating_setting/last_updated_at", kDay1},
-                {416, kT1, "/firing_adjustment/last_updated_at", kDay1},
-                {420, kT1, "/platen_rolling_adjustment/last_updated_at", kDay1},
-                {424, kT1, "/white_color_alignment/last_updated_at", kDay1},
-                {431, {0x86}, "/platen_status",
-                 Parse(R"({"line_feeding":true,"loading":true,"unloading":false,"stopping_at_unload_position":true})")},
-                {431, {0x08}, "/platen_status",
-                 Parse(R"({"line_feeding":false,"loading":false,"unloading":true,"stopping_at_unload_position":false})")},
-                {428, {0xFF, 0xFF, 0xFF, 0x71}, "/platen_status",  // bits 0, 4-6 and 8-31 only
-                 Parse(R"({"line_feeding":false,"loading":false,"unloading":false,"stopping_at_unload_position":false})")},
-                {432, {'j', 'o', 'b'}, "/current_job/name", "job"},
-                {560, {0, 0, 0x30, 0x39}, "/current_job/job_id", 12345},
-                {564, {'n'}, "/reserved_job/name", "n"},
-                {692, {0, 0, 0, 2}, "/reserved_job/job_id", 2},
-                {696, {0, 0, 0, 1, 0, 0, 0, 0}, "/maintaining_status",
-                 Parse(R"({"under_maintenance":true,"auto_cleaning":false,"white_ink_circulation":false,
+          {8, {0x01, 0x02}, "/errors_fatal/0", 258},
+          {208, {0x00, 0x08}, "/warnings/0", 8},
+          {248, {2}, "/print_direction", "unidirectional"},
+          {251, {3}, "/menu_timeout", nullptr},
+          {253, {2}, "/temperature_in", nullptr},
+          {264, {'k', 'q', '6'}, "/hostname", "kq6"},
+          {296, {10, 1, 2, 3}, "/ip_address", "10.1.2.3"},
+          {308, {0, 0, 1, 0}, "/total_prints", 256},
+          {312, {1, 2, 0, 3}, "/main_firmware_version", "1.02.0003"},
+          {316, {0x0A, 0x0B, 0x0C, 0x0D}, "/actuator_firmware_version", "a.0b.0c0d"},
+          {320, {3, 0, 0, 2}, "/lcd_firmware_version", "3.00.0002"},
+          {336, {7, 0, 0, 6}, "/test_print_data_version", "7.00.0006"},
+          {340, {0xFF, 0xFE}, "/ink_level_black", -2},
+          {342, {0x00, 0x64}, "/ink_level_yellow", 100},
+          {344, {0x00, 0x32}, "/ink_level_cyan", 50},
+          {346, {0x00, 0x33}, "/ink_level_magenta", 51},
+          {348, {0x00, 0x34}, "/ink_level_white", 52},
+          {350, {0xFF, 0xFF}, "/cleaning_solution_level", -1},
+          {352, {0, 0, 0, 5}, "/auto_cleaning/prints_since_last_maintained", 5},
+          {356, kT1, "/auto_cleaning/last_maintained_at", kDay1},
+          {360, kT1, "/white_ink_circulation/last_maintained_at", kDay1},
+          {364, kT1, "/white_ink_refill/last_maintained_at", kDay1},
+          {368, kT1, "/cap_wiper/last_cleaned_at", kDay1},
+          {372, {0, 0, 0, 6}, "/cap_wiper/prints_since_last_cleaned", 6},
+          {376, kT1, "/nozzle_guards/last_cleaned_at", kDay1},
+          {380, {0, 0, 0, 7}, "/nozzle_guards/prints_since_last_cleaned", 7},
+          {384, kT1, "/maintenance_unit_parts/last_replaced_at", kDay1},
+          {388, {0, 0, 0, 8}, "/maintenance_unit_parts/prints_since_last_replaced", 8},
+          {400, {0, 0, 0, 9}, "/mist_fan_filter/prints_since_last_replaced", 9},
+          {412, kT1, "/v_rating_setting/last_updated_at", kDay1},
+          {416, kT1, "/firing_adjustment/last_updated_at", kDay1},
+          {420, kT1, "/platen_rolling_adjustment/last_updated_at", kDay1},
+          {424, kT1, "/white_color_alignment/last_updated_at", kDay1},
+          {431,
+           {0x86},
+           "/platen_status",
+           Parse(R"({"line_feeding":true,"loading":true,"unloading":false,"stopping_at_unload_position":true})")},
+          {431,
+           {0x08},
+           "/platen_status",
+           Parse(R"({"line_feeding":false,"loading":false,"unloading":true,"stopping_at_unload_position":false})")},
+          {428,
+           {0xFF, 0xFF, 0xFF, 0x71},
+           "/platen_status",  // bits 0, 4-6 and 8-31 only
+           Parse(R"({"line_feeding":false,"loading":false,"unloading":false,"stopping_at_unload_position":false})")},
+          {432, {'j', 'o', 'b'}, "/current_job/name", "job"},
+          {560, {0, 0, 0x30, 0x39}, "/current_job/job_id", 12345},
+          {564, {'n'}, "/reserved_job/name", "n"},
+          {692, {0, 0, 0, 2}, "/reserved_job/job_id", 2},
+          {696,
+           {0, 0, 0, 1, 0, 0, 0, 0},
+           "/maintaining_status",
+           Parse(R"({"under_maintenance":true,"auto_cleaning":false,"white_ink_circulation":false,
                            "white_tank_agitation":false,"closure_cleaning":false,"subtank_refill":false,
                            "white_ink_refill":false})")},
-                {703, {0x1C}, "/maintaining_status",
-                 Parse(R"({"under_maintenance":true,"auto_cleaning":false,"white_ink_circulation":false,
+          {703,
+           {0x1C},
+           "/maintaining_status",
+           Parse(R"({"under_maintenance":true,"auto_cleaning":false,"white_ink_circulation":false,
                            "white_tank_agitation":true,"closure_cleaning":true,"subtank_refill":true,
                            "white_ink_refill":false})")},
-                {704, Bytes(20, '7'), "/digits_18_code", std::string(20, '7')},
-                {724, {'S', 'N'}, "/serial_number", "SN"},
-                {736, {0xFF, 0xFF, 0xFF, 0xF6}, "/outside/temperature", -10},
-                {740, {0, 0, 0, 40}, "/outside/humidity", 40},
-                {744, {0, 0, 0, 25}, "/right_side/temperature", 25},
-                {748, {0, 0, 0, 41}, "/right_side/humidity", 41},
-                {752, {0, 0, 0, 26}, "/left_side/temperature", 26},
-                {756, {0, 0, 0, 42}, "/left_side/humidity", 42},
-                {392, Bytes(8, 0xFF), "/mist_fan_filter/prints_since_last_replaced", 0},
-                {404, Bytes(8, 0xFF), "/v_rating_setting/last_updated_at", "2000-01-01T00:00:00Z"},
-            });
+          {704, Bytes(20, '7'), "/digits_18_code", std::string(20, '7')},
+          {724, {'S', 'N'}, "/serial_number", "SN"},
+          {736, {0xFF, 0xFF, 0xFF, 0xF6}, "/outside/temperature", -10},
+          {740, {0, 0, 0, 40}, "/outside/humidity", 40},
+          {744, {0, 0, 0, 25}, "/right_side/temperature", 25},
+          {748, {0, 0, 0, 41}, "/right_side/humidity", 41},
+          {752, {0, 0, 0, 26}, "/left_side/temperature", 26},
+          {756, {0, 0, 0, 42}, "/left_side/humidity", 42},
+          {392, Bytes(8, 0xFF), "/mist_fan_filter/prints_since_last_replaced", 0},
+          {404, Bytes(8, 0xFF), "/v_rating_setting/last_updated_at", "2000-01-01T00:00:00Z"},
+      });
   RunProbes(kRealtime, 708,
             {
                 {696, {0xFF, 0xFF, 0xFF, 0xFF}, "/white_ink_circulation_time_until_next_run", -1},

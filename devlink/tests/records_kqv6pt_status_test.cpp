@@ -12,97 +12,123 @@ const DocumentCall kRealtime = KqBidi::RealtimeStatusKqv6PtDocument;
 const DocumentCall kLive = KqBidi::LiveStatusKqv6PtDocument;
 
 // Typed from the member tables: the all-zero realtime record (common object and remaining times).
-const char kZeroRealtime[] =
-    "{\"actuator_firmware_version\":" KQ_V0 ","
-    "\"auto_cleaning\":{\"last_maintained_at\":" KQ_T0 ",\"prints_since_last_maintained\":0},"
-    "\"auto_cleaning_setting\":0,"
-    "\"auto_cleaning_start_timing\":\"conduct_before_printing\","
-    "\"auto_job_delete_enabled\":false,"
-    "\"backlight\":0,"
-    "\"cap_wiper\":{\"last_cleaned_at\":" KQ_T0 ",\"prints_since_last_cleaned\":0},"
-    "\"cleaning_solution_level\":0,"
-    "\"current_job\":" KQ_JOB_ZERO ","
-    "\"default_gateway\":\"0.0.0.0\","
-    "\"dhcp_enabled\":false,"
-    "\"errors_fatal\":" KQ_ZERO20 ","
-    "\"errors_fatal_2\":" KQ_ZERO20 ","
-    "\"errors_usual\":" KQ_ZERO20 ","
-    "\"errors_wait_ok\":" KQ_ZERO20 ","
-    "\"errors_wait_ok_2\":" KQ_ZERO20 ","
-    "\"firing_adjustment\":{\"last_updated_at\":" KQ_T0 "},"
-    "\"flushing_interval\":0,"
-    "\"flushing_volume\":0,"
-    "\"font_data_version\":" KQ_V0 ","
-    "\"head_firmware_version\":" KQ_V0 ","
-    "\"hostname\":\"\","
-    "\"ink_level_black\":0,"
-    "\"ink_level_cyan\":0,"
-    "\"ink_level_magenta\":0,"
-    "\"ink_level_special1\":0,"
-    "\"ink_level_special2\":0,"
-    "\"ink_level_white\":0,"
-    "\"ink_level_yellow\":0,"
-    "\"ip_address\":\"0.0.0.0\","
-    "\"lcd_firmware_version\":" KQ_V0 ","
-    "\"long_time_maintenance_time_remaining\":0,"
-    "\"low_temperature_mode_enabled\":false,"
-    "\"main_firmware_version\":" KQ_V0 ","
-    "\"maintenance_unit_parts\":{\"last_replaced_at\":" KQ_T0 ",\"prints_since_last_replaced\":0},"
-    "\"menu_operation_locked\":false,"
-    "\"menu_timeout\":\"after_a_minute\","
-    "\"message_data_version\":" KQ_V0 ","
-    "\"mist_fan_filter\":{\"prints_since_last_replaced\":0},"
-    "\"nozzle_guards\":{\"last_cleaned_at\":" KQ_T0 ",\"prints_since_last_cleaned\":0},"
-    "\"platen_rolling_adjustment\":{\"last_updated_at\":" KQ_T0 "},"
-    KQ_PLATEN4_ZERO ","
-    "\"print_button_enabled\":false,"
-    "\"print_direction\":\"bidirectional\","
-    KQ_PRINTER_STATUS_ZERO ","
-    "\"printing_time_remaining\":0,"
-    "\"receiving_print_enabled\":false,"
-    "\"reserved_job\":" KQ_JOB_ZERO ","
-    "\"screen_timeout\":\"none\","
-    "\"speaker_volume\":0,"
-    "\"subnet_mask\":\"0.0.0.0\","
-    "\"temperature_in\":\"fahrenheit\","
-    "\"test_print_data_version\":" KQ_V0 ","
-    "\"total_prints\":0,"
-    "\"v_rating_setting\":{\"last_updated_at\":" KQ_T0 "},"
-    "\"warnings\":" KQ_ZERO20 ","
-    "\"white_color_alignment\":{\"last_updated_at\":" KQ_T0 "},"
-    "\"white_ink_circulation\":{\"last_maintained_at\":" KQ_T0 "},"
-    "\"white_ink_circulation_time_until_next_run\":0,"
-    "\"white_ink_refill\":{\"last_maintained_at\":" KQ_T0 "}}";
+const char kZeroRealtime[] = "{\"actuator_firmware_version\":" KQ_V0
+                             ","
+                             "\"auto_cleaning\":{\"last_maintained_at\":" KQ_T0
+                             ",\"prints_since_last_maintained\":0},"
+                             "\"auto_cleaning_setting\":0,"
+                             "\"auto_cleaning_start_timing\":\"conduct_before_printing\","
+                             "\"auto_job_delete_enabled\":false,"
+                             "\"backlight\":0,"
+                             "\"cap_wiper\":{\"last_cleaned_at\":" KQ_T0
+                             ",\"prints_since_last_cleaned\":0},"
+                             "\"cleaning_solution_level\":0,"
+                             "\"current_job\":" KQ_JOB_ZERO
+                             ","
+                             "\"default_gateway\":\"0.0.0.0\","
+                             "\"dhcp_enabled\":false,"
+                             "\"errors_fatal\":" KQ_ZERO20
+                             ","
+                             "\"errors_fatal_2\":" KQ_ZERO20
+                             ","
+                             "\"errors_usual\":" KQ_ZERO20
+                             ","
+                             "\"errors_wait_ok\":" KQ_ZERO20
+                             ","
+                             "\"errors_wait_ok_2\":" KQ_ZERO20
+                             ","
+                             "\"firing_adjustment\":{\"last_updated_at\":" KQ_T0
+                             "},"
+                             "\"flushing_interval\":0,"
+                             "\"flushing_volume\":0,"
+                             "\"font_data_version\":" KQ_V0
+                             ","
+                             "\"head_firmware_version\":" KQ_V0
+                             ","
+                             "\"hostname\":\"\","
+                             "\"ink_level_black\":0,"
+                             "\"ink_level_cyan\":0,"
+                             "\"ink_level_magenta\":0,"
+                             "\"ink_level_special1\":0,"
+                             "\"ink_level_special2\":0,"
+                             "\"ink_level_white\":0,"
+                             "\"ink_level_yellow\":0,"
+                             "\"ip_address\":\"0.0.0.0\","
+                             "\"lcd_firmware_version\":" KQ_V0
+                             ","
+                             "\"long_time_maintenance_time_remaining\":0,"
+                             "\"low_temperature_mode_enabled\":false,"
+                             "\"main_firmware_version\":" KQ_V0
+                             ","
+                             "\"maintenance_unit_parts\":{\"last_replaced_at\":" KQ_T0
+                             ",\"prints_since_last_replaced\":0},"
+                             "\"menu_operation_locked\":false,"
+                             "\"menu_timeout\":\"after_a_minute\","
+                             "\"message_data_version\":" KQ_V0
+                             ","
+                             "\"mist_fan_filter\":{\"prints_since_last_replaced\":0},"
+                             "\"nozzle_guards\":{\"last_cleaned_at\":" KQ_T0
+                             ",\"prints_since_last_cleaned\":0},"
+                             "\"platen_rolling_adjustment\":{\"last_updated_at\":" KQ_T0 "}," KQ_PLATEN4_ZERO
+                             ","
+                             "\"print_button_enabled\":false,"
+                             "\"print_direction\":\"bidirectional\"," KQ_PRINTER_STATUS_ZERO
+                             ","
+                             "\"printing_time_remaining\":0,"
+                             "\"receiving_print_enabled\":false,"
+                             "\"reserved_job\":" KQ_JOB_ZERO
+                             ","
+                             "\"screen_timeout\":\"none\","
+                             "\"speaker_volume\":0,"
+                             "\"subnet_mask\":\"0.0.0.0\","
+                             "\"temperature_in\":\"fahrenheit\","
+                             "\"test_print_data_version\":" KQ_V0
+                             ","
+                             "\"total_prints\":0,"
+                             "\"v_rating_setting\":{\"last_updated_at\":" KQ_T0
+                             "},"
+                             "\"warnings\":" KQ_ZERO20
+                             ","
+                             "\"white_color_alignment\":{\"last_updated_at\":" KQ_T0
+                             "},"
+                             "\"white_ink_circulation\":{\"last_maintained_at\":" KQ_T0
+                             "},"
+                             "\"white_ink_circulation_time_until_next_run\":0,"
+                             "\"white_ink_refill\":{\"last_maintained_at\":" KQ_T0 "}}";
 
-INSTANTIATE_TEST_SUITE_P(Family, RecordsFamilyStatus,
-                         testing::Values(FamilyRow{
-                             .name = "Kqv6Pt",
-                             .golden_call = kRealtime,
-                             .golden_size = 712,
-                             .golden_text = kZeroRealtime,
-                             .result_calls = {kRealtime, kLive},
-                             .result_size = 764,
-                             .result = 0xFF,
-                             .live = kLive,
-                             .live_longest = 768,
-                             .live_bounds = {740, 744, 748, 752, 756, 760, 764},
-                             .members_size = 764,
-                             .base =
-                                 [](const Bytes&) {
-                                   json common;
-                                   KqBidi::RealtimeStatusKqv6PtToJson(common, KqBidi::RealtimeStatusKqv6PtRecord{});
-                                   return common;
-                                 },
-                             .base_count = 57,
-                             .members =
-                                 {
-                                   {kRealtime, 60, {"long_time_maintenance_time_remaining", "printing_time_remaining",
-                                                  "white_ink_circulation_time_until_next_run"}},
-                                   {kLive, 63, {"digits_18_code", "left_side", "maintaining_status", "outside", "right_side",
-                                                  "serial_number"}},
-                                 },
-                         }),
-                         FamilyName);
+INSTANTIATE_TEST_SUITE_P(
+    Family, RecordsFamilyStatus,
+    testing::Values(FamilyRow{
+        .name = "Kqv6Pt",
+        .golden_call = kRealtime,
+        .golden_size = 712,
+        .golden_text = kZeroRealtime,
+        .result_calls = {kRealtime, kLive},
+        .result_size = 764,
+        .result = 0xFF,
+        .live = kLive,
+        .live_longest = 768,
+        .live_bounds = {740, 744, 748, 752, 756, 760, 764},
+        .members_size = 764,
+        .base =
+            [](const Bytes&) {
+              json common;
+              KqBidi::RealtimeStatusKqv6PtToJson(common, KqBidi::RealtimeStatusKqv6PtRecord{});
+              return common;
+            },
+        .base_count = 57,
+        .members =
+            {
+                {kRealtime,
+                 60,
+                 {"long_time_maintenance_time_remaining", "printing_time_remaining",
+                  "white_ink_circulation_time_until_next_run"}},
+                {kLive,
+                 63,
+                 {"digits_18_code", "left_side", "maintaining_status", "outside", "right_side", "serial_number"}},
+            },
+    }),
+    FamilyName);
 
 TEST(RecordsKqv6PtStatus, RemainingTimesFollowTheReservedJob) {
   // The remaining times sit after the reserved job's id (696-699) and are signed.
@@ -119,73 +145,86 @@ const json kDay1 = "2000-01-02T00:00:00Z";  // 86,400 = 00 01 51 80
 const Bytes kT1{0x00, 0x01, 0x51, 0x80};
 
 TEST(RecordsKqv6PtStatus, EveryFieldAtItsOffset) {
-  RunProbes(kLive, 764,
-            {
-                {4, {0, 0, 0, 0x21}, "/printer_status",
-                 Parse(R"({"error":true,"initialized":true,"menu_active":false,"platen_operation_completed":false,
+  RunProbes(
+      kLive, 764,
+      {
+          {4,
+           {0, 0, 0, 0x21},
+           "/printer_status",
+           Parse(R"({"error":true,"initialized":true,"menu_active":false,"platen_operation_completed":false,
                            "printing":false,"ready":false,"standby":false})")},
-                {4, {0xFF, 0xFF, 0xFF, 0x80}, "/printer_status",  // only bits 0-6 of byte 7 are read
-                 Parse(R"({"error":false,"initialized":false,"menu_active":false,"platen_operation_completed":false,
+          {4,
+           {0xFF, 0xFF, 0xFF, 0x80},
+           "/printer_status",  // only bits 0-6 of byte 7 are read
+           Parse(R"({"error":false,"initialized":false,"menu_active":false,"platen_operation_completed":false,
                            "printing":false,"ready":false,"standby":false})")},
-                {48, {0x00, 0x04}, "/errors_fatal_2/0", 4},
-                {168, {0x00, 0x07}, "/errors_wait_ok_2/0", 7},
-                {250, {5}, "/screen_timeout", nullptr},
-                {252, {9}, "/speaker_volume", 9},
-                {263, {1}, "/dhcp_enabled", true},
-                {264, Bytes(32, 'p'), "/hostname", std::string(32, 'p')},
-                {304, {0x0A, 0x00, 0x00, 0x01}, "/default_gateway", "10.0.0.1"},
-                {316, {0x02, 0x00, 0x00, 0x01}, "/actuator_firmware_version", "2.00.0001"},
-                {332, {0x12, 0xAB, 0x00, 0xCD}, "/font_data_version", "12.ab.00cd"},
-                {340, {0xFF, 0xFE}, "/ink_level_black", -2},
-                {342, {0x00, 0x64}, "/ink_level_yellow", 100},
-                {344, {0x00, 0x32}, "/ink_level_cyan", 50},
-                {346, {0x00, 0x33}, "/ink_level_magenta", 51},
-                {348, {0x00, 0x34}, "/ink_level_white", 52},
-                {350, {0x00, 0x35}, "/cleaning_solution_level", 53},
-                {352, {0xFF, 0xFF}, "/ink_level_special1", -1},
-                {354, {0xFF, 0xFF}, "/ink_level_special2", -1},
-                {356, {0, 0, 0, 5}, "/auto_cleaning/prints_since_last_maintained", 5},
-                {360, kT1, "/auto_cleaning/last_maintained_at", kDay1},
-                {364, kT1, "/white_ink_circulation/last_maintained_at", kDay1},
-                {368, kT1, "/white_ink_refill/last_maintained_at", kDay1},
-                {372, kT1, "/cap_wiper/last_cleaned_at", kDay1},
-                {376, {0, 0, 0, 6}, "/cap_wiper/prints_since_last_cleaned", 6},
-                {380, kT1, "/nozzle_guards/last_cleaned_at", kDay1},
-                {384, {0, 0, 0, 7}, "/nozzle_guards/prints_since_last_cleaned", 7},
-                {388, kT1, "/maintenance_unit_parts/last_replaced_at", kDay1},
-                {392, {0, 0, 0, 8}, "/maintenance_unit_parts/prints_since_last_replaced", 8},
-                {404, {0, 0, 0, 9}, "/mist_fan_filter/prints_since_last_replaced", 9},
-                {416, kT1, "/v_rating_setting/last_updated_at", kDay1},
-                {420, kT1, "/firing_adjustment/last_updated_at", kDay1},
-                {424, kT1, "/platen_rolling_adjustment/last_updated_at", kDay1},
-                {428, kT1, "/white_color_alignment/last_updated_at", kDay1},
-                {435, {0x86}, "/platen_status",
-                 Parse(R"({"line_feeding":true,"loading":true,"unloading":false,"stopping_at_unload_position":true})")},
-                {432, {0xFF, 0xFF, 0xFF, 0x08}, "/platen_status",  // bytes 432-434 have no effect
-                 Parse(R"({"line_feeding":false,"loading":false,"unloading":true,"stopping_at_unload_position":false})")},
-                {436, {'j', 'o', 'b'}, "/current_job/name", "job"},
-                {564, {0, 0, 0x30, 0x39}, "/current_job/job_id", 12345},
-                {568, {'n', 'e', 'x', 't'}, "/reserved_job/name", "next"},
-                {696, {0, 0, 0, 2}, "/reserved_job/job_id", 2},
-                {700, {1, 0, 0, 0, 0, 0, 0, 0}, "/maintaining_status",
-                 Parse(R"({"under_maintenance":true,"auto_cleaning":false,"white_ink_circulation":false,
+          {48, {0x00, 0x04}, "/errors_fatal_2/0", 4},
+          {168, {0x00, 0x07}, "/errors_wait_ok_2/0", 7},
+          {250, {5}, "/screen_timeout", nullptr},
+          {252, {9}, "/speaker_volume", 9},
+          {263, {1}, "/dhcp_enabled", true},
+          {264, Bytes(32, 'p'), "/hostname", std::string(32, 'p')},
+          {304, {0x0A, 0x00, 0x00, 0x01}, "/default_gateway", "10.0.0.1"},
+          {316, {0x02, 0x00, 0x00, 0x01}, "/actuator_firmware_version", "2.00.0001"},
+          {332, {0x12, 0xAB, 0x00, 0xCD}, "/font_data_version", "12.ab.00cd"},
+          {340, {0xFF, 0xFE}, "/ink_level_black", -2},
+          {342, {0x00, 0x64}, "/ink_level_yellow", 100},
+          {344, {0x00, 0x32}, "/ink_level_cyan", 50},
+          {346, {0x00, 0x33}, "/ink_level_magenta", 51},
+          {348, {0x00, 0x34}, "/ink_level_white", 52},
+          {350, {0x00, 0x35}, "/cleaning_solution_level", 53},
+          {352, {0xFF, 0xFF}, "/ink_level_special1", -1},
+          {354, {0xFF, 0xFF}, "/ink_level_special2", -1},
+          {356, {0, 0, 0, 5}, "/auto_cleaning/prints_since_last_maintained", 5},
+          {360, kT1, "/auto_cleaning/last_maintained_at", kDay1},
+          {364, kT1, "/white_ink_circulation/last_maintained_at", kDay1},
+          {368, kT1, "/white_ink_refill/last_maintained_at", kDay1},
+          {372, kT1, "/cap_wiper/last_cleaned_at", kDay1},
+          {376, {0, 0, 0, 6}, "/cap_wiper/prints_since_last_cleaned", 6},
+          {380, kT1, "/nozzle_guards/last_cleaned_at", kDay1},
+          {384, {0, 0, 0, 7}, "/nozzle_guards/prints_since_last_cleaned", 7},
+          {388, kT1, "/maintenance_unit_parts/last_replaced_at", kDay1},
+          {392, {0, 0, 0, 8}, "/maintenance_unit_parts/prints_since_last_replaced", 8},
+          {404, {0, 0, 0, 9}, "/mist_fan_filter/prints_since_last_replaced", 9},
+          {416, kT1, "/v_rating_setting/last_updated_at", kDay1},
+          {420, kT1, "/firing_adjustment/last_updated_at", kDay1},
+          {424, kT1, "/platen_rolling_adjustment/last_updated_at", kDay1},
+          {428, kT1, "/white_color_alignment/last_updated_at", kDay1},
+          {435,
+           {0x86},
+           "/platen_status",
+           Parse(R"({"line_feeding":true,"loading":true,"unloading":false,"stopping_at_unload_position":true})")},
+          {432,
+           {0xFF, 0xFF, 0xFF, 0x08},
+           "/platen_status",  // bytes 432-434 have no effect
+           Parse(R"({"line_feeding":false,"loading":false,"unloading":true,"stopping_at_unload_position":false})")},
+          {436, {'j', 'o', 'b'}, "/current_job/name", "job"},
+          {564, {0, 0, 0x30, 0x39}, "/current_job/job_id", 12345},
+          {568, {'n', 'e', 'x', 't'}, "/reserved_job/name", "next"},
+          {696, {0, 0, 0, 2}, "/reserved_job/job_id", 2},
+          {700,
+           {1, 0, 0, 0, 0, 0, 0, 0},
+           "/maintaining_status",
+           Parse(R"({"under_maintenance":true,"auto_cleaning":false,"white_ink_circulation":false,
                            "white_tank_agitation":false,"closure_cleaning":false,"subtank_refill":false,
                            "white_ink_refill":false})")},
-                {707, {0x01}, "/maintaining_status",
-                 Parse(R"({"under_maintenance":true,"auto_cleaning":true,"white_ink_circulation":false,
+          {707,
+           {0x01},
+           "/maintaining_status",
+           Parse(R"({"under_maintenance":true,"auto_cleaning":true,"white_ink_circulation":false,
                            "white_tank_agitation":false,"closure_cleaning":false,"subtank_refill":false,
                            "white_ink_refill":false})")},
-                {708, {'V', 'K', 'Q', '6', 'P'}, "/digits_18_code", "VKQ6P"},
-                {728, Bytes(12, 'S'), "/serial_number", std::string(12, 'S')},
-                {740, {0xFF, 0xFF, 0xFF, 0xF6}, "/outside/temperature", -10},
-                {744, {0, 0, 0, 40}, "/outside/humidity", 40},
-                {748, {0, 0, 0, 25}, "/right_side/temperature", 25},
-                {752, {0, 0, 0, 41}, "/right_side/humidity", 41},
-                {756, {0, 0, 0, 26}, "/left_side/temperature", 26},
-                {760, {0, 0, 0, 42}, "/left_side/humidity", 42},
-                {396, Bytes(8, 0xFF), "/mist_fan_filter/prints_since_last_replaced", 0},
-                {408, Bytes(8, 0xFF), "/v_rating_setting/last_updated_at", "2000-01-01T00:00:00Z"},
-            });
+          {708, {'V', 'K', 'Q', '6', 'P'}, "/digits_18_code", "VKQ6P"},
+          {728, Bytes(12, 'S'), "/serial_number", std::string(12, 'S')},
+          {740, {0xFF, 0xFF, 0xFF, 0xF6}, "/outside/temperature", -10},
+          {744, {0, 0, 0, 40}, "/outside/humidity", 40},
+          {748, {0, 0, 0, 25}, "/right_side/temperature", 25},
+          {752, {0, 0, 0, 41}, "/right_side/humidity", 41},
+          {756, {0, 0, 0, 26}, "/left_side/temperature", 26},
+          {760, {0, 0, 0, 42}, "/left_side/humidity", 42},
+          {396, Bytes(8, 0xFF), "/mist_fan_filter/prints_since_last_replaced", 0},
+          {408, Bytes(8, 0xFF), "/v_rating_setting/last_updated_at", "2000-01-01T00:00:00Z"},
+      });
   RunProbes(kRealtime, 712,
             {
                 {700, {0xFF, 0xFF, 0xFF, 0xFF}, "/white_ink_circulation_time_until_next_run", -1},

@@ -122,7 +122,9 @@ TEST(RecordsStatusQuery, Failures) {
       {"identifiers under 46 bytes", {Packet({{60, Bytes(45, 0)}, {87, status}})}, 1006},
       {"status under 428 bytes", {Packet({{60, Identifiers(0, "A")}, {87, Bytes(427, 0)}})}, 1006},
       {"status under 4 bytes", {Packet({{60, Identifiers(0, "A")}, {87, Bytes(3, 0)}})}, 1006},
-      {"only the last item 60 counts", {Packet({{60, Identifiers(0, "A")}, {87, status}, {60, Identifiers(5, "B")}})}, 5},
+      {"only the last item 60 counts",
+       {Packet({{60, Identifiers(0, "A")}, {87, status}, {60, Identifiers(5, "B")}})},
+       5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -21,13 +21,13 @@ TEST(RecordsDeviceId, ModelBetweenFirstMdlAndSemicolon) {
     const char* model;
   } cases[] = {
       {"MFG:X;CMD:Y;MDL:ABC 123;CLS:PRINTER;", "ABC 123"},
-      {"MFG:X;MDL:ABC", ""},          // no closing semicolon
-      {"mdl:ABC;", ""},               // case-sensitive
-      {"CMDL:ABC;MDL:XYZ;", "ABC"},   // first occurrence, even inside another key
+      {"MFG:X;MDL:ABC", ""},         // no closing semicolon
+      {"mdl:ABC;", ""},              // case-sensitive
+      {"CMDL:ABC;MDL:XYZ;", "ABC"},  // first occurrence, even inside another key
       {"", ""},
-      {"MFG:X;MDL:", ""},             // ends right after the colon
-      {"MDL:;CLS:PRINTER;", ""},      // empty value
-      {"MDL:  A ;", "  A "},          // nothing trimmed
+      {"MFG:X;MDL:", ""},         // ends right after the colon
+      {"MDL:;CLS:PRINTER;", ""},  // empty value
+      {"MDL:  A ;", "  A "},      // nothing trimmed
       {"MDL:A:B;C;", "A:B"},
       {"MDL", ""},
   };
@@ -45,9 +45,9 @@ TEST(RecordsJsonTime, SignedSecondsSince2000InUtc) {
       {0, "2000-01-01T00:00:00Z"},
       {16, "2000-01-01T00:00:16Z"},
       {86'400, "2000-01-02T00:00:00Z"},
-      {5'097'600, "2000-02-29T00:00:00Z"},       // 59 days: the leap day of 2000
-      {0xFFFFFFFFu, "1999-12-31T23:59:59Z"},     // all bits set read as -1
-      {0x7FFFFFFFu, "2068-01-19T03:14:07Z"},     // the largest positive value
+      {5'097'600, "2000-02-29T00:00:00Z"},    // 59 days: the leap day of 2000
+      {0xFFFFFFFFu, "1999-12-31T23:59:59Z"},  // all bits set read as -1
+      {0x7FFFFFFFu, "2068-01-19T03:14:07Z"},  // the largest positive value
       {static_cast<std::uint32_t>(-946'684'800), "1970-01-01T00:00:00Z"},
   };
   for (const Case& c : cases) {
@@ -95,8 +95,7 @@ TEST(RecordsDeviceInfo, ModelTextsOfBothCodes) {
     EXPECT_EQ(doc.at("device"), "KQV600 PLVM");
     EXPECT_EQ(KqBidi::DeviceInfoToJson(4, c.code).at("device"), c.text);
   }
-  EXPECT_EQ(KqBidi::SerializeDocument(KqBidi::DeviceInfoToJson(8, 0)),
-            R"({"device":"unknown","driver":"KQV300"})");
+  EXPECT_EQ(KqBidi::SerializeDocument(KqBidi::DeviceInfoToJson(8, 0)), R"({"device":"unknown","driver":"KQV300"})");
 }
 
 TEST(RecordsSequenceRef, SubstrAtSizeIsEmptyPastSizeThrows) {

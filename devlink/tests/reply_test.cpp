@@ -13,11 +13,10 @@ using devlink_test::FakeStream;
 namespace wire = kq::testkit::wire;
 
 // A reply packet typed by hand: id 0x0A0B0C0D, one item 48 with 4 payload bytes.
-const Bytes kHandReply = {0x1B, 0x7C, 0x31, 0x30, 0x40, 0x0C, 0x52, 0x00, 0x0A, 0x0B, 0x0C, 0x0D,
-                          0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                          0x23, 0x23, 0x00, 0x30, 0x00, 0x00, 0x00, 0x04, 0xDE, 0xAD, 0xBE, 0xEF,
-                          0x1B, 0x7C, 0x31, 0x30, 0x24, 0x07, 0x00, 0x00, 0x0A, 0x0B, 0x0C, 0x0D,
-                          0, 0, 0, 0};
+const Bytes kHandReply = {0x1B, 0x7C, 0x31, 0x30, 0x40, 0x0C, 0x52, 0x00, 0x0A, 0x0B, 0x0C, 0x0D, 0,    0,    0,
+                          0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+                          0,    0,    0x23, 0x23, 0x00, 0x30, 0x00, 0x00, 0x00, 0x04, 0xDE, 0xAD, 0xBE, 0xEF, 0x1B,
+                          0x7C, 0x31, 0x30, 0x24, 0x07, 0x00, 0x00, 0x0A, 0x0B, 0x0C, 0x0D, 0,    0,    0,    0};
 
 int CodeOf(const std::function<void()>& f) {
   try {
@@ -56,7 +55,7 @@ TEST(DevlinkReply, PacketTable) {
   struct Case {
     const char* name;
     Bytes data;
-    int code;             // 0: parses
+    int code;  // 0: parses
     std::size_t items;
   } cases[] = {
       {"plain", two, 0, 2},
@@ -236,7 +235,9 @@ TEST(DevlinkReply, PartsLogChunks) {
 
 TEST(DevlinkReply, ControlPartsLogAndCutChunk) {
   std::vector<Chunk> chunks;
-  auto cb = [&](std::uint32_t code, const std::uint8_t* d, std::uint64_t n) { chunks.push_back({code, d == nullptr, n}); };
+  auto cb = [&](std::uint32_t code, const std::uint8_t* d, std::uint64_t n) {
+    chunks.push_back({code, d == nullptr, n});
+  };
   {
     FakeStream s = FakeStream::Split(wire::ControlFrame(267, Bytes(1030, 1)), 10);
     KqBidi::BasicInputStream in(s, 64);

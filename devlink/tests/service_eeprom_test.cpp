@@ -34,7 +34,7 @@ TEST(EepromRecords, BlockList) {
   EXPECT_EQ(CodeOf([] { KqBidi::DecodeEepromBlockList(Bytes(15, 0)); }), 1006);
 
   // Count 2 needs 48 bytes.
-  Bytes two = {0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+  Bytes two = {0,    0,    0,    0,    2,    0,    0,    0,    0,    0,    0,    0,    0, 0, 0, 0,
                0x00, 0x00, 0x80, 0x11, 0xFF, 0xFF, 0xFF, 0xFE, 0x80, 0x00, 0x00, 0x01, 9, 9, 9, 9,
                0x00, 0x00, 0x80, 0x13, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x01, 0x00, 9, 9, 9, 9};
   for (std::size_t size : {40u, 47u}) {
@@ -240,8 +240,7 @@ TEST_F(DevlinkEeprom, StoreAndRoundTripThroughThePrinterState) {
   EXPECT_EQ(request->items[0].code, 22);
   EXPECT_EQ(request->items[0].payload, Bytes(8, 0));
   EXPECT_EQ(request->items[1].code, 23);
-  EXPECT_EQ(request->items[1].payload,
-            (Bytes{0, 0, 0x80, 0x11, 0, 0, 0, 7, 0, 0, 0, 5, 1, 2, 3, 4, 5, 6, 2, 3, 4}));
+  EXPECT_EQ(request->items[1].payload, (Bytes{0, 0, 0x80, 0x11, 0, 0, 0, 7, 0, 0, 0, 5, 1, 2, 3, 4, 5, 6, 2, 3, 4}));
 
   // Changed in place and stored: the printer's state holds the new bytes; a second load sees them.
   block->data[4] = 0x55;

@@ -76,11 +76,15 @@ TEST(LogReceiver, PutsPiecesInOrderAndDropsRepeats) {
       {"last piece before a gap", {{0, "a", false}, {2, "c", true}}, {"a"}, false},
       // A repeat of a delivered piece followed by reordered pieces: the repeat is dropped, so
       // it does not stand in front of piece 2 and the log still completes.
-      {"repeat of a delivered piece", {{0, "a", false}, {0, "a", false}, {2, "c", false}, {1, "b", false}, {3, "d", true}},
-       {"a", "b", "c", "d"}, true},
+      {"repeat of a delivered piece",
+       {{0, "a", false}, {0, "a", false}, {2, "c", false}, {1, "b", false}, {3, "d", true}},
+       {"a", "b", "c", "d"},
+       true},
       // A second copy of a held piece is dropped: piece 2 reaches the callback once.
-      {"repeat of a held piece", {{2, "c", false}, {2, "X", false}, {0, "a", false}, {1, "b", false}, {3, "d", true}},
-       {"a", "b", "c", "d"}, true},
+      {"repeat of a held piece",
+       {{2, "c", false}, {2, "X", false}, {0, "a", false}, {1, "b", false}, {3, "d", true}},
+       {"a", "b", "c", "d"},
+       true},
       // Nothing after the last piece belongs to the log.
       {"pieces after the last", {{0, "a", true}, {1, "b", false}}, {"a"}, true},
       {"empty pieces", {{0, "", false}, {1, "", true}}, {"", ""}, true},
@@ -278,8 +282,8 @@ TEST(PartsLogRequest, TimeAsDeviceSeconds) {
       {946684800, 0, {0, 0, 0, 0, 0, 0, 0, 0}},
       {946684801, 0x01020304, {0, 0, 0, 1, 1, 2, 3, 4}},
       {946684810, 7, {0, 0, 0, 0x0A, 0, 0, 0, 7}},
-      {946684799, 0, {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}},        // before 2000: wraps
-      {946684800 + 0x100000005LL, 0, {0, 0, 0, 5, 0, 0, 0, 0}},    // upper bits dropped
+      {946684799, 0, {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}},      // before 2000: wraps
+      {946684800 + 0x100000005LL, 0, {0, 0, 0, 5, 0, 0, 0, 0}},  // upper bits dropped
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.seconds);
@@ -330,14 +334,34 @@ TEST_F(DevlinkLogs, FetchLogOverLoopback) {
     std::string delivered;
     std::int32_t code;
   } cases[] = {
-      {"in order", {LogPieceItem(0, Text("ab"), false), LogPieceItem(1, Text("cd"), false), LogPieceItem(2, Text("e"), true)}, -1, "abcde", 0},
-      {"out of order", {LogPieceItem(1, Text("cd"), false), LogPieceItem(0, Text("ab"), false), LogPieceItem(2, Text("e"), true)}, -1, "abcde", 0},
+      {"in order",
+       {LogPieceItem(0, Text("ab"), false), LogPieceItem(1, Text("cd"), false), LogPieceItem(2, Text("e"), true)},
+       -1,
+       "abcde",
+       0},
+      {"out of order",
+       {LogPieceItem(1, Text("cd"), false), LogPieceItem(0, Text("ab"), false), LogPieceItem(2, Text("e"), true)},
+       -1,
+       "abcde",
+       0},
       {"other items ignored", {{48, Bytes(16, 0)}, LogPieceItem(0, Text("ab"), true), {7, Bytes(2, 0)}}, -1, "ab", 0},
-      {"duplicate piece", {LogPieceItem(0, Text("ab"), false), LogPieceItem(0, Text("ab"), false), LogPieceItem(2, Text("e"), false),
-                           LogPieceItem(1, Text("cd"), false), LogPieceItem(3, Text("f"), true)}, -1, "abcdef", 0},
-      {"missing last piece", {LogPieceItem(0, Text("ab"), false), LogPieceItem(1, Text("cd"), false)}, -1, "abcd", 1006},
+      {"duplicate piece",
+       {LogPieceItem(0, Text("ab"), false), LogPieceItem(0, Text("ab"), false), LogPieceItem(2, Text("e"), false),
+        LogPieceItem(1, Text("cd"), false), LogPieceItem(3, Text("f"), true)},
+       -1,
+       "abcdef",
+       0},
+      {"missing last piece",
+       {LogPieceItem(0, Text("ab"), false), LogPieceItem(1, Text("cd"), false)},
+       -1,
+       "abcd",
+       1006},
       {"missing middle piece", {LogPieceItem(0, Text("ab"), false), LogPieceItem(2, Text("e"), true)}, -1, "ab", 1006},
-      {"callback stops", {LogPieceItem(0, Text("ab"), false), LogPieceItem(1, Text("cd"), false), LogPieceItem(2, Text("e"), true)}, 1, "ab", 0},
+      {"callback stops",
+       {LogPieceItem(0, Text("ab"), false), LogPieceItem(1, Text("cd"), false), LogPieceItem(2, Text("e"), true)},
+       1,
+       "ab",
+       0},
       {"no log item", {{48, Bytes(16, 0)}}, -1, "", 1006},
   };
   for (const Case& c : cases) {

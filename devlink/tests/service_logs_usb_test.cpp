@@ -55,9 +55,9 @@ class UsbLogs : public devlink_test::UsbMachine {
 };
 
 TEST_F(UsbLogs, CallbackRunsWhileTheDeviceIsLocked) {
-  kq::testkit::ServeLog(*printer_, {kq::testkit::LogPieceItem(1, {'c', 'd'}, false),
-                                    kq::testkit::LogPieceItem(0, {'a', 'b'}, false),
-                                    kq::testkit::LogPieceItem(2, {'e'}, true)});
+  kq::testkit::ServeLog(
+      *printer_, {kq::testkit::LogPieceItem(1, {'c', 'd'}, false), kq::testkit::LogPieceItem(0, {'a', 'b'}, false),
+                  kq::testkit::LogPieceItem(2, {'e'}, true)});
   kqbidi_printer_tag* p = kqbidi_open_printer(kUsbQueueUtf8, nullptr);
   ASSERT_NE(p, nullptr);
   Probe probe;

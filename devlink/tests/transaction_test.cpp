@@ -81,7 +81,7 @@ KqBidi::RequestPacket Request(std::uint32_t id, int awaited) {
 }
 
 TEST(DevlinkTransaction, UsbGathersMatchingPacketsAndDropsStaleOnes) {
-  Bytes stream = Concat({wire::ReplyPacket(6, {{48, Bytes(16, 0)}}),          // an earlier request's
+  Bytes stream = Concat({wire::ReplyPacket(6, {{48, Bytes(16, 0)}}),  // an earlier request's
                          wire::ReplyPacket(7, {{48, Bytes(16, 1)}}, 2), Bytes(9, 0),
                          wire::ReplyPacket(7, {{60, Bytes{1}}, {87, Bytes{2}}}),  // more than awaited
                          wire::ReplyPacket(7, {{99, Bytes{3}}})});                // never read
@@ -123,10 +123,13 @@ TEST(DevlinkTransaction, FailuresTable) {
       {"usb busy", kProtocolUsb,
        [](FakeConnector& c) { c.on_read = [] { throw KqBidi::communications::UsbPortBusyException(); }; }, 1009},
       {"usb job time-out", kProtocolUsb,
-       [](FakeConnector& c) { c.on_read = [] { throw KqBidi::communications::TimeoutException("Timeout: job was not completed"); }; },
+       [](FakeConnector& c) {
+         c.on_read = [] { throw KqBidi::communications::TimeoutException("Timeout: job was not completed"); };
+       },
        1005},
       {"tcp time-out", kProtocolNetwork,
-       [](FakeConnector& c) { c.on_read = [] { throw KqBidi::communications::TimeoutException("network timeout"); }; }, 1005},
+       [](FakeConnector& c) { c.on_read = [] { throw KqBidi::communications::TimeoutException("network timeout"); }; },
+       1005},
       {"usb read failure passes through", kProtocolUsb,
        [](FakeConnector& c) { c.on_read = [] { throw KqBidi::Error::System(); }; }, 1010},
       {"write false", kProtocolNetwork, [](FakeConnector& c) { c.write_result = false; }, 1011},

@@ -75,26 +75,40 @@ TEST_F(UsbDiscovery, HubWalkFixtures) {
   } cases[] = {
       {"serial differs from the instance id",
        {.hub = hub, .port = 1, .vendorId = 0x1A2B, .productId = 0x0008, .serial = u"REAL01"},
-       u"USB\\VID_1A2B&PID_0008\\WRONG1", 0},
+       u"USB\\VID_1A2B&PID_0008\\WRONG1",
+       0},
       {"no serial string: never found",
        {.hub = hub, .port = 1, .vendorId = 0x1A2B, .productId = 0x0008, .serial = std::nullopt},
-       u"USB\\VID_1A2B&PID_0008\\", 0},
+       u"USB\\VID_1A2B&PID_0008\\",
+       0},
       {"only OUT pipes open",
-       {.hub = hub, .port = 1, .vendorId = 0x1A2B, .productId = 0x0008, .serial = u"OUT01",
+       {.hub = hub,
+        .port = 1,
+        .vendorId = 0x1A2B,
+        .productId = 0x0008,
+        .serial = u"OUT01",
         .pipes = {{.endpointAddress = 0x01, .maxPacketSize = 512}}},
-       u"USB\\VID_1A2B&PID_0008\\OUT01", 0},
+       u"USB\\VID_1A2B&PID_0008\\OUT01",
+       0},
       {"first IN pipe counts",
-       {.hub = hub, .port = 1, .vendorId = 0x1A2B, .productId = 0x0008, .serial = u"IN01",
+       {.hub = hub,
+        .port = 1,
+        .vendorId = 0x1A2B,
+        .productId = 0x0008,
+        .serial = u"IN01",
         .pipes = {{.endpointAddress = 0x01, .maxPacketSize = 512},
                   {.endpointAddress = 0x82, .maxPacketSize = 512},
                   {.endpointAddress = 0x83, .maxPacketSize = 8}}},
-       u"USB\\VID_1A2B&PID_0008\\IN01", 512},
+       u"USB\\VID_1A2B&PID_0008\\IN01",
+       512},
       {"hex digits upper case",
        {.hub = hub, .port = 1, .vendorId = 0xABCD, .productId = 0x00EF, .serial = u"hx"},
-       u"USB\\VID_ABCD&PID_00EF\\hx", 64},
+       u"USB\\VID_ABCD&PID_00EF\\hx",
+       64},
       {"disconnected port is skipped",
        {.hub = hub, .port = 1, .status = 0, .vendorId = 0x1A2B, .productId = 0x0008, .serial = u"OFF1"},
-       u"USB\\VID_1A2B&PID_0008\\OFF1", 0},
+       u"USB\\VID_1A2B&PID_0008\\OFF1",
+       0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -105,16 +119,20 @@ TEST_F(UsbDiscovery, HubWalkFixtures) {
 
 TEST_F(UsbDiscovery, HubWalkSkipsWhatCannotBeOpenedAndStopsOnUnreadableParts) {
   // A controller that cannot be opened is passed over; the next one is walked.
-  kq::usb::AddController({.path = u"\\\\?\\pci#locked#{3abf6f2d-71c4-462a-8a92-1e6861e6af27}", .rootHub = u"X",
-                          .openable = false});
+  kq::usb::AddController(
+      {.path = u"\\\\?\\pci#locked#{3abf6f2d-71c4-462a-8a92-1e6861e6af27}", .rootHub = u"X", .openable = false});
   EXPECT_EQ(GetUsbReadPacketSize(kInstanceId), 64u);
   // A child hub that cannot be opened gives nothing; the walk goes on.
   kq::usb::AddHub({.name = u"USB#VID_05E3&PID_0610#5&1a2b&0&2", .ports = 4, .openable = false});
   EXPECT_EQ(GetUsbReadPacketSize(kInstanceId), 0u);
   kq::usb::AddHub({.name = u"USB#VID_05E3&PID_0610#5&1a2b&0&2", .ports = 4});
   // A serial string that cannot be read ends the whole search with its failure.
-  kq::usb::AddConnection({.hub = u"USB#ROOT_HUB30#4&2b1c3f0&0&0", .port = 1, .vendorId = 1, .productId = 2,
-                          .serial = u"S", .stringsReadable = false});
+  kq::usb::AddConnection({.hub = u"USB#ROOT_HUB30#4&2b1c3f0&0&0",
+                          .port = 1,
+                          .vendorId = 1,
+                          .productId = 2,
+                          .serial = u"S",
+                          .stringsReadable = false});
   EXPECT_EQ(FailureText([] { GetUsbReadPacketSize(kInstanceId); }), "UsbStringDescriptor::UsbStringDescriptor");
 }
 

@@ -18,7 +18,8 @@ namespace devlink_test {
 inline constexpr char16_t kUsbQueue[] = u"Usb Printer";
 inline constexpr char kUsbQueueUtf8[] = "Usb Printer";
 inline constexpr char16_t kInstanceId[] = u"USB\\VID_1A2B&PID_0006\\KQ0001";
-inline constexpr char16_t kController[] = u"\\\\?\\pci#ven_8086&dev_a36d#3&11583659&0&a0#{3abf6f2d-71c4-462a-8a92-1e6861e6af27}";
+inline constexpr char16_t kController[] =
+    u"\\\\?\\pci#ven_8086&dev_a36d#3&11583659&0&a0#{3abf6f2d-71c4-462a-8a92-1e6861e6af27}";
 
 class UsbMachine : public testing::Test {
  protected:
@@ -26,17 +27,25 @@ class UsbMachine : public testing::Test {
     kq::clock::SetManual();
     using kq::spooler::PortKind;
     ASSERT_TRUE(kq::spooler::AddPort({.name = u"USB001", .kind = PortKind::Usb}));
-    ASSERT_TRUE(kq::spooler::AddQueue({.name = kUsbQueue, .driver = u"Veltrin KQV-6 Polytint PLVM", .port = u"USB001"}));
+    ASSERT_TRUE(
+        kq::spooler::AddQueue({.name = kUsbQueue, .driver = u"Veltrin KQV-6 Polytint PLVM", .port = u"USB001"}));
     kq::usb::AddController({.path = kController, .rootHub = u"USB#ROOT_HUB30#4&2b1c3f0&0&0"});
     kq::usb::AddHub({.name = u"USB#ROOT_HUB30#4&2b1c3f0&0&0", .ports = 4});
     kq::usb::AddHub({.name = u"USB#VID_05E3&PID_0610#5&1a2b&0&2", .ports = 4});
-    kq::usb::AddConnection({.hub = u"USB#ROOT_HUB30#4&2b1c3f0&0&0", .port = 2,
-                            .childHub = u"USB#VID_05E3&PID_0610#5&1a2b&0&2", .vendorId = 0x05E3, .productId = 0x0610});
-    kq::usb::AddConnection({.hub = u"USB#VID_05E3&PID_0610#5&1a2b&0&2", .port = 3, .vendorId = 0x1A2B,
-                            .productId = 0x0006, .serial = u"KQ0001",
-                            .pipes = {{.endpointAddress = 0x02, .maxPacketSize = 512},
-                                      {.endpointAddress = 0x81, .maxPacketSize = 64}}});
-    kq::usb::AddPrinter({.instanceId = kInstanceId, .portName = u"USB001",
+    kq::usb::AddConnection({.hub = u"USB#ROOT_HUB30#4&2b1c3f0&0&0",
+                            .port = 2,
+                            .childHub = u"USB#VID_05E3&PID_0610#5&1a2b&0&2",
+                            .vendorId = 0x05E3,
+                            .productId = 0x0610});
+    kq::usb::AddConnection(
+        {.hub = u"USB#VID_05E3&PID_0610#5&1a2b&0&2",
+         .port = 3,
+         .vendorId = 0x1A2B,
+         .productId = 0x0006,
+         .serial = u"KQ0001",
+         .pipes = {{.endpointAddress = 0x02, .maxPacketSize = 512}, {.endpointAddress = 0x81, .maxPacketSize = 64}}});
+    kq::usb::AddPrinter({.instanceId = kInstanceId,
+                         .portName = u"USB001",
                          .deviceId = "MFG:Veltrin;CMD:KQ;MDL:KQV600 PLVM;CLS:PRINTER;"});
   }
   void TearDown() override { kq::clock::SetReal(); }

@@ -44,13 +44,13 @@ net::ADDRINFOW Ipv4StreamHints() {
 }  // namespace
 
 std::shared_ptr<net::ADDRINFOW> Address::GetAddressInfo(const std::u16string& node, const char16_t* service,
-                                                       const net::ADDRINFOW* hints) {
+                                                        const net::ADDRINFOW* hints) {
   net::ADDRINFOW* list = nullptr;
   int result;
   {
     WinsockUse winsock;
-    result = net::GetAddrInfoW(reinterpret_cast<const WCHAR*>(node.c_str()),
-                               reinterpret_cast<const WCHAR*>(service), hints, &list);
+    result = net::GetAddrInfoW(reinterpret_cast<const WCHAR*>(node.c_str()), reinterpret_cast<const WCHAR*>(service),
+                               hints, &list);
   }
   if (result != 0) throw Error::Io(kResolveFailed);
   return std::shared_ptr<net::ADDRINFOW>(list, [](net::ADDRINFOW* l) {

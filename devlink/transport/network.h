@@ -17,7 +17,7 @@ namespace Address {
 // The system's address list for node and service (released with FreeAddrInfoW). Throws
 // KqBidi::Error 1011 "Address::GetAddressInfo: name resolution is failed".
 std::shared_ptr<kq::net::ADDRINFOW> GetAddressInfo(const std::u16string& node, const char16_t* service,
-                                                  const kq::net::ADDRINFOW* hints);
+                                                   const kq::net::ADDRINFOW* hints);
 }  // namespace Address
 
 // The host's first IPv4 address in dotted text, empty when it has none.
@@ -48,12 +48,24 @@ struct SnmpEndOfMibView {};
 struct SnmpIpAddress {
   std::uint8_t bytes[4];
 };
-struct SnmpCounter { std::uint32_t value; };
-struct SnmpGauge { std::uint32_t value; };
-struct SnmpTimeTicks { std::uint32_t value; };
-struct SnmpUnsigned { std::uint32_t value; };
-struct SnmpCounter64 { std::uint64_t value; };
-struct SnmpOpaque { std::vector<std::uint8_t> bytes; };
+struct SnmpCounter {
+  std::uint32_t value;
+};
+struct SnmpGauge {
+  std::uint32_t value;
+};
+struct SnmpTimeTicks {
+  std::uint32_t value;
+};
+struct SnmpUnsigned {
+  std::uint32_t value;
+};
+struct SnmpCounter64 {
+  std::uint64_t value;
+};
+struct SnmpOpaque {
+  std::vector<std::uint8_t> bytes;
+};
 using SnmpValue = std::variant<std::int32_t, std::string, SnmpNull, std::vector<std::uint32_t>, SnmpIpAddress,
                                SnmpCounter, SnmpGauge, SnmpTimeTicks, SnmpOpaque, SnmpCounter64, SnmpUnsigned,
                                SnmpNoSuchObject, SnmpNoSuchInstance, SnmpEndOfMibView>;

@@ -45,7 +45,9 @@ std::vector<std::uint8_t> Query(Call&& call) {
   return buffer;
 }
 
-std::u16string Text(const WCHAR* p) { return p ? std::u16string(reinterpret_cast<const char16_t*>(p)) : std::u16string(); }
+std::u16string Text(const WCHAR* p) {
+  return p ? std::u16string(reinterpret_cast<const char16_t*>(p)) : std::u16string();
+}
 
 std::u16string PortOf(HANDLE queue) {
   auto buffer = Query([&](BYTE* b, DWORD n, DWORD* need) { return GetPrinterW(queue, 5, b, n, need); });
@@ -56,8 +58,7 @@ std::u16string PortOf(HANDLE queue) {
 
 std::u16string MonitorOf(const std::u16string& port) {
   DWORD needed = 0, returned = 0;
-  if (!EnumPortsW(nullptr, 2, nullptr, 0, &needed, &returned) && GetLastError() != ERROR_INSUFFICIENT_BUFFER)
-    return {};
+  if (!EnumPortsW(nullptr, 2, nullptr, 0, &needed, &returned) && GetLastError() != ERROR_INSUFFICIENT_BUFFER) return {};
   std::vector<std::uint8_t> buffer(needed);
   if (needed == 0 || !EnumPortsW(nullptr, 2, buffer.data(), needed, &needed, &returned)) return {};
   for (DWORD i = 0; i < returned && (i + 1) * sizeof(PORT_INFO_2W) <= buffer.size(); ++i) {
@@ -103,7 +104,8 @@ std::unique_ptr<communications::Connector> ConnectorForQueue(const std::string& 
 
 std::string DetectDriverModel(const std::string& queue_name) {
   QueueHandle queue(kq::host::Utf8ToWide(queue_name));
-  auto buffer = Query([&](BYTE* b, DWORD n, DWORD* need) { return GetPrinterDriverW(queue.get(), nullptr, 1, b, n, need); });
+  auto buffer =
+      Query([&](BYTE* b, DWORD n, DWORD* need) { return GetPrinterDriverW(queue.get(), nullptr, 1, b, n, need); });
   DRIVER_INFO_1W info;
   std::memcpy(&info, buffer.data(), sizeof info);
   return ModelTextFromDriverName(kq::host::WideToUtf8(Text(info.pName)));

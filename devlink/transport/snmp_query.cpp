@@ -242,7 +242,8 @@ std::string SnmpReadCommunity() {
   // printers' factory community when it is absent, empty or not text.
   constexpr const char* kDefault = "vantor";
   HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, reinterpret_cast<const WCHAR*>(kCommunityKey), 0, KEY_READ, &key) != ERROR_SUCCESS)
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, reinterpret_cast<const WCHAR*>(kCommunityKey), 0, KEY_READ, &key) !=
+      ERROR_SUCCESS)
     return kDefault;
   std::string community = kDefault;
   DWORD type = 0, size = 0;

@@ -304,7 +304,8 @@ std::u16string GetUSBPrintDeviceInstanceID(const std::u16string& port) {
 
 std::u16string GetUSBPrintDevicePath(const std::u16string& instance_id) {
   std::u16string path;
-  if (!WithPrintInterface(instance_id, [&](const DeviceInformationSet&, DeviceInterface& iface) { path = iface.GetDetail(); }))
+  if (!WithPrintInterface(instance_id,
+                          [&](const DeviceInformationSet&, DeviceInterface& iface) { path = iface.GetDetail(); }))
     throw std::runtime_error("GetUSBPrintDeviceInstanceID: USB Port not found.");
   return path;
 }

@@ -112,7 +112,8 @@ UsbStream::UsbStream(const std::u16string& queue) {
   // 3. The per-device mutex.
   const std::u16string name = DeviceMutexName(instance_id);
   lock_.mutex.handle = CreateMutexW(nullptr, FALSE, name.c_str());
-  if (!lock_.mutex.handle) throw std::system_error(static_cast<int>(GetLastError()), std::system_category(), "CreateMutexW");
+  if (!lock_.mutex.handle)
+    throw std::system_error(static_cast<int>(GetLastError()), std::system_category(), "CreateMutexW");
   // 4. A mutex whose holder died is taken as well: the holder can no longer be using the
   // device, and refusing it would leave the device locked for as long as the mutex exists.
   const DWORD wait = WaitForSingleObject(lock_.mutex.handle, kMutexWaitMs);
@@ -186,7 +187,8 @@ std::size_t UsbStream::Read(std::vector<std::uint8_t>& buffer, bool& ok) {
       } else {
         CancelIo(file);
         CloseHandle(event);
-        throw Error(kErrorUnexpected, "File::GetOverlappedResultWithTimeout: WaitForSingleObject returns unexpected value.");
+        throw Error(kErrorUnexpected,
+                    "File::GetOverlappedResultWithTimeout: WaitForSingleObject returns unexpected value.");
       }
     } else {
       code = GetLastError();

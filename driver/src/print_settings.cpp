@@ -121,10 +121,8 @@ int ComputePassCount(PrintSettingsRecord* r) {
     case 2:
       if (r->whiteColorPause) return r->twoLayerWhite ? c + 2 * w : c + w;
       return r->twoLayerWhite ? c + w : std::max(w, c);
-    case 1:
-      return r->twoLayerWhite ? 2 * w : w;
-    default:
-      return c;
+    case 1: return r->twoLayerWhite ? 2 * w : w;
+    default: return c;
   }
 }
 

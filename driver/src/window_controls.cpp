@@ -11,7 +11,9 @@ void WindowControls::SetRange(int id, int low, int high) {
   SendDlgItemMessageW(dialog_, id, TBM_SETRANGEMAX, TRUE, high);
 }
 int WindowControls::Sel(int id) { return static_cast<int>(SendDlgItemMessageW(dialog_, id, CB_GETCURSEL, 0, 0)); }
-void WindowControls::SetSel(int id, int index) { SendDlgItemMessageW(dialog_, id, CB_SETCURSEL, static_cast<WPARAM>(index), 0); }
+void WindowControls::SetSel(int id, int index) {
+  SendDlgItemMessageW(dialog_, id, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+}
 void WindowControls::ResetList(int id) { SendDlgItemMessageW(dialog_, id, CB_RESETCONTENT, 0, 0); }
 void WindowControls::AddItem(int id, const std::u16string& text) {
   SendDlgItemMessageW(dialog_, id, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
@@ -40,8 +42,10 @@ RECT ControlsRect(HWND dialog, const int* ids, std::size_t count) {
     POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
     MapWindowPoints(nullptr, dialog, corners, 2);
     RECT client{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
-    if (IsRectEmpty(&all)) all = client;
-    else UnionRect(&all, &all, &client);
+    if (IsRectEmpty(&all))
+      all = client;
+    else
+      UnionRect(&all, &all, &client);
   }
   return all;
 }

@@ -34,21 +34,20 @@ TEST(Devmode, DefaultsAsStored) {
     std::size_t offset;
     std::uint32_t value;
   } cases[] = {
-      {0x000, 2544}, {0x004, 0x4D534654}, {0x008, 1}, {0x110, 5}, {0x114, 0}, {0x120, 5}, {0x124, 5},
-      {0x144, 31},   {0x148, 2},          {0x14C, 3}, {0x150, 5}, {0x154, 4}, {0x158, 400}, {0x15C, 1},
-      {0x16C, 1},    {0x174, 20},         {0x17C, 20}, {0x184, 1}, {0x188, 0}, {0x2A0, 1}, {0x2A4, 1},
-      {0x2B4, 5},    {0x2C8, 1},          {0x2CC, 1}, {0x2D0, 3}, {0x2E8, 1764}, {0x2EC, 0}, {0x9C8, 0},
-      {0x9D4, 1},    {0x9E4, 0},
+      {0x000, 2544}, {0x004, 0x4D534654}, {0x008, 1}, {0x110, 5}, {0x114, 0},   {0x120, 5}, {0x124, 5}, {0x144, 31},
+      {0x148, 2},    {0x14C, 3},          {0x150, 5}, {0x154, 4}, {0x158, 400}, {0x15C, 1}, {0x16C, 1}, {0x174, 20},
+      {0x17C, 20},   {0x184, 1},          {0x188, 0}, {0x2A0, 1}, {0x2A4, 1},   {0x2B4, 5}, {0x2C8, 1}, {0x2CC, 1},
+      {0x2D0, 3},    {0x2E8, 1764},       {0x2EC, 0}, {0x9C8, 0}, {0x9D4, 1},   {0x9E4, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << c.offset);
     EXPECT_EQ(word(c.offset), c.value);
   }
-  EXPECT_EQ(b[0x9E8], 1);              // inkVersion
-  EXPECT_EQ(b[0x10E], 0xEE);           // alignment gaps and filePort are not written
+  EXPECT_EQ(b[0x9E8], 1);     // inkVersion
+  EXPECT_EQ(b[0x10E], 0xEE);  // alignment gaps and filePort are not written
   EXPECT_EQ(b[0x9E9], 0xEE);
   EXPECT_EQ(word(0x2E0), 0xEEEEEEEEu);
-  EXPECT_EQ(b[0x18C], 0);              // transFilePath zero
+  EXPECT_EQ(b[0x18C], 0);  // transFilePath zero
 }
 
 TEST(Devmode, SizeAndBadRequests) {
@@ -175,11 +174,7 @@ TEST(Devmode, FilePortFlagFollowsTheQueuesPortNameExactly) {
     std::u16string port;
     int filePort;
   } cases[] = {
-      {u"KQV6PLVMFPort", 1},
-      {u"KQV6PLVMFPort:", 0},
-      {u"kqv6plvmfport", 0},
-      {u"KQV6PTFPort", 0},
-      {u"FILE:", 0},
+      {u"KQV6PLVMFPort", 1}, {u"KQV6PLVMFPort:", 0}, {u"kqv6plvmfport", 0}, {u"KQV6PTFPort", 0}, {u"FILE:", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(kq::host::WideToUtf8(c.port));

@@ -54,8 +54,7 @@ TEST(PrintSettings, InkSelectionReadBack) {
     int noWhite, whiteOnly, blackOnly;
     int inkCode;
   } cases[] = {
-      {0, 0, 0, 2}, {0, 1, 0, 1}, {1, 0, 0, 0}, {1, 0, 1, 3},
-      {1, 1, 0, 1},  // white-only wins over no-white
+      {0, 0, 0, 2}, {0, 1, 0, 1}, {1, 0, 0, 0}, {1, 0, 1, 3}, {1, 1, 0, 1},  // white-only wins over no-white
       {1, 1, 1, 1},
   };
   for (const auto& c : cases) {

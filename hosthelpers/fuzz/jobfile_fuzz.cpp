@@ -38,8 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool ok = out == length;
   std::size_t prefix = 0;
   while (prefix < size && prefix < out && o[prefix] == data[prefix]) ++prefix;
-  if (ok && prefix == size) ok = true;  // the file alone
-  else ok = false;
+  if (ok && prefix == size)
+    ok = true;  // the file alone
+  else
+    ok = false;
   for (std::size_t q = 0; !ok && q <= prefix && q + m <= out; ++q) {
     if (o[q] != 0x23 || o[q + 1] != 0x23 || o[q + 2] != 0x00 || o[q + 3] != 0x21) continue;
     std::size_t i = 0;
@@ -90,9 +92,7 @@ std::string Mutate(std::string s, Random& r, const std::vector<std::string>& /*s
       case 1:  // a header of the job-name record somewhere
         s.insert(r.Below(s.size() + 1), std::string("\x23\x23\x00\x22\x00\x00\x00", 7) + static_cast<char>(r.Next()));
         break;
-      case 2:
-        s.resize(r.Below(s.size() + 1));
-        break;
+      case 2: s.resize(r.Below(s.size() + 1)); break;
       case 3:  // grow or shrink around the unit
         s.resize(s.size() + r.Below(300), r.Below(2) ? '\0' : '\x44');
         break;

@@ -173,15 +173,24 @@ std::uint32_t GetSetupMode(std::uint32_t modelBit) {
 
 LANGID MapSetupLangId(std::uint32_t stored) {
   switch (stored) {
-    case 4: case 2052: return 2052;
-    case 7: case 1031: return 1031;
-    case 10: case 1034: return 3082;
-    case 12: case 1036: return 1036;
-    case 16: case 1040: return 1040;
-    case 17: case 1041: return 1041;
-    case 18: case 1042: return 1042;
-    case 25: case 1049: return 1049;
-    case 31: case 1055: return 1055;
+    case 4:
+    case 2052: return 2052;
+    case 7:
+    case 1031: return 1031;
+    case 10:
+    case 1034: return 3082;
+    case 12:
+    case 1036: return 1036;
+    case 16:
+    case 1040: return 1040;
+    case 17:
+    case 1041: return 1041;
+    case 18:
+    case 1042: return 1042;
+    case 25:
+    case 1049: return 1049;
+    case 31:
+    case 1055: return 1055;
     default: return 1033;
   }
 }
@@ -239,7 +248,9 @@ std::u16string ProgramFileNameLower(std::u16string_view modulePath) {
   return LowerAscii(slash == std::u16string_view::npos ? modulePath : modulePath.substr(slash));
 }
 
-bool FileNameMeansDemo(std::u16string_view lowerFileName) { return lowerFileName.find(u"demo") != std::u16string_view::npos; }
+bool FileNameMeansDemo(std::u16string_view lowerFileName) {
+  return lowerFileName.find(u"demo") != std::u16string_view::npos;
+}
 
 bool CommandLineMeansDemo(std::u16string_view commandLine) {
   return LowerAscii(commandLine).find(u"-demo") != std::u16string::npos;
@@ -341,9 +352,11 @@ int Utf8ToCString(const char* utf8, std::string& out) {
   }
   try {
     std::u16string wide = kq::host::Utf8ToWide(utf8);
-    int need = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+    int need =
+        WideCharToMultiByte(CP_ACP, 0, wide.c_str(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
     std::string ansi(static_cast<std::size_t>(need > 0 ? need : 0), '\0');
-    if (need > 0) WideCharToMultiByte(CP_ACP, 0, wide.c_str(), static_cast<int>(wide.size()), ansi.data(), need, nullptr, nullptr);
+    if (need > 0)
+      WideCharToMultiByte(CP_ACP, 0, wide.c_str(), static_cast<int>(wide.size()), ansi.data(), need, nullptr, nullptr);
     try {
       out = std::move(ansi);
     } catch (const std::bad_alloc&) {

@@ -37,16 +37,20 @@ int CloseNetwork(PrintJob* job) {
     std::uint8_t header[8];
     MakeNetworkHeader(job->used, header);
     int sent = net::send(s, reinterpret_cast<const char*>(header), sizeof(header), 0);
-    if (sent == net::SOCKET_ERROR) result = kJobWriteFailed;
-    else if (sent != static_cast<int>(sizeof(header))) result = kJobShortWrite;
+    if (sent == net::SOCKET_ERROR)
+      result = kJobWriteFailed;
+    else if (sent != static_cast<int>(sizeof(header)))
+      result = kJobShortWrite;
     // The job goes in one burst; send() hands over at most INT_MAX bytes a call, so a job
     // beyond that is passed in as many calls as it needs.
     std::uint32_t at = 0;
     while (result == kJobOk && at < job->used) {
       std::uint32_t part = std::min<std::uint32_t>(job->used - at, 0x40000000u);
       sent = net::send(s, reinterpret_cast<const char*>(job->buffer + at), static_cast<int>(part), 0);
-      if (sent == net::SOCKET_ERROR) result = kJobWriteFailed;
-      else if (sent != static_cast<int>(part)) result = kJobShortWrite;
+      if (sent == net::SOCKET_ERROR)
+        result = kJobWriteFailed;
+      else if (sent != static_cast<int>(part))
+        result = kJobShortWrite;
       at += part;
     }
   }
@@ -99,8 +103,10 @@ int OpenPrintJob(PrintJob** holder, const WCHAR* printer, const WCHAR* documentN
       std::u16string name = documentName ? documentName : kDefaultDocumentName;
       std::u16string datatype = u"RAW";
       DOC_INFO_1W info{name.data(), nullptr, datatype.data()};
-      if (StartDocPrinterW(job->queue, 1, reinterpret_cast<const BYTE*>(&info)) == 0) result = kJobStartDocFailed;
-      else if (!StartPagePrinter(job->queue)) result = kJobStartPageFailed;
+      if (StartDocPrinterW(job->queue, 1, reinterpret_cast<const BYTE*>(&info)) == 0)
+        result = kJobStartDocFailed;
+      else if (!StartPagePrinter(job->queue))
+        result = kJobStartPageFailed;
     }
   } else {
     // Not a queue this user may administer: a host reached directly. A name that does not

@@ -49,7 +49,7 @@ class Discovery : public ::testing::Test {
 
 struct Seen {
   std::vector<std::pair<std::uint32_t, std::u16string>> calls;
-  int stopAt = 0;      // return 0 on this call (1-based), 0 = never
+  int stopAt = 0;  // return 0 on this call (1-based), 0 = never
   int throwAt = 0;
 };
 
@@ -77,8 +77,8 @@ TEST_F(Discovery, ClassificationFromNameDriverAndPort) {
       {u"Q", u"Veltrin KQV-6e Polytint PLVM", u"IP_127.0.0.212", 0x20000200},
       {u"Q", u"Veltrin KQV300", u"KQV300FPort:", 0x80000400},
       {u"Q", u"Veltrin KQ-3", u"kqv300fport:", 0x40000001},  // port names compare exactly
-      {u"Q", kPt, u"KQV6PLVMFPort", 0x40000010},              // this edition's port: only by name
-      {u"Q", kPt, u"IP_NONE", 0x40000010},                    // a TCP/IP port without an address
+      {u"Q", kPt, u"KQV6PLVMFPort", 0x40000010},             // this edition's port: only by name
+      {u"Q", kPt, u"IP_NONE", 0x40000010},                   // a TCP/IP port without an address
       {u"Q", u"Other Vendor", u"USB001", 0x40000000},
       {u"Q", nullptr, u"USB001", 0x40000000},
       {u"fileoutput", kPt, u"USB001", 0x40000010},  // the name test is case-sensitive
@@ -113,8 +113,7 @@ TEST_F(Discovery, TheWalkOffersOnlyMarkedLocalAndAnsweringNetworkQueues) {
     std::uint32_t mask;
     std::vector<std::pair<std::uint32_t, std::u16string>> offered;
   } cases[] = {
-      {0x60000010,
-       {{0x40000010, u"Usb marked"}, {0x40000010, u"Usb 256"}, {0x20000010, u"Net answering"}}},
+      {0x60000010, {{0x40000010, u"Usb marked"}, {0x40000010, u"Usb 256"}, {0x20000010, u"Net answering"}}},
       {0x60000018,
        {{0x40000010, u"Usb marked"},
         {0x40000010, u"Usb 256"},

@@ -42,10 +42,10 @@ TEST_F(HostEnv, SetupLangIdMapsToTheUiLanguage) {
   struct Case {
     DWORD stored;
     LANGID expected;
-  } cases[] = {{4, 2052},    {2052, 2052}, {7, 1031},    {1031, 1031}, {10, 3082}, {1034, 3082}, {12, 1036},
-               {1036, 1036}, {16, 1040},   {1040, 1040}, {17, 1041},   {1041, 1041}, {18, 1042}, {1042, 1042},
-               {25, 1049},   {1049, 1049}, {31, 1055},   {1055, 1055}, {9, 1033},    {1033, 1033}, {3082, 1033},
-               {0, 1033},    {2057, 1033}};
+  } cases[] = {{4, 2052},  {2052, 2052}, {7, 1031},    {1031, 1031}, {10, 3082},  {1034, 3082},
+               {12, 1036}, {1036, 1036}, {16, 1040},   {1040, 1040}, {17, 1041},  {1041, 1041},
+               {18, 1042}, {1042, 1042}, {25, 1049},   {1049, 1049}, {31, 1055},  {1055, 1055},
+               {9, 1033},  {1033, 1033}, {3082, 1033}, {0, 1033},    {2057, 1033}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stored);
     WriteLangId(c.stored);
@@ -288,10 +288,8 @@ TEST_F(HostEnv, OsVersionRecord) {
     kq::host::OsVersion os;
     OsVersionRecord expected;
   } cases[] = {
-      {{10, 0, 19045, VER_NT_WORKSTATION}, {0, 10, 0, 0}},
-      {{6, 1, 7601, VER_NT_SERVER}, {2, 6, 1, 0}},
-      {{6, 3, 9600, VER_NT_DOMAIN_CONTROLLER}, {2, 6, 3, 0}},
-      {{5, 1, 2600, VER_NT_WORKSTATION}, {0, 5, 1, 0}},
+      {{10, 0, 19045, VER_NT_WORKSTATION}, {0, 10, 0, 0}},    {{6, 1, 7601, VER_NT_SERVER}, {2, 6, 1, 0}},
+      {{6, 3, 9600, VER_NT_DOMAIN_CONTROLLER}, {2, 6, 3, 0}}, {{5, 1, 2600, VER_NT_WORKSTATION}, {0, 5, 1, 0}},
       {{266, 257, 1, VER_NT_WORKSTATION}, {0, 10, 1, 0}},  // low bytes only
   };
   for (const auto& c : cases) {
@@ -352,10 +350,14 @@ TEST_F(HostEnv, MemoryInMiBCutToSixteenBits) {
 }
 
 TEST_F(HostEnv, Utf8TextThroughTheAnsiCodePage) {
-  const char* text = "Gr\xC3\xBC\xC3\x9F" "e \xE4\xB8\xAD";  // "Grüße 中"
+  const char* text =
+      "Gr\xC3\xBC\xC3\x9F"
+      "e \xE4\xB8\xAD";  // "Grüße 中"
   std::string ansi;
   EXPECT_EQ(Utf8ToCString(text, ansi), 0);
-  EXPECT_EQ(ansi, "Gr\xFC\xDF" "e ?");  // code page 1252 has no 中
+  EXPECT_EQ(ansi,
+            "Gr\xFC\xDF"
+            "e ?");  // code page 1252 has no 中
   std::u16string wide;
   EXPECT_EQ(Utf8ToCString(text, wide), 0);
   EXPECT_EQ(wide, u"Gr\u00FC\u00DFe ?");

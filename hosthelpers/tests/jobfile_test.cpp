@@ -24,7 +24,8 @@ std::string Hex(std::initializer_list<int> bytes) {
 
 // A print-data file: `lead` zero bytes, a 32-byte start command, the 0x22 job-name record of
 // `name` (unless left out), a few more records, an end command, then zero padding to `length`.
-std::string PrintFile(std::size_t length, bool withJobName = true, std::size_t lead = 2432, std::string name = "shirt") {
+std::string PrintFile(std::size_t length, bool withJobName = true, std::size_t lead = 2432,
+                      std::string name = "shirt") {
   std::string f(lead, '\0');
   f += Hex({0x1B, '|', '1', '0', '@', 0x0C, 'P'});
   f += std::string(25, '\x11');
@@ -45,8 +46,8 @@ class JobFile : public ::testing::Test {
  protected:
   void SetUp() override {
     sp::SetCurrentUser(u"operator");
-    ASSERT_TRUE(sp::AddQueue({.name = u"Printer", .driver = u"Veltrin KQV-6 Polytint PLVM", .port = u"FILE:",
-                              .fullAccess = {u"operator"}}));
+    ASSERT_TRUE(sp::AddQueue(
+        {.name = u"Printer", .driver = u"Veltrin KQV-6 Polytint PLVM", .port = u"FILE:", .fullAccess = {u"operator"}}));
   }
 
   // Sends the file and returns the bytes of the one job it made.
@@ -122,8 +123,8 @@ TEST_F(JobFile, ATailThatIsNotZeroIsNeverDropped) {
     std::size_t length;
     std::size_t expected;
   } cases[] = {
-      {20430, 20430 + 20480},  // d = 50 is less than m = 16 + 72: a whole extra unit
-      {20480, 20480 + 20480},  // d = 0 but the last m bytes are data
+      {20430, 20430 + 20480},        // d = 50 is less than m = 16 + 72: a whole extra unit
+      {20480, 20480 + 20480},        // d = 0 but the last m bytes are data
       {20300, 20300 + 180 + 10240},  // d = 180 is enough
   };
   for (const auto& c : cases) {
@@ -134,7 +135,8 @@ TEST_F(JobFile, ATailThatIsNotZeroIsNeverDropped) {
     ASSERT_EQ(out.size(), c.expected);
     std::string rest = WithoutEnvironment(out, 2480 + 16);
     std::string name = Hex({0x23, 0x23, 0x00, 0x21, 0x00, 0x00, 0x00, 0x07}) + "t.qdv6e" + '\0';
-    EXPECT_TRUE(rest == file.substr(0, 2480) + name + file.substr(2480) + std::string(c.expected - c.length - 88, '\0'));
+    EXPECT_TRUE(rest ==
+                file.substr(0, 2480) + name + file.substr(2480) + std::string(c.expected - c.length - 88, '\0'));
   }
 }
 
@@ -172,7 +174,8 @@ TEST_F(JobFile, ForwardSlashPathsTravelWhole) {
   std::string file = PrintFile(12288);
   std::string out = Send("D:/out/a.qdv6", "out/a.qdv6", file, 0);
   EXPECT_EQ(last_.document, u"a");
-  EXPECT_EQ(out.substr(2480, 24), Hex({0x23, 0x23, 0x00, 0x21, 0x00, 0x00, 0x00, 0x0D}) + "D:/out/a.qdv6" + std::string(3, '\0'));
+  EXPECT_EQ(out.substr(2480, 24),
+            Hex({0x23, 0x23, 0x00, 0x21, 0x00, 0x00, 0x00, 0x0D}) + "D:/out/a.qdv6" + std::string(3, '\0'));
 }
 
 TEST_F(JobFile, NamesAndOptionRecords) {

@@ -31,8 +31,8 @@ TEST(MessengerRecord, ALongTextIsCutSoThatItsTerminatorFits) {
 }
 
 TEST(MessengerRecord, TheSaveStringsFollowEachOtherAndStopAtTheField) {
-  std::string text = std::string("C:\\Temp\\a.tmp") + '\0' + "doc.bmp" + '\0' + "m2" + '\0' + "m3" + '\0' + "m4" +
-                     '\0' + "m5" + '\0';
+  std::string text =
+      std::string("C:\\Temp\\a.tmp") + '\0' + "doc.bmp" + '\0' + "m2" + '\0' + "m3" + '\0' + "m4" + '\0' + "m5" + '\0';
   auto bytes = msg::EncodeRecord(2, "");
   std::memcpy(bytes.data() + 4, text.data(), text.size());
   const auto strings = msg::SaveStringsOf(msg::DecodeRecord(bytes.data(), bytes.size()));

@@ -15,11 +15,16 @@ TEST(ModelTable, DriverNamesMatchExactly) {
     const char16_t* name;
     std::uint32_t bit;
   } cases[] = {
-      {u"Veltrin KQV-6 Polytint PLVM", 0x010},  {u"Veltrin KQV-6", 0x008},
-      {u"Veltrin KQ-3", 0x001},                 {u"Veltrin KQV300", 0x400},
-      {u"Veltrin KQV-6e Polytint PLVM", 0x200}, {u"Veltrin KQV-6 Ink Server", 0x020},
-      {u"Veltrin KQV-6 Polytint PLVM ", 0},     {u"veltrin KQV-6 Polytint PLVM", 0},
-      {u"Veltrin KQV-6 Polytint", 0},           {u"", 0},
+      {u"Veltrin KQV-6 Polytint PLVM", 0x010},
+      {u"Veltrin KQV-6", 0x008},
+      {u"Veltrin KQ-3", 0x001},
+      {u"Veltrin KQV300", 0x400},
+      {u"Veltrin KQV-6e Polytint PLVM", 0x200},
+      {u"Veltrin KQV-6 Ink Server", 0x020},
+      {u"Veltrin KQV-6 Polytint PLVM ", 0},
+      {u"veltrin KQV-6 Polytint PLVM", 0},
+      {u"Veltrin KQV-6 Polytint", 0},
+      {u"", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name)));

@@ -28,8 +28,8 @@ class Transport : public ::testing::Test {
     kq::clock::SetManual();
     sp::SetCurrentUser(u"operator");
     sp::AddPort({.name = u"USB001", .kind = sp::PortKind::Usb});
-    sp::AddQueue({.name = u"Mine", .driver = u"Veltrin KQV-6 Polytint PLVM", .port = u"USB001",
-                  .fullAccess = {u"operator"}});
+    sp::AddQueue(
+        {.name = u"Mine", .driver = u"Veltrin KQV-6 Polytint PLVM", .port = u"USB001", .fullAccess = {u"operator"}});
     sp::AddQueue({.name = u"Theirs", .driver = u"Veltrin KQV-6 Polytint PLVM", .port = u"USB001"});
   }
   void TearDown() override { kq::clock::SetReal(); }
@@ -80,8 +80,9 @@ TEST_F(Transport, SmallWritesAreCollectedIntoBlocks) {
   ASSERT_EQ(OpenPrintJob(&job, u"Mine", u"shirt"), kJobOk);
   std::string bytes = Pattern(3000);
   for (std::size_t at = 0; at < bytes.size(); at += 7)
-    ASSERT_EQ(WritePrintJob(job, Bytes(bytes) + at, static_cast<std::uint32_t>(std::min<std::size_t>(7, bytes.size() - at))),
-              kJobOk);
+    ASSERT_EQ(
+        WritePrintJob(job, Bytes(bytes) + at, static_cast<std::uint32_t>(std::min<std::size_t>(7, bytes.size() - at))),
+        kJobOk);
   EXPECT_EQ(ClosePrintJob(&job), kJobOk);
   auto jobs = sp::Jobs(u"Mine");
   ASSERT_EQ(jobs.size(), 1u);

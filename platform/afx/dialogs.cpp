@@ -116,14 +116,9 @@ BOOL CDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
   if (CWnd::OnCommand(wParam, lParam)) return TRUE;
   if (HIWORD(static_cast<DWORD>(wParam)) == BN_CLICKED) {
     switch (LOWORD(static_cast<DWORD>(wParam))) {
-      case IDOK:
-        OnOK();
-        return TRUE;
-      case IDCANCEL:
-        OnCancel();
-        return TRUE;
-      default:
-        break;
+      case IDOK: OnOK(); return TRUE;
+      case IDCANCEL: OnCancel(); return TRUE;
+      default: break;
     }
   }
   return FALSE;
@@ -163,8 +158,10 @@ CPropertyPage::CPropertyPage(UINT templateId, UINT captionId) : CDialog(template
 CPropertyPage::~CPropertyPage() = default;
 
 BOOL CPropertyPage::OnSetActive() {
-  if (m_bFirstSetActive) m_bFirstSetActive = FALSE;
-  else UpdateData(FALSE);
+  if (m_bFirstSetActive)
+    m_bFirstSetActive = FALSE;
+  else
+    UpdateData(FALSE);
   return TRUE;
 }
 
@@ -178,7 +175,8 @@ BOOL CPropertyPage::OnApply() {
 void CPropertyPage::OnReset() { OnCancel(); }
 
 void CPropertyPage::SetModified(BOOL changed) {
-  if (HWND sheet = ::GetParent(m_hWnd)) ::SendMessageW(sheet, changed ? PSM_CHANGED : PSM_UNCHANGED, reinterpret_cast<WPARAM>(m_hWnd), 0);
+  if (HWND sheet = ::GetParent(m_hWnd))
+    ::SendMessageW(sheet, changed ? PSM_CHANGED : PSM_UNCHANGED, reinterpret_cast<WPARAM>(m_hWnd), 0);
 }
 
 CPropertySheet* CPropertyPage::GetSheet() const {
@@ -189,32 +187,15 @@ BOOL CPropertyPage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
   auto* n = reinterpret_cast<NMHDR*>(lParam);
   if (!n || n->hwndFrom != ::GetParent(m_hWnd)) return CDialog::OnNotify(wParam, lParam, result);
   switch (n->code) {
-    case PSN_SETACTIVE:
-      *result = OnSetActive() ? 0 : -1;
-      return TRUE;
-    case PSN_KILLACTIVE:
-      *result = OnKillActive() ? FALSE : TRUE;
-      return TRUE;
-    case PSN_APPLY:
-      *result = OnApply() ? PSNRET_NOERROR : PSNRET_INVALID_NOCHANGEPAGE;
-      return TRUE;
-    case PSN_RESET:
-      OnReset();
-      return TRUE;
-    case PSN_QUERYCANCEL:
-      *result = OnQueryCancel() ? FALSE : TRUE;
-      return TRUE;
-    case PSN_WIZNEXT:
-      *result = OnWizardNext();
-      return TRUE;
-    case PSN_WIZBACK:
-      *result = OnWizardBack();
-      return TRUE;
-    case PSN_WIZFINISH:
-      *result = OnWizardFinish() ? FALSE : TRUE;
-      return TRUE;
-    default:
-      return CDialog::OnNotify(wParam, lParam, result);
+    case PSN_SETACTIVE: *result = OnSetActive() ? 0 : -1; return TRUE;
+    case PSN_KILLACTIVE: *result = OnKillActive() ? FALSE : TRUE; return TRUE;
+    case PSN_APPLY: *result = OnApply() ? PSNRET_NOERROR : PSNRET_INVALID_NOCHANGEPAGE; return TRUE;
+    case PSN_RESET: OnReset(); return TRUE;
+    case PSN_QUERYCANCEL: *result = OnQueryCancel() ? FALSE : TRUE; return TRUE;
+    case PSN_WIZNEXT: *result = OnWizardNext(); return TRUE;
+    case PSN_WIZBACK: *result = OnWizardBack(); return TRUE;
+    case PSN_WIZFINISH: *result = OnWizardFinish() ? FALSE : TRUE; return TRUE;
+    default: return CDialog::OnNotify(wParam, lParam, result);
   }
 }
 
@@ -458,8 +439,10 @@ void DDX_Control(CDataExchange* dx, int id, CWnd& control) {
 
 void DDX_Text(CDataExchange* dx, int id, CString& value) {
   HWND c = dx->PrepareEditCtrl(id);
-  if (dx->m_bSaveAndValidate) value = TextOf(c);
-  else ::SetWindowTextW(c, value.c_str());
+  if (dx->m_bSaveAndValidate)
+    value = TextOf(c);
+  else
+    ::SetWindowTextW(c, value.c_str());
 }
 
 void DDX_Text(CDataExchange* dx, int id, int& value) {
@@ -492,8 +475,10 @@ void DDX_Text(CDataExchange* dx, int id, UINT& value) {
 
 void DDX_Check(CDataExchange* dx, int id, int& value) {
   HWND c = dx->PrepareCtrl(id);
-  if (dx->m_bSaveAndValidate) value = static_cast<int>(::SendMessageW(c, BM_GETCHECK, 0, 0));
-  else ::SendMessageW(c, BM_SETCHECK, static_cast<WPARAM>(value), 0);
+  if (dx->m_bSaveAndValidate)
+    value = static_cast<int>(::SendMessageW(c, BM_GETCHECK, 0, 0));
+  else
+    ::SendMessageW(c, BM_SETCHECK, static_cast<WPARAM>(value), 0);
 }
 
 void DDX_Radio(CDataExchange* dx, int firstId, int& value) {
@@ -510,8 +495,10 @@ void DDX_Radio(CDataExchange* dx, int firstId, int& value) {
 
 void DDX_CBIndex(CDataExchange* dx, int id, int& value) {
   HWND c = dx->PrepareCtrl(id);
-  if (dx->m_bSaveAndValidate) value = static_cast<int>(::SendMessageW(c, CB_GETCURSEL, 0, 0));
-  else ::SendMessageW(c, CB_SETCURSEL, static_cast<WPARAM>(value), 0);
+  if (dx->m_bSaveAndValidate)
+    value = static_cast<int>(::SendMessageW(c, CB_GETCURSEL, 0, 0));
+  else
+    ::SendMessageW(c, CB_SETCURSEL, static_cast<WPARAM>(value), 0);
 }
 
 void DDX_CBString(CDataExchange* dx, int id, CString& value) {
@@ -526,8 +513,10 @@ void DDX_CBString(CDataExchange* dx, int id, CString& value) {
 
 void DDX_LBIndex(CDataExchange* dx, int id, int& value) {
   HWND c = dx->PrepareCtrl(id);
-  if (dx->m_bSaveAndValidate) value = static_cast<int>(::SendMessageW(c, LB_GETCURSEL, 0, 0));
-  else ::SendMessageW(c, LB_SETCURSEL, static_cast<WPARAM>(value), 0);
+  if (dx->m_bSaveAndValidate)
+    value = static_cast<int>(::SendMessageW(c, LB_GETCURSEL, 0, 0));
+  else
+    ::SendMessageW(c, LB_SETCURSEL, static_cast<WPARAM>(value), 0);
 }
 
 void DDX_LBString(CDataExchange* dx, int id, CString& value) {
@@ -547,24 +536,31 @@ void DDX_LBString(CDataExchange* dx, int id, CString& value) {
 
 void DDX_Slider(CDataExchange* dx, int id, int& value) {
   HWND c = dx->PrepareCtrl(id);
-  if (dx->m_bSaveAndValidate) value = static_cast<int>(::SendMessageW(c, TBM_GETPOS, 0, 0));
-  else ::SendMessageW(c, TBM_SETPOS, TRUE, value);
+  if (dx->m_bSaveAndValidate)
+    value = static_cast<int>(::SendMessageW(c, TBM_GETPOS, 0, 0));
+  else
+    ::SendMessageW(c, TBM_SETPOS, TRUE, value);
 }
 
 void DDX_Scroll(CDataExchange* dx, int id, int& value) {
   HWND c = dx->PrepareCtrl(id);
-  if (dx->m_bSaveAndValidate) value = ::GetScrollPos(c, SB_CTL);
-  else ::SetScrollPos(c, SB_CTL, value, TRUE);
+  if (dx->m_bSaveAndValidate)
+    value = ::GetScrollPos(c, SB_CTL);
+  else
+    ::SetScrollPos(c, SB_CTL, value, TRUE);
 }
 
 void DDX_IPAddress(CDataExchange* dx, int id, DWORD& value) {
   HWND c = dx->PrepareCtrl(id);
-  if (dx->m_bSaveAndValidate) ::SendMessageW(c, IPM_GETADDRESS, 0, reinterpret_cast<LPARAM>(&value));
-  else ::SendMessageW(c, IPM_SETADDRESS, 0, static_cast<LPARAM>(value));
+  if (dx->m_bSaveAndValidate)
+    ::SendMessageW(c, IPM_GETADDRESS, 0, reinterpret_cast<LPARAM>(&value));
+  else
+    ::SendMessageW(c, IPM_SETADDRESS, 0, static_cast<LPARAM>(value));
 }
 
 void DDV_MaxChars(CDataExchange* dx, const CString&, int count) {
-  if (!dx->m_bSaveAndValidate && t_lastControl) ::SendMessageW(t_lastControl, EM_LIMITTEXT, static_cast<WPARAM>(count), 0);
+  if (!dx->m_bSaveAndValidate && t_lastControl)
+    ::SendMessageW(t_lastControl, EM_LIMITTEXT, static_cast<WPARAM>(count), 0);
 }
 
 void DDV_MinMaxInt(CDataExchange* dx, int value, int minValue, int maxValue) {

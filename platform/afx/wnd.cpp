@@ -306,8 +306,10 @@ CWnd::~CWnd() {
   if (m_hWnd && !temporary_) {
     HWND h = m_hWnd;
     if (::IsWindow(h)) {
-      if (m_pfnSuper) UnsubclassWindow();
-      else Detach();
+      if (m_pfnSuper)
+        UnsubclassWindow();
+      else
+        Detach();
       ::DestroyWindow(h);
     } else {
       Detach();
@@ -362,7 +364,8 @@ HWND CWnd::Detach() {
 
 BOOL CWnd::SubclassWindow(HWND window) {
   if (!Attach(window)) return FALSE;
-  m_pfnSuper = reinterpret_cast<WNDPROC>(::SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(AfxWndProc)));
+  m_pfnSuper =
+      reinterpret_cast<WNDPROC>(::SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(AfxWndProc)));
   if (m_pfnSuper == AfxWndProc) m_pfnSuper = nullptr;  // already ours (another module's object is not)
   return TRUE;
 }
@@ -432,7 +435,8 @@ BOOL CWnd::ModifyStyle(DWORD remove, DWORD add, UINT swpFlags) {
   DWORD n = (s & ~remove) | add;
   if (n == s) return FALSE;
   ::SetWindowLongW(m_hWnd, GWL_STYLE, static_cast<LONG>(n));
-  if (swpFlags) ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | swpFlags);
+  if (swpFlags)
+    ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | swpFlags);
   return TRUE;
 }
 
@@ -441,7 +445,8 @@ BOOL CWnd::ModifyStyleEx(DWORD remove, DWORD add, UINT swpFlags) {
   DWORD n = (s & ~remove) | add;
   if (n == s) return FALSE;
   ::SetWindowLongW(m_hWnd, GWL_EXSTYLE, static_cast<LONG>(n));
-  if (swpFlags) ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | swpFlags);
+  if (swpFlags)
+    ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | swpFlags);
   return TRUE;
 }
 
@@ -473,9 +478,12 @@ void CWnd::CenterWindow(CWnd* alternateOwner) {
   RECT me, area;
   ::GetWindowRect(m_hWnd, &me);
   HWND owner = alternateOwner ? alternateOwner->m_hWnd : ::GetParent(m_hWnd);
-  if (owner && (GetStyle() & WS_CHILD)) ::GetClientRect(owner, &area);
-  else if (owner) ::GetWindowRect(owner, &area);
-  else ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+  if (owner && (GetStyle() & WS_CHILD))
+    ::GetClientRect(owner, &area);
+  else if (owner)
+    ::GetWindowRect(owner, &area);
+  else
+    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
   int w = me.right - me.left, h = me.bottom - me.top;
   int x = area.left + (area.right - area.left - w) / 2, y = area.top + (area.bottom - area.top - h) / 2;
   ::SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -678,12 +686,8 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       if (OnNotify(wParam, lParam, &r)) return r;
       break;
     }
-    case WM_TIMER:
-      OnTimer(wParam);
-      return 0;
-    case WM_SYSCOMMAND:
-      OnSysCommand(static_cast<UINT>(wParam), lParam);
-      return 0;
+    case WM_TIMER: OnTimer(wParam); return 0;
+    case WM_SYSCOMMAND: OnSysCommand(static_cast<UINT>(wParam), lParam); return 0;
     case WM_CTLCOLORMSGBOX:
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORLISTBOX:
@@ -694,73 +698,49 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       static constexpr UINT kKinds[] = {0, 1, 2, 3, 4, 5, 6};  // CTLCOLOR_MSGBOX .. CTLCOLOR_STATIC
       BorrowedDC dc;
       dc.Attach(reinterpret_cast<HDC>(wParam));
-      return reinterpret_cast<LRESULT>(OnCtlColor(&dc, FromHandle(reinterpret_cast<HWND>(lParam)), kKinds[message - WM_CTLCOLORMSGBOX]));
+      return reinterpret_cast<LRESULT>(
+          OnCtlColor(&dc, FromHandle(reinterpret_cast<HWND>(lParam)), kKinds[message - WM_CTLCOLORMSGBOX]));
     }
-    case WM_DROPFILES:
-      OnDropFiles(reinterpret_cast<HDROP>(wParam));
-      return 0;
+    case WM_DROPFILES: OnDropFiles(reinterpret_cast<HDROP>(wParam)); return 0;
     case WM_HSCROLL:
     case WM_VSCROLL: {
       CScrollBar* bar = AfxScrollBarFor(reinterpret_cast<HWND>(lParam));
-      if (message == WM_HSCROLL) OnHScroll(low(), high(), bar);
-      else OnVScroll(low(), high(), bar);
+      if (message == WM_HSCROLL)
+        OnHScroll(low(), high(), bar);
+      else
+        OnVScroll(low(), high(), bar);
       return 0;
     }
     case WM_SIZE:
       OnSize(static_cast<UINT>(wParam), LOWORD(static_cast<DWORD>(lParam)), HIWORD(static_cast<DWORD>(lParam)));
       return 0;
-    case WM_MOVE:
-      OnMove(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
-      return 0;
-    case WM_MOUSEMOVE:
-      OnMouseMove(static_cast<UINT>(wParam), CPoint(lParam));
-      return 0;
-    case WM_LBUTTONDOWN:
-      OnLButtonDown(static_cast<UINT>(wParam), CPoint(lParam));
-      return 0;
-    case WM_LBUTTONUP:
-      OnLButtonUp(static_cast<UINT>(wParam), CPoint(lParam));
-      return 0;
+    case WM_MOVE: OnMove(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)); return 0;
+    case WM_MOUSEMOVE: OnMouseMove(static_cast<UINT>(wParam), CPoint(lParam)); return 0;
+    case WM_LBUTTONDOWN: OnLButtonDown(static_cast<UINT>(wParam), CPoint(lParam)); return 0;
+    case WM_LBUTTONUP: OnLButtonUp(static_cast<UINT>(wParam), CPoint(lParam)); return 0;
     case WM_KEYDOWN:
       OnKeyDown(static_cast<UINT>(wParam), LOWORD(static_cast<DWORD>(lParam)), HIWORD(static_cast<DWORD>(lParam)));
       return 0;
     case WM_CHAR:
       OnChar(static_cast<UINT>(wParam), LOWORD(static_cast<DWORD>(lParam)), HIWORD(static_cast<DWORD>(lParam)));
       return 0;
-    case WM_SETFOCUS:
-      OnSetFocus(FromHandle(reinterpret_cast<HWND>(wParam)));
-      return 0;
-    case WM_KILLFOCUS:
-      OnKillFocus(FromHandle(reinterpret_cast<HWND>(wParam)));
-      return 0;
-    case WM_SHOWWINDOW:
-      OnShowWindow(static_cast<BOOL>(wParam), static_cast<UINT>(lParam));
-      return 0;
-    case WM_PAINT:
-      OnPaint();
-      return 0;
+    case WM_SETFOCUS: OnSetFocus(FromHandle(reinterpret_cast<HWND>(wParam))); return 0;
+    case WM_KILLFOCUS: OnKillFocus(FromHandle(reinterpret_cast<HWND>(wParam))); return 0;
+    case WM_SHOWWINDOW: OnShowWindow(static_cast<BOOL>(wParam), static_cast<UINT>(lParam)); return 0;
+    case WM_PAINT: OnPaint(); return 0;
     case WM_ERASEBKGND: {
       BorrowedDC dc;
       dc.Attach(reinterpret_cast<HDC>(wParam));
       return OnEraseBkgnd(&dc);
     }
-    case WM_DRAWITEM:
-      OnDrawItem(static_cast<int>(wParam), reinterpret_cast<DRAWITEMSTRUCT*>(lParam));
-      return TRUE;
+    case WM_DRAWITEM: OnDrawItem(static_cast<int>(wParam), reinterpret_cast<DRAWITEMSTRUCT*>(lParam)); return TRUE;
     case WM_MEASUREITEM:
       OnMeasureItem(static_cast<int>(wParam), reinterpret_cast<MEASUREITEMSTRUCT*>(lParam));
       return TRUE;
-    case WM_CLOSE:
-      OnClose();
-      return 0;
-    case WM_DESTROY:
-      OnDestroy();
-      return 0;
-    case WM_GETMINMAXINFO:
-      OnGetMinMaxInfo(reinterpret_cast<void*>(lParam));
-      return 0;
-    default:
-      break;
+    case WM_CLOSE: OnClose(); return 0;
+    case WM_DESTROY: OnDestroy(); return 0;
+    case WM_GETMINMAXINFO: OnGetMinMaxInfo(reinterpret_cast<void*>(lParam)); return 0;
+    default: break;
   }
   return DefWindowProc(message, wParam, lParam);
 }

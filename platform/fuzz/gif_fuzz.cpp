@@ -37,12 +37,12 @@ std::vector<std::string> Seeds() {
                                          kq::testkit::LiteralLzw(2, {0, 1, 2, 3, 3, 2, 1, 0})}));
   seeds.push_back(kq::testkit::GifBytes({"87a", 2, 9, table, 0, std::nullopt, 0, 0, 2, 9, "", true, 2,
                                          kq::testkit::LiteralLzw(2, std::vector<std::uint8_t>(18, 1))}));
-  seeds.push_back(kq::testkit::GifBytes({"89a", 3, 1, table, 0, 1, 0, 0, 3, 1, "", false, 2,
-                                         kq::testkit::LiteralLzw(2, {0, 1, 2})}));
-  seeds.push_back(kq::testkit::GifBytes({"89a", 5, 5, table, 1, 2, 1, 2, 3, 2, table, false, 2,
-                                         kq::testkit::LiteralLzw(2, {3, 2, 1, 0, 1, 2})}));
-  seeds.push_back(kq::testkit::GifBytes({"89a", 30, 20, table, 0, std::nullopt, 0, 0, 30, 20, "", false, 2,
-                                         kq::testkit::LiteralLzw(2, ramp, 500)}));
+  seeds.push_back(kq::testkit::GifBytes(
+      {"89a", 3, 1, table, 0, 1, 0, 0, 3, 1, "", false, 2, kq::testkit::LiteralLzw(2, {0, 1, 2})}));
+  seeds.push_back(kq::testkit::GifBytes(
+      {"89a", 5, 5, table, 1, 2, 1, 2, 3, 2, table, false, 2, kq::testkit::LiteralLzw(2, {3, 2, 1, 0, 1, 2})}));
+  seeds.push_back(kq::testkit::GifBytes(
+      {"89a", 30, 20, table, 0, std::nullopt, 0, 0, 30, 20, "", false, 2, kq::testkit::LiteralLzw(2, ramp, 500)}));
   return seeds;
 }
 

@@ -13,8 +13,8 @@
 #include "testkit/fuzz.h"
 #include "testkit/giffile.h"
 #include "testkit/jpegfile.h"
-#include "testkit/tifffile.h"
 #include "testkit/pngfile.h"
+#include "testkit/tifffile.h"
 
 namespace img = kq::imaging;
 

@@ -13,8 +13,10 @@ int main() {
   std::size_t at = 0;
   bool quoted = false;
   for (; at < line.size(); ++at) {
-    if (line[at] == u'"') quoted = !quoted;
-    else if (!quoted && (line[at] == u' ' || line[at] == u'\t')) break;
+    if (line[at] == u'"')
+      quoted = !quoted;
+    else if (!quoted && (line[at] == u' ' || line[at] == u'\t'))
+      break;
   }
   while (at < line.size() && (line[at] == u' ' || line[at] == u'\t')) ++at;
   const std::size_t end = line.find_first_of(u" \t", at);

@@ -45,8 +45,7 @@ Shape ShapeNamed(const std::string& name) {
         if (std::fabs(y - pin) <= 0.05 && ((x >= 0.06 && x < 0.22) || (x > 0.78 && x <= 0.94))) return true;
       return false;
     };
-  if (name == "checker")
-    return [](double x, double y) { return x >= 0.08 && x <= 0.92 && y >= 0.08 && y <= 0.92; };
+  if (name == "checker") return [](double x, double y) { return x >= 0.08 && x <= 0.92 && y >= 0.08 && y <= 0.92; };
   if (name == "balloon")
     return [](double x, double y) {
       if (x >= 0.08 && x <= 0.92 && y >= 0.12 && y <= 0.66) return true;
@@ -66,7 +65,8 @@ void Put32(std::vector<unsigned char>& b, std::uint32_t v) {
 
 // One image: BITMAPINFOHEADER (height doubled for the mask), the BGRA rows bottom-up, then the
 // AND mask rows (1 = transparent) bottom-up, each padded to 32 bits.
-std::vector<unsigned char> Image(int size, const Shape& inside, bool checker, std::uint32_t fill, std::uint32_t outline) {
+std::vector<unsigned char> Image(int size, const Shape& inside, bool checker, std::uint32_t fill,
+                                 std::uint32_t outline) {
   std::vector<std::uint32_t> argb(static_cast<std::size_t>(size) * size, 0);
   auto in = [&](int x, int y) {
     return x >= 0 && y >= 0 && x < size && y < size && inside((x + 0.5) / size, (y + 0.5) / size);
@@ -81,7 +81,8 @@ std::vector<unsigned char> Image(int size, const Shape& inside, bool checker, st
     }
   std::vector<unsigned char> b;
   int maskStride = ((size + 31) / 32) * 4;
-  std::uint32_t pixels = static_cast<std::uint32_t>(size * size * 4), mask = static_cast<std::uint32_t>(maskStride * size);
+  std::uint32_t pixels = static_cast<std::uint32_t>(size * size * 4),
+                mask = static_cast<std::uint32_t>(maskStride * size);
   Put32(b, 40);
   Put32(b, static_cast<std::uint32_t>(size));
   Put32(b, static_cast<std::uint32_t>(size * 2));
@@ -101,7 +102,8 @@ std::vector<unsigned char> Image(int size, const Shape& inside, bool checker, st
   for (int y = size - 1; y >= 0; --y) {
     std::vector<unsigned char> row(static_cast<std::size_t>(maskStride), 0);
     for (int x = 0; x < size; ++x)
-      if (!(argb[static_cast<std::size_t>(y) * size + x] >> 24)) row[static_cast<std::size_t>(x / 8)] |= static_cast<unsigned char>(0x80 >> (x % 8));
+      if (!(argb[static_cast<std::size_t>(y) * size + x] >> 24))
+        row[static_cast<std::size_t>(x / 8)] |= static_cast<unsigned char>(0x80 >> (x % 8));
     b.insert(b.end(), row.begin(), row.end());
   }
   return b;

@@ -54,11 +54,20 @@ std::u16string Utf8ToUtf16(const std::string& s, const std::string& where) {
     auto b = static_cast<unsigned char>(s[i]);
     char32_t cp;
     int extra;
-    if (b < 0x80) { cp = b; extra = 0; }
-    else if ((b & 0xE0) == 0xC0) { cp = b & 0x1F; extra = 1; }
-    else if ((b & 0xF0) == 0xE0) { cp = b & 0x0F; extra = 2; }
-    else if ((b & 0xF8) == 0xF0) { cp = b & 0x07; extra = 3; }
-    else Fail(where, "text is not UTF-8");
+    if (b < 0x80) {
+      cp = b;
+      extra = 0;
+    } else if ((b & 0xE0) == 0xC0) {
+      cp = b & 0x1F;
+      extra = 1;
+    } else if ((b & 0xF0) == 0xE0) {
+      cp = b & 0x0F;
+      extra = 2;
+    } else if ((b & 0xF8) == 0xF0) {
+      cp = b & 0x07;
+      extra = 3;
+    } else
+      Fail(where, "text is not UTF-8");
     ++i;
     for (int k = 0; k < extra; ++k, ++i) {
       if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) Fail(where, "text is not UTF-8");
@@ -87,9 +96,9 @@ enum class Tok { End, Ident, Number, String, Punct };
 
 struct Token {
   Tok kind = Tok::End;
-  std::string text;      // identifier, punctuation, or the decoded UTF-8 string
+  std::string text;  // identifier, punctuation, or the decoded UTF-8 string
   std::uint32_t value = 0;
-  bool isLong = false;   // a number with the L suffix
+  bool isLong = false;  // a number with the L suffix
   std::string where;
 };
 
@@ -112,7 +121,8 @@ class Lexer {
       t.where = Where();
       if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
         std::size_t start = pos_;
-        while (pos_ < text_.size() && (std::isalnum(static_cast<unsigned char>(text_[pos_])) || text_[pos_] == '_')) ++pos_;
+        while (pos_ < text_.size() && (std::isalnum(static_cast<unsigned char>(text_[pos_])) || text_[pos_] == '_'))
+          ++pos_;
         t.text = text_.substr(start, pos_ - start);
         if (t.text == "L" && pos_ < text_.size() && text_[pos_] == '"') {
           continue;  // L"..." is the same string
@@ -194,7 +204,8 @@ class Lexer {
     }
     if (!any) Fail(Where(), "malformed number " + text_.substr(start, pos_ - start + 1));
     isLong = false;
-    while (pos_ < text_.size() && (text_[pos_] == 'L' || text_[pos_] == 'l' || text_[pos_] == 'U' || text_[pos_] == 'u')) {
+    while (pos_ < text_.size() &&
+           (text_[pos_] == 'L' || text_[pos_] == 'l' || text_[pos_] == 'U' || text_[pos_] == 'u')) {
       if (text_[pos_] == 'L' || text_[pos_] == 'l') isLong = true;
       ++pos_;
     }
@@ -364,7 +375,9 @@ void WriteVersionNode(std::vector<std::uint8_t>& b, const VersionNode& n) {
   std::size_t start = b.size();
   Put16(b, 0);  // wLength, set below
   std::uint32_t valueLength = 0;
-  if (n.hasValue) valueLength = n.text ? static_cast<std::uint32_t>(n.textValue.size() + 1) : static_cast<std::uint32_t>(n.binary.size());
+  if (n.hasValue)
+    valueLength =
+        n.text ? static_cast<std::uint32_t>(n.textValue.size() + 1) : static_cast<std::uint32_t>(n.binary.size());
   Put16(b, valueLength);
   Put16(b, n.text ? 1 : 0);
   PutWide(b, n.key, true);
@@ -385,7 +398,8 @@ void WriteVersionNode(std::vector<std::uint8_t>& b, const VersionNode& n) {
 
 class Parser {
  public:
-  Parser(std::vector<Token> toks, fs::path dir, std::set<fs::path>& deps) : t_(std::move(toks)), dir_(std::move(dir)), deps_(deps) {}
+  Parser(std::vector<Token> toks, fs::path dir, std::set<fs::path>& deps)
+      : t_(std::move(toks)), dir_(std::move(dir)), deps_(deps) {}
 
   std::vector<Resource> Run() {
     while (!AtEnd()) Statement();
@@ -444,8 +458,14 @@ class Parser {
       ++i_;
       return v;
     }
-    if (IsPunct('-')) { ++i_; return static_cast<std::uint32_t>(-static_cast<std::int64_t>(Term())); }
-    if (IsPunct('~') || IsWord("NOT")) { ++i_; return ~Term(); }
+    if (IsPunct('-')) {
+      ++i_;
+      return static_cast<std::uint32_t>(-static_cast<std::int64_t>(Term()));
+    }
+    if (IsPunct('~') || IsWord("NOT")) {
+      ++i_;
+      return ~Term();
+    }
     Token t = Next();
     if (t.kind != Tok::Number) Fail(t.where, "number expected, found '" + t.text + "'");
     lastLong_ = t.isLong;
@@ -525,7 +545,8 @@ class Parser {
     }
     Token typeTok = Peek();
     Id type;
-    static const std::map<std::string, std::uint32_t> kTypes = {{"RCDATA", 10}, {"BITMAP", 2}, {"HTML", 23}, {"MANIFEST", 24}};
+    static const std::map<std::string, std::uint32_t> kTypes = {
+        {"RCDATA", 10}, {"BITMAP", 2}, {"HTML", 23}, {"MANIFEST", 24}};
     if (typeTok.kind == Tok::Ident) {
       if (typeTok.text == "MENU" || typeTok.text == "CURSOR" || typeTok.text == "ACCELERATORS")
         Fail(typeTok.where, typeTok.text + " resources are not supported by this build yet");
@@ -555,7 +576,8 @@ class Parser {
       r.data.assign(std::istreambuf_iterator<char>(in), {});
       if (type.name.empty() && type.id == 2) {
         // A bitmap resource is the file without its 14-byte file header.
-        if (r.data.size() < 14 || r.data[0] != 'B' || r.data[1] != 'M') Fail(f.where, file.string() + " is not a bitmap file");
+        if (r.data.size() < 14 || r.data[0] != 'B' || r.data[1] != 'M')
+          Fail(f.where, file.string() + " is not a bitmap file");
         r.data.erase(r.data.begin(), r.data.begin() + 14);
       }
     } else {
@@ -566,7 +588,10 @@ class Parser {
           r.data.insert(r.data.end(), s.text.begin(), s.text.end());
         } else {
           std::uint32_t v = Expr();
-          if (lastLong_) Put32(r.data, v); else Put16(r.data, v);
+          if (lastLong_)
+            Put32(r.data, v);
+          else
+            Put16(r.data, v);
         }
         SkipComma();
       }
@@ -591,7 +616,8 @@ class Parser {
     std::vector<std::uint8_t> ico((std::istreambuf_iterator<char>(in)), {});
     auto u16 = [&](std::size_t at) { return static_cast<std::uint32_t>(ico[at] | (ico[at + 1] << 8)); };
     auto u32 = [&](std::size_t at) { return u16(at) | (u16(at + 2) << 16); };
-    if (ico.size() < 6 || u16(0) != 0 || u16(2) != 1 || u16(4) == 0) Fail(f.where, file.string() + " is not an icon file");
+    if (ico.size() < 6 || u16(0) != 0 || u16(2) != 1 || u16(4) == 0)
+      Fail(f.where, file.string() + " is not an icon file");
     std::uint32_t count = u16(4);
     if (ico.size() < 6 + 16 * static_cast<std::size_t>(count)) Fail(f.where, file.string() + " is cut short");
     if (name.name.empty() && (name.id == 0 || name.id >= 0x1000 || count > 16))
@@ -608,14 +634,16 @@ class Parser {
     for (std::uint32_t k = 0; k < count; ++k) {
       std::size_t e = 6 + 16 * static_cast<std::size_t>(k);
       std::uint32_t size = u32(e + 8), offset = u32(e + 12);
-      if (offset > ico.size() || size > ico.size() - offset || size < 40) Fail(f.where, file.string() + ": image " + std::to_string(k) + " lies outside the file");
+      if (offset > ico.size() || size > ico.size() - offset || size < 40)
+        Fail(f.where, file.string() + ": image " + std::to_string(k) + " lies outside the file");
       Resource image;
       image.type = Id{3, {}};
       image.name = Id{base + k, {}};
       image.lang = lang;
       image.data.assign(ico.begin() + offset, ico.begin() + offset + size);
       Add(std::move(image));
-      group.data.insert(group.data.end(), ico.begin() + static_cast<std::ptrdiff_t>(e), ico.begin() + static_cast<std::ptrdiff_t>(e) + 12);
+      group.data.insert(group.data.end(), ico.begin() + static_cast<std::ptrdiff_t>(e),
+                        ico.begin() + static_cast<std::ptrdiff_t>(e) + 12);
       Put16(group.data, base + k);
     }
     Add(std::move(group));
@@ -647,7 +675,8 @@ class Parser {
       }
       if (text.size() > 0xFFFF) Fail(where, "string too long");
       auto& table = strings_[{lang, id / 16 + 1}];
-      if (!table.emplace(id, std::move(text)).second) Fail(where, "string " + std::to_string(id) + " defined twice in one language");
+      if (!table.emplace(id, std::move(text)).second)
+        Fail(where, "string " + std::to_string(id) + " defined twice in one language");
     }
     ++i_;
   }
@@ -681,7 +710,7 @@ class Parser {
   struct DialogItem {
     std::uint32_t exStyle = 0, style = 0, id = 0;
     std::int32_t x = 0, y = 0, cx = 0, cy = 0;
-    Id windowClass;        // an ordinal of a predefined class, or a class name (case kept)
+    Id windowClass;  // an ordinal of a predefined class, or a class name (case kept)
     bool titleIsId = false;
     std::u16string title;
     std::uint32_t titleId = 0;
@@ -691,8 +720,8 @@ class Parser {
 
   // The class of a CONTROL statement: the predefined ones by ordinal.
   Id ControlClass(const Token& t) {
-    static const std::map<std::string, std::uint32_t> kClasses = {{"BUTTON", 0x80}, {"EDIT", 0x81}, {"STATIC", 0x82},
-                                                                  {"LISTBOX", 0x83}, {"SCROLLBAR", 0x84}, {"COMBOBOX", 0x85}};
+    static const std::map<std::string, std::uint32_t> kClasses = {
+        {"BUTTON", 0x80}, {"EDIT", 0x81}, {"STATIC", 0x82}, {"LISTBOX", 0x83}, {"SCROLLBAR", 0x84}, {"COMBOBOX", 0x85}};
     std::string upper = t.text;
     for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     auto k = kClasses.find(upper);
@@ -709,14 +738,22 @@ class Parser {
       bool text;  // has a text field first
     };
     static const std::map<std::string, Kind> kKinds = {
-        {"LTEXT", {0x82, kChild | kGroup | 0x0, true}},      {"RTEXT", {0x82, kChild | kGroup | 0x2, true}},
-        {"CTEXT", {0x82, kChild | kGroup | 0x1, true}},      {"PUSHBUTTON", {0x80, kChild | kTabStop | 0x0, true}},
-        {"DEFPUSHBUTTON", {0x80, kChild | kTabStop | 0x1, true}}, {"CHECKBOX", {0x80, kChild | kTabStop | 0x2, true}},
-        {"AUTOCHECKBOX", {0x80, kChild | kTabStop | 0x3, true}}, {"RADIOBUTTON", {0x80, kChild | 0x4, true}},
-        {"AUTORADIOBUTTON", {0x80, kChild | 0x9, true}},     {"GROUPBOX", {0x80, kChild | 0x7, true}},
-        {"STATE3", {0x80, kChild | kTabStop | 0x5, true}},   {"AUTO3STATE", {0x80, kChild | kTabStop | 0x6, true}},
-        {"EDITTEXT", {0x81, kChild | kTabStop | kBorder, false}}, {"COMBOBOX", {0x85, kChild | kTabStop | 0x1, false}},
-        {"LISTBOX", {0x83, kChild | kBorder | 0x1, false}},  {"SCROLLBAR", {0x84, kChild, false}},
+        {"LTEXT", {0x82, kChild | kGroup | 0x0, true}},
+        {"RTEXT", {0x82, kChild | kGroup | 0x2, true}},
+        {"CTEXT", {0x82, kChild | kGroup | 0x1, true}},
+        {"PUSHBUTTON", {0x80, kChild | kTabStop | 0x0, true}},
+        {"DEFPUSHBUTTON", {0x80, kChild | kTabStop | 0x1, true}},
+        {"CHECKBOX", {0x80, kChild | kTabStop | 0x2, true}},
+        {"AUTOCHECKBOX", {0x80, kChild | kTabStop | 0x3, true}},
+        {"RADIOBUTTON", {0x80, kChild | 0x4, true}},
+        {"AUTORADIOBUTTON", {0x80, kChild | 0x9, true}},
+        {"GROUPBOX", {0x80, kChild | 0x7, true}},
+        {"STATE3", {0x80, kChild | kTabStop | 0x5, true}},
+        {"AUTO3STATE", {0x80, kChild | kTabStop | 0x6, true}},
+        {"EDITTEXT", {0x81, kChild | kTabStop | kBorder, false}},
+        {"COMBOBOX", {0x85, kChild | kTabStop | 0x1, false}},
+        {"LISTBOX", {0x83, kChild | kBorder | 0x1, false}},
+        {"SCROLLBAR", {0x84, kChild, false}},
         {"ICON", {0x82, kChild | 0x3, true}},
     };
     Token word = Next();
@@ -745,9 +782,12 @@ class Parser {
       SkipComma();
       item.style = Style(kChild);
       SkipComma();
-      item.x = Coord(); SkipComma();
-      item.y = Coord(); SkipComma();
-      item.cx = Coord(); SkipComma();
+      item.x = Coord();
+      SkipComma();
+      item.y = Coord();
+      SkipComma();
+      item.cx = Coord();
+      SkipComma();
       item.cy = Coord();
       if (IsPunct(',')) {
         ++i_;
@@ -761,12 +801,14 @@ class Parser {
     if (k->second.text) textField();
     item.id = Expr();
     SkipComma();
-    item.x = Coord(); SkipComma();
+    item.x = Coord();
+    SkipComma();
     item.y = Coord();
     bool icon = word.text == "ICON";
     if (!icon || IsPunct(',')) {
       SkipComma();
-      item.cx = Coord(); SkipComma();
+      item.cx = Coord();
+      SkipComma();
       item.cy = Coord();
     }
     item.style = k->second.style;
@@ -822,9 +864,18 @@ class Parser {
         Token f = Next();
         if (f.kind != Tok::String) Fail(f.where, "font name expected");
         face = Utf8ToUtf16(f.text, f.where);
-        if (IsPunct(',')) { ++i_; weight = Expr(); }
-        if (IsPunct(',')) { ++i_; italic = Expr(); }
-        if (IsPunct(',')) { ++i_; charset = Expr(); }
+        if (IsPunct(',')) {
+          ++i_;
+          weight = Expr();
+        }
+        if (IsPunct(',')) {
+          ++i_;
+          italic = Expr();
+        }
+        if (IsPunct(',')) {
+          ++i_;
+          charset = Expr();
+        }
       } else if (t.text == "MENU") {
         hasMenu = true;
         menu = NameOrId();
@@ -860,8 +911,14 @@ class Parser {
     Put32(b, style);
     Put16(b, static_cast<std::uint32_t>(items.size()));
     for (int k = 0; k < 4; ++k) Put16(b, static_cast<std::uint32_t>(box[k]) & 0xFFFF);
-    if (hasMenu) PutNameOrOrdinal(b, menu); else Put16(b, 0);
-    if (!className.empty()) PutWide(b, className, true); else Put16(b, 0);
+    if (hasMenu)
+      PutNameOrOrdinal(b, menu);
+    else
+      Put16(b, 0);
+    if (!className.empty())
+      PutWide(b, className, true);
+    else
+      Put16(b, 0);
     PutWide(b, caption, true);
     if (style & 0x40u) {
       Put16(b, pointSize);
@@ -881,7 +938,10 @@ class Parser {
       Put16(b, static_cast<std::uint32_t>(it.cy) & 0xFFFF);
       Put32(b, it.id);
       PutNameOrOrdinal(b, it.windowClass);
-      if (it.titleIsId) PutNameOrOrdinal(b, Id{it.titleId, {}}); else PutWide(b, it.title, true);
+      if (it.titleIsId)
+        PutNameOrOrdinal(b, Id{it.titleId, {}});
+      else
+        PutWide(b, it.title, true);
       Put16(b, 0);  // no creation data
     }
     Add(std::move(r));
@@ -929,7 +989,10 @@ class Parser {
           v.text = false;
           while (Peek().kind == Tok::Number || IsPunct('(') || IsPunct('-')) {
             std::uint32_t x = Expr();
-            if (lastLong_) Put32(v.binary, x); else Put16(v.binary, x);
+            if (lastLong_)
+              Put32(v.binary, x);
+            else
+              Put16(v.binary, x);
             SkipComma();
           }
         }
@@ -948,15 +1011,25 @@ class Parser {
     while (!IsBegin()) {
       Token t = Next();
       if (t.kind != Tok::Ident) Fail(t.where, "version statement expected");
-      if (t.text == "FILEVERSION") FourParts(fixed[2], fixed[3]);
-      else if (t.text == "PRODUCTVERSION") FourParts(fixed[4], fixed[5]);
-      else if (t.text == "FILEFLAGSMASK") fixed[6] = Expr();
-      else if (t.text == "FILEFLAGS") fixed[7] = Expr();
-      else if (t.text == "FILEOS") fixed[8] = Expr();
-      else if (t.text == "FILETYPE") fixed[9] = Expr();
-      else if (t.text == "FILESUBTYPE") fixed[10] = Expr();
-      else if (t.text == "LANGUAGE") { --i_; Language(lang); }
-      else Fail(t.where, "unknown version statement " + t.text);
+      if (t.text == "FILEVERSION")
+        FourParts(fixed[2], fixed[3]);
+      else if (t.text == "PRODUCTVERSION")
+        FourParts(fixed[4], fixed[5]);
+      else if (t.text == "FILEFLAGSMASK")
+        fixed[6] = Expr();
+      else if (t.text == "FILEFLAGS")
+        fixed[7] = Expr();
+      else if (t.text == "FILEOS")
+        fixed[8] = Expr();
+      else if (t.text == "FILETYPE")
+        fixed[9] = Expr();
+      else if (t.text == "FILESUBTYPE")
+        fixed[10] = Expr();
+      else if (t.text == "LANGUAGE") {
+        --i_;
+        Language(lang);
+      } else
+        Fail(t.where, "unknown version statement " + t.text);
     }
     VersionNode root = VersionBlock(u"VS_VERSION_INFO");
     root.text = false;
@@ -1017,65 +1090,218 @@ std::vector<std::uint8_t> Blob(const std::vector<Resource>& resources) {
 
 // The language constants resource scripts use, and the version constants.
 std::map<std::string, std::uint32_t> StandardMacros() {
-  return {{"LANG_NEUTRAL", 0x00}, {"SUBLANG_NEUTRAL", 0x00}, {"SUBLANG_DEFAULT", 0x01}, {"LANG_CHINESE", 0x04},
-          {"SUBLANG_CHINESE_SIMPLIFIED", 0x02}, {"LANG_GERMAN", 0x07}, {"SUBLANG_GERMAN", 0x01}, {"LANG_ENGLISH", 0x09},
-          {"SUBLANG_ENGLISH_US", 0x01}, {"LANG_SPANISH", 0x0A}, {"SUBLANG_SPANISH_MODERN", 0x03}, {"LANG_FRENCH", 0x0C},
-          {"SUBLANG_FRENCH", 0x01}, {"LANG_ITALIAN", 0x10}, {"SUBLANG_ITALIAN", 0x01}, {"LANG_JAPANESE", 0x11},
-          {"SUBLANG_JAPANESE_JAPAN", 0x01}, {"LANG_KOREAN", 0x12}, {"SUBLANG_KOREAN", 0x01}, {"LANG_RUSSIAN", 0x19},
-          {"SUBLANG_RUSSIAN_RUSSIA", 0x01}, {"LANG_TURKISH", 0x1F}, {"SUBLANG_TURKISH_TURKEY", 0x01},
-          {"VS_FFI_FILEFLAGSMASK", 0x3F}, {"VS_FF_DEBUG", 0x1}, {"VS_FF_PRERELEASE", 0x2}, {"VOS_UNKNOWN", 0},
-          {"VOS_NT", 0x40000}, {"VOS__WINDOWS32", 0x4}, {"VOS_NT_WINDOWS32", 0x40004}, {"VFT_UNKNOWN", 0}, {"VFT_APP", 1},
-          {"VFT_DLL", 2}, {"VFT_DRV", 3}, {"VFT2_UNKNOWN", 0}, {"VFT2_DRV_PRINTER", 1},
+  return {{"LANG_NEUTRAL", 0x00},
+          {"SUBLANG_NEUTRAL", 0x00},
+          {"SUBLANG_DEFAULT", 0x01},
+          {"LANG_CHINESE", 0x04},
+          {"SUBLANG_CHINESE_SIMPLIFIED", 0x02},
+          {"LANG_GERMAN", 0x07},
+          {"SUBLANG_GERMAN", 0x01},
+          {"LANG_ENGLISH", 0x09},
+          {"SUBLANG_ENGLISH_US", 0x01},
+          {"LANG_SPANISH", 0x0A},
+          {"SUBLANG_SPANISH_MODERN", 0x03},
+          {"LANG_FRENCH", 0x0C},
+          {"SUBLANG_FRENCH", 0x01},
+          {"LANG_ITALIAN", 0x10},
+          {"SUBLANG_ITALIAN", 0x01},
+          {"LANG_JAPANESE", 0x11},
+          {"SUBLANG_JAPANESE_JAPAN", 0x01},
+          {"LANG_KOREAN", 0x12},
+          {"SUBLANG_KOREAN", 0x01},
+          {"LANG_RUSSIAN", 0x19},
+          {"SUBLANG_RUSSIAN_RUSSIA", 0x01},
+          {"LANG_TURKISH", 0x1F},
+          {"SUBLANG_TURKISH_TURKEY", 0x01},
+          {"VS_FFI_FILEFLAGSMASK", 0x3F},
+          {"VS_FF_DEBUG", 0x1},
+          {"VS_FF_PRERELEASE", 0x2},
+          {"VOS_UNKNOWN", 0},
+          {"VOS_NT", 0x40000},
+          {"VOS__WINDOWS32", 0x4},
+          {"VOS_NT_WINDOWS32", 0x40004},
+          {"VFT_UNKNOWN", 0},
+          {"VFT_APP", 1},
+          {"VFT_DLL", 2},
+          {"VFT_DRV", 3},
+          {"VFT2_UNKNOWN", 0},
+          {"VFT2_DRV_PRINTER", 1},
           // Window, dialog and control styles.
-          {"WS_OVERLAPPED", 0}, {"WS_POPUP", 0x80000000u}, {"WS_CHILD", 0x40000000}, {"WS_MINIMIZE", 0x20000000},
-          {"WS_VISIBLE", 0x10000000}, {"WS_DISABLED", 0x08000000}, {"WS_CLIPSIBLINGS", 0x04000000},
-          {"WS_CLIPCHILDREN", 0x02000000}, {"WS_CAPTION", 0x00C00000}, {"WS_BORDER", 0x00800000},
-          {"WS_DLGFRAME", 0x00400000}, {"WS_VSCROLL", 0x00200000}, {"WS_HSCROLL", 0x00100000}, {"WS_SYSMENU", 0x00080000},
-          {"WS_THICKFRAME", 0x00040000}, {"WS_GROUP", 0x00020000}, {"WS_TABSTOP", 0x00010000},
-          {"WS_MINIMIZEBOX", 0x00020000}, {"WS_MAXIMIZEBOX", 0x00010000}, {"WS_EX_DLGMODALFRAME", 0x1},
-          {"WS_EX_NOPARENTNOTIFY", 0x4}, {"WS_EX_TOPMOST", 0x8}, {"WS_EX_TRANSPARENT", 0x20}, {"WS_EX_TOOLWINDOW", 0x80},
-          {"WS_EX_WINDOWEDGE", 0x100}, {"WS_EX_CLIENTEDGE", 0x200}, {"WS_EX_CONTEXTHELP", 0x400},
-          {"WS_EX_CONTROLPARENT", 0x10000}, {"WS_EX_STATICEDGE", 0x20000}, {"WS_EX_APPWINDOW", 0x40000},
-          {"DS_ABSALIGN", 0x1}, {"DS_SYSMODAL", 0x2}, {"DS_3DLOOK", 0x4}, {"DS_FIXEDSYS", 0x8}, {"DS_NOFAILCREATE", 0x10},
-          {"DS_LOCALEDIT", 0x20}, {"DS_SETFONT", 0x40}, {"DS_MODALFRAME", 0x80}, {"DS_NOIDLEMSG", 0x100},
-          {"DS_SETFOREGROUND", 0x200}, {"DS_CONTROL", 0x400}, {"DS_CENTER", 0x800}, {"DS_CENTERMOUSE", 0x1000},
-          {"DS_CONTEXTHELP", 0x2000}, {"DS_SHELLFONT", 0x48},
-          {"SS_LEFT", 0x0}, {"SS_CENTER", 0x1}, {"SS_RIGHT", 0x2}, {"SS_ICON", 0x3}, {"SS_BLACKRECT", 0x4},
-          {"SS_GRAYRECT", 0x5}, {"SS_WHITERECT", 0x6}, {"SS_BLACKFRAME", 0x7}, {"SS_GRAYFRAME", 0x8},
-          {"SS_WHITEFRAME", 0x9}, {"SS_SIMPLE", 0xB}, {"SS_LEFTNOWORDWRAP", 0xC}, {"SS_OWNERDRAW", 0xD},
-          {"SS_BITMAP", 0xE}, {"SS_ETCHEDHORZ", 0x10}, {"SS_ETCHEDVERT", 0x11}, {"SS_ETCHEDFRAME", 0x12},
-          {"SS_NOPREFIX", 0x80}, {"SS_NOTIFY", 0x100}, {"SS_CENTERIMAGE", 0x200}, {"SS_RIGHTJUST", 0x400},
-          {"SS_REALSIZEIMAGE", 0x800}, {"SS_SUNKEN", 0x1000}, {"SS_ENDELLIPSIS", 0x4000},
-          {"BS_PUSHBUTTON", 0x0}, {"BS_DEFPUSHBUTTON", 0x1}, {"BS_CHECKBOX", 0x2}, {"BS_AUTOCHECKBOX", 0x3},
-          {"BS_RADIOBUTTON", 0x4}, {"BS_3STATE", 0x5}, {"BS_AUTO3STATE", 0x6}, {"BS_GROUPBOX", 0x7},
-          {"BS_AUTORADIOBUTTON", 0x9}, {"BS_OWNERDRAW", 0xB}, {"BS_LEFTTEXT", 0x20}, {"BS_ICON", 0x40},
-          {"BS_BITMAP", 0x80}, {"BS_LEFT", 0x100}, {"BS_RIGHT", 0x200}, {"BS_CENTER", 0x300}, {"BS_TOP", 0x400},
-          {"BS_BOTTOM", 0x800}, {"BS_VCENTER", 0xC00}, {"BS_PUSHLIKE", 0x1000}, {"BS_MULTILINE", 0x2000},
-          {"BS_NOTIFY", 0x4000}, {"BS_FLAT", 0x8000},
-          {"ES_LEFT", 0x0}, {"ES_CENTER", 0x1}, {"ES_RIGHT", 0x2}, {"ES_MULTILINE", 0x4}, {"ES_UPPERCASE", 0x8},
-          {"ES_LOWERCASE", 0x10}, {"ES_PASSWORD", 0x20}, {"ES_AUTOVSCROLL", 0x40}, {"ES_AUTOHSCROLL", 0x80},
-          {"ES_NOHIDESEL", 0x100}, {"ES_OEMCONVERT", 0x400}, {"ES_READONLY", 0x800}, {"ES_WANTRETURN", 0x1000},
+          {"WS_OVERLAPPED", 0},
+          {"WS_POPUP", 0x80000000u},
+          {"WS_CHILD", 0x40000000},
+          {"WS_MINIMIZE", 0x20000000},
+          {"WS_VISIBLE", 0x10000000},
+          {"WS_DISABLED", 0x08000000},
+          {"WS_CLIPSIBLINGS", 0x04000000},
+          {"WS_CLIPCHILDREN", 0x02000000},
+          {"WS_CAPTION", 0x00C00000},
+          {"WS_BORDER", 0x00800000},
+          {"WS_DLGFRAME", 0x00400000},
+          {"WS_VSCROLL", 0x00200000},
+          {"WS_HSCROLL", 0x00100000},
+          {"WS_SYSMENU", 0x00080000},
+          {"WS_THICKFRAME", 0x00040000},
+          {"WS_GROUP", 0x00020000},
+          {"WS_TABSTOP", 0x00010000},
+          {"WS_MINIMIZEBOX", 0x00020000},
+          {"WS_MAXIMIZEBOX", 0x00010000},
+          {"WS_EX_DLGMODALFRAME", 0x1},
+          {"WS_EX_NOPARENTNOTIFY", 0x4},
+          {"WS_EX_TOPMOST", 0x8},
+          {"WS_EX_TRANSPARENT", 0x20},
+          {"WS_EX_TOOLWINDOW", 0x80},
+          {"WS_EX_WINDOWEDGE", 0x100},
+          {"WS_EX_CLIENTEDGE", 0x200},
+          {"WS_EX_CONTEXTHELP", 0x400},
+          {"WS_EX_CONTROLPARENT", 0x10000},
+          {"WS_EX_STATICEDGE", 0x20000},
+          {"WS_EX_APPWINDOW", 0x40000},
+          {"DS_ABSALIGN", 0x1},
+          {"DS_SYSMODAL", 0x2},
+          {"DS_3DLOOK", 0x4},
+          {"DS_FIXEDSYS", 0x8},
+          {"DS_NOFAILCREATE", 0x10},
+          {"DS_LOCALEDIT", 0x20},
+          {"DS_SETFONT", 0x40},
+          {"DS_MODALFRAME", 0x80},
+          {"DS_NOIDLEMSG", 0x100},
+          {"DS_SETFOREGROUND", 0x200},
+          {"DS_CONTROL", 0x400},
+          {"DS_CENTER", 0x800},
+          {"DS_CENTERMOUSE", 0x1000},
+          {"DS_CONTEXTHELP", 0x2000},
+          {"DS_SHELLFONT", 0x48},
+          {"SS_LEFT", 0x0},
+          {"SS_CENTER", 0x1},
+          {"SS_RIGHT", 0x2},
+          {"SS_ICON", 0x3},
+          {"SS_BLACKRECT", 0x4},
+          {"SS_GRAYRECT", 0x5},
+          {"SS_WHITERECT", 0x6},
+          {"SS_BLACKFRAME", 0x7},
+          {"SS_GRAYFRAME", 0x8},
+          {"SS_WHITEFRAME", 0x9},
+          {"SS_SIMPLE", 0xB},
+          {"SS_LEFTNOWORDWRAP", 0xC},
+          {"SS_OWNERDRAW", 0xD},
+          {"SS_BITMAP", 0xE},
+          {"SS_ETCHEDHORZ", 0x10},
+          {"SS_ETCHEDVERT", 0x11},
+          {"SS_ETCHEDFRAME", 0x12},
+          {"SS_NOPREFIX", 0x80},
+          {"SS_NOTIFY", 0x100},
+          {"SS_CENTERIMAGE", 0x200},
+          {"SS_RIGHTJUST", 0x400},
+          {"SS_REALSIZEIMAGE", 0x800},
+          {"SS_SUNKEN", 0x1000},
+          {"SS_ENDELLIPSIS", 0x4000},
+          {"BS_PUSHBUTTON", 0x0},
+          {"BS_DEFPUSHBUTTON", 0x1},
+          {"BS_CHECKBOX", 0x2},
+          {"BS_AUTOCHECKBOX", 0x3},
+          {"BS_RADIOBUTTON", 0x4},
+          {"BS_3STATE", 0x5},
+          {"BS_AUTO3STATE", 0x6},
+          {"BS_GROUPBOX", 0x7},
+          {"BS_AUTORADIOBUTTON", 0x9},
+          {"BS_OWNERDRAW", 0xB},
+          {"BS_LEFTTEXT", 0x20},
+          {"BS_ICON", 0x40},
+          {"BS_BITMAP", 0x80},
+          {"BS_LEFT", 0x100},
+          {"BS_RIGHT", 0x200},
+          {"BS_CENTER", 0x300},
+          {"BS_TOP", 0x400},
+          {"BS_BOTTOM", 0x800},
+          {"BS_VCENTER", 0xC00},
+          {"BS_PUSHLIKE", 0x1000},
+          {"BS_MULTILINE", 0x2000},
+          {"BS_NOTIFY", 0x4000},
+          {"BS_FLAT", 0x8000},
+          {"ES_LEFT", 0x0},
+          {"ES_CENTER", 0x1},
+          {"ES_RIGHT", 0x2},
+          {"ES_MULTILINE", 0x4},
+          {"ES_UPPERCASE", 0x8},
+          {"ES_LOWERCASE", 0x10},
+          {"ES_PASSWORD", 0x20},
+          {"ES_AUTOVSCROLL", 0x40},
+          {"ES_AUTOHSCROLL", 0x80},
+          {"ES_NOHIDESEL", 0x100},
+          {"ES_OEMCONVERT", 0x400},
+          {"ES_READONLY", 0x800},
+          {"ES_WANTRETURN", 0x1000},
           {"ES_NUMBER", 0x2000},
-          {"CBS_SIMPLE", 0x1}, {"CBS_DROPDOWN", 0x2}, {"CBS_DROPDOWNLIST", 0x3}, {"CBS_OWNERDRAWFIXED", 0x10},
-          {"CBS_OWNERDRAWVARIABLE", 0x20}, {"CBS_AUTOHSCROLL", 0x40}, {"CBS_OEMCONVERT", 0x80}, {"CBS_SORT", 0x100},
-          {"CBS_HASSTRINGS", 0x200}, {"CBS_NOINTEGRALHEIGHT", 0x400}, {"CBS_DISABLENOSCROLL", 0x800},
-          {"LBS_NOTIFY", 0x1}, {"LBS_SORT", 0x2}, {"LBS_NOREDRAW", 0x4}, {"LBS_MULTIPLESEL", 0x8},
-          {"LBS_OWNERDRAWFIXED", 0x10}, {"LBS_OWNERDRAWVARIABLE", 0x20}, {"LBS_HASSTRINGS", 0x40}, {"LBS_USETABSTOPS", 0x80},
-          {"LBS_NOINTEGRALHEIGHT", 0x100}, {"LBS_MULTICOLUMN", 0x200}, {"LBS_WANTKEYBOARDINPUT", 0x400},
-          {"LBS_EXTENDEDSEL", 0x800}, {"LBS_DISABLENOSCROLL", 0x1000}, {"LBS_NOSEL", 0x4000},
+          {"CBS_SIMPLE", 0x1},
+          {"CBS_DROPDOWN", 0x2},
+          {"CBS_DROPDOWNLIST", 0x3},
+          {"CBS_OWNERDRAWFIXED", 0x10},
+          {"CBS_OWNERDRAWVARIABLE", 0x20},
+          {"CBS_AUTOHSCROLL", 0x40},
+          {"CBS_OEMCONVERT", 0x80},
+          {"CBS_SORT", 0x100},
+          {"CBS_HASSTRINGS", 0x200},
+          {"CBS_NOINTEGRALHEIGHT", 0x400},
+          {"CBS_DISABLENOSCROLL", 0x800},
+          {"LBS_NOTIFY", 0x1},
+          {"LBS_SORT", 0x2},
+          {"LBS_NOREDRAW", 0x4},
+          {"LBS_MULTIPLESEL", 0x8},
+          {"LBS_OWNERDRAWFIXED", 0x10},
+          {"LBS_OWNERDRAWVARIABLE", 0x20},
+          {"LBS_HASSTRINGS", 0x40},
+          {"LBS_USETABSTOPS", 0x80},
+          {"LBS_NOINTEGRALHEIGHT", 0x100},
+          {"LBS_MULTICOLUMN", 0x200},
+          {"LBS_WANTKEYBOARDINPUT", 0x400},
+          {"LBS_EXTENDEDSEL", 0x800},
+          {"LBS_DISABLENOSCROLL", 0x1000},
+          {"LBS_NOSEL", 0x4000},
           {"LBS_STANDARD", 0xA00003},
-          {"SBS_HORZ", 0x0}, {"SBS_VERT", 0x1},
-          {"TBS_AUTOTICKS", 0x1}, {"TBS_VERT", 0x2}, {"TBS_HORZ", 0x0}, {"TBS_TOP", 0x4}, {"TBS_BOTTOM", 0x0},
-          {"TBS_LEFT", 0x4}, {"TBS_RIGHT", 0x0}, {"TBS_BOTH", 0x8}, {"TBS_NOTICKS", 0x10},
-          {"TBS_ENABLESELRANGE", 0x20}, {"TBS_FIXEDLENGTH", 0x40}, {"TBS_NOTHUMB", 0x80}, {"TBS_TOOLTIPS", 0x100},
-          {"PBS_SMOOTH", 0x1}, {"PBS_VERTICAL", 0x4}, {"PBS_MARQUEE", 0x8},
-          {"UDS_WRAP", 0x1}, {"UDS_SETBUDDYINT", 0x2}, {"UDS_ALIGNRIGHT", 0x4}, {"UDS_ALIGNLEFT", 0x8},
-          {"UDS_AUTOBUDDY", 0x10}, {"UDS_ARROWKEYS", 0x20}, {"UDS_HORZ", 0x40}, {"UDS_NOTHOUSANDS", 0x80},
+          {"SBS_HORZ", 0x0},
+          {"SBS_VERT", 0x1},
+          {"TBS_AUTOTICKS", 0x1},
+          {"TBS_VERT", 0x2},
+          {"TBS_HORZ", 0x0},
+          {"TBS_TOP", 0x4},
+          {"TBS_BOTTOM", 0x0},
+          {"TBS_LEFT", 0x4},
+          {"TBS_RIGHT", 0x0},
+          {"TBS_BOTH", 0x8},
+          {"TBS_NOTICKS", 0x10},
+          {"TBS_ENABLESELRANGE", 0x20},
+          {"TBS_FIXEDLENGTH", 0x40},
+          {"TBS_NOTHUMB", 0x80},
+          {"TBS_TOOLTIPS", 0x100},
+          {"PBS_SMOOTH", 0x1},
+          {"PBS_VERTICAL", 0x4},
+          {"PBS_MARQUEE", 0x8},
+          {"UDS_WRAP", 0x1},
+          {"UDS_SETBUDDYINT", 0x2},
+          {"UDS_ALIGNRIGHT", 0x4},
+          {"UDS_ALIGNLEFT", 0x8},
+          {"UDS_AUTOBUDDY", 0x10},
+          {"UDS_ARROWKEYS", 0x20},
+          {"UDS_HORZ", 0x40},
+          {"UDS_NOTHOUSANDS", 0x80},
           {"WS_EX_ACCEPTFILES", 0x10},
-          {"LVS_ICON", 0x0}, {"LVS_REPORT", 0x1}, {"LVS_SMALLICON", 0x2}, {"LVS_LIST", 0x3}, {"LVS_SINGLESEL", 0x4},
-          {"LVS_SHOWSELALWAYS", 0x8}, {"LVS_SORTASCENDING", 0x10}, {"LVS_NOCOLUMNHEADER", 0x4000},
+          {"LVS_ICON", 0x0},
+          {"LVS_REPORT", 0x1},
+          {"LVS_SMALLICON", 0x2},
+          {"LVS_LIST", 0x3},
+          {"LVS_SINGLESEL", 0x4},
+          {"LVS_SHOWSELALWAYS", 0x8},
+          {"LVS_SORTASCENDING", 0x10},
+          {"LVS_NOCOLUMNHEADER", 0x4000},
           {"LVS_NOSORTHEADER", 0x8000},
-          {"IDOK", 1}, {"IDCANCEL", 2}, {"IDABORT", 3}, {"IDRETRY", 4}, {"IDIGNORE", 5}, {"IDYES", 6}, {"IDNO", 7},
+          {"IDOK", 1},
+          {"IDCANCEL", 2},
+          {"IDABORT", 3},
+          {"IDRETRY", 4},
+          {"IDIGNORE", 5},
+          {"IDYES", 6},
+          {"IDNO", 7},
           {"IDC_STATIC", 0xFFFFFFFFu}};
 }
 
@@ -1106,8 +1332,8 @@ int main(int argc, char** argv) {
   out << "// Generated by kqrc from " << source.filename().string() << "; do not edit.\n"
       << "// The module's resources, read by the platform's loader from the module file.\n"
       << "namespace {\n"
-      << "alignas(8) __attribute__((section(\"" << kq::loader::format::kSectionName << "\"), used)) const unsigned char kResources["
-      << blob.size() << "] = {";
+      << "alignas(8) __attribute__((section(\"" << kq::loader::format::kSectionName
+      << "\"), used)) const unsigned char kResources[" << blob.size() << "] = {";
   for (std::size_t k = 0; k < blob.size(); ++k) {
     if (k % 16 == 0) out << "\n   ";
     out << ' ' << static_cast<unsigned>(blob[k]) << ',';

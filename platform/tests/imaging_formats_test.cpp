@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/imaging.h"
-#include "testkit/hostroot.h"
 #include "testkit/giffile.h"
+#include "testkit/hostroot.h"
 #include "testkit/jpegfile.h"
 #include "testkit/tifffile.h"
 
@@ -359,20 +359,28 @@ const std::string kStringCodes = Bytes({0x84, 0x13, 0x05});
 TEST_F(ImagingFormats, GifFilesLoadTheirFirstImage) {
   kq::testkit::GifFile strings{"89a", 5, 1, Table(4), 0, std::nullopt, 0, 0, 5, 1, "", false, 2, kStringCodes};
   // One column of eight rows stored in the four passes: rows 0, 4, 2, 6, 1, 3, 5, 7.
-  kq::testkit::GifFile interlaced{"87a", 1, 8, Table(8), 0, std::nullopt, 0, 0, 1, 8, "", true, 3,
-                                  kq::testkit::LiteralLzw(3, {0, 4, 2, 6, 1, 3, 5, 7})};
-  kq::testkit::GifFile transparent{"89a", 3, 1, Table(4), 0, 1, 0, 0, 3, 1, "", false, 2,
-                                   kq::testkit::LiteralLzw(2, {0, 1, 2})};
+  kq::testkit::GifFile interlaced{"87a", 1,
+                                  8,     Table(8),
+                                  0,     std::nullopt,
+                                  0,     0,
+                                  1,     8,
+                                  "",    true,
+                                  3,     kq::testkit::LiteralLzw(3, {0, 4, 2, 6, 1, 3, 5, 7})};
+  kq::testkit::GifFile transparent{"89a", 3, 1, Table(4), 0,     1, 0,
+                                   0,     3, 1, "",       false, 2, kq::testkit::LiteralLzw(2, {0, 1, 2})};
   // A 2 x 1 image at (1, 1) on a 3 x 2 screen whose background is entry 3; its own table's
   // entries are the global table's 4 and 5.
   const std::string own = Table(8).substr(12, 12);
-  kq::testkit::GifFile framed{"89a", 3, 2, Table(4), 3, std::nullopt, 1, 1, 2, 1, own + own, false, 2,
-                              kq::testkit::LiteralLzw(2, {1, 0})};
+  kq::testkit::GifFile framed{
+      "89a", 3, 2, Table(4), 3, std::nullopt, 1, 1, 2, 1, own + own, false, 2, kq::testkit::LiteralLzw(2, {1, 0})};
   kq::testkit::GifFile framedTransparent = framed;
   framedTransparent.transparent = 3;
   // A comment extension ahead of the image is passed over.
   std::string commented = kq::testkit::GifBytes(strings);
-  commented.insert(13 + 12, std::string("\x21\xFE\x03" "abc" "\x00", 7));
+  commented.insert(13 + 12, std::string("\x21\xFE\x03"
+                                        "abc"
+                                        "\x00",
+                                        7));
   const struct {
     const char* name;
     std::string file;
@@ -380,17 +388,41 @@ TEST_F(ImagingFormats, GifFilesLoadTheirFirstImage) {
     UINT width, height;
     std::vector<img::ARGB> pixels;
   } cases[] = {
-      {"string codes", kq::testkit::GifBytes(strings), img::PixelFormat24bppRGB, 5, 1,
+      {"string codes",
+       kq::testkit::GifBytes(strings),
+       img::PixelFormat24bppRGB,
+       5,
+       1,
        {0xFF010203, 0xFF010203, 0xFF010203, 0xFF0B0C0D, 0xFF0B0C0D}},
-      {"a comment first", commented, img::PixelFormat24bppRGB, 5, 1,
+      {"a comment first",
+       commented,
+       img::PixelFormat24bppRGB,
+       5,
+       1,
        {0xFF010203, 0xFF010203, 0xFF010203, 0xFF0B0C0D, 0xFF0B0C0D}},
-      {"interlaced rows", kq::testkit::GifBytes(interlaced), img::PixelFormat24bppRGB, 1, 8,
+      {"interlaced rows",
+       kq::testkit::GifBytes(interlaced),
+       img::PixelFormat24bppRGB,
+       1,
+       8,
        {0xFF010203, 0xFF0B0C0D, 0xFF151617, 0xFF1F2021, 0xFF292A2B, 0xFF333435, 0xFF3D3E3F, 0xFF474849}},
-      {"a transparent index", kq::testkit::GifBytes(transparent), img::PixelFormat32bppARGB, 3, 1,
+      {"a transparent index",
+       kq::testkit::GifBytes(transparent),
+       img::PixelFormat32bppARGB,
+       3,
+       1,
        {0xFF010203, 0x000B0C0D, 0xFF151617}},
-      {"an image inside the screen", kq::testkit::GifBytes(framed), img::PixelFormat24bppRGB, 3, 2,
+      {"an image inside the screen",
+       kq::testkit::GifBytes(framed),
+       img::PixelFormat24bppRGB,
+       3,
+       2,
        {0xFF1F2021, 0xFF1F2021, 0xFF1F2021, 0xFF1F2021, 0xFF333435, 0xFF292A2B}},
-      {"outside a transparent image", kq::testkit::GifBytes(framedTransparent), img::PixelFormat32bppARGB, 3, 2,
+      {"outside a transparent image",
+       kq::testkit::GifBytes(framedTransparent),
+       img::PixelFormat32bppARGB,
+       3,
+       2,
        {0, 0, 0, 0, 0xFF333435, 0xFF292A2B}},
   };
   for (const auto& c : cases) {
@@ -415,8 +447,13 @@ TEST_F(ImagingFormats, GifCodesGrowTo12BitsAndStartOverAfterAClearCode) {
     for (int x = 0; x < 64; ++x) indexes.push_back(static_cast<std::uint8_t>((7 * x + 13 * y) % 256));
   for (std::size_t clearAfter : {std::size_t{0}, std::size_t{4000}}) {
     SCOPED_TRACE(clearAfter);
-    kq::testkit::GifFile g{"89a", 64, 64, table, 0, std::nullopt, 0, 0, 64, 64, "", false, 8,
-                           kq::testkit::LiteralLzw(8, indexes, clearAfter)};
+    kq::testkit::GifFile g{"89a", 64,
+                           64,    table,
+                           0,     std::nullopt,
+                           0,     0,
+                           64,    64,
+                           "",    false,
+                           8,     kq::testkit::LiteralLzw(8, indexes, clearAfter)};
     img::GpBitmap* b = nullptr;
     ASSERT_EQ(LoadBytes(kq::testkit::GifBytes(g), &b), img::Ok);
     int wrong = 0;
@@ -455,12 +492,21 @@ TEST_F(ImagingFormats, BrokenGifFilesGiveTheErrorAndNothingElse) {
     img::Status status;
   } cases[] = {
       {"another version", with([](auto& g) { g.version = "88a"; }), img::UnknownImageFormat},
-      {"a code not yet in the table", with([](auto& g) { g.lzw = PackCodes({{4, 3}, {0, 3}, {7, 3}}); }),
+      {"a code not yet in the table", with([](auto& g) {
+         g.lzw = PackCodes({{4, 3}, {0, 3}, {7, 3}});
+       }),
        img::OutOfMemory},
-      {"a first code past the colours", with([](auto& g) { g.lzw = PackCodes({{4, 3}, {6, 3}}); }), img::OutOfMemory},
-      {"the end before the last pixel", with([](auto& g) { g.lzw = PackCodes({{4, 3}, {0, 3}, {5, 3}}); }),
+      {"a first code past the colours", with([](auto& g) {
+         g.lzw = PackCodes({{4, 3}, {6, 3}});
+       }),
        img::OutOfMemory},
-      {"data that runs out", with([](auto& g) { g.lzw = kq::testkit::LiteralLzw(2, {0, 1}).substr(0, 1); }),
+      {"the end before the last pixel", with([](auto& g) {
+         g.lzw = PackCodes({{4, 3}, {0, 3}, {5, 3}});
+       }),
+       img::OutOfMemory},
+      {"data that runs out", with([](auto& g) {
+         g.lzw = kq::testkit::LiteralLzw(2, {0, 1}).substr(0, 1);
+       }),
        img::OutOfMemory},
       {"no image data", with([](auto& g) { g.lzw.clear(); }), img::OutOfMemory},
       {"a minimum code size of 9", with([](auto& g) { g.minimumCodeSize = 9; }), img::OutOfMemory},
@@ -491,7 +537,7 @@ TEST_F(ImagingFormats, TiffFilesLoadTheirRowsAsStoredWithTheirOrientation) {
     std::optional<int> tag;
     bool lzw, bigEndian;
   } cases[] = {
-      {"no tag", std::nullopt, false, false}, {"top left", 1, true, false}, {"bottom right", 3, false, true},
+      {"no tag", std::nullopt, false, false}, {"top left", 1, true, false},     {"bottom right", 3, false, true},
       {"right top", 6, true, true},           {"left bottom", 8, false, false},
   };
   for (const auto& c : cases) {
@@ -508,7 +554,7 @@ TEST_F(ImagingFormats, TiffFilesLoadTheirRowsAsStoredWithTheirOrientation) {
   }
 
   // An alpha sample makes the bitmap 32bppARGB; colours come back as they were written.
-  kq::testkit::TiffPicture rgba{3, 1, true, {255, 255, 255, 255, 1, 2, 3, 255, 200, 100, 50, 128}, std::nullopt,
+  kq::testkit::TiffPicture rgba{3,     1,    true, {255, 255, 255, 255, 1, 2, 3, 255, 200, 100, 50, 128}, std::nullopt,
                                 false, false};
   img::GpBitmap* b = nullptr;
   ASSERT_EQ(LoadBytes(kq::testkit::EncodeTiff(rgba), &b), img::Ok);

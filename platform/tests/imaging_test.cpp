@@ -116,7 +116,8 @@ TEST_F(Imaging, LockedPixelsGoBackInTheBitmapsOwnFormat) {
     img::BitmapData data{};
     const img::GpRect rect{1, 1, 2, 1};
     ASSERT_EQ(img::GdipBitmapLockBits(b, &rect, img::ImageLockModeRead | img::ImageLockModeWrite,
-                                      img::PixelFormat32bppARGB, &data), img::Ok);
+                                      img::PixelFormat32bppARGB, &data),
+              img::Ok);
     EXPECT_EQ(img::GdipBitmapLockBits(b, &rect, img::ImageLockModeRead, img::PixelFormat32bppARGB, &data),
               img::ObjectBusy);
     EXPECT_EQ(data.Width, 2u);

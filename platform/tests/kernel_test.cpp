@@ -5,10 +5,10 @@
 
 #include <atomic>
 #include <chrono>
-#include <thread>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/host.h"
@@ -219,8 +219,9 @@ TEST_F(Kernel, RegistryChangesAreSeenByTheOtherProcess) {
   Peer a(root_.path());
   EXPECT_EQ(a.Ask("regset SOFTWARE\\Veltrin\\KQV-6_PT_Tools SetupLangID 1041"), "ok 0");
   HKEY k = nullptr;
-  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Veltrin\\KQV-6_PT_Tools", 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, &k),
-            ERROR_SUCCESS);
+  ASSERT_EQ(
+      RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Veltrin\\KQV-6_PT_Tools", 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, &k),
+      ERROR_SUCCESS);
   DWORD v = 0, size = 4;
   ASSERT_EQ(RegQueryValueExW(k, u"SetupLangID", nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &size), ERROR_SUCCESS);
   EXPECT_EQ(v, 1041u);
@@ -246,7 +247,8 @@ TEST_F(Kernel, NamedObjectGoesWithItsLastHandle) {
   SetLastError(0);
   EXPECT_EQ(OpenEventW(SYNCHRONIZE, FALSE, u"KQ-Last"), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
-  EXPECT_FALSE(std::filesystem::exists(root_.path() / "kernel" / ("session-" + std::to_string(::getuid())) / "KQ-Last"));
+  EXPECT_FALSE(
+      std::filesystem::exists(root_.path() / "kernel" / ("session-" + std::to_string(::getuid())) / "KQ-Last"));
 }
 
 TEST_F(Kernel, OpenOfAMissingNameAndKindMismatch) {
@@ -331,7 +333,7 @@ TEST_F(Kernel, WaitForSeveralObjects) {
   EXPECT_EQ(WaitForMultipleObjects(3, all, FALSE, 0), WAIT_OBJECT_0 + 2);  // b was automatic
   SetEvent(b);
   EXPECT_EQ(WaitForMultipleObjects(3, all, TRUE, 0), WAIT_TIMEOUT);  // a is not set
-  EXPECT_EQ(WaitForSingleObject(b, 0), WAIT_OBJECT_0);  // and wait-all took nothing
+  EXPECT_EQ(WaitForSingleObject(b, 0), WAIT_OBJECT_0);               // and wait-all took nothing
   SetEvent(a);
   SetEvent(b);
   EXPECT_EQ(WaitForMultipleObjects(3, all, TRUE, 0), WAIT_OBJECT_0);
@@ -397,7 +399,8 @@ TEST_F(Kernel, SleepingThreadsCountAsParked) {
   kq::clock::SetManual();
   std::size_t before = kq::kernel::RegisteredThreadCount();
   HANDLE t = CreateThread(
-      nullptr, 0, [](LPVOID) -> DWORD {
+      nullptr, 0,
+      [](LPVOID) -> DWORD {
         Sleep(5000);
         return 7;
       },
@@ -420,7 +423,8 @@ namespace {
 TEST_F(Kernel, ShareModesHoldAcrossProcessesAndGoWithAKilledHolder) {
   Peer a(root_.path());
   ASSERT_EQ(a.Ask("file C:\\Windows\\kqdata.kqd write"), "ok");  // no sharing
-  HANDLE h = CreateFileW(u"C:\\Windows\\kqdata.kqd", GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h =
+      CreateFileW(u"C:\\Windows\\kqdata.kqd", GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   EXPECT_EQ(h, INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
   a.Kill();

@@ -69,7 +69,8 @@ TEST_F(Loader, ModuleIsFoundByNameAndFromAnAddressInside) {
   ASSERT_NE(self, nullptr);
   EXPECT_EQ(self(), module_);
   HMODULE fromAddress = nullptr;
-  ASSERT_TRUE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(self), &fromAddress));
+  ASSERT_TRUE(
+      GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(self), &fromAddress));
   EXPECT_EQ(fromAddress, module_);
 }
 
@@ -175,7 +176,10 @@ TEST_F(Loader, LookupMatchesTheLanguageExactly) {
 TEST_F(Loader, BinaryResourcesKeepTheirBytes) {
   HRSRC blob = FindResourceW(module_, MAKEINTRESOURCEW(101), RT_RCDATA);
   ASSERT_NE(blob, nullptr);
-  const std::string expected("KQ\x00\x01" "binary\xff", 11);
+  const std::string expected(
+      "KQ\x00\x01"
+      "binary\xff",
+      11);
   ASSERT_EQ(SizeofResource(module_, blob), expected.size());
   EXPECT_EQ(std::memcmp(LockResource(LoadResource(module_, blob)), expected.data(), expected.size()), 0);
 
@@ -309,10 +313,10 @@ TEST_F(Loader, DialogTemplateKeepsTheExtendedLayout) {
   ASSERT_NE(res, nullptr);
   ASSERT_EQ(SizeofResource(module_, res), 356u);
   TemplateReader r{static_cast<const unsigned char*>(LoadResource(module_, res))};
-  EXPECT_EQ(r.U16(), 1u);       // version
-  EXPECT_EQ(r.U16(), 0xFFFFu);  // extended signature
-  EXPECT_EQ(r.U32(), 0u);       // help id
-  EXPECT_EQ(r.U32(), 0u);       // extended style
+  EXPECT_EQ(r.U16(), 1u);           // version
+  EXPECT_EQ(r.U16(), 0xFFFFu);      // extended signature
+  EXPECT_EQ(r.U32(), 0u);           // help id
+  EXPECT_EQ(r.U32(), 0u);           // extended style
   EXPECT_EQ(r.U32(), 0x80C800C0u);  // WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT
   EXPECT_EQ(r.U16(), 5u);
   EXPECT_EQ(r.U16(), 0u);
@@ -322,9 +326,9 @@ TEST_F(Loader, DialogTemplateKeepsTheExtendedLayout) {
   EXPECT_EQ(r.U16(), 0u);  // no menu
   EXPECT_EQ(r.U16(), 0u);  // the standard dialog class
   EXPECT_EQ(r.Text(), u"Veltrin KQ Printer");
-  EXPECT_EQ(r.U16(), 9u);  // points
-  EXPECT_EQ(r.U16(), 0u);  // weight
-  EXPECT_EQ(r.p[r.at], 0);  // italic
+  EXPECT_EQ(r.U16(), 9u);       // points
+  EXPECT_EQ(r.U16(), 0u);       // weight
+  EXPECT_EQ(r.p[r.at], 0);      // italic
   EXPECT_EQ(r.p[r.at + 1], 1);  // character set
   r.at += 2;
   EXPECT_EQ(r.Text(), u"MS Shell Dlg");

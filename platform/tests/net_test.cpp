@@ -246,11 +246,16 @@ TEST(NetText, DottedAddressesConvertBothWays) {
     int result;
     BYTE bytes[4];
   } cases[] = {
-      {"127.0.0.1", 1, {127, 0, 0, 1}},   {"255.255.255.255", 1, {255, 255, 255, 255}},
-      {"0.0.0.0", 1, {0, 0, 0, 0}},       {"1.2.3", 0, {}},
-      {"1.2.3.4.5", 0, {}},               {"1.2.3.256", 0, {}},
-      {"1.2.3.4 ", 0, {}},                {"a.b.c.d", 0, {}},
-      {"0001.2.3.4", 0, {}},              {"", 0, {}},
+      {"127.0.0.1", 1, {127, 0, 0, 1}},
+      {"255.255.255.255", 1, {255, 255, 255, 255}},
+      {"0.0.0.0", 1, {0, 0, 0, 0}},
+      {"1.2.3", 0, {}},
+      {"1.2.3.4.5", 0, {}},
+      {"1.2.3.256", 0, {}},
+      {"1.2.3.4 ", 0, {}},
+      {"a.b.c.d", 0, {}},
+      {"0001.2.3.4", 0, {}},
+      {"", 0, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -317,8 +322,10 @@ TEST_F(Echo, ScriptedAnswersTimeOutOnThePlatformClock) {
     SCOPED_TRACE(c.host);
     auto r = RunWhileClockMoves([&] { return SendEcho(c.host, 1000); }, 10);
     EXPECT_EQ(r.replies, c.replies);
-    if (c.replies == 0) EXPECT_EQ(r.error, c.error);
-    else EXPECT_EQ(r.status, c.status);
+    if (c.replies == 0)
+      EXPECT_EQ(r.error, c.error);
+    else
+      EXPECT_EQ(r.status, c.status);
     // Only a lower bound: the clock thread may run ahead of a busy waiter, so how far past its
     // deadline the waiter wakes says nothing about the code.
     EXPECT_GE(r.elapsed, c.minElapsed);

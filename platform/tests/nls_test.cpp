@@ -8,7 +8,8 @@ namespace {
 
 std::u16string Map(DWORD flags, const std::u16string& in) {
   std::u16string out(in.size(), u'\0');
-  const int n = LCMapStringW(LOCALE_USER_DEFAULT, flags, in.data(), static_cast<int>(in.size()), out.data(), static_cast<int>(out.size()));
+  const int n = LCMapStringW(LOCALE_USER_DEFAULT, flags, in.data(), static_cast<int>(in.size()), out.data(),
+                             static_cast<int>(out.size()));
   EXPECT_EQ(n, static_cast<int>(in.size()));
   return out;
 }
@@ -19,8 +20,12 @@ TEST(LCMapString, CaseAndWidth) {
     std::u16string in, out;
   } cases[] = {
       {LCMAP_UPPERCASE | LCMAP_HALFWIDTH, u"6ca1234", u"6CA1234"},
-      {LCMAP_UPPERCASE | LCMAP_HALFWIDTH, u"\xFF16\xFF43\xFF41\xFF11\xFF12\xFF13\xFF14", u"6CA1234"},  // full-width 6ca1234
-      {LCMAP_UPPERCASE | LCMAP_HALFWIDTH, u"\x3000" u"a\x00e9\x0101", u" A\x00c9\x0100"},
+      {LCMAP_UPPERCASE | LCMAP_HALFWIDTH, u"\xFF16\xFF43\xFF41\xFF11\xFF12\xFF13\xFF14",
+       u"6CA1234"},  // full-width 6ca1234
+      {LCMAP_UPPERCASE | LCMAP_HALFWIDTH,
+       u"\x3000"
+       u"a\x00e9\x0101",
+       u" A\x00c9\x0100"},
       {LCMAP_UPPERCASE, u"\xFF41", u"\xFF21"},  // full-width a stays full-width
       {LCMAP_LOWERCASE, u"AbC\x00c0\x0178", u"abc\x00e0\x00ff"},
       {LCMAP_FULLWIDTH, u"A 1", u"\xFF21\x3000\xFF11"},

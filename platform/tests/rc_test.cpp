@@ -18,9 +18,7 @@ struct RcRun {
 // Runs the build's resource compiler on a source text in a scratch folder.
 RcRun Compile(const std::filesystem::path& dir, const std::string& source) {
   std::filesystem::create_directories(dir);
-  {
-    std::ofstream(dir / "in.rc", std::ios::binary) << source;
-  }
+  { std::ofstream(dir / "in.rc", std::ios::binary) << source; }
   std::string cmd = std::string("'") + KQ_KQRC + "' '" + (dir / "in.rc").string() + "' '" + (dir / "out.cpp").string() +
                     "' 2> '" + (dir / "errors.txt").string() + "'";
   int status = std::system(cmd.c_str());
@@ -48,7 +46,8 @@ TEST(ResourceCompiler, MalformedSourcesFailWithAMessage) {
       {"unknown control", "1 DIALOGEX 0, 0, 10, 10 BEGIN SLIDER 1, 2, 3, 4, 5 END", "control statement expected"},
       {"dialog without its box", "1 DIALOGEX 0, 0 BEGIN END", "number expected"},
       {"unterminated comment", "/* never closed", "unterminated comment"},
-      {"truncated version block", "1 VERSIONINFO FILEVERSION 1,2,3,4 BEGIN BLOCK \"StringFileInfo\" BEGIN", "BLOCK or VALUE expected"},
+      {"truncated version block", "1 VERSIONINFO FILEVERSION 1,2,3,4 BEGIN BLOCK \"StringFileInfo\" BEGIN",
+       "BLOCK or VALUE expected"},
       {"duplicate resource", "1 RCDATA BEGIN 1 END\n1 RCDATA BEGIN 2 END", "duplicate resource"},
       {"not an icon file", "1 ICON \"in.rc\"", "not an icon file"},
       {"missing icon file", "1 ICON \"no-such.ico\"", "cannot read"},

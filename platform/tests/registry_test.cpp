@@ -60,27 +60,33 @@ TEST_F(Registry, ThirtyTwoBitViewIsKeptApart) {
   RegCloseKey(k64);
 
   HKEY k32 = nullptr;
-  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Veltrin\\KQV-6 PT Tools", 0, KEY_READ | KEY_WOW64_32KEY, &k32),
-            ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(
+      RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Veltrin\\KQV-6 PT Tools", 0, KEY_READ | KEY_WOW64_32KEY, &k32),
+      ERROR_FILE_NOT_FOUND);
 
   k32 = Create(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Veltrin\\KQV-6 PT Tools", KEY_ALL_ACCESS | KEY_WOW64_32KEY);
   DWORD size = 4, got = 0;
-  EXPECT_EQ(RegQueryValueExW(k32, u"SetupLangID", nullptr, nullptr, reinterpret_cast<BYTE*>(&got), &size), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(RegQueryValueExW(k32, u"SetupLangID", nullptr, nullptr, reinterpret_cast<BYTE*>(&got), &size),
+            ERROR_FILE_NOT_FOUND);
   v = 17;
   ASSERT_EQ(RegSetValueExW(k32, u"SetupLangID", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), 4), ERROR_SUCCESS);
   RegCloseKey(k32);
 
   // Each view keeps its own value.
   HKEY again = nullptr;
-  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Veltrin\\KQV-6 PT Tools", 0, KEY_READ, &again), ERROR_SUCCESS);
-  size = 4;
-  ASSERT_EQ(RegQueryValueExW(again, u"SetupLangID", nullptr, nullptr, reinterpret_cast<BYTE*>(&got), &size), ERROR_SUCCESS);
-  EXPECT_EQ(got, 4u);
-  RegCloseKey(again);
-  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Veltrin\\KQV-6 PT Tools", 0, KEY_READ | KEY_WOW64_32KEY, &again),
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Veltrin\\KQV-6 PT Tools", 0, KEY_READ, &again),
             ERROR_SUCCESS);
   size = 4;
-  ASSERT_EQ(RegQueryValueExW(again, u"SetupLangID", nullptr, nullptr, reinterpret_cast<BYTE*>(&got), &size), ERROR_SUCCESS);
+  ASSERT_EQ(RegQueryValueExW(again, u"SetupLangID", nullptr, nullptr, reinterpret_cast<BYTE*>(&got), &size),
+            ERROR_SUCCESS);
+  EXPECT_EQ(got, 4u);
+  RegCloseKey(again);
+  ASSERT_EQ(
+      RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Veltrin\\KQV-6 PT Tools", 0, KEY_READ | KEY_WOW64_32KEY, &again),
+      ERROR_SUCCESS);
+  size = 4;
+  ASSERT_EQ(RegQueryValueExW(again, u"SetupLangID", nullptr, nullptr, reinterpret_cast<BYTE*>(&got), &size),
+            ERROR_SUCCESS);
   EXPECT_EQ(got, 17u);
   RegCloseKey(again);
 }
@@ -166,7 +172,8 @@ TEST_F(Registry, CorruptStoreIsReportedNotTrusted) {
   HKEY k = nullptr;
   EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE", 0, KEY_READ, &k), ERROR_REGISTRY_CORRUPT);
   root_.WriteFile("registry/HKLM.json",
-                  "{\"keys\": {\"SOFTWARE\": {\"keys\": {}, \"values\": {\"V\": {\"type\": 4, \"data\": \"zz\"}}}}, \"values\": {}}");
+                  "{\"keys\": {\"SOFTWARE\": {\"keys\": {}, \"values\": {\"V\": {\"type\": 4, \"data\": \"zz\"}}}}, "
+                  "\"values\": {}}");
   ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE", 0, KEY_READ, &k), ERROR_SUCCESS);
   DWORD size = 4;
   EXPECT_EQ(RegQueryValueExW(k, u"V", nullptr, nullptr, nullptr, &size), ERROR_REGISTRY_CORRUPT);

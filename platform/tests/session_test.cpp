@@ -66,12 +66,13 @@ TEST(CommandLine, SplitByTheWindowsRules) {
     const char16_t* line;
     std::vector<std::u16string> args;
   } cases[] = {
-      {u"\"C:\\Program Files\\Veltrin\\jobpeek.exe\" C:\\jobs\\a.qdv6", {u"C:\\Program Files\\Veltrin\\jobpeek.exe", u"C:\\jobs\\a.qdv6"}},
+      {u"\"C:\\Program Files\\Veltrin\\jobpeek.exe\" C:\\jobs\\a.qdv6",
+       {u"C:\\Program Files\\Veltrin\\jobpeek.exe", u"C:\\jobs\\a.qdv6"}},
       {u"x \"a b\"  c", {u"x", u"a b", u"c"}},
-      {u"x a\\\\\\\"b", {u"x", u"a\\\"b"}},      // three backslashes and a quote: one backslash, a quote
-      {u"x a\\\\\"b c\"", {u"x", u"a\\b c"}},    // two backslashes and a quote: one backslash, quoting
-      {u"x a\\b\\", {u"x", u"a\\b\\"}},          // backslashes not before a quote are plain
-      {u"x \"a\"\"b\"", {u"x", u"a\"b"}},        // a doubled quote inside quotes
+      {u"x a\\\\\\\"b", {u"x", u"a\\\"b"}},    // three backslashes and a quote: one backslash, a quote
+      {u"x a\\\\\"b c\"", {u"x", u"a\\b c"}},  // two backslashes and a quote: one backslash, quoting
+      {u"x a\\b\\", {u"x", u"a\\b\\"}},        // backslashes not before a quote are plain
+      {u"x \"a\"\"b\"", {u"x", u"a\"b"}},      // a doubled quote inside quotes
       {u"x \"\"", {u"x", u""}},
       {u"installer.exe 1041", {u"installer.exe", u"1041"}},
       {u"", {u""}},

@@ -20,7 +20,8 @@ class SpoolerInstall : public ::testing::Test {
  protected:
   void SetUp() override {
     sp::SetCurrentUser(u"admin");
-    for (const char* f : {"drv.dll", "data.gpd", "ui.dll"}) root.WriteFile(std::string("Windows/System32/spool/drivers/x64/3/") + f, f);
+    for (const char* f : {"drv.dll", "data.gpd", "ui.dll"})
+      root.WriteFile(std::string("Windows/System32/spool/drivers/x64/3/") + f, f);
     root.WriteFile("Windows/System32/mon.dll", "monitor");
   }
   void TearDown() override { sp::SetCurrentUser(u"user"); }
@@ -153,7 +154,8 @@ TEST_F(SpoolerInstall, ThePrintUiInstallerTakesTheDriverFromTheInf) {
   EXPECT_EQ(entry(nullptr, nullptr, u"/ia /m \"Model Two\" /f \".\\My.inf\"", 5), ERROR_UNKNOWN_PRINTER_DRIVER);
   EXPECT_EQ(entry(nullptr, nullptr, u"/ia /m \"Model; One\" /f \".\\None.inf\"", 5), ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(entry(nullptr, nullptr, u"/dd /m \"Model; One\"", 5), ERROR_INVALID_PARAMETER);
-  EXPECT_EQ(entry(nullptr, nullptr, u"/ia /m \"Model; One\" /f \".\\My.inf\" /h \"x86\"", 5), ERROR_INVALID_ENVIRONMENT);
+  EXPECT_EQ(entry(nullptr, nullptr, u"/ia /m \"Model; One\" /f \".\\My.inf\" /h \"x86\"", 5),
+            ERROR_INVALID_ENVIRONMENT);
   ASSERT_EQ(entry(nullptr, nullptr, u"/ia /m \"Model; One\" /f \".\\My.inf\" /h \"x64\"", 5), 0u);
   ASSERT_EQ(entry(nullptr, nullptr, u"/ia /m \"Model; One\" /f \"C:\\Pkg\\My.inf\"", 5), 0u);
   FreeLibrary(printui);

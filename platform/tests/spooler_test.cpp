@@ -26,9 +26,11 @@ class Spooler : public ::testing::Test {
  protected:
   void SetUp() override {
     sp::SetCurrentUser(u"user");
-    ASSERT_TRUE(sp::AddPort({.name = u"IP_127.0.0.34", .kind = sp::PortKind::StandardTcpIp, .hostAddress = u"127.0.0.34"}));
+    ASSERT_TRUE(
+        sp::AddPort({.name = u"IP_127.0.0.34", .kind = sp::PortKind::StandardTcpIp, .hostAddress = u"127.0.0.34"}));
     ASSERT_TRUE(sp::AddPort({.name = u"USB001", .kind = sp::PortKind::Usb}));
-    ASSERT_TRUE(sp::AddQueue({.name = u"Net Printer", .driver = u"Veltrin KQV-6 Polytint PLVM", .port = u"IP_127.0.0.34"}));
+    ASSERT_TRUE(
+        sp::AddQueue({.name = u"Net Printer", .driver = u"Veltrin KQV-6 Polytint PLVM", .port = u"IP_127.0.0.34"}));
     ASSERT_TRUE(sp::AddQueue({.name = u"Usb Printer",
                               .driver = u"Veltrin KQV-6 Polytint PLVM",
                               .port = u"USB001",
@@ -91,8 +93,10 @@ TEST_F(Spooler, FullAccessIsGrantedOnlyToTheQueuesAdministrators) {
     SetLastError(0);
     BOOL ok = OpenPrinterW(c.queue, &h, c.access ? &d : nullptr);
     EXPECT_EQ(ok != FALSE, c.opens);
-    if (ok) EXPECT_TRUE(ClosePrinter(h));
-    else EXPECT_EQ(GetLastError(), c.error);
+    if (ok)
+      EXPECT_TRUE(ClosePrinter(h));
+    else
+      EXPECT_EQ(GetLastError(), c.error);
   }
   EXPECT_FALSE(ClosePrinter(nullptr));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
@@ -212,8 +216,8 @@ TEST_F(Spooler, TransceiveCallsGiveTheHostOfTcpIpPortsOnly) {
   ClosePrinter(x);
 
   HANDLE usb = Open(u",XcvPort USB001");
-  EXPECT_FALSE(XcvDataW(usb, u"GetConfigInfo", reinterpret_cast<BYTE*>(&in), sizeof(in),
-                        reinterpret_cast<BYTE*>(&out), sizeof(out), &needed, &status));
+  EXPECT_FALSE(XcvDataW(usb, u"GetConfigInfo", reinterpret_cast<BYTE*>(&in), sizeof(in), reinterpret_cast<BYTE*>(&out),
+                        sizeof(out), &needed, &status));
   EXPECT_NE(status, 0u);
   ClosePrinter(usb);
   HANDLE none = nullptr;
@@ -362,7 +366,8 @@ TEST_F(Spooler, ASecondProcessSeesQueuesAndJobsAtOnce) {
     std::u16string doc = u"child", raw = u"RAW";
     DOC_INFO_1W info{doc.data(), nullptr, raw.data()};
     DWORD written = 0;
-    bool printed = OpenPrinterW(u"Usb Printer", &h, nullptr) && StartDocPrinterW(h, 1, reinterpret_cast<BYTE*>(&info)) &&
+    bool printed = OpenPrinterW(u"Usb Printer", &h, nullptr) &&
+                   StartDocPrinterW(h, 1, reinterpret_cast<BYTE*>(&info)) &&
                    WritePrinter(h, "from the child", 14, &written) && EndDocPrinter(h) && ClosePrinter(h);
     _exit(sees && printed ? 0 : 1);
   }

@@ -113,7 +113,9 @@ TEST_F(UiChoosers, AnsiSaveChooserRunsItsHookAndConvertsThePath) {
     EXPECT_EQ(c.initialName, u"Gr\u00FC\u00DFe.qdv6e");
     return Answer(u"C:\\Temp\\Gr\u00FC\u00DFe.qdv6e");
   });
-  char file[260] = "Gr\xFC\xDF" "e.qdv6e";
+  char file[260] =
+      "Gr\xFC\xDF"
+      "e.qdv6e";
   OPENFILENAMEA ofn{};
   ofn.lStructSize = sizeof ofn;
   ofn.lpstrFilter = "All Files\0*.*\0\0";
@@ -125,7 +127,9 @@ TEST_F(UiChoosers, AnsiSaveChooserRunsItsHookAndConvertsThePath) {
   g_hookSawInit = 0;
   ASSERT_TRUE(GetSaveFileNameA(&ofn));
   EXPECT_NE(g_hookSawInit, 0u);
-  EXPECT_STREQ(file, "C:\\Temp\\Gr\xFC\xDF" "e.qdv6e");
+  EXPECT_STREQ(file,
+               "C:\\Temp\\Gr\xFC\xDF"
+               "e.qdv6e");
   EXPECT_EQ(ofn.nFileOffset, 8);
 }
 

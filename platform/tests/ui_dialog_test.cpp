@@ -48,7 +48,9 @@ INT_PTR SampleProc(HWND dlg, UINT m, WPARAM wp, LPARAM lp) {
     case WM_COMMAND:
       g_sample->commands.emplace_back(LOWORD(static_cast<DWORD>(wp)), HIWORD(static_cast<DWORD>(wp)));
       if (LOWORD(static_cast<DWORD>(wp)) == IDOK || LOWORD(static_cast<DWORD>(wp)) == IDCANCEL) {
-        EndDialog(dlg, LOWORD(static_cast<DWORD>(wp)) == IDOK ? 100 + static_cast<int>(GetDlgItemInt(dlg, 1009, nullptr, FALSE)) : IDCANCEL);
+        EndDialog(dlg, LOWORD(static_cast<DWORD>(wp)) == IDOK
+                           ? 100 + static_cast<int>(GetDlgItemInt(dlg, 1009, nullptr, FALSE))
+                           : IDCANCEL);
         return TRUE;
       }
       return TRUE;
@@ -63,8 +65,7 @@ INT_PTR SampleProc(HWND dlg, UINT m, WPARAM wp, LPARAM lp) {
         return reinterpret_cast<INT_PTR>(GetStockObject(NULL_BRUSH));
       }
       return FALSE;
-    default:
-      return FALSE;
+    default: return FALSE;
   }
 }
 
@@ -80,9 +81,8 @@ class UiDialog : public ::testing::Test {
   }
   // Runs the sample dialog modally on a platform thread and returns it once it shows.
   HWND Open() {
-    ui_ = kq::kernel::StartThread([this] {
-      sample_.result = DialogBoxParamW(nullptr, MAKEINTRESOURCEW(500), nullptr, SampleProc, 77);
-    });
+    ui_ = kq::kernel::StartThread(
+        [this] { sample_.result = DialogBoxParamW(nullptr, MAKEINTRESOURCEW(500), nullptr, SampleProc, 77); });
     return ut::FindDialog(500);
   }
   std::vector<std::pair<int, WORD>> CommandsOf(int id) const {
@@ -111,7 +111,8 @@ TEST_F(UiDialog, TemplateBuildsTheControlsWithTheirFontAndTexts) {
   EXPECT_EQ(ut::Font(ut::Control(dlg, 1001)), ut::Font(dlg));
   // The picture static shows bitmap 103 (2 x 3).
   BITMAP bm{};
-  ASSERT_EQ(GetObjectW(static_cast<HGDIOBJ>(ut::Image(ut::Control(dlg, 1010))), sizeof bm, &bm), static_cast<int>(sizeof bm));
+  ASSERT_EQ(GetObjectW(static_cast<HGDIOBJ>(ut::Image(ut::Control(dlg, 1010))), sizeof bm, &bm),
+            static_cast<int>(sizeof bm));
   EXPECT_EQ(bm.bmWidth, 2);
   EXPECT_EQ(bm.bmHeight, 3);
   // The first tab stop has the focus; the default push button is OK.
@@ -346,7 +347,7 @@ TEST_F(UiCommonControls, IpAddressControlTakesTypedAndSetAddresses) {
       {u"192.168.1.10", u"192.168.1.10", MAKEIPADDRESS(192, 168, 1, 10), 4},
       {u"10.0", u"10.0..", MAKEIPADDRESS(10, 0, 0, 0), 2},
       {u"255255255000", u"255.255.255.0", MAKEIPADDRESS(255, 255, 255, 0), 4},  // a third digit moves on
-      {u"300.1.2.3", u"255.1.2.3", MAKEIPADDRESS(255, 1, 2, 3), 4},            // clamped to the field's range
+      {u"300.1.2.3", u"255.1.2.3", MAKEIPADDRESS(255, 1, 2, 3), 4},             // clamped to the field's range
       {u"", u"...", 0, 0},
   };
   for (const auto& c : cases) {
@@ -367,7 +368,8 @@ TEST_F(UiCommonControls, ListViewKeepsItsColumnsAndRows) {
   HWND lv = Make(u"SysListView32", LVS_REPORT | LVS_SINGLESEL, 4070);
   ASSERT_NE(lv, nullptr);
   SendMessageW(lv, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
-  EXPECT_EQ(SendMessageW(lv, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0), static_cast<LRESULT>(LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT));
+  EXPECT_EQ(SendMessageW(lv, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0),
+            static_cast<LRESULT>(LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT));
   LVCOLUMNW col{};
   col.mask = LVCF_TEXT | LVCF_WIDTH;
   col.cx = 100;
@@ -385,8 +387,8 @@ TEST_F(UiCommonControls, ListViewKeepsItsColumnsAndRows) {
     it.pszText = const_cast<LPWSTR>(value);
     EXPECT_TRUE(SendMessageW(lv, LVM_SETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&it)));
   }
-  EXPECT_EQ(ut::ListRows(lv), (std::vector<std::vector<std::u16string>>{{u"Resolution", u"1200 x 1200"},
-                                                                          {u"Platen", u"16 x 21"}}));
+  EXPECT_EQ(ut::ListRows(lv),
+            (std::vector<std::vector<std::u16string>>{{u"Resolution", u"1200 x 1200"}, {u"Platen", u"16 x 21"}}));
   WCHAR text[32];
   LVITEMW get{};
   get.iSubItem = 1;

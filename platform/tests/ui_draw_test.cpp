@@ -69,8 +69,8 @@ INT_PTR OwnerProc(HWND dlg, UINT m, WPARAM wp, LPARAM lp) {
         HBRUSH back = GetSysColorBrush((di->itemState & ODS_SELECTED) ? COLOR_HIGHLIGHT : COLOR_WINDOW);
         FillRect(di->hDC, &di->rcItem, back);
         if (di->itemID != static_cast<UINT>(-1)) {
-          RECT swatch{di->rcItem.left + 2, di->rcItem.top + 2, di->rcItem.left + (di->rcItem.right - di->rcItem.left) / 7,
-                      di->rcItem.bottom - 2};
+          RECT swatch{di->rcItem.left + 2, di->rcItem.top + 2,
+                      di->rcItem.left + (di->rcItem.right - di->rcItem.left) / 7, di->rcItem.bottom - 2};
           HBRUSH colour = CreateSolidBrush(static_cast<COLORREF>(di->itemData));
           FillRect(di->hDC, &swatch, colour);
           DeleteObject(colour);
@@ -100,8 +100,7 @@ INT_PTR OwnerProc(HWND dlg, UINT m, WPARAM wp, LPARAM lp) {
         return TRUE;
       }
       return FALSE;
-    default:
-      return FALSE;
+    default: return FALSE;
   }
 }
 
@@ -114,7 +113,8 @@ class UiOwnerDraw : public ::testing::Test {
     g_log = nullptr;
   }
   HWND Open() {
-    ui_ = kq::kernel::StartThread([this] { log_.result = DialogBoxParamW(nullptr, MAKEINTRESOURCEW(520), nullptr, OwnerProc, 0); });
+    ui_ = kq::kernel::StartThread(
+        [this] { log_.result = DialogBoxParamW(nullptr, MAKEINTRESOURCEW(520), nullptr, OwnerProc, 0); });
     dlg_ = ut::FindDialog(520);
     return dlg_;
   }
@@ -316,7 +316,8 @@ TEST(UiOwnerDrawVariable, EachItemIsMeasuredWithItsDataAndKeepsItsHeight) {
   wc.lpfnWndProc = VariableParent;
   wc.lpszClassName = u"KqVariableParent";
   ASSERT_NE(RegisterClassW(&wc), 0);
-  HWND parent = CreateWindowExW(0, u"KqVariableParent", u"", WS_POPUP, 0, 0, 200, 200, nullptr, nullptr, nullptr, nullptr);
+  HWND parent =
+      CreateWindowExW(0, u"KqVariableParent", u"", WS_POPUP, 0, 0, 200, 200, nullptr, nullptr, nullptr, nullptr);
   HWND list = CreateWindowExW(0, u"ListBox", u"", WS_CHILD | LBS_OWNERDRAWVARIABLE, 0, 0, 100, 100, parent,
                               reinterpret_cast<HMENU>(7), nullptr, nullptr);
   ASSERT_NE(list, nullptr);

@@ -49,7 +49,9 @@ TEST(UiGdi, BrushesPensAndLinesPaintTheirPixels) {
   };
   const Case cases[] = {
       {"FillRect covers left..right-1, top..bottom-1",
-       [](Canvas& c) { c.Paint(RECT{1, 1, 3, 2}, kRed); },
+       [](Canvas& c) {
+         c.Paint(RECT{1, 1, 3, 2}, kRed);
+       },
        {{{1, 1}, kRed}, {{2, 1}, kRed}, {{3, 1}, kWhite}, {{1, 2}, kWhite}, {{0, 0}, kWhite}}},
       {"a system colour index + 1 is that colour's brush",
        [](Canvas& c) {
@@ -100,9 +102,7 @@ TEST(UiGdi, BrushesPensAndLinesPaintTheirPixels) {
          DeleteObject(pen);
        },
        {{{0, 0}, kBlue}, {{1, 1}, kBlue}, {{2, 2}, kBlue}, {{3, 3}, kWhite}, {{1, 0}, kWhite}}},
-      {"SetPixel",
-       [](Canvas& c) { SetPixel(c.dc, 2, 3, kGreen); },
-       {{{2, 3}, kGreen}, {{3, 3}, kWhite}}},
+      {"SetPixel", [](Canvas& c) { SetPixel(c.dc, 2, 3, kGreen); }, {{{2, 3}, kGreen}, {{3, 3}, kWhite}}},
       {"PatBlt paints the brush, whiteness and blackness, and inverts",
        [](Canvas& c) {
          HBRUSH b = CreateSolidBrush(kRed);
@@ -159,8 +159,8 @@ TEST(UiGdi, BlitsCopyAndScaleBetweenContextsAndDibs) {
   // counts from the bottom.
   BITMAPINFO info{};
   info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 2, 2, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-  const BYTE bits[16] = {0xFF, 0, 0, 0, 0xFF, 0, 0, 0,      // bottom: blue, green
-                         0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0};  // top: red, white
+  const BYTE bits[16] = {0xFF, 0, 0,    0,    0xFF, 0,    0, 0,   // bottom: blue, green
+                         0,    0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0};  // top: red, white
   Canvas preview(4, 4, kBlack);
   EXPECT_EQ(StretchDIBits(preview.dc, 0, 0, 4, 4, 0, 0, 2, 2, bits, &info, DIB_RGB_COLORS, SRCCOPY), 2);
   EXPECT_EQ(preview.At(0, 0), kRed);
@@ -246,7 +246,9 @@ TEST(UiGdi, IconResourcesAreDrawnWithTheirTransparency) {
   const Case cases[] = {
       {"LoadIconW: the 32-pixel image", LoadIconW(nullptr, MAKEINTRESOURCEW(7)), {16, 20}, {0, 0}},
       {"LoadImageW at 16 pixels: the small image",
-       static_cast<HICON>(LoadImageW(nullptr, MAKEINTRESOURCEW(7), IMAGE_ICON, 16, 16, 0)), {8, 10}, {15, 0}},
+       static_cast<HICON>(LoadImageW(nullptr, MAKEINTRESOURCEW(7), IMAGE_ICON, 16, 16, 0)),
+       {8, 10},
+       {15, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -284,11 +286,11 @@ TEST(UiGdi, TextIsDrawnAsOneBoxACharacterInTheTextColour) {
   SetBkMode(c.dc, TRANSPARENT);
   RECT r{0, 0, 40, 15};
   EXPECT_EQ(DrawTextW(c.dc, u"Ao x", -1, &r, DT_LEFT | DT_SINGLELINE), 15);
-  EXPECT_EQ(c.At(0, 3), kBlue);    // 'A' from the cap line
+  EXPECT_EQ(c.At(0, 3), kBlue);  // 'A' from the cap line
   EXPECT_EQ(c.At(5, 11), kBlue);
-  EXPECT_EQ(c.At(6, 5), kWhite);   // the gap between cells
-  EXPECT_EQ(c.At(3, 2), kWhite);   // above the cap line
-  EXPECT_EQ(c.At(8, 4), kWhite);   // 'o' starts lower
+  EXPECT_EQ(c.At(6, 5), kWhite);  // the gap between cells
+  EXPECT_EQ(c.At(3, 2), kWhite);  // above the cap line
+  EXPECT_EQ(c.At(8, 4), kWhite);  // 'o' starts lower
   EXPECT_EQ(c.At(8, 7), kBlue);
   EXPECT_EQ(c.At(16, 8), kWhite);  // the blank
   EXPECT_EQ(c.At(22, 8), kBlue);   // 'x'
@@ -299,7 +301,7 @@ TEST(UiGdi, TextIsDrawnAsOneBoxACharacterInTheTextColour) {
   SetBkColor(d.dc, kGreen);  // opaque: the text's cells are filled first
   RECT centre{0, 0, 40, 15};
   DrawTextW(d.dc, u"&OK", -1, &centre, DT_CENTER | DT_SINGLELINE);
-  EXPECT_EQ(d.At(13, 5), kRed);    // 'O' starts at (40 - 14) / 2 = 13
+  EXPECT_EQ(d.At(13, 5), kRed);  // 'O' starts at (40 - 14) / 2 = 13
   EXPECT_EQ(d.At(12, 5), kWhite);
   EXPECT_EQ(d.At(26, 1), kGreen);  // inside the cells, above the letters
   EXPECT_EQ(d.At(13, 12), kRed);   // the underline of the mnemonic
@@ -358,7 +360,8 @@ TEST(UiPaint, AWindowShownIsErasedWithItsClassBrushThenPainted) {
   wc.lpszClassName = u"KqPainter";
   ASSERT_NE(RegisterClassW(&wc), 0);
   HWND w = CreateWindowExW(0, u"KqPainter", u"", WS_POPUP, 0, 0, 8, 6, nullptr, nullptr, nullptr, nullptr);
-  ASSERT_NE(CreateWindowExW(0, u"KqPainter", u"", WS_CHILD | WS_VISIBLE, 4, 0, 4, 4, w, nullptr, nullptr, nullptr), nullptr);
+  ASSERT_NE(CreateWindowExW(0, u"KqPainter", u"", WS_CHILD | WS_VISIBLE, 4, 0, 4, 4, w, nullptr, nullptr, nullptr),
+            nullptr);
   Pump();
   EXPECT_EQ(painted.paints, 0);  // hidden: nothing to paint yet
   ShowWindow(w, SW_SHOW);

@@ -41,8 +41,7 @@ INT_PTR LooksProc(HWND dlg, UINT m, WPARAM wp, LPARAM lp) {
         return TRUE;
       }
       return FALSE;
-    default:
-      return FALSE;
+    default: return FALSE;
   }
 }
 
@@ -89,12 +88,16 @@ TEST_F(UiPicture, TheControlsShowTheirPlainLookInTheParentsColours) {
       {"the tick of the checked box", {check.left + 4, tickY + 7}, GetSysColor(COLOR_WINDOWTEXT)},
       {"the box's paper beside the tick", {check.left + 10, tickY + 10}, GetSysColor(COLOR_WINDOW)},
       {"the group box's frame at its bottom left", {group.left, group.bottom - 2}, GetSysColor(COLOR_BTNSHADOW)},
-      {"the group box's inside shows the dialog", {(group.left + group.right) / 2, (group.top + group.bottom) / 2}, face},
+      {"the group box's inside shows the dialog",
+       {(group.left + group.right) / 2, (group.top + group.bottom) / 2},
+       face},
       {"the progress bar's first half", {bar.left + 5, (bar.top + bar.bottom) / 2}, GetSysColor(COLOR_HIGHLIGHT)},
       {"the progress bar's second half", {bar.right - 5, (bar.top + bar.bottom) / 2}, face},
       {"the bitmap static's picture: red at its top left", {picture.left, picture.top}, kRed},
       {"... and green at the bottom right of its 2 x 2 pixels", {picture.left + 1, picture.top + 1}, RGB(0, 255, 0)},
-      {"the icon static's drop, in the icon's blue", {Place(1306).left + 16, Place(1306).top + 20}, RGB(0x20, 0x60, 0xC0)},
+      {"the icon static's drop, in the icon's blue",
+       {Place(1306).left + 16, Place(1306).top + 20},
+       RGB(0x20, 0x60, 0xC0)},
       {"the icon's transparent corner", {Place(1306).left, Place(1306).top}, face},
       {"the default button's dark frame", {ok.left, ok.top}, GetSysColor(COLOR_WINDOWFRAME)},
       {"the default button's face", {ok.left + 4, ok.top + 4}, face},
@@ -105,7 +108,8 @@ TEST_F(UiPicture, TheControlsShowTheirPlainLookInTheParentsColours) {
   }
   // "OK" is centred on the button: its text boxes in the button text colour.
   bool text = false;
-  for (int x = ok.left + 3; x < ok.right - 3; ++x) text = text || p.At(x, (ok.top + ok.bottom) / 2) == GetSysColor(COLOR_BTNTEXT);
+  for (int x = ok.left + 3; x < ok.right - 3; ++x)
+    text = text || p.At(x, (ok.top + ok.bottom) / 2) == GetSysColor(COLOR_BTNTEXT);
   EXPECT_TRUE(text);
 }
 

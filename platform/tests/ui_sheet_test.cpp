@@ -103,8 +103,8 @@ TEST_F(UiSheet, WizardPagesLeadByTheirAnswers) {
   mark = script_.heard.size();
   EXPECT_TRUE(ut::PressNext(sheet));
   EXPECT_EQ(ut::CurrentPageId(sheet), 512);
-  EXPECT_EQ(HeardSince(mark), (std::vector<std::pair<int, UINT>>{{510, PSN_WIZNEXT}, {510, PSN_KILLACTIVE},
-                                                                 {512, PSN_SETACTIVE}}));
+  EXPECT_EQ(HeardSince(mark),
+            (std::vector<std::pair<int, UINT>>{{510, PSN_WIZNEXT}, {510, PSN_KILLACTIVE}, {512, PSN_SETACTIVE}}));
   b = ut::Buttons(sheet);
   EXPECT_TRUE(b.finishShown);
   EXPECT_TRUE(b.finishEnabled);
@@ -158,8 +158,8 @@ TEST_F(UiSheet, CancelAsksThePageAndResetsEveryPageMade) {
   EXPECT_TRUE(ut::PressEscape(sheet));
   ui_.join();
   EXPECT_EQ(script_.result, 0);
-  EXPECT_EQ(HeardSince(mark), (std::vector<std::pair<int, UINT>>{{511, PSN_QUERYCANCEL}, {510, PSN_RESET},
-                                                                 {511, PSN_RESET}}));
+  EXPECT_EQ(HeardSince(mark),
+            (std::vector<std::pair<int, UINT>>{{511, PSN_QUERYCANCEL}, {510, PSN_RESET}, {511, PSN_RESET}}));
 }
 
 TEST_F(UiSheet, SheetMessagesMapPagesAndPressButtons) {
@@ -196,7 +196,8 @@ TEST_F(UiSheet, PropertySheetAppliesEveryPageMadeOnOk) {
   EXPECT_TRUE(b.applyShown);
   EXPECT_FALSE(b.applyEnabled);
   EXPECT_FALSE(b.nextShown);
-  ut::RunOnWindowThread(sheet, [&] { SendMessageW(sheet, PSM_CHANGED, reinterpret_cast<WPARAM>(ut::CurrentPage(sheet)), 0); });
+  ut::RunOnWindowThread(sheet,
+                        [&] { SendMessageW(sheet, PSM_CHANGED, reinterpret_cast<WPARAM>(ut::CurrentPage(sheet)), 0); });
   EXPECT_TRUE(ut::Buttons(sheet).applyEnabled);
   std::size_t mark = script_.heard.size();
   EXPECT_TRUE(ut::PressOk(sheet));

@@ -56,7 +56,10 @@ TEST_F(Ui, AnswererSeesTheBoxAndChoosesTheButton) {
 
   // The ANSI form reads its text in the machine's code page.
   kq::host::SetAnsiCodePage(1252);
-  MessageBoxA(nullptr, "Gr\xFC\xDF" "e", "KQ Printer Driver", MB_OK);
+  MessageBoxA(nullptr,
+              "Gr\xFC\xDF"
+              "e",
+              "KQ Printer Driver", MB_OK);
   EXPECT_EQ(seen.text, u"Gr\u00FC\u00DFe");
   EXPECT_EQ(seen.caption, u"KQ Printer Driver");
 
@@ -66,13 +69,16 @@ TEST_F(Ui, AnswererSeesTheBoxAndChoosesTheButton) {
   ASSERT_TRUE(std::getline(log, first));
   ASSERT_TRUE(std::getline(log, second));
   EXPECT_NE(first.find("\"answer\":7"), std::string::npos) << first;
-  EXPECT_NE(second.find("\"text\":\"Gr\xC3\xBC\xC3\x9F" "e\""), std::string::npos) << second;
+  EXPECT_NE(second.find("\"text\":\"Gr\xC3\xBC\xC3\x9F"
+                        "e\""),
+            std::string::npos)
+      << second;
 }
 
 TEST_F(Ui, WindowTextAndChildren) {
   HWND dlg = CreateWindowExW(0, u"#32770", u"Dialog", 0, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
-  HWND label = CreateWindowExW(0, u"STATIC", u"template", WS_CHILD, 0, 0, 10, 10, dlg, reinterpret_cast<HMENU>(1000), nullptr,
-                               nullptr);
+  HWND label = CreateWindowExW(0, u"STATIC", u"template", WS_CHILD, 0, 0, 10, 10, dlg, reinterpret_cast<HMENU>(1000),
+                               nullptr, nullptr);
   ASSERT_NE(label, nullptr);
   EXPECT_EQ(GetDlgItem(dlg, 1000), label);
   EXPECT_EQ(GetParent(label), dlg);

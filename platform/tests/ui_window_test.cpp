@@ -66,8 +66,8 @@ TEST_F(UiWindow, ClassesCreateWindowsThatRunTheirProcedure) {
   EXPECT_EQ(RegisterRecorder(), 0);
   EXPECT_EQ(GetLastError(), ERROR_CLASS_ALREADY_EXISTS);
 
-  HWND w = CreateWindowExW(0, u"kqrecorder", u"Title", WS_OVERLAPPEDWINDOW, 10, 20, 300, 200, nullptr, nullptr,
-                           nullptr, nullptr);
+  HWND w = CreateWindowExW(0, u"kqrecorder", u"Title", WS_OVERLAPPEDWINDOW, 10, 20, 300, 200, nullptr, nullptr, nullptr,
+                           nullptr);
   ASSERT_NE(w, nullptr);
   WCHAR cls[32];
   GetClassNameW(w, cls, 32);
@@ -76,8 +76,8 @@ TEST_F(UiWindow, ClassesCreateWindowsThatRunTheirProcedure) {
   EXPECT_EQ(SendMessageW(w, WM_USER + 1, 21, 0), 42);
 
   seen_.clear();
-  HWND child = CreateWindowExW(0, u"KqRecorder", u"", WS_CHILD, 0, 0, 10, 10, w, reinterpret_cast<HMENU>(7), nullptr,
-                               nullptr);
+  HWND child =
+      CreateWindowExW(0, u"KqRecorder", u"", WS_CHILD, 0, 0, 10, 10, w, reinterpret_cast<HMENU>(7), nullptr, nullptr);
   EXPECT_EQ(GetDlgItem(w, 7), child);
   EXPECT_EQ(GetDlgCtrlID(child), 7);
   EXPECT_TRUE(IsChild(w, child));
@@ -147,7 +147,8 @@ TEST_F(UiWindow, RectanglesAreStoredAndMovesAreTold) {
   ASSERT_FALSE(seen_.empty());
   bool sized = false;
   for (const auto& s : seen_)
-    if (s.message == WM_SIZE) sized = LOWORD(static_cast<DWORD>(s.lParam)) == 50 && HIWORD(static_cast<DWORD>(s.lParam)) == 40;
+    if (s.message == WM_SIZE)
+      sized = LOWORD(static_cast<DWORD>(s.lParam)) == 50 && HIWORD(static_cast<DWORD>(s.lParam)) == 40;
   EXPECT_TRUE(sized);
 
   SetWindowPos(top, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
@@ -253,8 +254,8 @@ LRESULT UpperCaser(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 }
 
 TEST_F(UiWindow, SubclassedEditsFilterTheCharactersTyped) {
-  HWND parent = CreateWindowExW(0, u"#32770", u"Host", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr,
-                                nullptr);
+  HWND parent =
+      CreateWindowExW(0, u"#32770", u"Host", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
   HWND edit = CreateWindowExW(0, u"Edit", u"", WS_CHILD | WS_VISIBLE, 0, 0, 50, 12, parent, reinterpret_cast<HMENU>(1),
                               nullptr, nullptr);
   int refused = 0;
@@ -272,10 +273,12 @@ TEST_F(UiWindow, SubclassedEditsFilterTheCharactersTyped) {
 
 TEST_F(UiWindow, FocusMovesWithKillAndSetFocus) {
   RegisterRecorder();
-  HWND parent = CreateWindowExW(0, u"KqRecorder", u"", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr,
-                                nullptr, nullptr);
-  HWND a = CreateWindowExW(0, u"KqRecorder", u"", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, parent, nullptr, nullptr, nullptr);
-  HWND b = CreateWindowExW(0, u"KqRecorder", u"", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, parent, nullptr, nullptr, nullptr);
+  HWND parent =
+      CreateWindowExW(0, u"KqRecorder", u"", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  HWND a =
+      CreateWindowExW(0, u"KqRecorder", u"", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, parent, nullptr, nullptr, nullptr);
+  HWND b =
+      CreateWindowExW(0, u"KqRecorder", u"", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, parent, nullptr, nullptr, nullptr);
   SetFocus(a);
   seen_.clear();
   EXPECT_EQ(SetFocus(b), a);

@@ -34,16 +34,22 @@ class Usb : public ::testing::Test {
     kq::clock::SetManual();
     kq::usb::AddController({.path = u"\\\\?\\pci#hc0", .rootHub = kHub});
     kq::usb::AddHub({.name = kHub, .ports = 3});
-    kq::usb::AddConnection({.hub = kHub, .port = 2, .vendorId = 0x1A2B, .productId = 0x0006, .serial = u"KQ0001",
-                            .language = 0x0407,
-                            .pipes = {{.endpointAddress = 0x02, .maxPacketSize = 512},
-                                      {.endpointAddress = 0x81, .maxPacketSize = 64}}});
+    kq::usb::AddConnection(
+        {.hub = kHub,
+         .port = 2,
+         .vendorId = 0x1A2B,
+         .productId = 0x0006,
+         .serial = u"KQ0001",
+         .language = 0x0407,
+         .pipes = {{.endpointAddress = 0x02, .maxPacketSize = 512}, {.endpointAddress = 0x81, .maxPacketSize = 64}}});
     kq::usb::AddConnection({.hub = kHub, .port = 3, .childHub = u"HUB1", .vendorId = 0x05E3, .productId = 0x0610});
     kq::usb::AddPrinter({.instanceId = kId, .portName = u"USB001", .deviceId = "MDL:KQV300;"});
   }
   void TearDown() override { kq::clock::SetReal(); }
 
-  HANDLE OpenHub() { return CreateFileW(u"\\\\.\\ROOT0", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr); }
+  HANDLE OpenHub() {
+    return CreateFileW(u"\\\\.\\ROOT0", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  }
 
   kq::testkit::TempHostRoot root_;
 };
@@ -57,7 +63,7 @@ TEST_F(Usb, ConnectionInformationIn365BytesAtItsOffsets) {
   DWORD returned = 0;
   ASSERT_TRUE(DeviceIoControl(hub, 0x220448, info.data(), 365, info.data(), 365, &returned, nullptr));
   EXPECT_EQ(returned, 365u);
-  EXPECT_EQ(Le32(info.data()), 2u);             // connection index
+  EXPECT_EQ(Le32(info.data()), 2u);               // connection index
   EXPECT_EQ(Le16(info.data() + 4 + 8), 0x1A2Bu);  // vendor id (descriptor bytes 8-9)
   EXPECT_EQ(Le16(info.data() + 4 + 10), 0x0006u);
   EXPECT_NE(info[4 + 16], 0);                   // a serial-number string index
@@ -184,8 +190,8 @@ TEST_F(Usb, DeviceListsAndTheTwoCallPropertyProtocol) {
   std::memcpy(detail.data(), &fixed, 4);
   SP_DEVINFO_DATA owner{};
   owner.cbSize = sizeof owner;
-  ASSERT_TRUE(SetupDiGetDeviceInterfaceDetailW(set, &iface, reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_W*>(detail.data()),
-                                               required, &required, &owner));
+  ASSERT_TRUE(SetupDiGetDeviceInterfaceDetailW(
+      set, &iface, reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_W*>(detail.data()), required, &required, &owner));
   EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(detail.data() + 4)), kq::usb::InterfacePath(kId));
   BYTE present = 0;
   DEVPROPTYPE type = 0;
@@ -302,7 +308,8 @@ TEST_F(UsbNode, ARawJobOnTheUsbPortReachesTheDevice) {
 }
 
 TEST_F(Usb, UnknownAndLockedDevicePaths) {
-  EXPECT_EQ(CreateFileW(u"\\\\?\\usb#nothing", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(CreateFileW(u"\\\\?\\usb#nothing", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
+            INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
   kq::usb::AddHub({.name = u"SHUT", .ports = 1, .openable = false});
   EXPECT_EQ(CreateFileW(u"\\\\.\\SHUT", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);

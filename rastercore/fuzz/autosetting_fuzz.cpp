@@ -22,7 +22,7 @@ namespace {
 
 // The private root, with the AutoSetting files in its driver folder.
 const std::filesystem::path& FuzzRoot() {
-  static const std::filesystem::path& root = [] () -> const std::filesystem::path& {
+  static const std::filesystem::path& root = []() -> const std::filesystem::path& {
     const std::filesystem::path& p = kq::fuzz::PrivateRoot("setup");
     kq::testkit::WriteAutoSettingFiles(p / "Windows" / "System32" / "spool" / "drivers" / "x64" / "3");
     return p;

@@ -35,9 +35,7 @@ std::string PlainBlocks() {
 
 }  // namespace
 
-std::vector<std::string> Seeds() {
-  return {std::string(1, 0) + kq::testkit::AutoSettingRecord({}), PlainBlocks()};
-}
+std::vector<std::string> Seeds() { return {std::string(1, 0) + kq::testkit::AutoSettingRecord({}), PlainBlocks()}; }
 
 std::string Mutate(std::string s, Random& r, const std::vector<std::string>& /*seeds*/) {
   const int steps = 1 + static_cast<int>(r.Below(6));
@@ -45,9 +43,7 @@ std::string Mutate(std::string s, Random& r, const std::vector<std::string>& /*s
     if (s.size() < 2) break;
     const std::size_t at = 1 + r.Below(s.size() - 1);  // byte 0 keeps the case
     switch (r.Below(5)) {
-      case 0:
-        s[at] = static_cast<char>(r.Next());
-        break;
+      case 0: s[at] = static_cast<char>(r.Next()); break;
       case 1: {  // a small or boundary value into an aligned int32 field
         static const std::int32_t kValues[] = {0, 1, 2, 3, 4, 5, 6, 9, 10, -1, 128, 999, 1000, 9999, 0x7FFFFFFF};
         const std::size_t field = 1 + 4 * r.Below((s.size() - 1) / 4);
@@ -57,12 +53,8 @@ std::string Mutate(std::string s, Random& r, const std::vector<std::string>& /*s
         }
         break;
       }
-      case 2:
-        s.resize(1 + r.Below(s.size()));
-        break;
-      case 3:
-        s.erase(at, r.Below(16) + 1);
-        break;
+      case 2: s.resize(1 + r.Below(s.size())); break;
+      case 3: s.erase(at, r.Below(16) + 1); break;
       default:  // a run of non-zero bytes over a name or path field
         for (std::size_t k = at; k < s.size() && k < at + 40 + r.Below(200); ++k) s[k] = 'A';
         break;

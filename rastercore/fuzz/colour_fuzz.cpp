@@ -103,8 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             for (int b = 0; b < 256; b += 51) (void)table->CachedPercentage(r, g, b);
       break;
     }
-    default:
-      break;
+    default: break;
   }
   return 0;
 }

@@ -11,17 +11,24 @@ namespace kq::fuzz {
 
 namespace {
 
-std::string Seed(char kind, const kq::testkit::Bytes& b) { return std::string(1, kind) + std::string(b.begin(), b.end()); }
+std::string Seed(char kind, const kq::testkit::Bytes& b) {
+  return std::string(1, kind) + std::string(b.begin(), b.end());
+}
 
 }  // namespace
 
 std::vector<std::string> Seeds() {
   using namespace kq::testkit;
-  return {Seed(0, CalibrationFile(false)), Seed(1, CalibrationFile(true)),
-          std::string(1, 2) + GammaFileText(), Seed(3, ImproveFile()),
-          Seed(4, ChromaFile()),                Seed(5, LutFile(4)),
-          Seed(6, LutFile(5)),                  Seed(7, LutFile(6)),
-          Seed(8, LutFile(7)),                  std::string(1, 9) + WhiteTableText(5)};
+  return {Seed(0, CalibrationFile(false)),
+          Seed(1, CalibrationFile(true)),
+          std::string(1, 2) + GammaFileText(),
+          Seed(3, ImproveFile()),
+          Seed(4, ChromaFile()),
+          Seed(5, LutFile(4)),
+          Seed(6, LutFile(5)),
+          Seed(7, LutFile(6)),
+          Seed(8, LutFile(7)),
+          std::string(1, 9) + WhiteTableText(5)};
 }
 
 std::string Mutate(std::string s, Random& r, const std::vector<std::string>& /*seeds*/) {
@@ -34,8 +41,10 @@ std::string Mutate(std::string s, Random& r, const std::vector<std::string>& /*s
         s[at] = static_cast<char>(r.Next());
         break;
       case 1: {  // a boundary value, in the header's fields more often
-        static const char kValues[] = {0, 1, 2, 3, 5, 6, 7, 10, 16, 0x7F, char(0x80), char(0xFE), char(0xFF), ',', '-', '\n'};
-        s[r.Below(3) == 0 ? 1 + r.Below(std::min<std::size_t>(s.size() - 1, 48)) : at] = kValues[r.Below(sizeof kValues)];
+        static const char kValues[] = {0,  1,    2,          3,          5,          6,   7,   10,
+                                       16, 0x7F, char(0x80), char(0xFE), char(0xFF), ',', '-', '\n'};
+        s[r.Below(3) == 0 ? 1 + r.Below(std::min<std::size_t>(s.size() - 1, 48)) : at] =
+            kValues[r.Below(sizeof kValues)];
         break;
       }
       case 2:  // truncate

@@ -20,8 +20,8 @@ std::vector<std::string> Seeds() {
 }
 
 std::string Mutate(std::string s, Random& r, const std::vector<std::string>& seeds) {
-  static constexpr std::string_view kTokens[] = {",",     "-",          "\n", "#",    ":",   "32767", "-32768",
-                                                 "2147483648", " ", "\r\n", "255", "0",     "99999999999999999999"};
+  static constexpr std::string_view kTokens[] = {
+      ",", "-", "\n", "#", ":", "32767", "-32768", "2147483648", " ", "\r\n", "255", "0", "99999999999999999999"};
   return MutateWithTokens(std::move(s), r, seeds, kTokens);
 }
 

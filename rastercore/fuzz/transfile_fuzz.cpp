@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   const std::int32_t width = reader.value()->width();
-  if (reader.value()->Fill(width + 1, 0, 1, std::vector<std::uint8_t>(static_cast<std::size_t>(width) + 1).data())
+  if (reader.value()
+          ->Fill(width + 1, 0, 1, std::vector<std::uint8_t>(static_cast<std::size_t>(width) + 1).data())
           .code() != -860)
     std::abort();
   std::vector<std::uint8_t> rows;

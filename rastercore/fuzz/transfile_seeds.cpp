@@ -39,7 +39,7 @@ std::vector<std::string> Seeds() {
 std::string Mutate(std::string s, Random& r, const std::vector<std::string>& seeds) {
   using namespace std::string_view_literals;
   // The record tags and the zero word hold NUL bytes: their lengths come from the literals.
-  static constexpr std::string_view kTokens[] = {"##\0V"sv, "##\0W"sv,    "\x7F", "\x80",
+  static constexpr std::string_view kTokens[] = {"##\0V"sv, "##\0W"sv,  "\x7F",      "\x80",
                                                  "\x81",    "\xFF\xFF", "\0\0\0\0"sv};
   return MutateWithTokens(std::move(s), r, seeds, kTokens);
 }

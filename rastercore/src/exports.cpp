@@ -18,9 +18,7 @@ Page* PageOf(ImageProcessHandle handle) {
   return reinterpret_cast<Page*>(handle);
 }
 
-ImageProcessHandle InvalidHandle() {
-  return reinterpret_cast<ImageProcessHandle>(static_cast<std::intptr_t>(-1));
-}
+ImageProcessHandle InvalidHandle() { return reinterpret_cast<ImageProcessHandle>(static_cast<std::intptr_t>(-1)); }
 
 template <class F>
 std::int32_t Guarded(std::int32_t onException, F&& work) {
@@ -57,8 +55,9 @@ int32_t QDImgProcess(ImageProcessHandle handle, const uint8_t* bits, const BITMA
   Page* page = PageOf(handle);
   if (!page) return static_cast<int32_t>(ExportCode::BandInvalidHandle);
   return Guarded(static_cast<int32_t>(ExportCode::NoMemory), [&] {
-    return page->Band(kq::raster::BandInput{bits, nullptr, header, y, diagnosticRowFlag, diagnosticColourValue,
-                                            kq::raster::BandKind::Rgb24})
+    return page
+        ->Band(kq::raster::BandInput{bits, nullptr, header, y, diagnosticRowFlag, diagnosticColourValue,
+                                     kq::raster::BandKind::Rgb24})
         .code();
   });
 }
@@ -68,8 +67,9 @@ int32_t QDImgProcess_RGBA(ImageProcessHandle handle, const uint8_t* bits, const 
   Page* page = PageOf(handle);
   if (!page) return static_cast<int32_t>(ExportCode::BandInvalidHandle);
   return Guarded(static_cast<int32_t>(ExportCode::NoMemory), [&] {
-    return page->Band(kq::raster::BandInput{bits, nullptr, header, y, diagnosticRowFlag, diagnosticColourValue,
-                                            kq::raster::BandKind::Rgba32})
+    return page
+        ->Band(kq::raster::BandInput{bits, nullptr, header, y, diagnosticRowFlag, diagnosticColourValue,
+                                     kq::raster::BandKind::Rgba32})
         .code();
   });
 }
@@ -80,8 +80,9 @@ int32_t QDImgProcess_RGBA_PT(ImageProcessHandle handle, const uint8_t* bits, con
   Page* page = PageOf(handle);
   if (!page) return static_cast<int32_t>(ExportCode::BandInvalidHandle);
   return Guarded(static_cast<int32_t>(ExportCode::NoMemory), [&] {
-    return page->Band(kq::raster::BandInput{bits, specialPlane, header, y, diagnosticRowFlag, diagnosticColourValue,
-                                            kq::raster::BandKind::Rgba32Special})
+    return page
+        ->Band(kq::raster::BandInput{bits, specialPlane, header, y, diagnosticRowFlag, diagnosticColourValue,
+                                     kq::raster::BandKind::Rgba32Special})
         .code();
   });
 }
@@ -117,8 +118,7 @@ TransFileWriterHandle OpenQDMakeTransFileParam(ImageProcessHandle handle, int32_
   return reinterpret_cast<TransFileWriterHandle>(writer);
 }
 
-int32_t QDMakeTransFile(TransFileWriterHandle writer, const uint8_t* bits, const BITMAPINFOHEADER* header,
-                        int32_t y) {
+int32_t QDMakeTransFile(TransFileWriterHandle writer, const uint8_t* bits, const BITMAPINFOHEADER* header, int32_t y) {
   if (!kq::raster::IsLiveHandle(writer)) return static_cast<int32_t>(kq::raster::TransCode::WriterInvalid);
   return Guarded(static_cast<int32_t>(kq::raster::TransCode::WriterInvalid),
                  [&] { return kq::raster::MakeTransFileRows(writer, bits, header, y).code(); });

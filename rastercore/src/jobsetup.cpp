@@ -11,8 +11,7 @@
 
 namespace kq::raster {
 
-GroupRecord MakeGroupRecord(std::int32_t colour, std::int32_t tag, std::int32_t level, std::int32_t a,
-                            std::int32_t b) {
+GroupRecord MakeGroupRecord(std::int32_t colour, std::int32_t tag, std::int32_t level, std::int32_t a, std::int32_t b) {
   GroupRecord g;
   g.colourGroup = colour;
   g.groupTag = tag;

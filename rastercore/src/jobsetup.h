@@ -22,8 +22,7 @@ struct GroupRecord {
 };
 
 // Fills a record from a print-mode row's entries (colour, tag, level, A, B).
-GroupRecord MakeGroupRecord(std::int32_t colour, std::int32_t tag, std::int32_t level, std::int32_t a,
-                            std::int32_t b);
+GroupRecord MakeGroupRecord(std::int32_t colour, std::int32_t tag, std::int32_t level, std::int32_t a, std::int32_t b);
 
 // 0 no white channel, 3 two different channels, 2 one channel printed twice, else 1.
 std::int32_t WhiteKind(const GroupRecord& group);

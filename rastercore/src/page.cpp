@@ -95,8 +95,8 @@ Status ReplayPlaneFile(Page::State& st) {
 Page::Page(std::unique_ptr<State> state) : state_(std::move(state)) {}
 Page::~Page() = default;
 
-Result<Page*> Page::Open(const QDPlatenParam* platen, const QDImgProcessParam* param, std::int32_t width,
-                         void* context, WriteCallback callback) {
+Result<Page*> Page::Open(const QDPlatenParam* platen, const QDImgProcessParam* param, std::int32_t width, void* context,
+                         WriteCallback callback) {
   if (!platen || !param || width <= 0) return ExportCode::BadArgument;
   std::unique_ptr<State> st(new (std::nothrow) State());
   if (!st) return ExportCode::NoMemory;
@@ -176,8 +176,7 @@ Result<Page*> Page::Open(const QDPlatenParam* platen, const QDImgProcessParam* p
     status.Note(st->writers[static_cast<std::size_t>(st->StreamOfGroup(g))]->PageStart(
         &setup.mode.groups[static_cast<std::size_t>(g)]));
 
-  if (status.result().ok() && p.PlaneFileEnabled != 0 && p.PlaneFilePath[0] != 0)
-    status.Note(ReplayPlaneFile(*st));
+  if (status.result().ok() && p.PlaneFileEnabled != 0 && p.PlaneFilePath[0] != 0) status.Note(ReplayPlaneFile(*st));
   Status result = status.result();
   if (!st->writers[0] || !st->senders[0]) result = ExportCode::NoStreamZeroOrSender;
   if (p.MaskMode == 2) {
@@ -384,7 +383,8 @@ std::array<std::uint8_t, 136> DotCountPayload(const InkUse& use, std::int32_t di
   if (diagnosticRowFlag == 0) {
     for (int e = 0; e < 4; ++e) PutEntry(p.data() + 16 * e, static_cast<std::uint8_t>(e), white);
     constexpr int kColourOrder[4] = {0, 3, 2, 1};  // K, M, C, Y
-    for (int e = 4; e < 8; ++e) PutEntry(p.data() + 16 * e, static_cast<std::uint8_t>(e), use.dots[kColourOrder[e - 4]]);
+    for (int e = 4; e < 8; ++e)
+      PutEntry(p.data() + 16 * e, static_cast<std::uint8_t>(e), use.dots[kColourOrder[e - 4]]);
   } else {
     constexpr int kColourOrder[4] = {0, 3, 2, 1};
     for (int e = 0; e < 4; ++e) PutEntry(p.data() + 16 * e, static_cast<std::uint8_t>(e), use.dots[kColourOrder[e]]);
@@ -400,7 +400,7 @@ std::array<std::uint8_t, 136> DotCountPayload(const InkUse& use, std::int32_t di
 }
 
 std::array<std::uint8_t, 40> SpecialDotCountPayload(const InkUse& use, std::int32_t specialInkSet,
-                                                     std::int32_t diagnosticRowFlag) {
+                                                    std::int32_t diagnosticRowFlag) {
   std::array<std::uint8_t, 40> p{};
   const std::uint8_t first = specialInkSet == 1 ? 11 : 13;
   const bool zero = diagnosticRowFlag != 0;

@@ -52,8 +52,7 @@ class BandPipeline;
 BandPipeline* PipelineOf(Page& page);
 
 // The trans-file writer on a page's job stream.
-Result<void*> OpenTransFileWriter(Page& page, std::int32_t width, std::int32_t resolutionCode,
-                                  std::int32_t platenCode);
+Result<void*> OpenTransFileWriter(Page& page, std::int32_t width, std::int32_t resolutionCode, std::int32_t platenCode);
 Status MakeTransFileRows(void* writer, const std::uint8_t* bits, const BITMAPINFOHEADER* header, std::int32_t y);
 Status CloseTransFileWriter(void* writer);
 

@@ -147,8 +147,7 @@ RasterRowSender::RasterRowSender(CommandWriter* writer, const RowSenderConfig& c
 
 RasterRowSender::~RasterRowSender() = default;
 
-Result<std::unique_ptr<RasterRowSender>> RasterRowSender::Create(CommandWriter* writer,
-                                                                 const RowSenderConfig& config) {
+Result<std::unique_ptr<RasterRowSender>> RasterRowSender::Create(CommandWriter* writer, const RowSenderConfig& config) {
   std::unique_ptr<RasterRowSender> s(new (std::nothrow) RasterRowSender(writer, config));
   if (!s) return RowCode::NoMemory;
   try {
@@ -203,8 +202,7 @@ Status RasterRowSender::SendPlane(const std::uint8_t* data, int length, int slot
         const auto p = PackBits(payload, compressed_.data(), n);
         // A packed form that gave up at the limit is never sent, whatever the threshold says.
         packed = p.has_value() &&
-                 static_cast<std::int64_t>(*p) + 1 <
-                     static_cast<std::int64_t>(n) * config_.compressionThreshold / 100;
+                 static_cast<std::int64_t>(*p) + 1 < static_cast<std::int64_t>(n) * config_.compressionThreshold / 100;
         size = p.value_or(0);
       } else if (mode == 2) {
         if (!deflater_) deflater_ = std::make_unique<Deflater>();
@@ -303,8 +301,7 @@ Status RasterRowSender::Flush(std::int32_t diagnosticRowFlag) {
     return Status::Ok();
   if (diagnosticRowFlag != 0 && slot > 3) return Status::Ok();
   rowCounter_ = 0;
-  const int length =
-      (slot == 6 && config_.halftoneType == 5) ? config_.halftoneRowBytes / 2 : config_.halftoneRowBytes;
+  const int length = (slot == 6 && config_.halftoneType == 5) ? config_.halftoneRowBytes / 2 : config_.halftoneRowBytes;
   std::vector<std::uint8_t> zeros(static_cast<std::size_t>(length > 0 ? length : 0), 0);
   bool lineFeedDone = false;
   Status s = SendPlane(zeros.data(), length, slot, &lineFeedDone, diagnosticRowFlag);

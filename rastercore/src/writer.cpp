@@ -142,8 +142,8 @@ Status CommandWriter::SendRecord(std::uint16_t opcode, std::span<const std::uint
 
 Status CommandWriter::WriteZeros(std::uint32_t n) {
   n = std::min(n, kLeadInBytes);
-  return Send(std::span<const std::uint8_t>(kZeros, n), {}, Code(WriterCode::ZerosWrite),
-              Code(WriterCode::ZerosWrite), Accounting::LengthOnly);
+  return Send(std::span<const std::uint8_t>(kZeros, n), {}, Code(WriterCode::ZerosWrite), Code(WriterCode::ZerosWrite),
+              Accounting::LengthOnly);
 }
 
 Status CommandWriter::StartCommand() {
@@ -534,8 +534,8 @@ Status CommandWriter::PageStart(const GroupRecord* group) {
   // Every record is attempted; the first failure in this order is the result. The settings
   // second part and the white-ink version are reported beside their neighbours.
   FirstFailure first;
-  for (const Status& s : {rB5, r0B, r50, r08, r90, r22, r2B, r24, r05, r34, r04, r2D, r2C, r33, r71, r70, r6F, start,
-                          leadIn})
+  for (const Status& s :
+       {rB5, r0B, r50, r08, r90, r22, r2B, r24, r05, r34, r04, r2D, r2C, r33, r71, r70, r6F, start, leadIn})
     first.Note(s);
   return first.result();
 }

@@ -13,16 +13,26 @@ TEST(BoundaryCodes, EveryModuleCodeKeepsItsDocumentedValue) {
     Status status;
     int code;
   } cases[] = {
-      {ExportCode::CloseInvalidHandle, -20},  {ExportCode::BandInvalidHandle, -21},
-      {ExportCode::BadArgument, -22},         {ExportCode::EndPageInvalidHandle, -23},
-      {ExportCode::NoMemory, -24},            {ExportCode::NoStreamZeroOrSender, -25},
-      {ExportCode::NoPrintMode, -26},         {RowCode::ReleaseInvalid, -240},
-      {RowCode::SendInvalid, -241},           {RowCode::NoCompressionBuffer, -242},
-      {RowCode::NoMemory, -246},              {WriterCode::JobNameHeader, -432},
-      {WriterCode::PlatenNameHeader, -443},   {WriterCode::ChecksumModeBad, -445},
-      {WriterCode::CompressionBadMode, -460}, {WriterCode::EndCommandWrite, -470},
-      {WriterCode::ThumbnailWrite, -490},     {SetupCode::AutoSettingBad, -521},
-      {SetupCode::AutoSettingOpen, -522},     {TransCode::ReaderOpen, -851},
+      {ExportCode::CloseInvalidHandle, -20},
+      {ExportCode::BandInvalidHandle, -21},
+      {ExportCode::BadArgument, -22},
+      {ExportCode::EndPageInvalidHandle, -23},
+      {ExportCode::NoMemory, -24},
+      {ExportCode::NoStreamZeroOrSender, -25},
+      {ExportCode::NoPrintMode, -26},
+      {RowCode::ReleaseInvalid, -240},
+      {RowCode::SendInvalid, -241},
+      {RowCode::NoCompressionBuffer, -242},
+      {RowCode::NoMemory, -246},
+      {WriterCode::JobNameHeader, -432},
+      {WriterCode::PlatenNameHeader, -443},
+      {WriterCode::ChecksumModeBad, -445},
+      {WriterCode::CompressionBadMode, -460},
+      {WriterCode::EndCommandWrite, -470},
+      {WriterCode::ThumbnailWrite, -490},
+      {SetupCode::AutoSettingBad, -521},
+      {SetupCode::AutoSettingOpen, -522},
+      {TransCode::ReaderOpen, -851},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);

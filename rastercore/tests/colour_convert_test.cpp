@@ -34,8 +34,8 @@ std::unique_ptr<ColourConverter> Converter(int n, bool white, bool grey, unsigne
 TEST(ConvertRow, TablePathWithRunsEqualsOneLookUpPerPixel) {
   auto cc = Converter(7, false, false);
   // Runs of equal pixels, then a change back to an earlier colour.
-  const std::vector<std::uint8_t> rgb = {10, 20, 30, 10, 20, 30, 10, 20, 30, 255, 0, 17, 255, 0, 17, 10, 20, 30,
-                                         254, 254, 254, 0, 0, 0};
+  const std::vector<std::uint8_t> rgb = {10,  20, 30, 10, 20, 30, 10,  20,  30,  255, 0, 17,
+                                         255, 0,  17, 10, 20, 30, 254, 254, 254, 0,   0, 0};
   const int count = static_cast<int>(rgb.size() / 3);
   Planes out(7, count + 2);
   ASSERT_EQ(cc->ConvertRow(rgb.data(), nullptr, nullptr, count, out.row, 2, 0, false, nullptr, 0), 0);
@@ -78,7 +78,7 @@ TEST(ConvertRow, GreyPathWithoutCurves) {
       {255, 255, 255, 0},
       {0, 0, 0, 4080},
       {100, 200, 50, (255 - (300 + 1200 + 50) / 10) * 16},  // grey 155
-      {255, 0, 0, (255 - 76) * 16},                          // grey 765 / 10 = 76
+      {255, 0, 0, (255 - 76) * 16},                         // grey 765 / 10 = 76
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << int(c.r) << "," << int(c.g) << "," << int(c.b));
@@ -156,16 +156,16 @@ TEST(ConvertRow, FourThreadsGiveTheSingleThreadResult) {
   const int width = 300, rows = 64;
   std::mt19937 rng(3);
   std::vector<std::uint8_t> band(std::size_t(width) * rows * 3);
-  for (std::size_t i = 0; i < band.size(); ++i) band[i] = static_cast<std::uint8_t>(i % 7 == 0 ? rng() : band[i > 2 ? i - 3 : 0]);
+  for (std::size_t i = 0; i < band.size(); ++i)
+    band[i] = static_cast<std::uint8_t>(i % 7 == 0 ? rng() : band[i > 2 ? i - 3 : 0]);
   auto run = [&](std::vector<std::uint16_t>& out, int from, int to) {
     for (int r = from; r < to; ++r) {
       PlaneRow row;
       row.planes = 7;
       row.samples = width;
       for (int p = 0; p < 7; ++p) row.plane[p] = &out[(std::size_t(r) * 7 + p) * width];
-      ASSERT_EQ(cc->ConvertRow(&band[std::size_t(r) * width * 3], nullptr, nullptr, width, row, 0, r, false, nullptr,
-                               0),
-                0);
+      ASSERT_EQ(
+          cc->ConvertRow(&band[std::size_t(r) * width * 3], nullptr, nullptr, width, row, 0, r, false, nullptr, 0), 0);
     }
   };
   std::vector<std::uint16_t> single(std::size_t(width) * rows * 7), quad(single.size());

@@ -85,8 +85,8 @@ TEST(InkCurves, LevelBlending) {
   struct Case {
     int level;
     std::uint16_t value;
-  } cases[] = {{0, 1000}, {5, 1500}, {10, 2000}, {15, 2500}, {20, 3000}, {33, 4300},
-               {40, 5000}, {41, 1000}, {-1, 1000}};
+  } cases[] = {{0, 1000},  {5, 1500},  {10, 2000}, {15, 2500}, {20, 3000},
+               {33, 4300}, {40, 5000}, {41, 1000}, {-1, 1000}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.level);
     Curve256 out;
@@ -145,7 +145,8 @@ TEST(CalibrationFiles, ErrorTable) {
 TEST(CalibrationFiles, ColourCurvesLandInTheirSlots) {
   kq::testkit::TempHostRoot root;
   Bytes b = kq::testkit::TableHeader("Quodrini Calibration File", 6, 16);
-  for (int c = 0; c < 6; ++c) kq::testkit::AppendLe16(b, std::vector<std::uint16_t>(256, static_cast<std::uint16_t>(c + 1)));
+  for (int c = 0; c < 6; ++c)
+    kq::testkit::AppendLe16(b, std::vector<std::uint16_t>(256, static_cast<std::uint16_t>(c + 1)));
   root.WriteFile(kDriver + "t.qdc", Text(b));
   CalibrationFile f;
   ASSERT_EQ(ReadCalibrationFile(std::string(kFolder) + "t.qdc", false, &f), 0);
@@ -168,7 +169,8 @@ TEST(GammaFiles, ErrorTable) {
     std::int32_t expected;
   } cases[] = {
       {"good", GammaText(), 0},
-      {"crlf lines", "0.5,2\r\n0.6,2\r\n0.7,2\r\n0.8,2\r\n0.9,2\r\n1,1\r\n1.1,1\r\n1.2,1\r\n1.3,1\r\n1.4,1\r\n10,0.1\r\n", 0},
+      {"crlf lines",
+       "0.5,2\r\n0.6,2\r\n0.7,2\r\n0.8,2\r\n0.9,2\r\n1,1\r\n1.1,1\r\n1.2,1\r\n1.3,1\r\n1.4,1\r\n10,0.1\r\n", 0},
       {"ten lines", tenLines, -104},
       {"gamma 0.09", GammaText(0.09), -104},
       {"gamma 10.5", GammaText(10.5), -104},
@@ -209,12 +211,9 @@ TEST(ImproveFiles, ErrorTableAndBlend) {
     Bytes bytes;
     std::int32_t expected;
   } cases[] = {
-      {"good", ImproveBytes(), 0},
-      {"version 8", badVersion, -502},
-      {"header short", Bytes(20, 0), -502},
-      {"value 1,024", ImproveBytes(1024), -502},
-      {"last curve short", shortLast, -503},
-      {"four curves", ImproveBytes(1020, 4), -503},
+      {"good", ImproveBytes(), 0},           {"version 8", badVersion, -502},
+      {"header short", Bytes(20, 0), -502},  {"value 1,024", ImproveBytes(1024), -502},
+      {"last curve short", shortLast, -503}, {"four curves", ImproveBytes(1020, 4), -503},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -248,11 +247,21 @@ TEST(WhiteTables, FileNames) {
     int h, x, b;
     const char* name;
   } cases[] = {
-      {1, 0, 0, "KQV6PT.qdw5"},         {5, 4, 1, "KQV6PT.qdw5"},         {6, 0, 0, "KQV6PT.qdw6"},
-      {8, 0, 0, "KQV6PT.qdw8"},         {9, 0, 0, "KQV6PT.qdw9"},         {13, 0, 0, "KQV6PT.qdw9"},
-      {3, 3, 0, "KQV6PT_HR.qdw5"},      {7, 3, 0, "KQV6PT_HR.qdw7"},      {12, 3, 0, "KQV6PT_HR.qdw9"},
-      {1, 3, 1, "KQV6PT_HR_ECO.qdw1"},  {4, 3, 1, "KQV6PT_HR_ECO.qdw4"},  {9, 3, 1, "KQV6PT_HR_ECO.qdw9"},
-      {13, 3, 1, "KQV6PT_HR_ECO.qdw9"}, {0, 0, 0, ""},                    {14, 3, 0, ""},
+      {1, 0, 0, "KQV6PT.qdw5"},
+      {5, 4, 1, "KQV6PT.qdw5"},
+      {6, 0, 0, "KQV6PT.qdw6"},
+      {8, 0, 0, "KQV6PT.qdw8"},
+      {9, 0, 0, "KQV6PT.qdw9"},
+      {13, 0, 0, "KQV6PT.qdw9"},
+      {3, 3, 0, "KQV6PT_HR.qdw5"},
+      {7, 3, 0, "KQV6PT_HR.qdw7"},
+      {12, 3, 0, "KQV6PT_HR.qdw9"},
+      {1, 3, 1, "KQV6PT_HR_ECO.qdw1"},
+      {4, 3, 1, "KQV6PT_HR_ECO.qdw4"},
+      {9, 3, 1, "KQV6PT_HR_ECO.qdw9"},
+      {13, 3, 1, "KQV6PT_HR_ECO.qdw9"},
+      {0, 0, 0, ""},
+      {14, 3, 0, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.h << "/" << c.x << "/" << c.b);
@@ -278,13 +287,13 @@ TEST(WhiteTables, PercentageByLightnessAndHue) {
   struct Case {
     std::uint8_t r, g, b, percentage;
   } cases[] = {
-      {64, 64, 64, 75},     // grey: achromatic (64 x 50 + 64 x 100) / 128
-      {255, 0, 0, 19},      // h 45, L 127: (127 x 20 + 1 x 10) / 128
-      {0, 255, 0, 99},      // h 165, sector 4: (127 x 100 + 50) / 128
-      {255, 128, 0, 39},    // h 75, sector 1: (127 x 40 + 20) / 128
-      {255, 64, 0, 29},     // h 60, half way in sector 0: rows give 15 and 30
-      {255, 255, 255, 100}, // lighter than every breakpoint: the last row alone
-      {0, 0, 0, 50},        // at the first breakpoint
+      {64, 64, 64, 75},      // grey: achromatic (64 x 50 + 64 x 100) / 128
+      {255, 0, 0, 19},       // h 45, L 127: (127 x 20 + 1 x 10) / 128
+      {0, 255, 0, 99},       // h 165, sector 4: (127 x 100 + 50) / 128
+      {255, 128, 0, 39},     // h 75, sector 1: (127 x 40 + 20) / 128
+      {255, 64, 0, 29},      // h 60, half way in sector 0: rows give 15 and 30
+      {255, 255, 255, 100},  // lighter than every breakpoint: the last row alone
+      {0, 0, 0, 50},         // at the first breakpoint
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << int(c.r) << "," << int(c.g) << "," << int(c.b));
@@ -345,7 +354,8 @@ TEST(WhiteTables, TabledPercentageEqualsTheRuleForEveryColour) {
       kTwoRowTable,
       "t\n40,90,1,250,3,200,5,150,7,100,9,50,11,0\n",
       "t\n10,5,0,255,17,34,51,68,85,102,119,136,153,170\n90,200,255,0,9,8,7,6,5,4,3,2,1,0\n"
-      "91,13,100,101,102,103,104,105,106,107,108,109,110,111\n230,255,255,255,255,255,255,255,255,255,255,255,255,255\n",
+      "91,13,100,101,102,103,104,105,106,107,108,109,110,111\n230,255,255,255,255,255,255,255,255,255,255,255,255,"
+      "255\n",
       "t\n200,10,1,1,1,1,1,1,1,1,1,1,1,1\n100,90,2,2,2,2,2,2,2,2,2,2,2,2\n",
   };
   for (const char* text : tables) {

@@ -252,7 +252,8 @@ TEST(LutLookUp, RowFormEqualsPixelForm) {
     auto lut = ColourLut::FromGrid(grid.data(), n, false);
     std::mt19937 rng(n);
     std::vector<std::uint8_t> rgb(3 * 200);
-    for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = i % 9 < 3 ? static_cast<std::uint8_t>(rng()) : rgb[i - 3 * (i >= 3)];
+    for (std::size_t i = 0; i < rgb.size(); ++i)
+      rgb[i] = i % 9 < 3 ? static_cast<std::uint8_t>(rng()) : rgb[i - 3 * (i >= 3)];
     std::vector<std::vector<std::uint16_t>> planes(n, std::vector<std::uint16_t>(201));
     std::uint16_t* ptr[8] = {};
     for (int c = 0; c < n; ++c) ptr[c] = planes[c].data();

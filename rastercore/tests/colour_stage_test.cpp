@@ -57,16 +57,16 @@ TEST(ColourStage, GeneratedFolderSeparatesARecognisableImage) {
     // Paper white, black, cyan, red, mid grey.
     const std::uint8_t rgb[] = {255, 255, 255, 0, 0, 0, 0, 255, 255, 255, 0, 0, 128, 128, 128};
     ASSERT_TRUE(FilterColourRow(inks.value().get(), 0, rgb, width).ok());
-    const Status s = ConvertColourRow(cc.value().get(), rgb, nullptr, nullptr, width, set->row(0), 0, 0, 0,
-                                      inks.value().get(), 0);
+    const Status s =
+        ConvertColourRow(cc.value().get(), rgb, nullptr, nullptr, width, set->row(0), 0, 0, 0, inks.value().get(), 0);
     ASSERT_TRUE(s.ok()) << s.code();
     const RasterRow& r = set->row(0);
     auto at = [&](int plane, int x) { return r.Samples(plane)[x]; };
     for (int p = 0; p < 4; ++p) EXPECT_EQ(at(p, 0), 0) << "paper white plane " << p;
-    EXPECT_GT(at(0, 1), 40000);                  // black is mostly K
-    EXPECT_GT(at(2, 2), 50000);                  // cyan
+    EXPECT_GT(at(0, 1), 40000);  // black is mostly K
+    EXPECT_GT(at(2, 2), 50000);  // cyan
     EXPECT_LT(at(3, 2), 2000);
-    EXPECT_GT(at(3, 3), 40000);                  // red: magenta and yellow
+    EXPECT_GT(at(3, 3), 40000);  // red: magenta and yellow
     EXPECT_GT(at(1, 3), 40000);
     EXPECT_LT(at(2, 3), 2000);
     EXPECT_GT(at(0, 4) + at(1, 4) + at(2, 4) + at(3, 4), 20000);  // grey takes some ink
@@ -119,8 +119,8 @@ TEST(ColourStage, RepeatedColoursGiveTheirFreshResult) {
       const InkGenerator* g = (y % 3 == 2 ? other : inks).value().get();
       ASSERT_TRUE(FilterColourRow(const_cast<InkGenerator*>(g), 1, rgb.data(), width).ok());
       if (y == 5) rgb[3 * 700] ^= 1;  // the converted row differs from the kept one
-      ASSERT_TRUE(ConvertColourRow(cc.value().get(), rgb.data(), nullptr, nullptr, width, set->row(0), 0, y, 0, g, 1)
-                      .ok());
+      ASSERT_TRUE(
+          ConvertColourRow(cc.value().get(), rgb.data(), nullptr, nullptr, width, set->row(0), 0, y, 0, g, 1).ok());
       ASSERT_TRUE(
           ConvertColourRow(cc.value().get(), rgb.data(), opaque.data(), nullptr, width, set->row(1), 0, y, 0, g, 1)
               .ok());

@@ -126,8 +126,8 @@ TEST_P(EndToEnd, EveryPlanesRowsDecode) {
       mode = r.payload[0];
       continue;
     }
-    const bool raster = (r.opcode >= 0x57 && r.opcode <= 0x5A) || r.opcode == 0x63 || r.opcode == 0xAB ||
-                        r.opcode == 0xAC;
+    const bool raster =
+        (r.opcode >= 0x57 && r.opcode <= 0x5A) || r.opcode == 0x63 || r.opcode == 0xAB || r.opcode == 0xAC;
     if (!raster) continue;
     SCOPED_TRACE(testing::Message() << "record at " << r.offset << " opcode " << r.opcode);
     ASSERT_GE(r.payload.size(), 4u);
@@ -158,8 +158,9 @@ INSTANTIATE_TEST_SUITE_P(Pages, EndToEnd,
                                            Config{"two groups in split streams", 1, 0, 0, 600, 1},
                                            Config{"special inks at 1200 dpi", 2, 1, 3, 200, 3}),
                          [](const ::testing::TestParamInfo<Config>& info) {
-                           return std::string(info.index == 0 ? "ColourAndWhite" : info.index == 1 ? "SplitStreams"
-                                                                                                   : "SpecialInks");
+                           return std::string(info.index == 0   ? "ColourAndWhite"
+                                              : info.index == 1 ? "SplitStreams"
+                                                                : "SpecialInks");
                          });
 
 }  // namespace

@@ -29,7 +29,8 @@ std::vector<std::vector<uint8_t>> Halftone(int type, int width, int rows, int pl
   std::vector<std::vector<uint8_t>> result;
   for (int y = 0; y < rows; ++y) {
     for (int p = 0; p < 5; ++p)
-      for (int x = 0; x < width; ++x) in->row(0).Samples(p)[x] = samples[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
+      for (int x = 0; x < width; ++x)
+        in->row(0).Samples(p)[x] = samples[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
     EXPECT_TRUE(HalftoneRow(h, in->row(0), out->row(0), 0, 1).ok());
     EXPECT_TRUE(HalftoneRow(h, in->row(0), out->row(0), 2, 3).ok());
     EXPECT_TRUE(HalftoneRow(h, in->row(0), out->row(0), 4, 4).ok());

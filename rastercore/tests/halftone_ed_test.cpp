@@ -43,8 +43,7 @@ TEST(HalftoneEdRules, ThresholdLevelBranchesAndShifts) {
       {79, -92, -1},   // lower branch: -92 >> 5 = -3 (a division: -2), + 2
       {-256, 255, 9},  // 255 >> 5 = 7
       {80, -92, 118},  // upper branch: -92 >> 3 = -12 (a division: -11), + 128 + 2
-      {255, 255, 161},
-      {200, -256, 98},
+      {255, 255, 161}, {200, -256, 98},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.b1 << "," << c.b2);
@@ -66,7 +65,7 @@ TEST(HalftoneEdRules, ShiftCountsFromAFileSaturate) {
   EdParams g = BuiltInEdParams();
   g.sLo = 40;
   g.sHi = 255;
-  EXPECT_EQ(ed::ThresholdLevel(0, -92, g), 1);      // -92 keeps only its sign: -1 + 2
+  EXPECT_EQ(ed::ThresholdLevel(0, -92, g), 1);  // -92 keeps only its sign: -1 + 2
   EXPECT_EQ(ed::ThresholdLevel(0, 92, g), 2);
   EXPECT_EQ(ed::ThresholdLevel(100, -92, g), 129);  // -1 + 128 + 2
 }
@@ -76,8 +75,8 @@ TEST(HalftoneEdRules, ThresholdsOfBothRules) {
     int16_t m;
     int one, two;
   };
-  const Case cases[] = {{-6, -24, 2}, {0, 0, 2}, {1, 4, 4}, {118, 472, 472}, {254, 1016, 1016},
-                        {255, 1020, 1020}, {302, 1020, 1020}};
+  const Case cases[] = {{-6, -24, 2},      {0, 0, 2},         {1, 4, 4},        {118, 472, 472},
+                        {254, 1016, 1016}, {255, 1020, 1020}, {302, 1020, 1020}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.m);
     EXPECT_EQ(ed::OneBitThreshold(c.m), c.one);
@@ -95,15 +94,13 @@ TEST(HalftoneEdRules, OneBitStep) {
     int16_t after;
   };
   const Case cases[] = {
-      {1023, 1023, 644, 2, 1, 0},    // at the threshold: dot, take off V3
-      {300, 100, 100, 2, 1, -723},
-      {50, 100, 472, 2, 0, 50},      // not permitted: no second chance
-      {50, 10, 472, 2, 0, 10},       // the error never exceeds the sample
-      {-98, 100, 472, 1, 1, -486},   // below -(388 / 4) = -97: dot, take off N
-      {-97, 100, 472, 1, 1, -1120},  // below -(388 / 16) = -24: dot, take off V1
-      {-24, 100, 472, 0, 0, -24},
-      {5, 0, 8, 0, 0, 6},            // empty sample climbs by one
-      {7, 0, 8, 0, 0, -380},         // ... and drops by N at t + Z
+      {1023, 1023, 644, 2, 1, 0},                              // at the threshold: dot, take off V3
+      {300, 100, 100, 2, 1, -723},  {50, 100, 472, 2, 0, 50},  // not permitted: no second chance
+      {50, 10, 472, 2, 0, 10},                                 // the error never exceeds the sample
+      {-98, 100, 472, 1, 1, -486},                             // below -(388 / 4) = -97: dot, take off N
+      {-97, 100, 472, 1, 1, -1120},                            // below -(388 / 16) = -24: dot, take off V1
+      {-24, 100, 472, 0, 0, -24},   {5, 0, 8, 0, 0, 6},        // empty sample climbs by one
+      {7, 0, 8, 0, 0, -380},                                   // ... and drops by N at t + Z
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.e << "," << c.v << "," << c.t);
@@ -132,9 +129,10 @@ TEST(HalftoneEdRules, TwoBitStep) {
     int level;
     int16_t after;
   };
-  const Case cases[] = {  // t = 100 throughout
-      {700, 500, 1, 3, -323}, {660, 500, 1, 3, -363}, {659, 500, 1, 2, -21}, {500, 500, 1, 2, -180},
-      {200, 500, 1, 1, -140}, {100, 500, 1, 0, 100},  {150, 50, 1, 0, 50},   {-100, 500, 0, 1, -488},
+  const Case cases[] = {
+      // t = 100 throughout
+      {700, 500, 1, 3, -323}, {660, 500, 1, 3, -363}, {659, 500, 1, 2, -21},   {500, 500, 1, 2, -180},
+      {200, 500, 1, 1, -140}, {100, 500, 1, 0, 100},  {150, 50, 1, 0, 50},     {-100, 500, 0, 1, -488},
       {-30, 500, 0, 1, -370}, {-20, 500, 0, 0, -20},  {-100, 500, 1, 0, -100}, {99, 0, 1, 0, -288},
   };
   for (const Case& c : cases) {
@@ -150,7 +148,8 @@ struct Rows {
   Rows(int planes, int width, int bytes, uint16_t value, uint8_t fill = 0xAA)
       : in(static_cast<std::size_t>(planes), std::vector<uint16_t>(static_cast<std::size_t>(width), value)),
         out(static_cast<std::size_t>(planes), std::vector<uint8_t>(static_cast<std::size_t>(bytes), fill)),
-        width(width), bytes(bytes) {
+        width(width),
+        bytes(bytes) {
     for (int p = 0; p < planes; ++p) {
       inPtr.push_back(in[static_cast<std::size_t>(p)].data());
       outPtr.push_back(out[static_cast<std::size_t>(p)].data());
@@ -187,10 +186,10 @@ TEST(HalftoneEdEngine, TablesTakeEachRecordsOrientation) {
   const int row0[8] = {122, 251, 26, 224, 122, 219, 145, 104};
   for (int i = 0; i < 8; ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(e->record(0).permission[static_cast<std::size_t>(i)], row0[i]);                    // as stored
-    EXPECT_EQ(e->record(1).permission[static_cast<std::size_t>(255 - i)], row0[i]);              // mirrored
+    EXPECT_EQ(e->record(0).permission[static_cast<std::size_t>(i)], row0[i]);        // as stored
+    EXPECT_EQ(e->record(1).permission[static_cast<std::size_t>(255 - i)], row0[i]);  // mirrored
     EXPECT_EQ(e->record(6).permission[static_cast<std::size_t>(255 - i)], row0[i]);
-    EXPECT_EQ(e->record(2).permission[static_cast<std::size_t>(255 * 256 + i)], row0[i]);        // flipped
+    EXPECT_EQ(e->record(2).permission[static_cast<std::size_t>(255 * 256 + i)], row0[i]);  // flipped
     EXPECT_EQ(e->record(5).permission[static_cast<std::size_t>(255 * 256 + i)], row0[i]);
     EXPECT_EQ(e->record(3).permission[static_cast<std::size_t>(255 * 256 + 255 - i)], row0[i]);  // turned
     EXPECT_EQ(e->record(4).permission[static_cast<std::size_t>(255 * 256 + 255 - i)], row0[i]);
@@ -203,7 +202,7 @@ TEST(HalftoneEdEngine, LinesStartFromTheirSeeds) {
   ASSERT_EQ(e->record(1).line.size(), 3u * 104u);
   for (int i = 0; i < 4; ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(e->record(1).line[static_cast<std::size_t>(i)], first[i]);      // S[c]
+    EXPECT_EQ(e->record(1).line[static_cast<std::size_t>(i)], first[i]);  // S[c]
     EXPECT_EQ(e->record(1).line[static_cast<std::size_t>(256 + i)], first[i]);
     EXPECT_EQ(e->record(6).line[static_cast<std::size_t>(i)], first[2 * i]);  // S[2c]
   }

@@ -39,8 +39,8 @@ TEST(HalftoneQdbh, EightLinesGiveSevenRecordsAndTheGlobals) {
 TEST(HalftoneQdbh, CommentLineUsesUpItsRecordsSlot) {
   for (const char* comment : {"# record 2 unused", ":"}) {
     SCOPED_TRACE(comment);
-    const std::string text = std::string("1,2,3,4,5,6,7,8\n11,12,13,14,15,16,17,18\n") + comment +
-                             "\n31,32,33,34,35,36,37,38\n";
+    const std::string text =
+        std::string("1,2,3,4,5,6,7,8\n11,12,13,14,15,16,17,18\n") + comment + "\n31,32,33,34,35,36,37,38\n";
     const EdParams p = ParseEdParams(text);
     EXPECT_EQ(p.records[1], (Record{11, 12, 13, 14, 15, 16, 17, 18}));
     EXPECT_EQ(p.records[2], kZero);
@@ -79,14 +79,14 @@ TEST(HalftoneQdbh, MalformedLinesKeepWhatWasReadBeforeTheMismatch) {
     Record expected;
   };
   const Case cases[] = {
-      {"1,2,3", {1, 2, 3, 0, 0, 0, 0, 0}},                     // fewer than eight numbers
-      {"1, 2,\t3,-4,+5,6,7,8", {1, 2, 3, -4, 5, 6, 7, 8}},     // white space before a number
-      {"  -9,8,7,6,5,4,3,2", {-9, 8, 7, 6, 5, 4, 3, 2}},       // leading white space
-      {"1 ,2,3,4,5,6,7,8", {1, 0, 0, 0, 0, 0, 0, 0}},          // the comma must follow the number
+      {"1,2,3", {1, 2, 3, 0, 0, 0, 0, 0}},                  // fewer than eight numbers
+      {"1, 2,\t3,-4,+5,6,7,8", {1, 2, 3, -4, 5, 6, 7, 8}},  // white space before a number
+      {"  -9,8,7,6,5,4,3,2", {-9, 8, 7, 6, 5, 4, 3, 2}},    // leading white space
+      {"1 ,2,3,4,5,6,7,8", {1, 0, 0, 0, 0, 0, 0, 0}},       // the comma must follow the number
       {"1;2;3;4;5;6;7;8", {1, 0, 0, 0, 0, 0, 0, 0}},
       {"x1,2,3,4,5,6,7,8", kZero},
       {"", kZero},
-      {"1,2,3,4,5,6,7,8\r", {1, 2, 3, 4, 5, 6, 7, 8}},         // CR LF line ends
+      {"1,2,3,4,5,6,7,8\r", {1, 2, 3, 4, 5, 6, 7, 8}},  // CR LF line ends
       {"1,2,3,4,5,6,7,8,9,10", {1, 2, 3, 4, 5, 6, 7, 8}},
       {"1,,3,4,5,6,7,8", {1, 0, 0, 0, 0, 0, 0, 0}},
       {"-,2,3,4,5,6,7,8", kZero},

@@ -18,7 +18,8 @@ struct Rows {
   Rows(int planes, int width, int bytes, uint16_t value)
       : in(static_cast<std::size_t>(planes), std::vector<uint16_t>(static_cast<std::size_t>(width), value)),
         out(static_cast<std::size_t>(planes), std::vector<uint8_t>(static_cast<std::size_t>(bytes), 0xAA)),
-        width(width), bytes(bytes) {
+        width(width),
+        bytes(bytes) {
     for (int p = 0; p < planes; ++p) {
       inPtr.push_back(in[static_cast<std::size_t>(p)].data());
       outPtr.push_back(out[static_cast<std::size_t>(p)].data());
@@ -98,10 +99,9 @@ TEST(HalftoneRtEngine, SetAWeighsTheNeighboursBySampleValue) {
     int32_t stored;
   };
   const Case cases[] = {
-      {513, 513 * 256 - 1277952},  // (left + up) / 2 = -19.5 units
-      {512, 512 * 256 - 737280},   // (up + 3 left) / 4 = -11.25 units
-      {33, 33 * 256 - 737280},
-      {32, 32 * 256 - 466944},     // (up + 7 left) / 8 = -7.125 units
+      {513, 513 * 256 - 1277952},                           // (left + up) / 2 = -19.5 units
+      {512, 512 * 256 - 737280},                            // (up + 3 left) / 4 = -11.25 units
+      {33, 33 * 256 - 737280},    {32, 32 * 256 - 466944},  // (up + 7 left) / 8 = -7.125 units
       {1, 256 - 466944},
   };
   for (const Case& c : cases) {
@@ -284,7 +284,7 @@ TEST(HalftoneRtEngine, FastSetAPathMatchesThePerPositionRules) {
     // Inputs: a walk of runs over the tone classes, different for every plane and row.
     uint32_t rnd = 12345;
     auto next = [&rnd] { return rnd = rnd * 1103515245u + 12345u, rnd >> 8; };
-    const uint16_t classes[][2] = {{0, 0},       {1, 32},        {33, 512},    {513, 65279},
+    const uint16_t classes[][2] = {{0, 0},       {1, 32},        {33, 512},     {513, 65279},
                                    {513, 65279}, {65280, 65280}, {65281, 65535}};
     std::vector<Rows> rows;
     for (int y = 0; y < kRows; ++y) {

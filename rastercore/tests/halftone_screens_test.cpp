@@ -82,7 +82,8 @@ TEST(HalftoneGenerators, ConcurrentDitherDrawsAreWholeSteps) {
 }
 
 struct Plane {
-  Plane(std::vector<uint16_t> samples, int bytes) : in(std::move(samples)), out(static_cast<std::size_t>(bytes), 0xAA) {}
+  Plane(std::vector<uint16_t> samples, int bytes)
+      : in(std::move(samples)), out(static_cast<std::size_t>(bytes), 0xAA) {}
   RowJob Job() {
     inPtr = in.data();
     outPtr = out.data();

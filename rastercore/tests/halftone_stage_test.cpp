@@ -19,7 +19,8 @@ struct Page {
   Page(int type, int width, int planes, int colourPlanes, int bytes, bool white = true)
       : input(RowSet::Create(1, width, planes, colourPlanes, true)),
         output(RowSet::Create(1, bytes, planes, colourPlanes, false)) {
-    const GroupRecord groups[2] = {MakeGroupRecord(1, 0, 0, -1, -1), MakeGroupRecord(0, 0, 0, white ? colourPlanes : -1, -1)};
+    const GroupRecord groups[2] = {MakeGroupRecord(1, 0, 0, -1, -1),
+                                   MakeGroupRecord(0, 0, 0, white ? colourPlanes : -1, -1)};
     h = OpenHalftoner(type, 0, 0, width, planes, colourPlanes, 0, "", 2, groups, &status);
   }
   ~Page() {
@@ -199,8 +200,8 @@ TEST_F(HalftoneStage, DoublingFollowsTheResolutionUnlessAPlaneFileIsReplayed) {
     int type, xCode, planeFile, bytesWritten;
   };
   // Eight full samples: 8 dots (1 byte) or 16 (2 bytes) one-bit; 8 or 16 two-bit fields (2 or 4).
-  const Case cases[] = {{6, 3, 0, 2}, {6, 3, 1, 1}, {6, 4, 0, 1}, {0, 3, 0, 2}, {1, 3, 0, 2},
-                        {2, 3, 0, 2}, {2, 0, 0, 1}, {3, 3, 0, 4}, {3, 3, 1, 2}, {4, 3, 0, 4}, {4, 0, 0, 2}};
+  const Case cases[] = {{6, 3, 0, 2}, {6, 3, 1, 1}, {6, 4, 0, 1}, {0, 3, 0, 2}, {1, 3, 0, 2}, {2, 3, 0, 2},
+                        {2, 0, 0, 1}, {3, 3, 0, 4}, {3, 3, 1, 2}, {4, 3, 0, 4}, {4, 0, 0, 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "type " << c.type << " x code " << c.xCode << " plane file " << c.planeFile);
     auto input = RowSet::Create(1, 8, 4, 4, true);

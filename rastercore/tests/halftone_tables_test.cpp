@@ -34,10 +34,14 @@ TEST(HalftoneTables, ThresholdSourceHoldsEveryValueAboutEquallyOften) {
   EXPECT_EQ(counts.rbegin()->first, 255);
   int at128 = 0, at129 = 0, at65 = 0;
   for (const auto& [value, n] : counts) {
-    if (n == 128) ++at128;
-    else if (n == 129) ++at129;
-    else if (n == 65) ++at65;
-    else ADD_FAILURE() << value << " occurs " << n << " times";
+    if (n == 128)
+      ++at128;
+    else if (n == 129)
+      ++at129;
+    else if (n == 65)
+      ++at65;
+    else
+      ADD_FAILURE() << value << " occurs " << n << " times";
   }
   EXPECT_EQ(at65, 2);
   EXPECT_EQ(at129, 126);
@@ -92,8 +96,8 @@ TEST(HalftoneTables, InputScaleRoundsHalfUp) {
     int scaled;
   };
   // s * 1023 / 65,280: 31 -> 0.486, 32 -> 0.5015, 32,640 -> 511.5, 65,248 -> 1022.4985, 65,249 -> 1022.514.
-  const Case cases[] = {{0, 0}, {31, 0}, {32, 1}, {95, 1}, {96, 2}, {32640, 512}, {32639, 511},
-                        {65216, 1022}, {65248, 1022}, {65249, 1023}, {65280, 1023}};
+  const Case cases[] = {{0, 0},       {31, 0},       {32, 1},       {95, 1},       {96, 2},      {32640, 512},
+                        {32639, 511}, {65216, 1022}, {65248, 1022}, {65249, 1023}, {65280, 1023}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sample);
     EXPECT_EQ(kInputScale[static_cast<std::size_t>(c.sample)], c.scaled);

@@ -227,8 +227,8 @@ TEST(PrintModeTable, HasItsRowsAndEndRow) {
 struct ModeCase {
   const char* what;
   int whiteUsed, y, amount, dither, pauseOn, twoLayer, inkSet;
-  int code;         // 0 or -26
-  int rowAmount;    // column 4 of the chosen row
+  int code;       // 0 or -26
+  int rowAmount;  // column 4 of the chosen row
   int groupCount;
   int tagTotal;
 };
@@ -342,7 +342,10 @@ TEST(GroupRecords, FillAndWhiteKind) {
     int a, b;
     int wantA, wantB, wantPair, kind;
   } cases[] = {
-      {-1, 6, -1, -1, 0, 0}, {6, -1, 6, -1, 0, 1}, {6, 6, 6, -1, 2, 2}, {6, 7, 6, 7, 2, 3},
+      {-1, 6, -1, -1, 0, 0},
+      {6, -1, 6, -1, 0, 1},
+      {6, 6, 6, -1, 2, 2},
+      {6, 7, 6, 7, 2, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.a << "/" << c.b);

@@ -117,8 +117,9 @@ TEST(OutlineCutter, IncrementalEqualsBruteForceOverChokeRadii) {
         SCOPED_TRACE(testing::Message() << "rx " << c.rx << " ry " << c.ry << " colour-only " << whereColour
                                         << " variant " << variant);
         // Variant 0 without blank rows, 1 with one inside, 2 with blank rows at the top and bottom.
-        std::vector<int> blanks = variant == 0 ? std::vector<int>{} : variant == 1 ? std::vector<int>{9}
-                                                                                  : std::vector<int>{0, 1, 22};
+        std::vector<int> blanks = variant == 0   ? std::vector<int>{}
+                                  : variant == 1 ? std::vector<int>{9}
+                                                 : std::vector<int>{0, 1, 22};
         TestPage page = RandomPage(width, 23, 1000u * c.rx + 10u * c.ry + variant, blanks);
         EXPECT_EQ(Incremental(page, width, c.rx, c.ry, whereColour), BruteForce(page, width, c.rx, c.ry, whereColour));
       }

@@ -156,7 +156,10 @@ TEST(PageEnd, GroupsWithoutDataGetAnEmptyRowBeforeTheirGraphicsEnd) {
   const Case cases[] = {
       // The white group: line feed 0, the switch to raw rows, one empty white record. The
       // colour group with a white channel sends nothing of its own.
-      {"white group and colour group", 1, 2, 600,
+      {"white group and colour group",
+       1,
+       2,
+       600,
        {0x50, 0x0B, 0x56, 0x0B, 0x63, 0x51, 0x50, 0x0B, 0x51, 0x54, 0x53, 0x65}},
       {"colour only", 0, 0, 100, {0x50, 0x0B, 0x56, 0x0B, 0x57, 0x51, 0x54, 0x53, 0x65}},
   };

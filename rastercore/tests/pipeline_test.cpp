@@ -339,12 +339,12 @@ TEST(ForkJoin, SharesRunOnceAndTheFirstFailureInShareOrderIsReturned) {
   for (bool threaded : {true, false}) {
     SCOPED_TRACE(threaded);
     std::vector<int> ran(4, 0);
-    kq::raster::Status s = kq::raster::ForkJoin(4, kq::raster::ThreadPolicy{threaded, &kq::raster::StartPlatformThread},
-                                                [&](int i) {
-                                                  ++ran[static_cast<std::size_t>(i)];
-                                                  if (i >= 2) return kq::raster::Status::FromCode(-900 - i);
-                                                  return kq::raster::Status::Ok();
-                                                });
+    kq::raster::Status s =
+        kq::raster::ForkJoin(4, kq::raster::ThreadPolicy{threaded, &kq::raster::StartPlatformThread}, [&](int i) {
+          ++ran[static_cast<std::size_t>(i)];
+          if (i >= 2) return kq::raster::Status::FromCode(-900 - i);
+          return kq::raster::Status::Ok();
+        });
     EXPECT_EQ(s.code(), -902);
     EXPECT_EQ(ran, (std::vector<int>{1, 1, 1, 1}));
   }
@@ -358,7 +358,8 @@ TEST(ForkJoin, TheCallersHookRunsOnceAfterItsOwnShareUnlessAThreadCannotStart) {
     int hooks = 0;
     bool ownShareDone = false, onCaller = false;
     const kq::raster::Status s = kq::raster::ForkJoin(
-        3, kq::raster::ThreadPolicy{threaded, &kq::raster::StartPlatformThread}, [&](int i) {
+        3, kq::raster::ThreadPolicy{threaded, &kq::raster::StartPlatformThread},
+        [&](int i) {
           ++ran[i];
           return kq::raster::Status::Ok();
         },

@@ -51,7 +51,9 @@ TEST(PackBits, EncoderChoices) {
       {"three equal bytes are a run", Concat({{9}, Repeat(3, 5), {7, 8}}), {0x00, 9, 0xFE, 5, 0x01, 7, 8}},
       {"two equal bytes stay literal", {4, 4, 1, 2, 3}, {0x04, 4, 4, 1, 2, 3}},
       {"a run of 127", Concat({Repeat(127, 6), {1, 2}}), {0x82, 6, 0x01, 1, 2}},
-      {"a run of 128 leaves a one-byte literal", Concat({Repeat(128, 6), {1, 2, 3}}), {0x82, 6, 0x00, 6, 0x02, 1, 2, 3}},
+      {"a run of 128 leaves a one-byte literal",
+       Concat({Repeat(128, 6), {1, 2, 3}}),
+       {0x82, 6, 0x00, 6, 0x02, 1, 2, 3}},
       {"a run of 129 leaves a run of 2", Concat({Repeat(129, 6), {1, 2, 3}}), {0x82, 6, 0xFF, 6, 0x02, 1, 2, 3}},
       {"a run of 300", Concat({Repeat(300, 0), {1}}), {0x82, 0, 0x82, 0, 0xD3, 0, 0x00, 1}},
       {"literal blocks hold 128 bytes", Concat({distinct130, Repeat(10, 0)}),
@@ -258,8 +260,7 @@ TEST_F(SenderTest, PackedAndRawRowsSwitchTheCompressionModeByThreshold) {
   ASSERT_TRUE(sender_->SendRow(Row(), 0).ok());
 
   ParsedStream p = Records();
-  EXPECT_EQ(p.Opcodes(),
-            (std::vector<std::uint16_t>{0x56, 0x57, 0x56, 0x0B, 0x57, 0x56, 0x57, 0x56, 0x0B, 0x57}));
+  EXPECT_EQ(p.Opcodes(), (std::vector<std::uint16_t>{0x56, 0x57, 0x56, 0x0B, 0x57, 0x56, 0x57, 0x56, 0x0B, 0x57}));
   auto modes = p.Find(0x0B);
   EXPECT_EQ(modes[0]->payload[0], 0);
   EXPECT_EQ(modes[1]->payload[0], 1);

@@ -46,8 +46,8 @@ inline void UseGeneratedTables(QDImgProcessParam& p, const QDPlatenParam& platen
   if (p.InkLimitResult <= 0) p.InkLimitResult = 300;
   if (p.Highlight < 1 || p.Highlight > 13) p.Highlight = 1;
   const std::string folder = "C:\\Windows\\System32\\spool\\drivers\\x64\\3\\";
-  const int channels = 4 + ((platen.SpecialInkSet == 1 || platen.SpecialInkSet == 2) ? 2 : 0) +
-                       (p.WhiteInkUsed != 0 ? 1 : 0);
+  const int channels =
+      4 + ((platen.SpecialInkSet == 1 || platen.SpecialInkSet == 2) ? 2 : 0) + (p.WhiteInkUsed != 0 ? 1 : 0);
   SetName(p.ColourLutPath, sizeof p.ColourLutPath, folder + kq::testkit::LutFileNameFor(channels));
   SetName(p.CalibrationTablePath, sizeof p.CalibrationTablePath,
           folder + (p.WhiteInkUsed != 0 ? "KQV6PTN_WCMY.qdc" : "KQV6PTC_PT.qdc"));

@@ -191,8 +191,8 @@ TEST(MaskReader, DamagedFilesGiveTheirCodes) {
   auto reader = kq::raster::MaskReader::FromBytes(Header(8) + Row(0) + good);
   Bytes rows(9);
   EXPECT_EQ(reader.value()->Fill(9, 0, 1, rows.data()).code(), -860);
-  for (const Bytes& header : {Bytes{}, Bytes{0x23, 0x23, 0, 0, 0, 0, 0, 8}, Row(8), Bytes{0x23, 0x23, 0, 0} + Be32(9) +
-                                                                                      Be16(8) + Bytes(6, 0)}) {
+  for (const Bytes& header : {Bytes{}, Bytes{0x23, 0x23, 0, 0, 0, 0, 0, 8}, Row(8),
+                              Bytes{0x23, 0x23, 0, 0} + Be32(9) + Be16(8) + Bytes(6, 0)}) {
     SCOPED_TRACE(header.size());
     EXPECT_EQ(kq::raster::MaskReader::FromBytes(header).code(), -852);
   }

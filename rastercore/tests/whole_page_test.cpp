@@ -87,9 +87,9 @@ TEST_F(WholePage, EndOfPageRecordsStandInLayoutOrder) {
     int groups;
   };
   const Case cases[] = {
-      {"layout 0, one group", 0, 200, 0, 1},  {"layout 0, two groups", 0, 600, 0, 2},
-      {"layout 1, one group", 1, 200, 0, 1},  {"layout 1, two groups", 1, 600, 0, 2},
-      {"layout 2, one group", 2, 200, 0, 1},  {"layout 2, two groups, special", 2, 600, 1, 2},
+      {"layout 0, one group", 0, 200, 0, 1}, {"layout 0, two groups", 0, 600, 0, 2},
+      {"layout 1, one group", 1, 200, 0, 1}, {"layout 1, two groups", 1, 600, 0, 2},
+      {"layout 2, one group", 2, 200, 0, 1}, {"layout 2, two groups, special", 2, 600, 1, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

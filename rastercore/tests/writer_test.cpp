@@ -124,8 +124,7 @@ TEST_F(WriterTest, StartCommandJobFlags) {
       {1, 0, 1, 0x10}, {2, 1, 0, 0x54}, {1, 2, 0, 0x64}, {0, 2, 0, 0x70},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "InkSet " << c.inkSet << " special " << c.special << " noLayer "
-                                      << c.noLayer);
+    SCOPED_TRACE(::testing::Message() << "InkSet " << c.inkSet << " special " << c.special << " noLayer " << c.noLayer);
     setup_.platen.InkSet = c.inkSet;
     setup_.platen.SpecialInkSet = c.special;
     setup_.platen.NoLayerFlags = c.noLayer;
@@ -172,8 +171,8 @@ TEST_F(WriterTest, SettingsRecordBytes) {
   ASSERT_TRUE(w->Settings().ok());
   const Bytes p = Payload(0x2D);
   ASSERT_EQ(p.size(), 32u);
-  const Bytes want = {0x00, 0x07, p[2], p[3], p[4], p[5], 3, 4, 8, 1, 1, 1, 3, 5, 6, 7,
-                      1,    0x11, 0x22, 0x33, 8, 2, 2, 0x12, 0x34, 0xFF, 1, 2, 1, 4, 5, 3};
+  const Bytes want = {0x00, 0x07, p[2], p[3], p[4], p[5], 3, 4,    8,    1,    1, 1, 3, 5, 6, 7,
+                      1,    0x11, 0x22, 0x33, 8,    2,    2, 0x12, 0x34, 0xFF, 1, 2, 1, 4, 5, 3};
   EXPECT_EQ(p, want);
   EXPECT_NEAR(static_cast<double>(LE32(&p[2])), static_cast<double>(std::time(nullptr)), 5.0);
 }
@@ -197,8 +196,8 @@ TEST_F(WriterTest, SecondSettingsRecordBytes) {
   q.WhiteInkVersion = 1;
   auto w = Writer();
   ASSERT_TRUE(w->SettingsSecondPart().ok());
-  const Bytes want = {1,    30,   1,    10,   1,    0,    2,    0xFE, 2,    3,    0x04, 0xB0, 0x03, 0x84, 2,    1,
-                      0xFE, 0xFE, 0xFE, 0xFE, 0xFE, 1,    0xFE, 0xFE, 0xFE, 0xFE, 0xFE, 0xFE, 0xFE, 0xFE, 0xFE, 0xFE};
+  const Bytes want = {1,    30,   1,    10,   1,    0, 2,    0xFE, 2,    3,    0x04, 0xB0, 0x03, 0x84, 2,    1,
+                      0xFE, 0xFE, 0xFE, 0xFE, 0xFE, 1, 0xFE, 0xFE, 0xFE, 0xFE, 0xFE, 0xFE, 0xFE, 0xFE, 0xFE, 0xFE};
   EXPECT_EQ(Payload(0x2C), want);
 
   // Garment: byte 5 stays 0xFE and byte 14 is 0; 600 dpi both ways.
@@ -287,8 +286,8 @@ TEST_F(WriterTest, HostRecordsConvertVersionsAndMemoryButCopyTheOsRecordAsStored
   auto w = Writer();
   ASSERT_TRUE(w->SoftwareVersions().ok());
   ASSERT_TRUE(w->HostInformation().ok());
-  EXPECT_EQ(Payload(0x70), (Bytes{0x02, 0, 0, 0, 0x04, 0x00, 0x00, 0x12, 0x01, 0x02, 0x2C, 0x04, 0xA0, 0xB0, 0xC0,
-                                  0xD0}));
+  EXPECT_EQ(Payload(0x70),
+            (Bytes{0x02, 0, 0, 0, 0x04, 0x00, 0x00, 0x12, 0x01, 0x02, 0x2C, 0x04, 0xA0, 0xB0, 0xC0, 0xD0}));
   const Bytes h = Payload(0x71);
   ASSERT_EQ(h.size(), 64u);
   EXPECT_EQ(Bytes(h.begin(), h.begin() + 4), (Bytes{2, 10, 0, 0}));
@@ -385,8 +384,7 @@ TEST_F(WriterTest, CallbackFailuresGiveEachOperationItsCodeAndLeaveTheLengthAlon
       {"head move", [](CommandWriter& w) { return w.HeadMoveMode(); }, 0, -427},
       {"compression raw", [](CommandWriter& w) { return w.CompressionMode(0); }, 0, -429},
       {"compression packed", [](CommandWriter& w) { return w.CompressionMode(2); }, 0, -428},
-      {"graphics start",
-       [](CommandWriter& w) { return w.GraphicsStart(MakeGroupRecord(1, 1, 0, -1, -1)); }, 0, -473},
+      {"graphics start", [](CommandWriter& w) { return w.GraphicsStart(MakeGroupRecord(1, 1, 0, -1, -1)); }, 0, -473},
       {"line feed", [](CommandWriter& w) { return w.LineFeed(3); }, 0, -440},
       {"raster header",
        [](CommandWriter& w) {
@@ -403,10 +401,12 @@ TEST_F(WriterTest, CallbackFailuresGiveEachOperationItsCodeAndLeaveTheLengthAlon
       {"graphics end", [](CommandWriter& w) { return w.GraphicsEnd(); }, 0, -474},
       {"summary", [](CommandWriter& w) { return w.SummaryHeader(2); }, 0, -477},
       {"summary entry", [](CommandWriter& w) { return w.SummaryEntry(w); }, 0, -483},
-      {"thumbnail", [](CommandWriter& w) {
+      {"thumbnail",
+       [](CommandWriter& w) {
          const std::uint8_t png[5] = {0x89, 'P', 'N', 'G', 0};
          return w.Thumbnail(png, nullptr);
-       }, 0, -490},
+       },
+       0, -490},
       {"end", [](CommandWriter& w) { return w.EndCommand(1, 2); }, 0, -470},
       {"padding", [](CommandWriter& w) { return w.FinalPadding(4); }, 0, -416},
   };
@@ -481,8 +481,8 @@ TEST_F(WriterTest, LineFeedsAreCapturedUntilTheFirstRasterRecordAndSummarised) {
   ASSERT_EQ(s0.size(), 40u);
   EXPECT_EQ(BE16(&s0[2]), 0x54);
   EXPECT_EQ(BE32(&s0[4]), 32u);
-  EXPECT_EQ(Bytes(s0.begin() + 8, s0.begin() + 24), Bytes(w->graphicsStartPayload().begin(),
-                                                           w->graphicsStartPayload().end()));
+  EXPECT_EQ(Bytes(s0.begin() + 8, s0.begin() + 24),
+            Bytes(w->graphicsStartPayload().begin(), w->graphicsStartPayload().end()));
   EXPECT_EQ(BE32(&s0[24]), 116u);
   EXPECT_EQ(BE16(&s0[30]), 7);
   EXPECT_EQ(BE32(&s0[32]), 3u);
@@ -496,11 +496,14 @@ struct GraphicsCase {
 
 TEST_F(WriterTest, GraphicsStartPayloadRules) {
   const GraphicsCase cases[] = {
-      {"colour and white, quality 0", [](PageSetup&, GroupRecord&, int&) {},
+      {"colour and white, quality 0",
+       [](PageSetup&, GroupRecord&, int&) {},
        {1, 1, 0x3C, 1, 1, 0, 0x02, 0x58, 0x02, 0x58, 0, 0, 0, 0, 0, 0}},
-      {"setup mode bit 2", [](PageSetup& s, GroupRecord&, int&) { s.setupMode = 4; },
+      {"setup mode bit 2",
+       [](PageSetup& s, GroupRecord&, int&) { s.setupMode = 4; },
        {1, 1, 0x3B, 1, 1, 0, 0x02, 0x58, 0x02, 0x58, 0, 0, 0, 0, 0, 0}},
-      {"no layer flags", [](PageSetup& s, GroupRecord&, int&) { s.platen.NoLayerFlags = 1; },
+      {"no layer flags",
+       [](PageSetup& s, GroupRecord&, int&) { s.platen.NoLayerFlags = 1; },
        {0, 1, 0x3C, 1, 1, 0, 0x02, 0x58, 0x02, 0x58, 0, 0, 0, 0, 0, 0}},
       {"dither 4 level 2, quality 1",
        [](PageSetup& s, GroupRecord& g, int&) {
@@ -559,14 +562,17 @@ TEST_F(WriterTest, GraphicsStartPayloadRules) {
          s.param.HalftoneType = 5;
        },
        {1, 1, 0x3B, 1, 1, 0, 0x02, 0x58, 0x02, 0x58, 0, 0, 0, 1, 0, 0}},
-      {"film, quality 2", [](PageSetup& s, GroupRecord&, int&) {
+      {"film, quality 2",
+       [](PageSetup& s, GroupRecord&, int&) {
          s.platen.FilmMode = 2;
          s.param.QualityMode = 2;
        },
        {1, 1, 0, 1, 1, 0, 0x02, 0x58, 0x02, 0x58, 10, 0, 0, 0, 0, 0}},
-      {"film, quality 0", [](PageSetup& s, GroupRecord&, int&) { s.platen.FilmMode = 2; },
+      {"film, quality 0",
+       [](PageSetup& s, GroupRecord&, int&) { s.platen.FilmMode = 2; },
        {1, 1, 0, 1, 1, 0, 0x02, 0x58, 0x02, 0x58, 2, 0, 0, 0, 0, 0}},
-      {"film, multi-pass colour group", [](PageSetup& s, GroupRecord&, int&) {
+      {"film, multi-pass colour group",
+       [](PageSetup& s, GroupRecord&, int&) {
          s.platen.FilmMode = 2;
          s.platen.ColourMultiPass = 1;
        },

@@ -17,9 +17,9 @@ std::string Mutate(std::string s, Random& r, const std::vector<std::string>& see
         if (!s.empty()) s[r.Below(s.size())] = static_cast<char>(r.Next());
         break;
       case 1: {  // a byte that lengths, counts, result codes or text formats care about
-        static const unsigned char kValues[] = {0,   1,   2,   3,   4,   5,   6,   7,    8,    9,    15,   16,
-                                                31,  32,  '\n', '\r', ' ', '\t', ',', '-',  '+',  '0',  '9',  ':',
-                                                'N', 0x7F, 0x80, 0xC3, 0xFE, 0xFF};
+        static const unsigned char kValues[] = {0,   1,   2,   3,   4,    5,    6,    7,    8,    9,
+                                                15,  16,  31,  32,  '\n', '\r', ' ',  '\t', ',',  '-',
+                                                '+', '0', '9', ':', 'N',  0x7F, 0x80, 0xC3, 0xFE, 0xFF};
         if (!s.empty()) s[r.Below(s.size())] = static_cast<char>(kValues[r.Below(sizeof kValues)]);
         break;
       }

@@ -87,8 +87,10 @@ int main(int argc, char** argv) {
     printer.SetDeviceId(device_id);
     printer.SetFaults(faults);
     for (const Rule& r : rules) {
-      if (r.control) printer.AnswerControl(static_cast<std::uint16_t>(r.code), static_cast<std::uint16_t>(r.reply), r.payload);
-      else printer.Answer(static_cast<std::uint16_t>(r.code), static_cast<std::uint16_t>(r.reply), r.payload);
+      if (r.control)
+        printer.AnswerControl(static_cast<std::uint16_t>(r.code), static_cast<std::uint16_t>(r.reply), r.payload);
+      else
+        printer.Answer(static_cast<std::uint16_t>(r.code), static_cast<std::uint16_t>(r.reply), r.payload);
     }
     std::unique_ptr<kq::testkit::EmulatedUsbDevice> usb;
     if (!usb_id.empty()) {

@@ -46,24 +46,15 @@ enum class When {
 
 bool Holds(When when, const JobKind& k) {
   switch (when) {
-    case When::Always:
-      return true;
-    case When::HasColour:
-      return k.hasColour;
-    case When::ColourNotBlackOnly:
-      return k.hasColour && !k.blackOnly;
-    case When::HasWhite:
-      return k.hasWhite;
-    case When::NoWhite:
-      return !k.hasWhite;
-    case When::ColourAndWhite:
-      return k.colourAndWhite;
-    case When::OnRoll:
-      return k.onRoll;
-    case When::SetPV:
-      return k.setPV;
-    case When::SetPY:
-      return k.setPY;
+    case When::Always: return true;
+    case When::HasColour: return k.hasColour;
+    case When::ColourNotBlackOnly: return k.hasColour && !k.blackOnly;
+    case When::HasWhite: return k.hasWhite;
+    case When::NoWhite: return !k.hasWhite;
+    case When::ColourAndWhite: return k.colourAndWhite;
+    case When::OnRoll: return k.onRoll;
+    case When::SetPV: return k.setPV;
+    case When::SetPY: return k.setPY;
   }
   return false;
 }
@@ -127,95 +118,51 @@ constexpr DetailSpec kDetailRows[] = {
 // Label string ids by field (the multi-pass label is chosen per job).
 UINT StaticLabel(Field field) {
   switch (field) {
-    case Field::Blank:
-      return 0;
-    case Field::JobName:
-      return IDS_JOB_NAME;
-    case Field::Date:
-      return IDS_DATE;
-    case Field::PlatenSize:
-      return IDS_PLATEN_SIZE;
-    case Field::PlatenHeight:
-      return IDS_PLATEN_HEIGHT;
-    case Field::PrintingMethod:
-      return IDS_METHOD;
-    case Field::Mode:
-      return IDS_MODE;
-    case Field::ModeColour:
-      return IDS_MODE_COLOUR;
-    case Field::ModeWhite:
-      return IDS_MODE_WHITE;
-    case Field::Resolution:
-      return IDS_RESOLUTION;
-    case Field::SelectInk:
-      return IDS_SELECT_INK;
-    case Field::Polytint:
-      return IDS_POLYTINT;
-    case Field::InkVolume:
-      return IDS_INK_VOLUME;
-    case Field::WhiteInkVersion:
-      return IDS_WHITE_INK_VERSION;
-    case Field::Highlight:
-      return IDS_HIGHLIGHT;
-    case Field::Mask:
-      return IDS_MASK;
-    case Field::PrintTime:
-      return IDS_PRINT_TIME;
-    case Field::Whiteness:
-      return IDS_WHITENESS;
-    case Field::DoublePrinting:
-      return IDS_DOUBLE_PRINTING;
-    case Field::TwoLayerWhite:
-      return IDS_TWO_LAYER_WHITE;
+    case Field::Blank: return 0;
+    case Field::JobName: return IDS_JOB_NAME;
+    case Field::Date: return IDS_DATE;
+    case Field::PlatenSize: return IDS_PLATEN_SIZE;
+    case Field::PlatenHeight: return IDS_PLATEN_HEIGHT;
+    case Field::PrintingMethod: return IDS_METHOD;
+    case Field::Mode: return IDS_MODE;
+    case Field::ModeColour: return IDS_MODE_COLOUR;
+    case Field::ModeWhite: return IDS_MODE_WHITE;
+    case Field::Resolution: return IDS_RESOLUTION;
+    case Field::SelectInk: return IDS_SELECT_INK;
+    case Field::Polytint: return IDS_POLYTINT;
+    case Field::InkVolume: return IDS_INK_VOLUME;
+    case Field::WhiteInkVersion: return IDS_WHITE_INK_VERSION;
+    case Field::Highlight: return IDS_HIGHLIGHT;
+    case Field::Mask: return IDS_MASK;
+    case Field::PrintTime: return IDS_PRINT_TIME;
+    case Field::Whiteness: return IDS_WHITENESS;
+    case Field::DoublePrinting: return IDS_DOUBLE_PRINTING;
+    case Field::TwoLayerWhite: return IDS_TWO_LAYER_WHITE;
     case Field::TwoLayerInterval:
-    case Field::PauseInterval:
-      return IDS_INTERVAL;
-    case Field::Pause:
-      return IDS_PAUSE;
-    case Field::BlackBackground:
-      return IDS_BLACK_BACKGROUND;
-    case Field::MultiPass:
-      return IDS_COLOUR_MULTIPASS;
-    case Field::TransparentColour:
-      return IDS_TRANSPARENT;
-    case Field::Tolerance:
-      return IDS_TOLERANCE;
-    case Field::MinimumWhiteness:
-      return IDS_MIN_WHITENESS;
-    case Field::ChokeWidth:
-      return IDS_CHOKE;
-    case Field::BleedingReduction:
-      return IDS_BLEEDING;
-    case Field::Saturation:
-      return IDS_SATURATION;
-    case Field::Brightness:
-      return IDS_BRIGHTNESS;
-    case Field::Contrast:
-      return IDS_CONTRAST;
-    case Field::CyanBalance:
-      return IDS_CYAN_BALANCE;
-    case Field::MagentaBalance:
-      return IDS_MAGENTA_BALANCE;
-    case Field::YellowBalance:
-      return IDS_YELLOW_BALANCE;
-    case Field::BlackBalance:
-      return IDS_BLACK_BALANCE;
-    case Field::GreenBalance:
-      return IDS_GREEN_BALANCE;
-    case Field::OrangeBalance:
-      return IDS_ORANGE_BALANCE;
-    case Field::FluorYellowBalance:
-      return IDS_FLUOR_YELLOW_BALANCE;
-    case Field::FluorPinkBalance:
-      return IDS_FLUOR_PINK_BALANCE;
-    case Field::UniDirectional:
-      return IDS_UNIDIRECTIONAL;
-    case Field::ColourInk:
-      return IDS_COLOUR_INK;
-    case Field::WhiteInk:
-      return IDS_WHITE_INK;
-    case Field::Print:
-      return IDS_PRINT;
+    case Field::PauseInterval: return IDS_INTERVAL;
+    case Field::Pause: return IDS_PAUSE;
+    case Field::BlackBackground: return IDS_BLACK_BACKGROUND;
+    case Field::MultiPass: return IDS_COLOUR_MULTIPASS;
+    case Field::TransparentColour: return IDS_TRANSPARENT;
+    case Field::Tolerance: return IDS_TOLERANCE;
+    case Field::MinimumWhiteness: return IDS_MIN_WHITENESS;
+    case Field::ChokeWidth: return IDS_CHOKE;
+    case Field::BleedingReduction: return IDS_BLEEDING;
+    case Field::Saturation: return IDS_SATURATION;
+    case Field::Brightness: return IDS_BRIGHTNESS;
+    case Field::Contrast: return IDS_CONTRAST;
+    case Field::CyanBalance: return IDS_CYAN_BALANCE;
+    case Field::MagentaBalance: return IDS_MAGENTA_BALANCE;
+    case Field::YellowBalance: return IDS_YELLOW_BALANCE;
+    case Field::BlackBalance: return IDS_BLACK_BALANCE;
+    case Field::GreenBalance: return IDS_GREEN_BALANCE;
+    case Field::OrangeBalance: return IDS_ORANGE_BALANCE;
+    case Field::FluorYellowBalance: return IDS_FLUOR_YELLOW_BALANCE;
+    case Field::FluorPinkBalance: return IDS_FLUOR_PINK_BALANCE;
+    case Field::UniDirectional: return IDS_UNIDIRECTIONAL;
+    case Field::ColourInk: return IDS_COLOUR_INK;
+    case Field::WhiteInk: return IDS_WHITE_INK;
+    case Field::Print: return IDS_PRINT;
   }
   return 0;
 }
@@ -293,102 +240,65 @@ std::u16string FormatField(Field field, const CQdpFile& file) {
   auto b2 = [&s](int i) { return static_cast<int>(s.settings2[static_cast<std::size_t>(i)]); };
   switch (field) {
     case Field::Blank:
-    case Field::Mode:
-      return u"";
-    case Field::JobName:
-      return Text(s.jobName);
+    case Field::Mode: return u"";
+    case Field::JobName: return Text(s.jobName);
     case Field::Date: {
       const SYSTEMTIME t = s.JobLocalTime();
       return Printf("%02d/%02d/%04d %02d:%02d", t.wDay, t.wMonth, t.wYear, t.wHour, t.wMinute);
     }
-    case Field::PlatenSize:
-      return Text(s.platenName);
-    case Field::PlatenHeight:
-      return PlatenHeightText(s);
+    case Field::PlatenSize: return Text(s.platenName);
+    case Field::PlatenHeight: return PlatenHeightText(s);
     case Field::PrintingMethod:
       if (b2(14) == 2) return LangString(IDS_DTF_SHEET);
       if (b2(14) == 1) return LangString(IDS_DTF_SHEET_STAR);
       if (b2(16) == 2) return LangString(IDS_DTF_ROLL);
       if (b2(16) == 1) return LangString(IDS_DTF_ROLL_STAR);
       return LangString(IDS_DTG);
-    case Field::ModeColour:
-      return Dash(k.setPV, LangString(b2(15) == 0 ? IDS_VIBRANT : IDS_NATURAL));
-    case Field::ModeWhite:
-      return LangString((b(30) & 0x02) != 0 ? IDS_ECO : IDS_NORMAL);
-    case Field::Resolution:
-      return LangString(ResolutionString(v.resolutionMode));
+    case Field::ModeColour: return Dash(k.setPV, LangString(b2(15) == 0 ? IDS_VIBRANT : IDS_NATURAL));
+    case Field::ModeWhite: return LangString((b(30) & 0x02) != 0 ? IDS_ECO : IDS_NORMAL);
+    case Field::Resolution: return LangString(ResolutionString(v.resolutionMode));
     case Field::SelectInk:
       if (k.colourAndWhite) return LangString(IDS_COLOUR_WHITE);
       if (k.blackOnly) return LangString(IDS_BLACK_ONLY);
       if (k.hasColour) return LangString(IDS_COLOUR_ONLY);
       return LangString(IDS_WHITE_ONLY);
-    case Field::Polytint:
-      return Dash(k.hasColour && !k.blackOnly, OnOff(k.setPV));
-    case Field::InkVolume:
-      return Dash(k.hasColour, Number(b(8)));
-    case Field::WhiteInkVersion:
-      return Number(b2(21));
-    case Field::Highlight:
-      return Number(b(15));
-    case Field::Mask:
-      return Number(b(13));
-    case Field::PrintTime:
-      return PrintTimeText(WhiteMultiplier(file));
-    case Field::Whiteness:
-      return Printf("%d %%", s.WhiteAmount());
-    case Field::DoublePrinting:
-      return Number(v.whiteVolumeClass);
-    case Field::TwoLayerWhite:
-      return OnOff(v.whitePause != 0);
-    case Field::TwoLayerInterval:
-      return Dash(v.whitePause != 0, Number(v.whitePauseInterval));
-    case Field::Pause:
-      return OnOff(v.secondPause != 0);
-    case Field::PauseInterval:
-      return Dash(v.secondPause != 0, Number(v.secondPauseInterval));
-    case Field::BlackBackground:
-      return Dash(k.colourAndWhite && !k.onRoll, OnOff(b(11) == 0));
-    case Field::MultiPass:
-      return OnOff(v.multipass > 1);
+    case Field::Polytint: return Dash(k.hasColour && !k.blackOnly, OnOff(k.setPV));
+    case Field::InkVolume: return Dash(k.hasColour, Number(b(8)));
+    case Field::WhiteInkVersion: return Number(b2(21));
+    case Field::Highlight: return Number(b(15));
+    case Field::Mask: return Number(b(13));
+    case Field::PrintTime: return PrintTimeText(WhiteMultiplier(file));
+    case Field::Whiteness: return Printf("%d %%", s.WhiteAmount());
+    case Field::DoublePrinting: return Number(v.whiteVolumeClass);
+    case Field::TwoLayerWhite: return OnOff(v.whitePause != 0);
+    case Field::TwoLayerInterval: return Dash(v.whitePause != 0, Number(v.whitePauseInterval));
+    case Field::Pause: return OnOff(v.secondPause != 0);
+    case Field::PauseInterval: return Dash(v.secondPause != 0, Number(v.secondPauseInterval));
+    case Field::BlackBackground: return Dash(k.colourAndWhite && !k.onRoll, OnOff(b(11) == 0));
+    case Field::MultiPass: return OnOff(v.multipass > 1);
     case Field::TransparentColour:
       if (b(16) == 0) return LangString(IDS_OFF);
       return Printf("R=%d, G=%d, B=%d", b(17), b(18), b(19));
-    case Field::Tolerance:
-      return Dash(b(16) != 0, Number(b(20)));
-    case Field::MinimumWhiteness:
-      return Dash(k.colourAndWhite && b(11) != 0, Number(b(29)));
-    case Field::ChokeWidth:
-      return Dash(k.colourAndWhite, Number(b(21)));
+    case Field::Tolerance: return Dash(b(16) != 0, Number(b(20)));
+    case Field::MinimumWhiteness: return Dash(k.colourAndWhite && b(11) != 0, Number(b(29)));
+    case Field::ChokeWidth: return Dash(k.colourAndWhite, Number(b(21)));
     case Field::BleedingReduction:
       return Dash(k.colourAndWhite && k.setPV && !k.onRoll && (b(30) & 0x02) == 0, OnOff((b(30) & 0x04) != 0));
-    case Field::Saturation:
-      return Number(b(6));
-    case Field::Brightness:
-      return Number(b(28));
-    case Field::Contrast:
-      return Number(b(7));
-    case Field::CyanBalance:
-      return Number(s.SettingsSigned(25));
-    case Field::MagentaBalance:
-      return Number(s.SettingsSigned(26));
-    case Field::YellowBalance:
-      return Number(s.SettingsSigned(27));
-    case Field::BlackBalance:
-      return Number(s.SettingsSigned(31));
+    case Field::Saturation: return Number(b(6));
+    case Field::Brightness: return Number(b(28));
+    case Field::Contrast: return Number(b(7));
+    case Field::CyanBalance: return Number(s.SettingsSigned(25));
+    case Field::MagentaBalance: return Number(s.SettingsSigned(26));
+    case Field::YellowBalance: return Number(s.SettingsSigned(27));
+    case Field::BlackBalance: return Number(s.SettingsSigned(31));
     case Field::GreenBalance:
-    case Field::FluorYellowBalance:
-      return Number(b2(7));
+    case Field::FluorYellowBalance: return Number(b2(7));
     case Field::OrangeBalance:
-    case Field::FluorPinkBalance:
-      return Number(b2(8));
-    case Field::UniDirectional:
-      return OnOff(b(10) != 0);
-    case Field::ColourInk:
-      return Dash(k.hasColour, Ink(ink.colourInk + ink.secondDotCount));
-    case Field::WhiteInk:
-      return Ink(ink.whiteInk);
-    case Field::Print:
-      return Number(s.printCount) + u" " + LangString(s.printCount > 1 ? IDS_PIECES : IDS_PIECE);
+    case Field::FluorPinkBalance: return Number(b2(8));
+    case Field::UniDirectional: return OnOff(b(10) != 0);
+    case Field::ColourInk: return Dash(k.hasColour, Ink(ink.colourInk + ink.secondDotCount));
+    case Field::WhiteInk: return Ink(ink.whiteInk);
+    case Field::Print: return Number(s.printCount) + u" " + LangString(s.printCount > 1 ? IDS_PIECES : IDS_PIECE);
   }
   return u"";
 }
@@ -434,14 +344,10 @@ const std::vector<PanelRow>& PanelRows() {
 bool PanelRowShown(const PanelRow& row, const CQdpFile& file) {
   const bool whiteJob = file.WhiteKind() == 2 || file.WhiteKind() == 3;
   switch (row.show) {
-    case PanelShow::Always:
-      return true;
-    case PanelShow::WhiteJobs:
-      return whiteJob;
-    case PanelShow::ColourOnlyJobs:
-      return !whiteJob;
-    case PanelShow::Never:
-      return false;
+    case PanelShow::Always: return true;
+    case PanelShow::WhiteJobs: return whiteJob;
+    case PanelShow::ColourOnlyJobs: return !whiteJob;
+    case PanelShow::Never: return false;
   }
   return false;
 }
@@ -450,17 +356,10 @@ std::u16string LayerItemText(int number, std::uint16_t kind, bool composite, con
   if (composite) return totalText;
   std::u16string text = Printf("%d  ", number);
   switch (kind & 0xF) {
-    case 1:
-      text += u"CMYK";
-      break;
-    case 2:
-      text += u"W";
-      break;
-    case 3:
-      text += u"W+CMYK";
-      break;
-    default:
-      break;
+    case 1: text += u"CMYK"; break;
+    case 2: text += u"W"; break;
+    case 3: text += u"W+CMYK"; break;
+    default: break;
   }
   const int set = (kind >> 4) & 0xFF;
   if (set == 2) text += u" PV";

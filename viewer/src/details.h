@@ -17,13 +17,13 @@ namespace kq::viewer {
 
 // The kind of job, from the start command's flags and the roll record.
 struct JobKind {
-  bool hasColour = false;       // any bit of the flags' high nibble
-  bool hasWhite = false;        // any bit of the low nibble
+  bool hasColour = false;  // any bit of the flags' high nibble
+  bool hasWhite = false;   // any bit of the low nibble
   bool colourAndWhite = false;
-  bool setPV = false;           // the orange/green special inks
-  bool setPY = false;           // the fluorescent pink/yellow special inks
-  bool blackOnly = false;       // flags 0x10 and the black-only setting
-  bool onRoll = false;          // white kind 3
+  bool setPV = false;      // the orange/green special inks
+  bool setPY = false;      // the fluorescent pink/yellow special inks
+  bool blackOnly = false;  // flags 0x10 and the black-only setting
+  bool onRoll = false;     // white kind 3
 };
 JobKind KindOf(const CQdpFile& file);
 

@@ -30,12 +30,9 @@ FileKind ClassifyFile(const std::u16string& path) {
 
 int CheckTransFile(const std::u16string& path) {
   switch (ClassifyFile(path)) {
-    case FileKind::PrintFile:
-      return 1;
-    case FileKind::Unreadable:
-      return 0;
-    case FileKind::TransFile:
-      break;
+    case FileKind::PrintFile: return 1;
+    case FileKind::Unreadable: return 0;
+    case FileKind::TransFile: break;
   }
   // A trans file is not shown: it is offered for saving as ".qdtr" and copied, overwriting.
   CFileDialog chooser(FALSE, u"qdtr", nullptr, OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST,

@@ -39,16 +39,11 @@ std::u16string Format(const std::u16string& format, int value) {
 enum class Row { Line, Separator, AfterSeparator, Button, LastSeparator };
 int RowStep(Row kind, bool white) {
   switch (kind) {
-    case Row::Line:
-      return white ? 19 : 27;
-    case Row::Separator:
-      return white ? 22 : 25;
-    case Row::AfterSeparator:
-      return white ? 9 : 12;
-    case Row::Button:
-      return white ? 22 : 30;
-    case Row::LastSeparator:
-      return white ? 32 : 37;
+    case Row::Line: return white ? 19 : 27;
+    case Row::Separator: return white ? 22 : 25;
+    case Row::AfterSeparator: return white ? 9 : 12;
+    case Row::Button: return white ? 22 : 30;
+    case Row::LastSeparator: return white ? 32 : 37;
   }
   return 0;
 }
@@ -100,26 +95,26 @@ RECT RectOf(const PixelRect& r) { return RECT{r.left, r.top, r.right, r.bottom};
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CNUVQuickDlg, CDialog)
-  ON_WM_SYSCOMMAND()
-  ON_WM_TIMER()
-  ON_WM_SIZE()
-  ON_WM_DROPFILES()
-  ON_WM_HSCROLL()
-  ON_WM_VSCROLL()
-  ON_WM_LBUTTONDOWN()
-  ON_WM_MOUSEMOVE()
-  ON_WM_LBUTTONUP()
-  ON_WM_PAINT()
-  ON_WM_DRAWITEM()
-  ON_WM_DESTROY()
-  ON_BN_CLICKED(IDC_BROWSE, &CNUVQuickDlg::OnBrowse)
-  ON_BN_CLICKED(IDC_DETAILS, &CNUVQuickDlg::OnDetails)
-  ON_BN_CLICKED(IDC_SEND, &CNUVQuickDlg::OnSend)
-  ON_BN_CLICKED(IDC_BGCHANGE, &CNUVQuickDlg::OnChangeBackground)
-  ON_CBN_SELCHANGE(IDC_LAYER, &CNUVQuickDlg::OnLayerChange)
-  ON_BN_CLICKED(IDC_WHITEDATA, &CNUVQuickDlg::OnViewFlag)
-  ON_BN_CLICKED(IDC_SPECIALDATA, &CNUVQuickDlg::OnViewFlag)
-  ON_CONTROL_RANGE(BN_CLICKED, IDC_RADIO_C, IDC_RADIO_K, &CNUVQuickDlg::OnWhitePlane)
+ON_WM_SYSCOMMAND()
+ON_WM_TIMER()
+ON_WM_SIZE()
+ON_WM_DROPFILES()
+ON_WM_HSCROLL()
+ON_WM_VSCROLL()
+ON_WM_LBUTTONDOWN()
+ON_WM_MOUSEMOVE()
+ON_WM_LBUTTONUP()
+ON_WM_PAINT()
+ON_WM_DRAWITEM()
+ON_WM_DESTROY()
+ON_BN_CLICKED(IDC_BROWSE, &CNUVQuickDlg::OnBrowse)
+ON_BN_CLICKED(IDC_DETAILS, &CNUVQuickDlg::OnDetails)
+ON_BN_CLICKED(IDC_SEND, &CNUVQuickDlg::OnSend)
+ON_BN_CLICKED(IDC_BGCHANGE, &CNUVQuickDlg::OnChangeBackground)
+ON_CBN_SELCHANGE(IDC_LAYER, &CNUVQuickDlg::OnLayerChange)
+ON_BN_CLICKED(IDC_WHITEDATA, &CNUVQuickDlg::OnViewFlag)
+ON_BN_CLICKED(IDC_SPECIALDATA, &CNUVQuickDlg::OnViewFlag)
+ON_CONTROL_RANGE(BN_CLICKED, IDC_RADIO_C, IDC_RADIO_K, &CNUVQuickDlg::OnWhitePlane)
 END_MESSAGE_MAP()
 
 CNUVQuickDlg::CNUVQuickDlg(int mode, std::u16string path, CWnd* parent)
@@ -461,30 +456,15 @@ void CNUVQuickDlg::Scrolled(UINT code, UINT pos, CScrollBar* bar) {
   } else if (control != nullptr && (control == m_across.m_hWnd || control == m_down.m_hWnd)) {
     ScrollAxis& axis = control == m_down.m_hWnd ? session_.Vertical() : session_.Horizontal();
     switch (code) {
-      case SB_LINEUP:
-        axis.Line(zoom, -1);
-        break;
-      case SB_LINEDOWN:
-        axis.Line(zoom, 1);
-        break;
-      case SB_PAGEUP:
-        axis.PageStep(zoom, -1);
-        break;
-      case SB_PAGEDOWN:
-        axis.PageStep(zoom, 1);
-        break;
+      case SB_LINEUP: axis.Line(zoom, -1); break;
+      case SB_LINEDOWN: axis.Line(zoom, 1); break;
+      case SB_PAGEUP: axis.PageStep(zoom, -1); break;
+      case SB_PAGEDOWN: axis.PageStep(zoom, 1); break;
       case SB_THUMBPOSITION:
-      case SB_THUMBTRACK:
-        axis.Thumb(zoom, static_cast<short>(pos));
-        break;
-      case SB_TOP:
-        axis.Thumb(zoom, 0);
-        break;
-      case SB_BOTTOM:
-        axis.Thumb(zoom, axis.MaxPosition(zoom));
-        break;
-      default:
-        return;
+      case SB_THUMBTRACK: axis.Thumb(zoom, static_cast<short>(pos)); break;
+      case SB_TOP: axis.Thumb(zoom, 0); break;
+      case SB_BOTTOM: axis.Thumb(zoom, axis.MaxPosition(zoom)); break;
+      default: return;
     }
   } else {
     return;

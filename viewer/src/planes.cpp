@@ -23,44 +23,25 @@ struct PlaneInfo {
 
 PlaneInfo PlaneOf(int opcode) {
   switch (opcode) {
-    case 0x57:
-      return {true, false, 3, -1, -1300, "K"};
-    case 0x58:
-      return {true, false, 2, -1, -1200, "Y"};
-    case 0x59:
-      return {true, false, 0, -1, -1000, "C"};
-    case 0x5A:
-      return {true, false, 1, -1, -1100, "M"};
-    case 0xAB:
-      return {true, false, 4, -1, 0, ""};
-    case 0xAC:
-      return {true, false, 5, -1, 0, ""};
-    case 0xAD:
-      return {true, false, 6, -1, 0, ""};
-    case 0xAE:
-      return {true, false, 7, -1, 0, ""};
-    case 0x5B:
-      return {true, true, -1, 3, -1400, "W1"};
-    case 0x5C:
-      return {true, true, -1, 2, -1700, "W4"};
-    case 0x5D:
-      return {true, true, -1, 0, -1600, "W3"};
-    case 0x5E:
-      return {true, true, -1, 1, -1500, "W2"};
-    case 0x5F:
-      return {true, true, -1, 3, -1800, "W5"};
-    case 0x60:
-      return {true, true, -1, 2, -2100, "W8"};
-    case 0x61:
-      return {true, true, -1, 0, -2000, "W7"};
-    case 0x62:
-      return {true, true, -1, 1, -1900, "W6"};
-    case 0x63:
-      return {true, true, -1, -2, -2200, "W4ch Normal"};
-    case 0x64:
-      return {true, true, -1, -2, -2300, "W4ch Reverse"};
-    default:
-      return {};
+    case 0x57: return {true, false, 3, -1, -1300, "K"};
+    case 0x58: return {true, false, 2, -1, -1200, "Y"};
+    case 0x59: return {true, false, 0, -1, -1000, "C"};
+    case 0x5A: return {true, false, 1, -1, -1100, "M"};
+    case 0xAB: return {true, false, 4, -1, 0, ""};
+    case 0xAC: return {true, false, 5, -1, 0, ""};
+    case 0xAD: return {true, false, 6, -1, 0, ""};
+    case 0xAE: return {true, false, 7, -1, 0, ""};
+    case 0x5B: return {true, true, -1, 3, -1400, "W1"};
+    case 0x5C: return {true, true, -1, 2, -1700, "W4"};
+    case 0x5D: return {true, true, -1, 0, -1600, "W3"};
+    case 0x5E: return {true, true, -1, 1, -1500, "W2"};
+    case 0x5F: return {true, true, -1, 3, -1800, "W5"};
+    case 0x60: return {true, true, -1, 2, -2100, "W8"};
+    case 0x61: return {true, true, -1, 0, -2000, "W7"};
+    case 0x62: return {true, true, -1, 1, -1900, "W6"};
+    case 0x63: return {true, true, -1, -2, -2200, "W4ch Normal"};
+    case 0x64: return {true, true, -1, -2, -2300, "W4ch Reverse"};
+    default: return {};
   }
 }
 

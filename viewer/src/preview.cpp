@@ -142,16 +142,12 @@ enum class Family { Plain, WhiteAware, WhiteAwareDampedHigh, NoWhite };
 constexpr Family FamilyOf(Kernel k) {
   switch (k) {
     case Kernel::PlainStandard:
-    case Kernel::PlainHigh:
-      return Family::Plain;
+    case Kernel::PlainHigh: return Family::Plain;
     case Kernel::WhiteAwareStandard:
     case Kernel::WhiteAwareDampedStandard:
-    case Kernel::WhiteAwareHigh:
-      return Family::WhiteAware;
-    case Kernel::WhiteAwareDampedHigh:
-      return Family::WhiteAwareDampedHigh;
-    default:
-      return Family::NoWhite;
+    case Kernel::WhiteAwareHigh: return Family::WhiteAware;
+    case Kernel::WhiteAwareDampedHigh: return Family::WhiteAwareDampedHigh;
+    default: return Family::NoWhite;
   }
 }
 
@@ -428,10 +424,8 @@ Rgb RenderPixel(Kernel kernel, const PixelInks& inks, Rgb background, int specia
   const Frame frame(background);
   const KernelTables& t = Tables(kernel);
   switch (kernel) {
-    case Kernel::PlainStandard:
-      return Pixel<Kernel::PlainStandard>(t, frame, inks, specialSet, sixChannels, whiteOnly);
-    case Kernel::PlainHigh:
-      return Pixel<Kernel::PlainHigh>(t, frame, inks, specialSet, sixChannels, whiteOnly);
+    case Kernel::PlainStandard: return Pixel<Kernel::PlainStandard>(t, frame, inks, specialSet, sixChannels, whiteOnly);
+    case Kernel::PlainHigh: return Pixel<Kernel::PlainHigh>(t, frame, inks, specialSet, sixChannels, whiteOnly);
     case Kernel::WhiteAwareStandard:
       return Pixel<Kernel::WhiteAwareStandard>(t, frame, inks, specialSet, sixChannels, whiteOnly);
     case Kernel::WhiteAwareDampedStandard:
@@ -442,8 +436,7 @@ Rgb RenderPixel(Kernel kernel, const PixelInks& inks, Rgb background, int specia
       return Pixel<Kernel::WhiteAwareDampedHigh>(t, frame, inks, specialSet, sixChannels, whiteOnly);
     case Kernel::NoWhiteStandard:
       return Pixel<Kernel::NoWhiteStandard>(t, frame, inks, specialSet, sixChannels, whiteOnly);
-    case Kernel::NoWhiteHigh:
-      return Pixel<Kernel::NoWhiteHigh>(t, frame, inks, specialSet, sixChannels, whiteOnly);
+    case Kernel::NoWhiteHigh: return Pixel<Kernel::NoWhiteHigh>(t, frame, inks, specialSet, sixChannels, whiteOnly);
   }
   return background;
 }
@@ -453,30 +446,14 @@ bool RenderPreview(const RenderSource& s, const ViewOptions& view, Rgb backgroun
   if (!out.Resize(s.width, s.height)) return false;
   const Frame frame(background);
   switch (s.kernel) {
-    case Kernel::PlainStandard:
-      Loop<Kernel::PlainStandard>(s, view, frame, out);
-      break;
-    case Kernel::PlainHigh:
-      Loop<Kernel::PlainHigh>(s, view, frame, out);
-      break;
-    case Kernel::WhiteAwareStandard:
-      Loop<Kernel::WhiteAwareStandard>(s, view, frame, out);
-      break;
-    case Kernel::WhiteAwareDampedStandard:
-      Loop<Kernel::WhiteAwareDampedStandard>(s, view, frame, out);
-      break;
-    case Kernel::WhiteAwareHigh:
-      Loop<Kernel::WhiteAwareHigh>(s, view, frame, out);
-      break;
-    case Kernel::WhiteAwareDampedHigh:
-      Loop<Kernel::WhiteAwareDampedHigh>(s, view, frame, out);
-      break;
-    case Kernel::NoWhiteStandard:
-      Loop<Kernel::NoWhiteStandard>(s, view, frame, out);
-      break;
-    case Kernel::NoWhiteHigh:
-      Loop<Kernel::NoWhiteHigh>(s, view, frame, out);
-      break;
+    case Kernel::PlainStandard: Loop<Kernel::PlainStandard>(s, view, frame, out); break;
+    case Kernel::PlainHigh: Loop<Kernel::PlainHigh>(s, view, frame, out); break;
+    case Kernel::WhiteAwareStandard: Loop<Kernel::WhiteAwareStandard>(s, view, frame, out); break;
+    case Kernel::WhiteAwareDampedStandard: Loop<Kernel::WhiteAwareDampedStandard>(s, view, frame, out); break;
+    case Kernel::WhiteAwareHigh: Loop<Kernel::WhiteAwareHigh>(s, view, frame, out); break;
+    case Kernel::WhiteAwareDampedHigh: Loop<Kernel::WhiteAwareDampedHigh>(s, view, frame, out); break;
+    case Kernel::NoWhiteStandard: Loop<Kernel::NoWhiteStandard>(s, view, frame, out); break;
+    case Kernel::NoWhiteHigh: Loop<Kernel::NoWhiteHigh>(s, view, frame, out); break;
   }
   return true;
 }

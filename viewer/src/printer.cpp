@@ -38,14 +38,10 @@ std::uint32_t TargetMaskOf(int fileType) {
   using namespace hosthelpers;
   const std::uint32_t ports = kPortLocal | kPortNetwork;
   switch (fileType) {
-    case 2:
-      return ports | kModelKqv4 | kModelKqvPro | kModelKqv6 | kModelKqv6Pt;
-    case 3:
-      return ports | kModelKqvPro | kModelKqv6 | kModelKqv6Pt;
-    case 4:
-      return ports | kModelKqv6 | kModelKqv6Pt;
-    default:
-      return ports | kModelKqv6Pt;
+    case 2: return ports | kModelKqv4 | kModelKqvPro | kModelKqv6 | kModelKqv6Pt;
+    case 3: return ports | kModelKqvPro | kModelKqv6 | kModelKqv6Pt;
+    case 4: return ports | kModelKqv6 | kModelKqv6Pt;
+    default: return ports | kModelKqv6Pt;
   }
 }
 
@@ -90,19 +86,11 @@ int MapSendResult(int sendResult, int* shownCode) {
       message = IDS_OPEN_ERROR;
       shown = -1;
       break;
-    case hosthelpers::kJobNoQueue:
-      shown = -3;
-      break;
-    case hosthelpers::kJobStartDocFailed:
-      shown = -4;
-      break;
-    case hosthelpers::kJobStartPageFailed:
-      shown = -5;
-      break;
+    case hosthelpers::kJobNoQueue: shown = -3; break;
+    case hosthelpers::kJobStartDocFailed: shown = -4; break;
+    case hosthelpers::kJobStartPageFailed: shown = -5; break;
     case hosthelpers::kJobWriteFailed:
-    case hosthelpers::kJobShortWrite:
-      shown = -6;
-      break;
+    case hosthelpers::kJobShortWrite: shown = -6; break;
     default:  // sent; a failure while closing the job is not reported
       message = 0;
       break;

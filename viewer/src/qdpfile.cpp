@@ -166,8 +166,7 @@ class CQdpFile::Walk {
           return code;
         s.printCount = Be16(p);
         return 0;
-      case 0x06:
-        return Text(length, s.jobComment, kErrCommentIncomplete, "incomplete job comment");
+      case 0x06: return Text(length, s.jobComment, kErrCommentIncomplete, "incomplete job comment");
       case 0x08:
         if ((code = Fixed(length, 8, p, kErrHeadMoveIllegal, "illegal head move mode command", kErrHeadMoveIncomplete,
                           "incomplete head move mode command")))
@@ -184,8 +183,7 @@ class CQdpFile::Walk {
           return Fail(kErrCompressUndefined, "undefined compress command");
         f_.planes_.SetCompression(p[0]);
         return 0;
-      case 0x22:
-        return Text(length, s.jobName, kErrJobNameIncomplete, "incomplete job name");
+      case 0x22: return Text(length, s.jobName, kErrJobNameIncomplete, "incomplete job name");
       case 0x2B:
         if ((code = Fixed(length, 8, p, kErrWithRollIllegal, "illegal with roll command", kErrWithRollIncomplete,
                           "incomplete with roll command")))
@@ -212,8 +210,7 @@ class CQdpFile::Walk {
       case 0x33:
         return Fixed(length, 32, p, kErrOtherSettingsIllegal, "illegal driver settings command",
                      kErrOtherSettingsIncomplete, "incomplete driver settings command");
-      case 0x34:
-        return PlatenName(length);
+      case 0x34: return PlatenName(length);
       case 0x50:
         if ((code = Fixed(length, 16, p, kErrGraphicsStartIllegal, "illegal graphics start command",
                           kErrGraphicsStartIncomplete, "incomplete graphics start command")))
@@ -225,10 +222,8 @@ class CQdpFile::Walk {
           return code;
         f_.planes_.GraphicsEnd(f_.Context());
         return 0;
-      case 0x52:
-        return 0;  // accepted; it carries no payload that is read
-      case 0x53:
-        return DotCount(length, p);
+      case 0x52: return 0;  // accepted; it carries no payload that is read
+      case 0x53: return DotCount(length, p);
       case 0x56:
         if ((code =
                  Fixed(length, 8, p, kErrLfIllegal, "illegal LF command", kErrLfIncomplete, "incomplete LF command")))
@@ -254,8 +249,7 @@ class CQdpFile::Walk {
         s.platenHeightValue = p[0];
         s.platenHeightSet = true;
         return 0;
-      default:
-        break;
+      default: break;
     }
     if ((opcode >= 0x57 && opcode <= 0x64) || (opcode >= 0xAB && opcode <= 0xAE))
       return f_.planes_.RasterRow(opcode, length, in_, f_.Context(), f_.detail_);
@@ -422,14 +416,10 @@ int CQdpFile::Load(WCHAR message[kMessageChars], int whitePlaneIndex, std::uint3
 int CQdpFile::ErrorCategory(int code) {
   if (code >= 0) return 0;
   switch (code) {
-    case kErrNoPath:
-      return 2;
-    case kErrOpen:
-      return 3;
-    case kErrBlank:
-      return 5;
-    default:
-      return 1;
+    case kErrNoPath: return 2;
+    case kErrOpen: return 3;
+    case kErrBlank: return 5;
+    default: return 1;
   }
 }
 

@@ -7,16 +7,11 @@ namespace kq::viewer {
 
 UINT CategoryMessage(int category) {
   switch (category) {
-    case 2:
-      return IDS_NO_FILE;
-    case 3:
-      return IDS_OPEN_ERROR;
-    case 4:
-      return IDS_READ_ERROR;
-    case 5:
-      return IDS_BLANK;
-    default:
-      return IDS_DATA_ERROR;
+    case 2: return IDS_NO_FILE;
+    case 3: return IDS_OPEN_ERROR;
+    case 4: return IDS_READ_ERROR;
+    case 5: return IDS_BLANK;
+    default: return IDS_DATA_ERROR;
   }
 }
 

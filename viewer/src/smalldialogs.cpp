@@ -42,7 +42,7 @@ BOOL CAboutDlg::OnInitDialog() {
 // ---- Details -----------------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CDetailDlg, CDialog)
-  ON_WM_SIZE()
+ON_WM_SIZE()
 END_MESSAGE_MAP()
 
 CDetailDlg::CDetailDlg(CWnd* parent, const CQdpFile* file) : CDialog(IDD_DETAIL, parent), m_file(file) {}
@@ -108,7 +108,7 @@ void CDetailDlg::Arrange(int cx, int cy) {
 // ---- Printer list ------------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CPrinterDlg, CDialog)
-  ON_LBN_SELCHANGE(IDC_PRINTERS, &CPrinterDlg::OnSelChange)
+ON_LBN_SELCHANGE(IDC_PRINTERS, &CPrinterDlg::OnSelChange)
 END_MESSAGE_MAP()
 
 CPrinterDlg::CPrinterDlg(const PrinterCandidates& candidates, CWnd* parent)

@@ -29,8 +29,8 @@ struct JobSpec {
   std::map<int, std::uint8_t> settings2;  // 0x2C
   GraphicsStartFields start;
   bool roll = false;
-  int printCount = -1;      // no 0x05 when negative
-  int platenHeight = -1;    // no 0xB5 when negative
+  int printCount = -1;    // no 0x05 when negative
+  int platenHeight = -1;  // no 0xB5 when negative
   std::int64_t colourInk = 0, whiteInk = 0;
   std::uint32_t secondDots = 0;
   std::string jobName, platenName;
@@ -87,10 +87,30 @@ TEST_F(Details, RowsFollowTheJobKind) {
   } cases[] = {
       {"colour only",
        colourOnly,
-       {"Job Name :", "Date :", "Platen Size :", "Platen Height :", "Printing Method :", "Mode :", "    Color :",
-        "Resolution :", "Select Ink :", "Polytint PLVM :", "    Color Ink Volume :", "    Double Printing :",
-        "Color Multiple Pass Printing :", "", "Saturation :", "Brightness :", "Contrast :", "Cyan balance :",
-        "Magenta balance :", "Yellow balance :", "Black balance :", "Uni-Directional Printing :", "", "Color Ink :",
+       {"Job Name :",
+        "Date :",
+        "Platen Size :",
+        "Platen Height :",
+        "Printing Method :",
+        "Mode :",
+        "    Color :",
+        "Resolution :",
+        "Select Ink :",
+        "Polytint PLVM :",
+        "    Color Ink Volume :",
+        "    Double Printing :",
+        "Color Multiple Pass Printing :",
+        "",
+        "Saturation :",
+        "Brightness :",
+        "Contrast :",
+        "Cyan balance :",
+        "Magenta balance :",
+        "Yellow balance :",
+        "Black balance :",
+        "Uni-Directional Printing :",
+        "",
+        "Color Ink :",
         "Print :"}},
       {"white and colour with the orange/green set",
        whiteColourPV,
@@ -172,17 +192,55 @@ TEST_F(Details, RowsFollowTheJobKind) {
         "Print :"}},
       {"black only",
        blackOnly,
-       {"Job Name :", "Date :", "Platen Size :", "Platen Height :", "Printing Method :", "Resolution :", "Select Ink :",
-        "Polytint PLVM :", "    Color Ink Volume :", "    Double Printing :", "Color Multiple Pass Printing :", "",
-        "Saturation :", "Brightness :", "Contrast :", "Black balance :", "Uni-Directional Printing :", "",
-        "Color Ink :", "Print :"}},
+       {"Job Name :",
+        "Date :",
+        "Platen Size :",
+        "Platen Height :",
+        "Printing Method :",
+        "Resolution :",
+        "Select Ink :",
+        "Polytint PLVM :",
+        "    Color Ink Volume :",
+        "    Double Printing :",
+        "Color Multiple Pass Printing :",
+        "",
+        "Saturation :",
+        "Brightness :",
+        "Contrast :",
+        "Black balance :",
+        "Uni-Directional Printing :",
+        "",
+        "Color Ink :",
+        "Print :"}},
       {"colour with the fluorescent set",
        colourPY,
-       {"Job Name :", "Date :", "Platen Size :", "Platen Height :", "Printing Method :", "Mode :", "    Color :",
-        "Resolution :", "Select Ink :", "Polytint PLVM :", "    Color Ink Volume :", "    Double Printing :",
-        "Color Multiple Pass Printing :", "", "Saturation :", "Brightness :", "Contrast :", "Cyan balance :",
-        "Magenta balance :", "Yellow balance :", "Black balance :", "Fluor Yellow Balance :", "Fluor Pink Balance :",
-        "Uni-Directional Printing :", "", "Color Ink :", "Print :"}},
+       {"Job Name :",
+        "Date :",
+        "Platen Size :",
+        "Platen Height :",
+        "Printing Method :",
+        "Mode :",
+        "    Color :",
+        "Resolution :",
+        "Select Ink :",
+        "Polytint PLVM :",
+        "    Color Ink Volume :",
+        "    Double Printing :",
+        "Color Multiple Pass Printing :",
+        "",
+        "Saturation :",
+        "Brightness :",
+        "Contrast :",
+        "Cyan balance :",
+        "Magenta balance :",
+        "Yellow balance :",
+        "Black balance :",
+        "Fluor Yellow Balance :",
+        "Fluor Pink Balance :",
+        "Uni-Directional Printing :",
+        "",
+        "Color Ink :",
+        "Print :"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -214,14 +272,12 @@ TEST_F(Details, ValueForms) {
        }),
        Field::Date, "14/11/2023 22:13"},
       {"colour ink estimate", with([](JobSpec& j) { j.colourInk = 1234; }), Field::ColourInk, "12.34 cc"},
-      {"colour ink adds the second dot count",
-       with([](JobSpec& j) {
+      {"colour ink adds the second dot count", with([](JobSpec& j) {
          j.colourInk = 1234;
          j.secondDots = 66;
        }),
        Field::ColourInk, "13.00 cc"},
-      {"colour ink of a white-only job",
-       with([](JobSpec& j) {
+      {"colour ink of a white-only job", with([](JobSpec& j) {
          j.flags = 0x04;
          j.colourInk = 500;
        }),
@@ -230,9 +286,18 @@ TEST_F(Details, ValueForms) {
       {"print count 0", with([](JobSpec& j) { j.printCount = 0; }), Field::Print, "0 piece"},
       {"print count 1", with([](JobSpec& j) { j.printCount = 1; }), Field::Print, "1 piece"},
       {"print count 3", with([](JobSpec& j) { j.printCount = 3; }), Field::Print, "3 pieces"},
-      {"print time x 2.5", with([](JobSpec& j) { j.settings = {{14, 10}}; }), Field::PrintTime, "x 2.5"},
-      {"print time x 3", with([](JobSpec& j) { j.settings = {{14, 12}}; }), Field::PrintTime, "x 3"},
-      {"print time x 1.25", with([](JobSpec& j) { j.settings = {{14, 5}}; }), Field::PrintTime, "x 1.25"},
+      {"print time x 2.5", with([](JobSpec& j) {
+         j.settings = {{14, 10}};
+       }),
+       Field::PrintTime, "x 2.5"},
+      {"print time x 3", with([](JobSpec& j) {
+         j.settings = {{14, 12}};
+       }),
+       Field::PrintTime, "x 3"},
+      {"print time x 1.25", with([](JobSpec& j) {
+         j.settings = {{14, 5}};
+       }),
+       Field::PrintTime, "x 1.25"},
       {"print time of a multipass job with white type '#', uni-directional",
        with([](JobSpec& j) {  // b = 12, a = 10: (12 * 2 + 80) * 2 * 2.5 = 520
          j.flags = 0x14;
@@ -251,45 +316,80 @@ TEST_F(Details, ValueForms) {
        "600dpi x 600dpi"},
       {"resolution 1200 x 900", with([](JobSpec& j) { j.start.ydpi = 900; }), Field::Resolution, "1200dpi x 900dpi"},
       {"resolution 1200 x 600", with([](JobSpec& j) { j.start.ydpi = 600; }), Field::Resolution, "1200dpi x 600dpi"},
-      {"resolution 1200 x 1200", with([](JobSpec& j) { j.settings2 = {{6, 1}}; }), Field::Resolution,
-       "1200dpi x 1200dpi"},
+      {"resolution 1200 x 1200", with([](JobSpec& j) {
+         j.settings2 = {{6, 1}};
+       }),
+       Field::Resolution, "1200dpi x 1200dpi"},
       {"resolution HQ", JobSpec{}, Field::Resolution, "1200dpi x 1200dpi HQ"},
-      {"resolution PQ", with([](JobSpec& j) { j.settings2 = {{6, 2}}; }), Field::Resolution, "1200dpi x 1200dpi PQ"},
+      {"resolution PQ", with([](JobSpec& j) {
+         j.settings2 = {{6, 2}};
+       }),
+       Field::Resolution, "1200dpi x 1200dpi PQ"},
       {"method DTG", JobSpec{}, Field::PrintingMethod, "DTG"},
-      {"method cut sheet", with([](JobSpec& j) { j.settings2 = {{14, 2}, {16, 2}}; }), Field::PrintingMethod,
-       "DTF Cut Sheet"},
-      {"method cut sheet*", with([](JobSpec& j) { j.settings2 = {{14, 1}}; }), Field::PrintingMethod,
-       "DTF Cut Sheet*"},
-      {"method roll", with([](JobSpec& j) { j.settings2 = {{16, 2}}; }), Field::PrintingMethod, "DTF-Roll"},
-      {"method roll*", with([](JobSpec& j) { j.settings2 = {{16, 1}}; }), Field::PrintingMethod, "DTF-Roll*"},
+      {"method cut sheet", with([](JobSpec& j) {
+         j.settings2 = {{14, 2}, {16, 2}};
+       }),
+       Field::PrintingMethod, "DTF Cut Sheet"},
+      {"method cut sheet*", with([](JobSpec& j) {
+         j.settings2 = {{14, 1}};
+       }),
+       Field::PrintingMethod, "DTF Cut Sheet*"},
+      {"method roll", with([](JobSpec& j) {
+         j.settings2 = {{16, 2}};
+       }),
+       Field::PrintingMethod, "DTF-Roll"},
+      {"method roll*", with([](JobSpec& j) {
+         j.settings2 = {{16, 1}};
+       }),
+       Field::PrintingMethod, "DTF-Roll*"},
       {"select ink colour+white", with([](JobSpec& j) { j.flags = 0x14; }), Field::SelectInk, "Color+White Ink"},
-      {"select ink black", with([](JobSpec& j) { j.settings = {{12, 2}}; }), Field::SelectInk, "Black Ink Only"},
+      {"select ink black", with([](JobSpec& j) {
+         j.settings = {{12, 2}};
+       }),
+       Field::SelectInk, "Black Ink Only"},
       {"select ink colour", JobSpec{}, Field::SelectInk, "Color Ink Only"},
       {"select ink white", with([](JobSpec& j) { j.flags = 0x04; }), Field::SelectInk, "White Ink Only"},
       {"Polytint on", with([](JobSpec& j) { j.flags = 0x54; }), Field::Polytint, "On"},
       {"Polytint off", with([](JobSpec& j) { j.flags = 0x14; }), Field::Polytint, "Off"},
       {"Polytint of a white job", with([](JobSpec& j) { j.flags = 0x04; }), Field::Polytint, "-"},
       {"colour mode vibrant", with([](JobSpec& j) { j.flags = 0x54; }), Field::ModeColour, "Vibrant"},
-      {"colour mode natural",
-       with([](JobSpec& j) {
+      {"colour mode natural", with([](JobSpec& j) {
          j.flags = 0x54;
          j.settings2 = {{15, 1}};
        }),
        Field::ModeColour, "Natural"},
       {"colour mode without the set", JobSpec{}, Field::ModeColour, "-"},
-      {"white mode eco", with([](JobSpec& j) { j.settings = {{30, 0x02}}; }), Field::ModeWhite, "Eco-Mode"},
+      {"white mode eco", with([](JobSpec& j) {
+         j.settings = {{30, 0x02}};
+       }),
+       Field::ModeWhite, "Eco-Mode"},
       {"white mode normal", JobSpec{}, Field::ModeWhite, "Normal"},
-      {"whiteness", with([](JobSpec& j) { j.settings = {{23, 0x01}, {24, 0x90}}; }), Field::Whiteness, "400 %"},
-      {"transparent colour",
-       with([](JobSpec& j) { j.settings = {{16, 1}, {17, 10}, {18, 20}, {19, 30}}; }),
+      {"whiteness", with([](JobSpec& j) {
+         j.settings = {{23, 0x01}, {24, 0x90}};
+       }),
+       Field::Whiteness, "400 %"},
+      {"transparent colour", with([](JobSpec& j) {
+         j.settings = {{16, 1}, {17, 10}, {18, 20}, {19, 30}};
+       }),
        Field::TransparentColour, "R=10, G=20, B=30"},
       {"transparent colour off", JobSpec{}, Field::TransparentColour, "Off"},
-      {"tolerance", with([](JobSpec& j) { j.settings = {{16, 1}, {20, 7}}; }), Field::Tolerance, "7"},
-      {"tolerance without transparency", with([](JobSpec& j) { j.settings = {{20, 7}}; }), Field::Tolerance, "-"},
-      {"signed balance", with([](JobSpec& j) { j.settings = {{25, 0xFB}}; }), Field::CyanBalance, "-5"},
-      {"black balance", with([](JobSpec& j) { j.settings = {{31, 0x03}}; }), Field::BlackBalance, "3"},
-      {"black background on",
-       with([](JobSpec& j) {
+      {"tolerance", with([](JobSpec& j) {
+         j.settings = {{16, 1}, {20, 7}};
+       }),
+       Field::Tolerance, "7"},
+      {"tolerance without transparency", with([](JobSpec& j) {
+         j.settings = {{20, 7}};
+       }),
+       Field::Tolerance, "-"},
+      {"signed balance", with([](JobSpec& j) {
+         j.settings = {{25, 0xFB}};
+       }),
+       Field::CyanBalance, "-5"},
+      {"black balance", with([](JobSpec& j) {
+         j.settings = {{31, 0x03}};
+       }),
+       Field::BlackBalance, "3"},
+      {"black background on", with([](JobSpec& j) {
          j.flags = 0x14;
          j.start.white = 1;
        }),
@@ -297,22 +397,28 @@ TEST_F(Details, ValueForms) {
       {"black background of a colour job", JobSpec{}, Field::BlackBackground, "-"},
       {"multipass on", with([](JobSpec& j) { j.start.multipass = 2; }), Field::MultiPass, "On"},
       {"multipass off", with([](JobSpec& j) { j.start.multipass = 1; }), Field::MultiPass, "Off"},
-      {"ink volume", with([](JobSpec& j) { j.settings = {{8, 3}}; }), Field::InkVolume, "3"},
-      {"white ink version 254 reads 0", with([](JobSpec& j) { j.settings2 = {{21, 254}}; }), Field::WhiteInkVersion,
-       "0"},
-      {"bleeding reduction on",
-       with([](JobSpec& j) {
+      {"ink volume", with([](JobSpec& j) {
+         j.settings = {{8, 3}};
+       }),
+       Field::InkVolume, "3"},
+      {"white ink version 254 reads 0", with([](JobSpec& j) {
+         j.settings2 = {{21, 254}};
+       }),
+       Field::WhiteInkVersion, "0"},
+      {"bleeding reduction on", with([](JobSpec& j) {
          j.flags = 0x54;
          j.settings = {{30, 0x04}};
        }),
        Field::BleedingReduction, "On"},
-      {"bleeding reduction in eco mode",
-       with([](JobSpec& j) {
+      {"bleeding reduction in eco mode", with([](JobSpec& j) {
          j.flags = 0x54;
          j.settings = {{30, 0x06}};
        }),
        Field::BleedingReduction, "-"},
-      {"uni-directional", with([](JobSpec& j) { j.settings = {{10, 1}}; }), Field::UniDirectional, "On"},
+      {"uni-directional", with([](JobSpec& j) {
+         j.settings = {{10, 1}};
+       }),
+       Field::UniDirectional, "On"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -347,15 +453,15 @@ TEST_F(Details, PanelShowsTheRowsOfTheJobKind) {
   };
   Loaded colour = LoadStream(Build(JobSpec{}));
   ASSERT_EQ(colour.code, 0);
-  EXPECT_EQ(shown(*colour.file), (std::vector<int>{4004, 4006, 4011, 4076, 4013, 4016, 4074, 4026, 4028, 4034, 4038,
-                                                   4040, 4042}));
+  EXPECT_EQ(shown(*colour.file),
+            (std::vector<int>{4004, 4006, 4011, 4076, 4013, 4016, 4074, 4026, 4028, 4034, 4038, 4040, 4042}));
   JobSpec white;
   white.flags = 0x14;
   white.start.white = 1;
   Loaded both = LoadStream(Build(white));
   ASSERT_EQ(both.code, 0);
-  EXPECT_EQ(shown(*both.file), (std::vector<int>{4004, 4006, 4011, 4076, 4013, 4016, 4074, 4078, 4018, 4020, 4022,
-                                                 4024, 4030, 4034, 4038, 4040, 4042}));
+  EXPECT_EQ(shown(*both.file), (std::vector<int>{4004, 4006, 4011, 4076, 4013, 4016, 4074, 4078, 4018, 4020, 4022, 4024,
+                                                 4030, 4034, 4038, 4040, 4042}));
 }
 
 TEST(LayerItems, TextsOfTheLayerList) {
@@ -365,7 +471,7 @@ TEST(LayerItems, TextsOfTheLayerList) {
     bool composite;
     const char* text;
   } cases[] = {
-      {1, 0x001, false, "1  CMYK"}, {2, 0x002, false, "2  W"},        {3, 0x003, false, "3  W+CMYK"},
+      {1, 0x001, false, "1  CMYK"},    {2, 0x002, false, "2  W"},    {3, 0x003, false, "3  W+CMYK"},
       {4, 0x021, false, "4  CMYK PV"}, {5, 0x032, false, "5  W PY"}, {6, 0x023, true, "Total"},
   };
   for (const Case& c : cases) {

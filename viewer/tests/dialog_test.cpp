@@ -12,9 +12,9 @@
 #include "dialogs.h"
 #include "entry.h"
 #include "hosthelpers/hostenv.h"
-#include "platform/loader.h"
 #include "platform/host.h"
 #include "platform/kernel.h"
+#include "platform/loader.h"
 #include "platform/registry.h"
 #include "platform/spooler.h"
 #include "platform/ui.h"
@@ -236,7 +236,7 @@ TEST_F(Dialogs, ModeZeroOpensTheCommandLineFile) {
   EXPECT_EQ(Utf8(ut::Text(ut::Control(d, IDC_COLOURINK))), "12.34 cc");
   EXPECT_EQ(Utf8(ut::Text(ut::Control(d, IDC_PRINT))), "3 pieces");
   EXPECT_EQ(Utf8(ut::Text(ut::Control(d, IDC_POLYTINT))), "On");
-  EXPECT_TRUE(ut::Visible(ut::Control(d, IDC_HIGHLIGHT)));    // a white job's row
+  EXPECT_TRUE(ut::Visible(ut::Control(d, IDC_HIGHLIGHT)));   // a white job's row
   EXPECT_FALSE(ut::Visible(ut::Control(d, IDC_INKVOLUME)));  // a colour-only job's row
   EXPECT_FALSE(ut::Visible(ut::Control(d, IDC_COMMENT)));
   EXPECT_FALSE(ut::Visible(ut::Control(d, IDC_RADIO_C)));
@@ -369,7 +369,7 @@ TEST_F(Dialogs, ZoomAndScrolling) {
   EXPECT_EQ(Utf8(ut::Text(ut::Control(d, IDC_RULER_HLEFT))), "-1.0");
   EXPECT_EQ(Utf8(ut::Text(ut::Control(d, IDC_RULER_HRIGHT))), "1.0");
   EXPECT_TRUE(ut::SetSliderPos(ut::Control(d, IDC_ZOOM), 2));  // 200 %
-  EXPECT_EQ(ut::Position(across), 75);                        // the view centre stays
+  EXPECT_EQ(ut::Position(across), 75);                         // the view centre stays
   EXPECT_EQ(Utf8(ut::Text(ut::Control(d, IDC_RULER_HLEFT))), "-0.5");
   EXPECT_EQ(Utf8(ut::Text(ut::Control(d, IDC_RULER_HCENTRE))), "0.0");
   EXPECT_TRUE(ut::Scroll(across, SB_CTL, SB_PAGEDOWN));
@@ -522,7 +522,7 @@ TEST_F(Dialogs, SendGoesToTheOneCompatiblePrinter) {
   auto jobs = sp::Jobs(u"Polytint");
   ASSERT_EQ(jobs.size(), 1u);
   EXPECT_EQ(Utf8(jobs[0].document), "C:\\Users\\op\\job");  // the sender's document name
-  EXPECT_FALSE(ut::Enabled(ut::Control(d, IDC_SEND)));  // until timer 2
+  EXPECT_FALSE(ut::Enabled(ut::Control(d, IDC_SEND)));      // until timer 2
   kq::clock::Advance(50);
   ut::Settle();
   EXPECT_TRUE(ut::Enabled(ut::Control(d, IDC_SEND)));

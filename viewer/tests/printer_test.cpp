@@ -27,10 +27,10 @@ TEST(PrinterChoice, FileTypeAndModelMaskByExtension) {
     int type;
     std::uint32_t mask;
   } cases[] = {
-      {u"C:\\jobs\\a.qdv6e", 5, 0x60000010}, {u"C:\\jobs\\a.QDV6E", 5, 0x60000010},
-      {u"C:\\jobs\\a.qdv6", 4, 0x60000018},  {u"C:\\jobs\\a.qdvpr", 3, 0x6000001C},
-      {u"C:\\jobs\\a.qdvp", 3, 0x6000001C},  {u"C:\\jobs\\a.Qdv4", 2, 0x6000001E},
-      {u"C:\\jobs\\a.prn", 0, 0x60000010},   {u"C:\\jobs\\noextension", 0, 0x60000010},
+      {u"C:\\jobs\\a.qdv6e", 5, 0x60000010},    {u"C:\\jobs\\a.QDV6E", 5, 0x60000010},
+      {u"C:\\jobs\\a.qdv6", 4, 0x60000018},     {u"C:\\jobs\\a.qdvpr", 3, 0x6000001C},
+      {u"C:\\jobs\\a.qdvp", 3, 0x6000001C},     {u"C:\\jobs\\a.Qdv4", 2, 0x6000001E},
+      {u"C:\\jobs\\a.prn", 0, 0x60000010},      {u"C:\\jobs\\noextension", 0, 0x60000010},
       {u"C:\\jobs\\a.qdv6.bak", 0, 0x60000010},
   };
   for (const Case& c : cases) {
@@ -114,13 +114,14 @@ TEST_F(Printers, SendsTheFileAndMapsFailures) {
   root_.WriteFile("Users/op/job.qdv6e", file);
 
   CPrinter toFile;
-  ASSERT_EQ(toFile.ChooseFrom(0,
-                              [] {
-                                PrinterCandidates c;
-                                c.AddPrinter(u"PLVM", 0x80000010);
-                                return c;
-                              }(),
-                              nullptr),
+  ASSERT_EQ(toFile.ChooseFrom(
+                0,
+                [] {
+                  PrinterCandidates c;
+                  c.AddPrinter(u"PLVM", 0x80000010);
+                  return c;
+                }(),
+                nullptr),
             0);
   int shown = 7;
   EXPECT_EQ(toFile.Send(u"C:\\Users\\op\\job.qdv6e", 5, &shown), 0);
@@ -142,8 +143,8 @@ TEST(PrinterSend, ResultsOfTheSenderMapToMessagesAndShownCodes) {
     int message;
     int shown;
   } cases[] = {
-      {0, 0, 0},           {-1, 572, -1}, {-2, 571, -3}, {-3, 571, -4}, {-4, 571, -5},
-      {-6, 571, -6},       {-7, 571, -6}, {-8, 0, 0},    {-9, 0, 0},    {-5, 0, 0},
+      {0, 0, 0},     {-1, 572, -1}, {-2, 571, -3}, {-3, 571, -4}, {-4, 571, -5},
+      {-6, 571, -6}, {-7, 571, -6}, {-8, 0, 0},    {-9, 0, 0},    {-5, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.result);

@@ -43,7 +43,7 @@ std::string TwoLayers(std::uint8_t flags = 0x14) {
 TEST_F(Session, LayerListAndViewOptions) {
   ASSERT_TRUE(Open("two.qdv6", TwoLayers()));
   EXPECT_EQ(Items(), (std::vector<std::string>{"1  W", "2  CMYK", "Total"}));
-  EXPECT_EQ(session_.LayerItem(), 2);  // the last item
+  EXPECT_EQ(session_.LayerItem(), 2);        // the last item
   EXPECT_TRUE(session_.WhiteDataEnabled());  // the composite holds white and colour
   EXPECT_FALSE(session_.WhiteOnly());
 

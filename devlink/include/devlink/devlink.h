@@ -88,7 +88,6 @@ DEVLINK_API const char* kqbidi_get_device_info(kqbidi_printer_tag* printer, kqbi
  * result or the failure in the error record. */
 DEVLINK_API bool kqbidi_is_maintenance_mode_acceptable(kqbidi_printer_tag* printer, kqbidi_error_tag* error);
 
-
 /* ---- Status, identity and version queries ---------------------------------------------------
  *
  * Every query takes the printer handle and the error record. A JSON text (released with
@@ -106,12 +105,15 @@ DEVLINK_API const char* kqbidi_fetch_realtime_status_kqv6(kqbidi_printer_tag* pr
 DEVLINK_API kqbidi_bytes kqbidi_fetch_realtime_status_kqv6_raw(kqbidi_printer_tag* printer, kqbidi_error_tag* error);
 DEVLINK_API const char* kqbidi_fetch_realtime_status_kqv6pt(kqbidi_printer_tag* printer, kqbidi_error_tag* error);
 DEVLINK_API kqbidi_bytes kqbidi_fetch_realtime_status_kqv6pt_raw(kqbidi_printer_tag* printer, kqbidi_error_tag* error);
-DEVLINK_API const char* kqbidi_fetch_realtime_status_kqv6pt_enhance(kqbidi_printer_tag* printer, kqbidi_error_tag* error);
-DEVLINK_API kqbidi_bytes kqbidi_fetch_realtime_status_kqv6pt_enhance_raw(kqbidi_printer_tag* printer, kqbidi_error_tag* error);
+DEVLINK_API const char* kqbidi_fetch_realtime_status_kqv6pt_enhance(kqbidi_printer_tag* printer,
+                                                                    kqbidi_error_tag* error);
+DEVLINK_API kqbidi_bytes kqbidi_fetch_realtime_status_kqv6pt_enhance_raw(kqbidi_printer_tag* printer,
+                                                                         kqbidi_error_tag* error);
 DEVLINK_API const char* kqbidi_fetch_realtime_status_kqv300(kqbidi_printer_tag* printer, kqbidi_error_tag* error);
 DEVLINK_API kqbidi_bytes kqbidi_fetch_realtime_status_kqv300_raw(kqbidi_printer_tag* printer, kqbidi_error_tag* error);
 DEVLINK_API const char* kqbidi_fetch_realtime_status_kqv300_ex(kqbidi_printer_tag* printer, kqbidi_error_tag* error);
-DEVLINK_API kqbidi_bytes kqbidi_fetch_realtime_status_kqv300_ex_raw(kqbidi_printer_tag* printer, kqbidi_error_tag* error);
+DEVLINK_API kqbidi_bytes kqbidi_fetch_realtime_status_kqv300_ex_raw(kqbidi_printer_tag* printer,
+                                                                    kqbidi_error_tag* error);
 DEVLINK_API const char* kqbidi_fetch_live_status(kqbidi_printer_tag* printer, kqbidi_error_tag* error);
 DEVLINK_API kqbidi_bytes kqbidi_fetch_live_status_raw(kqbidi_printer_tag* printer, kqbidi_error_tag* error);
 DEVLINK_API const char* kqbidi_fetch_live_status_kqv6(kqbidi_printer_tag* printer, kqbidi_error_tag* error);
@@ -119,7 +121,8 @@ DEVLINK_API kqbidi_bytes kqbidi_fetch_live_status_kqv6_raw(kqbidi_printer_tag* p
 DEVLINK_API const char* kqbidi_fetch_live_status_kqv6pt(kqbidi_printer_tag* printer, kqbidi_error_tag* error);
 DEVLINK_API kqbidi_bytes kqbidi_fetch_live_status_kqv6pt_raw(kqbidi_printer_tag* printer, kqbidi_error_tag* error);
 DEVLINK_API const char* kqbidi_fetch_live_status_kqv6pt_enhance(kqbidi_printer_tag* printer, kqbidi_error_tag* error);
-DEVLINK_API kqbidi_bytes kqbidi_fetch_live_status_kqv6pt_enhance_raw(kqbidi_printer_tag* printer, kqbidi_error_tag* error);
+DEVLINK_API kqbidi_bytes kqbidi_fetch_live_status_kqv6pt_enhance_raw(kqbidi_printer_tag* printer,
+                                                                     kqbidi_error_tag* error);
 DEVLINK_API const char* kqbidi_fetch_live_status_kqv300(kqbidi_printer_tag* printer, kqbidi_error_tag* error);
 DEVLINK_API kqbidi_bytes kqbidi_fetch_live_status_kqv300_raw(kqbidi_printer_tag* printer, kqbidi_error_tag* error);
 /* The Status document {"realtime_status", "serial_number"}: the identifiers' serial number with
@@ -148,23 +151,32 @@ DEVLINK_API kqbidi_bytes kqbidictrl_fetch_realtime_status_raw(kqbidi_printer_tag
 DEVLINK_API const char* kqbidictrl_fetch_realtime_status_ex(kqbidi_printer_tag* printer, kqbidi_error_tag* error);
 DEVLINK_API kqbidi_bytes kqbidictrl_fetch_realtime_status_ex_raw(kqbidi_printer_tag* printer, kqbidi_error_tag* error);
 DEVLINK_API const char* kqbidictrl_fetch_realtime_status_kqv6(kqbidi_printer_tag* printer, kqbidi_error_tag* error);
-DEVLINK_API kqbidi_bytes kqbidictrl_fetch_realtime_status_kqv6_raw(kqbidi_printer_tag* printer, kqbidi_error_tag* error);
+DEVLINK_API kqbidi_bytes kqbidictrl_fetch_realtime_status_kqv6_raw(kqbidi_printer_tag* printer,
+                                                                   kqbidi_error_tag* error);
 DEVLINK_API const char* kqbidictrl_fetch_realtime_status_kqv6pt(kqbidi_printer_tag* printer, kqbidi_error_tag* error);
-DEVLINK_API kqbidi_bytes kqbidictrl_fetch_realtime_status_kqv6pt_raw(kqbidi_printer_tag* printer, kqbidi_error_tag* error);
-DEVLINK_API const char* kqbidictrl_fetch_realtime_status_kqv6pt_enhance_ex(kqbidi_printer_tag* printer, kqbidi_error_tag* error);
-DEVLINK_API kqbidi_bytes kqbidictrl_fetch_realtime_status_kqv6pt_enhance_ex_raw(kqbidi_printer_tag* printer, kqbidi_error_tag* error);
+DEVLINK_API kqbidi_bytes kqbidictrl_fetch_realtime_status_kqv6pt_raw(kqbidi_printer_tag* printer,
+                                                                     kqbidi_error_tag* error);
+DEVLINK_API const char* kqbidictrl_fetch_realtime_status_kqv6pt_enhance_ex(kqbidi_printer_tag* printer,
+                                                                           kqbidi_error_tag* error);
+DEVLINK_API kqbidi_bytes kqbidictrl_fetch_realtime_status_kqv6pt_enhance_ex_raw(kqbidi_printer_tag* printer,
+                                                                                kqbidi_error_tag* error);
 DEVLINK_API const char* kqbidictrl_fetch_realtime_status_kqv300(kqbidi_printer_tag* printer, kqbidi_error_tag* error);
-DEVLINK_API kqbidi_bytes kqbidictrl_fetch_realtime_status_kqv300_raw(kqbidi_printer_tag* printer, kqbidi_error_tag* error);
-DEVLINK_API const char* kqbidictrl_fetch_realtime_status_kqv300_ex(kqbidi_printer_tag* printer, kqbidi_error_tag* error);
-DEVLINK_API kqbidi_bytes kqbidictrl_fetch_realtime_status_kqv300_ex_raw(kqbidi_printer_tag* printer, kqbidi_error_tag* error);
+DEVLINK_API kqbidi_bytes kqbidictrl_fetch_realtime_status_kqv300_raw(kqbidi_printer_tag* printer,
+                                                                     kqbidi_error_tag* error);
+DEVLINK_API const char* kqbidictrl_fetch_realtime_status_kqv300_ex(kqbidi_printer_tag* printer,
+                                                                   kqbidi_error_tag* error);
+DEVLINK_API kqbidi_bytes kqbidictrl_fetch_realtime_status_kqv300_ex_raw(kqbidi_printer_tag* printer,
+                                                                        kqbidi_error_tag* error);
 DEVLINK_API const char* kqbidictrl_fetch_live_status(kqbidi_printer_tag* printer, kqbidi_error_tag* error);
 DEVLINK_API kqbidi_bytes kqbidictrl_fetch_live_status_raw(kqbidi_printer_tag* printer, kqbidi_error_tag* error);
 DEVLINK_API const char* kqbidictrl_fetch_live_status_kqv6(kqbidi_printer_tag* printer, kqbidi_error_tag* error);
 DEVLINK_API kqbidi_bytes kqbidictrl_fetch_live_status_kqv6_raw(kqbidi_printer_tag* printer, kqbidi_error_tag* error);
 DEVLINK_API const char* kqbidictrl_fetch_live_status_kqv6pt(kqbidi_printer_tag* printer, kqbidi_error_tag* error);
 DEVLINK_API kqbidi_bytes kqbidictrl_fetch_live_status_kqv6pt_raw(kqbidi_printer_tag* printer, kqbidi_error_tag* error);
-DEVLINK_API const char* kqbidictrl_fetch_live_status_kqv6pt_enhance(kqbidi_printer_tag* printer, kqbidi_error_tag* error);
-DEVLINK_API kqbidi_bytes kqbidictrl_fetch_live_status_kqv6pt_enhance_raw(kqbidi_printer_tag* printer, kqbidi_error_tag* error);
+DEVLINK_API const char* kqbidictrl_fetch_live_status_kqv6pt_enhance(kqbidi_printer_tag* printer,
+                                                                    kqbidi_error_tag* error);
+DEVLINK_API kqbidi_bytes kqbidictrl_fetch_live_status_kqv6pt_enhance_raw(kqbidi_printer_tag* printer,
+                                                                         kqbidi_error_tag* error);
 DEVLINK_API const char* kqbidictrl_fetch_live_status_kqv300(kqbidi_printer_tag* printer, kqbidi_error_tag* error);
 DEVLINK_API kqbidi_bytes kqbidictrl_fetch_live_status_kqv300_raw(kqbidi_printer_tag* printer, kqbidi_error_tag* error);
 DEVLINK_API const char* kqbidictrl_fetch_ink_versions(kqbidi_printer_tag* printer, kqbidi_error_tag* error);
@@ -256,7 +268,8 @@ DEVLINK_API void devlink_move_carriage_unit(kqbidi_printer_tag* printer, int32_t
  * "RESET-HISTORY-OK" when the setting is absent. */
 DEVLINK_API void devlink_reset_history_information(kqbidi_printer_tag* printer, int32_t a, kqbidi_error_tag* error);
 DEVLINK_API void devlink_update_assembly_flag(kqbidi_printer_tag* printer, uint8_t flag, kqbidi_error_tag* error);
-DEVLINK_API void devlink_update_white_ink_pause_flags(kqbidi_printer_tag* printer, uint8_t flags, kqbidi_error_tag* error);
+DEVLINK_API void devlink_update_white_ink_pause_flags(kqbidi_printer_tag* printer, uint8_t flags,
+                                                      kqbidi_error_tag* error);
 DEVLINK_API void devlink_update_initial_ink_installation_flags(kqbidi_printer_tag* printer, uint8_t a, uint8_t b,
                                                                uint8_t c, uint8_t d, kqbidi_error_tag* error);
 DEVLINK_API void devlink_update_18digit_code(kqbidi_printer_tag* printer, const char* code, kqbidi_error_tag* error);
@@ -275,13 +288,16 @@ DEVLINK_API void devlink_update_printer_model_kqv6(kqbidi_printer_tag* printer, 
 DEVLINK_API void devlink_move_platen_unit(kqbidi_printer_tag* printer, int32_t a, kqbidi_error_tag* error);
 DEVLINK_API void devlink_execute_flushing_kqv6(kqbidi_printer_tag* printer, int32_t a, int32_t b, int16_t c, uint8_t d,
                                                int16_t e, kqbidi_error_tag* error);
-DEVLINK_API void devlink_update_head_voltage(kqbidi_printer_tag* printer, int32_t a, int16_t b, kqbidi_error_tag* error);
+DEVLINK_API void devlink_update_head_voltage(kqbidi_printer_tag* printer, int32_t a, int16_t b,
+                                             kqbidi_error_tag* error);
 /* The input/output check: sent without the maintenance-mode item. The fetches return the
  * InputCheck document (every sensor field a number), null on failure. */
 DEVLINK_API void devlink_update_input_output_check_mode(kqbidi_printer_tag* printer, int32_t mode,
                                                         kqbidi_error_tag* error);
-DEVLINK_API const char* devlink_fetch_input_check(kqbidi_printer_tag* printer, int32_t selector, kqbidi_error_tag* error);
-DEVLINK_API void devlink_update_output_check(kqbidi_printer_tag* printer, int32_t a, int32_t b, kqbidi_error_tag* error);
+DEVLINK_API const char* devlink_fetch_input_check(kqbidi_printer_tag* printer, int32_t selector,
+                                                  kqbidi_error_tag* error);
+DEVLINK_API void devlink_update_output_check(kqbidi_printer_tag* printer, int32_t a, int32_t b,
+                                             kqbidi_error_tag* error);
 DEVLINK_API void devlink_execute_cap_operation_output_check(kqbidi_printer_tag* printer, int32_t a,
                                                             kqbidi_error_tag* error);
 DEVLINK_API void devlink_update_input_output_check_mode_kqv300(kqbidi_printer_tag* printer, int32_t mode,
@@ -303,56 +319,106 @@ DEVLINK_API void devlink_update_output_check_kqv300(kqbidi_printer_tag* printer,
  * {1000, "printer"}. Records passed by pointer are only read, during the call. */
 
 /* Firing timing of the heads. */
-DEVLINK_API void kqbidi_update_color_firing_adjustment(kqbidi_printer_tag* printer, int32_t selector, uint8_t first, uint8_t second, uint8_t third, uint8_t fourth, kqbidi_error_tag* error);
-DEVLINK_API void kqbidi_update_white_firing_adjustment(kqbidi_printer_tag* printer, int32_t selector, uint8_t first, uint8_t second, uint8_t third, uint8_t fourth, kqbidi_error_tag* error);
-DEVLINK_API void kqbidi_reset_color_firing_adjustment(kqbidi_printer_tag* printer, int32_t selector, kqbidi_error_tag* error);
-DEVLINK_API void kqbidi_reset_white_firing_adjustment(kqbidi_printer_tag* printer, int32_t selector, kqbidi_error_tag* error);
-DEVLINK_API void kqbidi_update_color_firing_adjustment_with_index(kqbidi_printer_tag* printer, int32_t head_index, int32_t selector, uint8_t first, uint8_t second, uint8_t third, uint8_t fourth, kqbidi_error_tag* error);
-DEVLINK_API void kqbidi_update_white_firing_adjustment_with_index(kqbidi_printer_tag* printer, int32_t head_index, int32_t selector, uint8_t first, uint8_t second, uint8_t third, uint8_t fourth, kqbidi_error_tag* error);
-DEVLINK_API void kqbidi_update_special_firing_adjustment_with_index(kqbidi_printer_tag* printer, int32_t head_index, int32_t selector, uint8_t first, uint8_t second, uint8_t third, uint8_t fourth, kqbidi_error_tag* error);
-DEVLINK_API void kqbidi_reset_color_firing_adjustment_with_index(kqbidi_printer_tag* printer, int32_t head_index, int32_t selector, kqbidi_error_tag* error);
-DEVLINK_API void kqbidi_reset_white_firing_adjustment_with_index(kqbidi_printer_tag* printer, int32_t head_index, int32_t selector, kqbidi_error_tag* error);
-DEVLINK_API void kqbidi_reset_special_firing_adjustment_with_index(kqbidi_printer_tag* printer, int32_t head_index, int32_t selector, kqbidi_error_tag* error);
+DEVLINK_API void kqbidi_update_color_firing_adjustment(kqbidi_printer_tag* printer, int32_t selector, uint8_t first,
+                                                       uint8_t second, uint8_t third, uint8_t fourth,
+                                                       kqbidi_error_tag* error);
+DEVLINK_API void kqbidi_update_white_firing_adjustment(kqbidi_printer_tag* printer, int32_t selector, uint8_t first,
+                                                       uint8_t second, uint8_t third, uint8_t fourth,
+                                                       kqbidi_error_tag* error);
+DEVLINK_API void kqbidi_reset_color_firing_adjustment(kqbidi_printer_tag* printer, int32_t selector,
+                                                      kqbidi_error_tag* error);
+DEVLINK_API void kqbidi_reset_white_firing_adjustment(kqbidi_printer_tag* printer, int32_t selector,
+                                                      kqbidi_error_tag* error);
+DEVLINK_API void kqbidi_update_color_firing_adjustment_with_index(kqbidi_printer_tag* printer, int32_t head_index,
+                                                                  int32_t selector, uint8_t first, uint8_t second,
+                                                                  uint8_t third, uint8_t fourth,
+                                                                  kqbidi_error_tag* error);
+DEVLINK_API void kqbidi_update_white_firing_adjustment_with_index(kqbidi_printer_tag* printer, int32_t head_index,
+                                                                  int32_t selector, uint8_t first, uint8_t second,
+                                                                  uint8_t third, uint8_t fourth,
+                                                                  kqbidi_error_tag* error);
+DEVLINK_API void kqbidi_update_special_firing_adjustment_with_index(kqbidi_printer_tag* printer, int32_t head_index,
+                                                                    int32_t selector, uint8_t first, uint8_t second,
+                                                                    uint8_t third, uint8_t fourth,
+                                                                    kqbidi_error_tag* error);
+DEVLINK_API void kqbidi_reset_color_firing_adjustment_with_index(kqbidi_printer_tag* printer, int32_t head_index,
+                                                                 int32_t selector, kqbidi_error_tag* error);
+DEVLINK_API void kqbidi_reset_white_firing_adjustment_with_index(kqbidi_printer_tag* printer, int32_t head_index,
+                                                                 int32_t selector, kqbidi_error_tag* error);
+DEVLINK_API void kqbidi_reset_special_firing_adjustment_with_index(kqbidi_printer_tag* printer, int32_t head_index,
+                                                                   int32_t selector, kqbidi_error_tag* error);
 
 /* Alignment of the white heads against the colour and special-ink heads, and between the heads
  * of one kind. The selector must be 0 or 1. */
-DEVLINK_API void kqbidi_update_white_color_alignment(kqbidi_printer_tag* printer, int32_t selector, uint8_t first, uint8_t second, kqbidi_error_tag* error);
-DEVLINK_API void kqbidi_reset_white_color_alignment(kqbidi_printer_tag* printer, int32_t selector, kqbidi_error_tag* error);
-DEVLINK_API void kqbidi_update_white_special_alignment(kqbidi_printer_tag* printer, int32_t selector, uint8_t first, uint8_t second, kqbidi_error_tag* error);
-DEVLINK_API void kqbidi_reset_white_special_alignment(kqbidi_printer_tag* printer, int32_t selector, kqbidi_error_tag* error);
-DEVLINK_API void kqbidi_update_color_heads_alignment(kqbidi_printer_tag* printer, int32_t selector, uint8_t value, kqbidi_error_tag* error);
-DEVLINK_API void kqbidi_update_white_heads_alignment(kqbidi_printer_tag* printer, int32_t selector, uint8_t value, kqbidi_error_tag* error);
-DEVLINK_API void kqbidi_update_special_heads_alignment(kqbidi_printer_tag* printer, int32_t selector, uint8_t value, kqbidi_error_tag* error);
-DEVLINK_API void kqbidi_reset_color_heads_alignment(kqbidi_printer_tag* printer, int32_t selector, kqbidi_error_tag* error);
-DEVLINK_API void kqbidi_reset_white_heads_alignment(kqbidi_printer_tag* printer, int32_t selector, kqbidi_error_tag* error);
-DEVLINK_API void kqbidi_reset_special_heads_alignment(kqbidi_printer_tag* printer, int32_t selector, kqbidi_error_tag* error);
+DEVLINK_API void kqbidi_update_white_color_alignment(kqbidi_printer_tag* printer, int32_t selector, uint8_t first,
+                                                     uint8_t second, kqbidi_error_tag* error);
+DEVLINK_API void kqbidi_reset_white_color_alignment(kqbidi_printer_tag* printer, int32_t selector,
+                                                    kqbidi_error_tag* error);
+DEVLINK_API void kqbidi_update_white_special_alignment(kqbidi_printer_tag* printer, int32_t selector, uint8_t first,
+                                                       uint8_t second, kqbidi_error_tag* error);
+DEVLINK_API void kqbidi_reset_white_special_alignment(kqbidi_printer_tag* printer, int32_t selector,
+                                                      kqbidi_error_tag* error);
+DEVLINK_API void kqbidi_update_color_heads_alignment(kqbidi_printer_tag* printer, int32_t selector, uint8_t value,
+                                                     kqbidi_error_tag* error);
+DEVLINK_API void kqbidi_update_white_heads_alignment(kqbidi_printer_tag* printer, int32_t selector, uint8_t value,
+                                                     kqbidi_error_tag* error);
+DEVLINK_API void kqbidi_update_special_heads_alignment(kqbidi_printer_tag* printer, int32_t selector, uint8_t value,
+                                                       kqbidi_error_tag* error);
+DEVLINK_API void kqbidi_reset_color_heads_alignment(kqbidi_printer_tag* printer, int32_t selector,
+                                                    kqbidi_error_tag* error);
+DEVLINK_API void kqbidi_reset_white_heads_alignment(kqbidi_printer_tag* printer, int32_t selector,
+                                                    kqbidi_error_tag* error);
+DEVLINK_API void kqbidi_reset_special_heads_alignment(kqbidi_printer_tag* printer, int32_t selector,
+                                                      kqbidi_error_tag* error);
 
 /* Head data: v-rating (head kind 0 colour, 1 white, 2 special; head index 0 or 1), its
  * adjustment, and print-head serial numbers (NUL-terminated, at most 8 bytes; null fails with
  * kqbidi_error_invalid_argument). */
-DEVLINK_API void kqbidi_update_v_rating(kqbidi_printer_tag* printer, int32_t head_index, int32_t rating, kqbidi_error_tag* error);
-DEVLINK_API void kqbidi_update_v_rating_with_index(kqbidi_printer_tag* printer, int32_t head_kind, int32_t head_index, int32_t rating, kqbidi_error_tag* error);
-DEVLINK_API void kqbidi_update_v_rating_with_index_kqv300(kqbidi_printer_tag* printer, int32_t head_kind, int32_t head_index, int32_t rating, kqbidi_error_tag* error);
-DEVLINK_API void kqbidi_update_v_rating_adjustment(kqbidi_printer_tag* printer, int32_t pair, uint8_t first, uint8_t second, kqbidi_error_tag* error);
+DEVLINK_API void kqbidi_update_v_rating(kqbidi_printer_tag* printer, int32_t head_index, int32_t rating,
+                                        kqbidi_error_tag* error);
+DEVLINK_API void kqbidi_update_v_rating_with_index(kqbidi_printer_tag* printer, int32_t head_kind, int32_t head_index,
+                                                   int32_t rating, kqbidi_error_tag* error);
+DEVLINK_API void kqbidi_update_v_rating_with_index_kqv300(kqbidi_printer_tag* printer, int32_t head_kind,
+                                                          int32_t head_index, int32_t rating, kqbidi_error_tag* error);
+DEVLINK_API void kqbidi_update_v_rating_adjustment(kqbidi_printer_tag* printer, int32_t pair, uint8_t first,
+                                                   uint8_t second, kqbidi_error_tag* error);
 DEVLINK_API void kqbidi_reset_v_rating_adjustment(kqbidi_printer_tag* printer, int32_t pair, kqbidi_error_tag* error);
-DEVLINK_API void kqbidi_update_print_head_serial_number(kqbidi_printer_tag* printer, int32_t head_index, const char* serial_number, kqbidi_error_tag* error);
-DEVLINK_API void kqbidi_update_print_head_serial_number_with_index(kqbidi_printer_tag* printer, int32_t head_kind, int32_t head_index, const char* serial_number, kqbidi_error_tag* error);
+DEVLINK_API void kqbidi_update_print_head_serial_number(kqbidi_printer_tag* printer, int32_t head_index,
+                                                        const char* serial_number, kqbidi_error_tag* error);
+DEVLINK_API void kqbidi_update_print_head_serial_number_with_index(kqbidi_printer_tag* printer, int32_t head_kind,
+                                                                   int32_t head_index, const char* serial_number,
+                                                                   kqbidi_error_tag* error);
 
 /* Carriage and feed corrections. */
-DEVLINK_API void kqbidi_execute_carriage_speed_adjustment(kqbidi_printer_tag* printer, uint8_t flag, kqbidi_error_tag* error);
-DEVLINK_API void kqbidi_update_carriage_round_trip_misalignment_correction(kqbidi_printer_tag* printer, uint8_t first, uint8_t second, kqbidi_error_tag* error);
-DEVLINK_API void kqbidi_reset_carriage_round_trip_misalignment_correction(kqbidi_printer_tag* printer, kqbidi_error_tag* error);
-DEVLINK_API void kqbidi_update_belt_pitch_print_head_length_correction(kqbidi_printer_tag* printer, uint8_t a, uint8_t b, uint8_t c, uint8_t d, kqbidi_error_tag* error);
-DEVLINK_API void kqbidi_update_belt_pitch_print_head_length_correction_proroll(kqbidi_printer_tag* printer, uint8_t a, uint8_t b, uint8_t c, uint8_t d, kqbidi_error_tag* error);
-DEVLINK_API void kqbidi_reset_belt_pitch_print_head_length_correction_proroll(kqbidi_printer_tag* printer, kqbidi_error_tag* error);
-DEVLINK_API void kqbidi_update_belt_pitch_print_head_length_correction_kqv300(kqbidi_printer_tag* printer, uint8_t a, uint8_t b, uint8_t c, uint8_t d, uint8_t e, uint8_t f, uint8_t g, uint8_t h, kqbidi_error_tag* error);
-DEVLINK_API void kqbidi_reset_belt_pitch_print_head_length_correction_kqv300(kqbidi_printer_tag* printer, kqbidi_error_tag* error);
+DEVLINK_API void kqbidi_execute_carriage_speed_adjustment(kqbidi_printer_tag* printer, uint8_t flag,
+                                                          kqbidi_error_tag* error);
+DEVLINK_API void kqbidi_update_carriage_round_trip_misalignment_correction(kqbidi_printer_tag* printer, uint8_t first,
+                                                                           uint8_t second, kqbidi_error_tag* error);
+DEVLINK_API void kqbidi_reset_carriage_round_trip_misalignment_correction(kqbidi_printer_tag* printer,
+                                                                          kqbidi_error_tag* error);
+DEVLINK_API void kqbidi_update_belt_pitch_print_head_length_correction(kqbidi_printer_tag* printer, uint8_t a,
+                                                                       uint8_t b, uint8_t c, uint8_t d,
+                                                                       kqbidi_error_tag* error);
+DEVLINK_API void kqbidi_update_belt_pitch_print_head_length_correction_proroll(kqbidi_printer_tag* printer, uint8_t a,
+                                                                               uint8_t b, uint8_t c, uint8_t d,
+                                                                               kqbidi_error_tag* error);
+DEVLINK_API void kqbidi_reset_belt_pitch_print_head_length_correction_proroll(kqbidi_printer_tag* printer,
+                                                                              kqbidi_error_tag* error);
+DEVLINK_API void kqbidi_update_belt_pitch_print_head_length_correction_kqv300(kqbidi_printer_tag* printer, uint8_t a,
+                                                                              uint8_t b, uint8_t c, uint8_t d,
+                                                                              uint8_t e, uint8_t f, uint8_t g,
+                                                                              uint8_t h, kqbidi_error_tag* error);
+DEVLINK_API void kqbidi_reset_belt_pitch_print_head_length_correction_kqv300(kqbidi_printer_tag* printer,
+                                                                             kqbidi_error_tag* error);
 
 /* Machine actions. kqbidi_start_print sends the size bytes at data (zero-filled up to 8; data
  * may be null only when size is 0) and returns the printer's value, 0 after a failure. */
-DEVLINK_API void kqbidi_emulate_pressing_push_button(kqbidi_printer_tag* printer, int32_t button, kqbidi_error_tag* error);
-DEVLINK_API int32_t kqbidi_start_print(kqbidi_printer_tag* printer, const uint8_t* data, uint64_t size, kqbidi_error_tag* error);
-DEVLINK_API void kqbidi_adjust_platen_height(kqbidi_printer_tag* printer, int32_t first, int32_t second, kqbidi_error_tag* error);
+DEVLINK_API void kqbidi_emulate_pressing_push_button(kqbidi_printer_tag* printer, int32_t button,
+                                                     kqbidi_error_tag* error);
+DEVLINK_API int32_t kqbidi_start_print(kqbidi_printer_tag* printer, const uint8_t* data, uint64_t size,
+                                       kqbidi_error_tag* error);
+DEVLINK_API void kqbidi_adjust_platen_height(kqbidi_printer_tag* printer, int32_t first, int32_t second,
+                                             kqbidi_error_tag* error);
 DEVLINK_API void kqbidi_drive_platen_unit(kqbidi_printer_tag* printer, int32_t value, kqbidi_error_tag* error);
 
 /* Schedules. Entries beyond count are not read. Circulation: hour 0-23, minute 0-59, mode 1
@@ -382,10 +448,13 @@ typedef struct kqbidi_humidify_schedule {
   kqbidi_humidify_schedule_entry entries[8];
 } kqbidi_humidify_schedule;
 
-DEVLINK_API void kqbidi_update_circulation_schedule(kqbidi_printer_tag* printer, const kqbidi_circulation_schedule* schedule, kqbidi_error_tag* error);
+DEVLINK_API void kqbidi_update_circulation_schedule(kqbidi_printer_tag* printer,
+                                                    const kqbidi_circulation_schedule* schedule,
+                                                    kqbidi_error_tag* error);
 /* The CirculationSchedule document: {"HH:MM": "normal" | "long", ...}. */
 DEVLINK_API const char* kqbidi_fetch_circulation_schedule(kqbidi_printer_tag* printer, kqbidi_error_tag* error);
-DEVLINK_API void kqbidi_update_humidify_schedule(kqbidi_printer_tag* printer, const kqbidi_humidify_schedule* schedule, kqbidi_error_tag* error);
+DEVLINK_API void kqbidi_update_humidify_schedule(kqbidi_printer_tag* printer, const kqbidi_humidify_schedule* schedule,
+                                                 kqbidi_error_tag* error);
 /* The HumidifySchedule document: {"day": "HH:MM,HH:MM", ...}, an unset time as "". */
 DEVLINK_API const char* kqbidi_fetch_humidify_schedule(kqbidi_printer_tag* printer, kqbidi_error_tag* error);
 /* The extension after a humidification started outside the schedule: 1 (30 minutes), 2 (one
@@ -400,8 +469,10 @@ DEVLINK_API void kqbidi_update_local_time(kqbidi_printer_tag* printer, int64_t t
 DEVLINK_API const char* kqbidi_fetch_local_time(kqbidi_printer_tag* printer, kqbidi_error_tag* error);
 /* The polyester printing expiration; both times in seconds since 1970-01-01T00:00:00Z, neither
  * before 2000-01-01T00:00:00Z. The fetch returns the PolyesterExpiration document. */
-DEVLINK_API void kqbidi_update_polyester_printing_expiration_time(kqbidi_printer_tag* printer, int64_t expiration_time, int64_t printer_time, kqbidi_error_tag* error);
-DEVLINK_API const char* kqbidi_fetch_polyester_printing_expiration_time(kqbidi_printer_tag* printer, kqbidi_error_tag* error);
+DEVLINK_API void kqbidi_update_polyester_printing_expiration_time(kqbidi_printer_tag* printer, int64_t expiration_time,
+                                                                  int64_t printer_time, kqbidi_error_tag* error);
+DEVLINK_API const char* kqbidi_fetch_polyester_printing_expiration_time(kqbidi_printer_tag* printer,
+                                                                        kqbidi_error_tag* error);
 
 /* Firmware update: every part is framed with its size, version and word checksum and all are
  * sent in one request; one bad part (type outside 1-8, or 1-9 for the kqv300 form, a non-zero
@@ -414,8 +485,10 @@ typedef struct kqbidi_firmware_part {
   const uint8_t* data;
 } kqbidi_firmware_part;
 
-DEVLINK_API void kqbidi_update_firmware(kqbidi_printer_tag* printer, const kqbidi_firmware_part* parts, uint64_t count, kqbidi_error_tag* error);
-DEVLINK_API void kqbidi_update_firmware_kqv300(kqbidi_printer_tag* printer, const kqbidi_firmware_part* parts, uint64_t count, kqbidi_error_tag* error);
+DEVLINK_API void kqbidi_update_firmware(kqbidi_printer_tag* printer, const kqbidi_firmware_part* parts, uint64_t count,
+                                        kqbidi_error_tag* error);
+DEVLINK_API void kqbidi_update_firmware_kqv300(kqbidi_printer_tag* printer, const kqbidi_firmware_part* parts,
+                                               uint64_t count, kqbidi_error_tag* error);
 
 /* Network settings of the printer. The host name is plain text (at most 32 bytes are sent),
  * released with kqbidi_free_string. The address setting is 0 (fixed address) or 1 (DHCP).
@@ -429,9 +502,11 @@ typedef struct kqbidi_ipv4_address {
 DEVLINK_API const char* kqbidi_fetch_hostname(kqbidi_printer_tag* printer, kqbidi_error_tag* error);
 DEVLINK_API void kqbidi_update_hostname(kqbidi_printer_tag* printer, const char* host_name, kqbidi_error_tag* error);
 DEVLINK_API int32_t kqbidi_fetch_ip_address_configuration(kqbidi_printer_tag* printer, kqbidi_error_tag* error);
-DEVLINK_API void kqbidi_update_ip_address_configuration(kqbidi_printer_tag* printer, int32_t setting, kqbidi_error_tag* error);
+DEVLINK_API void kqbidi_update_ip_address_configuration(kqbidi_printer_tag* printer, int32_t setting,
+                                                        kqbidi_error_tag* error);
 DEVLINK_API kqbidi_ipv4_address kqbidi_fetch_ipv4_address(kqbidi_printer_tag* printer, kqbidi_error_tag* error);
-DEVLINK_API void kqbidi_update_ipv4_address(kqbidi_printer_tag* printer, const kqbidi_ipv4_address* address, kqbidi_error_tag* error);
+DEVLINK_API void kqbidi_update_ipv4_address(kqbidi_printer_tag* printer, const kqbidi_ipv4_address* address,
+                                            kqbidi_error_tag* error);
 /* ---- end of the settings, actions, schedules, clock, firmware and network settings ---- */
 
 #ifdef __cplusplus

@@ -89,9 +89,7 @@ struct OemPrivateDevmode {
   std::uint8_t align9E9[7];
 
   // The override word at a byte offset of the whole part (0x2E8..0x9C8).
-  std::uint32_t OverrideWord(std::size_t partOffset) const {
-    return debugOverride[(partOffset - 0x2E8) / 4];
-  }
+  std::uint32_t OverrideWord(std::size_t partOffset) const { return debugOverride[(partOffset - 0x2E8) / 4]; }
 };
 
 static_assert(sizeof(OemPrivateDevmode) == kDevmodeSize);

@@ -12,19 +12,19 @@ namespace kq::driver {
 struct PrintSettingsRecord {
   std::uint8_t reserved[264];
   char docName[128];
-  std::uint8_t filmMode;    // 0, or 2 for film printing
-  std::uint8_t platenCode;  // UI side only
-  std::int32_t heightSet;   // UI side only
-  std::uint8_t heightIndex; // UI side only
-  std::uint8_t inkCode;     // 0 colour only, 1 white only, 2 colour + white, 3 black only
+  std::uint8_t filmMode;     // 0, or 2 for film printing
+  std::uint8_t platenCode;   // UI side only
+  std::int32_t heightSet;    // UI side only
+  std::uint8_t heightIndex;  // UI side only
+  std::uint8_t inkCode;      // 0 colour only, 1 white only, 2 colour + white, 3 black only
   std::uint8_t specialInks;
   std::uint8_t inkVersion;
   std::uint8_t colorMode;   // 0 Vibrant, 1 Natural
   std::uint8_t resolution;  // 1..4 (5 only through the override block)
   std::int32_t ecoMode;
-  std::uint8_t highlight;   // 1..13
-  std::uint8_t mask;        // 1..5
-  std::uint8_t inkVolume;   // 1..10
+  std::uint8_t highlight;  // 1..13
+  std::uint8_t mask;       // 1..5
+  std::uint8_t inkVolume;  // 1..10
   std::uint8_t doublePrinting;
   std::int32_t twoLayerWhite;
   std::uint8_t twoLayerInterval;
@@ -51,12 +51,9 @@ struct PrintSettingsRecord {
 // Pass tables, indexed by the record's resolution r (0..5) and highlight h (0..13).
 inline constexpr int kColourPassTable[6] = {2, 4, 3, 2, 4, 6};
 inline constexpr int kWhitePassTable[6][14] = {
-    {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2},
-    {4, 4, 4, 4, 4, 4, 5, 5, 6, 6, 8, 8, 8, 8},
-    {3, 3, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8},
-    {2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8},
-    {4, 4, 4, 4, 4, 4, 5, 5, 6, 6, 8, 8, 8, 8},
-    {6, 6, 6, 6, 6, 6, 7, 8, 9, 9, 10, 11, 12, 12},
+    {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2}, {4, 4, 4, 4, 4, 4, 5, 5, 6, 6, 8, 8, 8, 8},
+    {3, 3, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8}, {2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8},
+    {4, 4, 4, 4, 4, 4, 5, 5, 6, 6, 8, 8, 8, 8}, {6, 6, 6, 6, 6, 6, 7, 8, 9, 9, 10, 11, 12, 12},
 };
 inline constexpr int kWhitenessNormal[14] = {0, 200, 250, 300, 350, 400, 450, 500, 550, 600, 650, 700, 750, 800};
 inline constexpr int kWhitenessFilm[14] = {0, 50, 75, 100, 125, 150, 175, 200, 225, 250, 275, 300, 325, 350};

@@ -22,8 +22,8 @@ struct Bar {
   int bar, value, low, high;
 };
 constexpr Bar kColorBars[] = {{kSaturation, 1051, 0, 40}, {kBrightness, 1055, 0, 40}, {kContrast, 1059, 0, 40},
-                              {kCyan, 1075, -5, 5},      {kMagenta, 1079, -5, 5},    {kYellow, 1083, -5, 5},
-                              {kBlack, 1087, -5, 5},     {kGreen, 1107, -5, 5},      {kOrange, 1111, -5, 5}};
+                              {kCyan, 1075, -5, 5},       {kMagenta, 1079, -5, 5},    {kYellow, 1083, -5, 5},
+                              {kBlack, 1087, -5, 5},      {kGreen, 1107, -5, 5},      {kOrange, 1111, -5, 5}};
 
 std::int32_t* ColorValue(AdvancedExchangeRecord& r, std::size_t i) {
   std::int32_t* values[] = {&r.saturation, &r.brightness, &r.contrast, &r.cyan,    &r.magenta,
@@ -163,15 +163,10 @@ void ChooseCustomColor(DialogControls& c, AdvancedState& st, std::uint32_t color
 
 void OnAdvancedCommand(DialogControls& c, AdvancedState& st, int id, std::uint32_t setupMode) {
   switch (id) {
-    case kTransparent:
-      UpdateAdvancedControls(c, st);
-      break;
+    case kTransparent: UpdateAdvancedControls(c, st); break;
     case kMinWhiteNormal:
-    case kMinWhiteSpecial:
-      SetMinWhitenessRange(c, setupMode);
-      break;
-    default:
-      break;
+    case kMinWhiteSpecial: SetMinWhitenessRange(c, setupMode); break;
+    default: break;
   }
 }
 
@@ -216,11 +211,30 @@ void StoreExchangeRecord(DialogControls& c, AdvancedState& st, AdvancedExchangeR
 }
 
 const std::vector<int>& AdvancedHoverControls(int group) {
-  static const std::vector<int> kGroups[kAdvancedHoverGroups] = {
-      {},           {1002, 1003}, {1004},       {1005, 1012, 1013, 1011}, {1026, 1039, 1037}, {},   {},
-      {1095},       {},           {},           {},                       {},                 {1048, 1050},
-      {1056, 1058}, {},           {1072, 1074}, {1076, 1078},             {1080, 1082},       {1088},
-      {1052, 1054}, {1022, 1024, 1019},         {1084, 1086},             {1104, 1106},       {1108, 1110}};
+  static const std::vector<int> kGroups[kAdvancedHoverGroups] = {{},
+                                                                 {1002, 1003},
+                                                                 {1004},
+                                                                 {1005, 1012, 1013, 1011},
+                                                                 {1026, 1039, 1037},
+                                                                 {},
+                                                                 {},
+                                                                 {1095},
+                                                                 {},
+                                                                 {},
+                                                                 {},
+                                                                 {},
+                                                                 {1048, 1050},
+                                                                 {1056, 1058},
+                                                                 {},
+                                                                 {1072, 1074},
+                                                                 {1076, 1078},
+                                                                 {1080, 1082},
+                                                                 {1088},
+                                                                 {1052, 1054},
+                                                                 {1022, 1024, 1019},
+                                                                 {1084, 1086},
+                                                                 {1104, 1106},
+                                                                 {1108, 1110}};
   static const std::vector<int> kNone;
   return group >= 0 && group < kAdvancedHoverGroups ? kGroups[group] : kNone;
 }

@@ -89,16 +89,16 @@ void CColorList::DrawItem(DRAWITEMSTRUCT* draw) {
 // ---- The dialog --------------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CAdvancedDlg, CDialog)
-  ON_BN_CLICKED(dlg::kTransparent, &CAdvancedDlg::OnTransparent)
-  ON_CONTROL_RANGE(BN_CLICKED, dlg::kMinWhiteNormal, dlg::kMinWhiteSpecial, &CAdvancedDlg::OnMinWhitenessKind)
-  ON_BN_CLICKED(dlg::kCustom, &CAdvancedDlg::OnCustomColor)
-  ON_BN_CLICKED(dlg::kOk, &CAdvancedDlg::OnOkButton)
-  ON_BN_CLICKED(dlg::kCancel, &CAdvancedDlg::OnCancel)
-  ON_BN_CLICKED(IDOK, &CAdvancedDlg::OnEnterKey)
-  ON_WM_HSCROLL()
-  ON_WM_MOUSEMOVE()
-  ON_WM_MEASUREITEM()
-  ON_WM_DESTROY()
+ON_BN_CLICKED(dlg::kTransparent, &CAdvancedDlg::OnTransparent)
+ON_CONTROL_RANGE(BN_CLICKED, dlg::kMinWhiteNormal, dlg::kMinWhiteSpecial, &CAdvancedDlg::OnMinWhitenessKind)
+ON_BN_CLICKED(dlg::kCustom, &CAdvancedDlg::OnCustomColor)
+ON_BN_CLICKED(dlg::kOk, &CAdvancedDlg::OnOkButton)
+ON_BN_CLICKED(dlg::kCancel, &CAdvancedDlg::OnCancel)
+ON_BN_CLICKED(IDOK, &CAdvancedDlg::OnEnterKey)
+ON_WM_HSCROLL()
+ON_WM_MOUSEMOVE()
+ON_WM_MEASUREITEM()
+ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 CAdvancedDlg::CAdvancedDlg(CWnd* parent) : CDialog(IDD, parent) {}

@@ -73,7 +73,8 @@ TEST_F(AdvancedDialog, SpeaksTheCallersLanguageAndHelpsOverItsControls) {
   HoverOver(1003);
   EXPECT_EQ(ut::Text(GetDlgItem(dialog_, 1089)), u"Transparenzfarbe: Pixel dieser Farbe werden nicht gedruckt.");
   HoverOver(1088);
-  EXPECT_EQ(ut::Text(GetDlgItem(dialog_, 1089)), u"Unidirektionaler Druck: druckt nur in eine Richtung für feinste Ergebnisse.");
+  EXPECT_EQ(ut::Text(GetDlgItem(dialog_, 1089)),
+            u"Unidirektionaler Druck: druckt nur in eine Richtung für feinste Ergebnisse.");
   ASSERT_TRUE(ut::PressEscape(dialog_));
   EXPECT_EQ(Close(), 2);
 }

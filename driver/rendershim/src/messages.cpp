@@ -55,12 +55,18 @@ LANGID ReadDriverLanguage() {
   RegCloseKey(key);
   if (rc != ERROR_SUCCESS || type != REG_DWORD || size != sizeof value) return 1033;
   switch (value) {
-    case 4: case 2052: return 2052;
-    case 7: case 1031: return 1031;
-    case 10: case 1034: return 3082;
-    case 12: case 1036: return 1036;
-    case 16: case 1040: return 1040;
-    case 17: case 1041: return 1041;
+    case 4:
+    case 2052: return 2052;
+    case 7:
+    case 1031: return 1031;
+    case 10:
+    case 1034: return 3082;
+    case 12:
+    case 1036: return 1036;
+    case 16:
+    case 1040: return 1040;
+    case 17:
+    case 1041: return 1041;
     default: return 1033;
   }
 }
@@ -126,7 +132,8 @@ void SendMessengerMessage(const std::u16string& text) {
       const DWORD w = WaitForSingleObject(communication, INFINITE);
       if (w == WAIT_OBJECT_0 || w == WAIT_ABANDONED) {
         const std::u16string path = MessageFilePathW();
-        HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE file =
+            CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE && file) {
           DWORD written = 0;
           WriteFile(file, record.data(), static_cast<DWORD>(record.size()), &written, nullptr);

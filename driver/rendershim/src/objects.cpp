@@ -4,8 +4,8 @@
 
 #include "driver/devmode.h"
 #include "platform/spooler.h"
-#include "rendershim.h"
 #include "render_object.h"
+#include "rendershim.h"
 
 namespace kq::rendershim {
 namespace {
@@ -14,11 +14,10 @@ kq::com::ServerCount g_count;  // live plug-in objects and server locks
 
 // The 22 methods the driver host may call with real work or a documented answer.
 const char* const kImplemented[] = {
-    "CommandCallback", "Compression",       "DevMode",         "DisableDriver",   "DisablePDEV",
-    "DownloadCharGlyph", "DownloadFontHeader", "DriverDMS",     "EnableDriver",    "EnablePDEV",
-    "FilterGraphics",  "GetInfo",           "HalftonePattern", "ImageProcessing", "MemoryUsage",
-    "OutputCharStr",   "ResetPDEV",         "SendFontCmd",     "TextOutAsBitmap", "TTDownloadMethod",
-    "TTYGetInfo",      "WritePrinter"};
+    "CommandCallback",    "Compression",      "DevMode",      "DisableDriver", "DisablePDEV",    "DownloadCharGlyph",
+    "DownloadFontHeader", "DriverDMS",        "EnableDriver", "EnablePDEV",    "FilterGraphics", "GetInfo",
+    "HalftonePattern",    "ImageProcessing",  "MemoryUsage",  "OutputCharStr", "ResetPDEV",      "SendFontCmd",
+    "TextOutAsBitmap",    "TTDownloadMethod", "TTYGetInfo",   "WritePrinter"};
 
 }  // namespace
 

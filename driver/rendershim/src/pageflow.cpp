@@ -150,8 +150,8 @@ int EndImagePage(PDEVOBJ*, OEMPDEV* state) {
   return result;
 }
 
-HRESULT ProcessBand(PDEVOBJ* pdev, OEMPDEV* state, IPrintOemDriverUni* services, BYTE* bits,
-                    BITMAPINFOHEADER* header, IPPARAMS* params, BYTE** result) {
+HRESULT ProcessBand(PDEVOBJ* pdev, OEMPDEV* state, IPrintOemDriverUni* services, BYTE* bits, BITMAPINFOHEADER* header,
+                    IPPARAMS* params, BYTE** result) {
   *result = reinterpret_cast<BYTE*>(static_cast<std::uintptr_t>(TRUE));
   const OemPrivateDevmode* part = PartOf(pdev);
   int status = 0;
@@ -194,8 +194,7 @@ HRESULT ProcessBand(PDEVOBJ* pdev, OEMPDEV* state, IPrintOemDriverUni* services,
 
 void HandleCommand(PDEVOBJ* pdev, OEMPDEV* state, IPrintOemDriverUni* services, RenderObject* object, DWORD id) {
   switch (id) {
-    case 10:
-      return;
+    case 10: return;
     case 11:
       // The job's last bytes wait in the buffer until here: a job that loses them is not
       // complete, and the user is told so.

@@ -25,8 +25,8 @@ class RenderObject final : public driver::PluginObject<RenderObject, IPrintOemUn
   HRESULT GetImplementedMethod(const char* methodName) override;
   HRESULT DriverDMS(void*, void*, DWORD, DWORD*) override { return E_NOTIMPL; }
   HRESULT CommandCallback(PDEVOBJ* pdevobj, DWORD callbackId, DWORD count, DWORD* params, INT* result) override;
-  HRESULT ImageProcessing(PDEVOBJ* pdevobj, BYTE* bits, BITMAPINFOHEADER* header, BYTE* colourTable,
-                          DWORD callbackId, IPPARAMS* params, BYTE** result) override;
+  HRESULT ImageProcessing(PDEVOBJ* pdevobj, BYTE* bits, BITMAPINFOHEADER* header, BYTE* colourTable, DWORD callbackId,
+                          IPPARAMS* params, BYTE** result) override;
   HRESULT FilterGraphics(PDEVOBJ* pdevobj, BYTE* buffer, DWORD length) override;
   HRESULT Compression(PDEVOBJ*, BYTE*, BYTE*, DWORD, DWORD, INT*) override { return E_NOTIMPL; }
   HRESULT HalftonePattern(PDEVOBJ*, BYTE*, DWORD, DWORD, DWORD, DWORD, void*, DWORD) override { return E_NOTIMPL; }

@@ -18,8 +18,8 @@ inline constexpr CLSID CLSID_OEMRENDER = {0x6D6ABF26, 0x9F38, 0x11D1, {0x88, 0x2
 inline constexpr CLSID CLSID_OEMUI = {0xABCE80D7, 0x9F46, 0x11D1, {0x88, 0x2A, 0x00, 0xC0, 0x4F, 0xB9, 0x61, 0xEC}};
 
 // ---- Codes of the plug-in ------------------------------------------------------------------------
-constexpr int kCodeNoCopies = -1;         // the host did not report the copies
-constexpr int kCodeBadCopies = -2;        // copies of 0 or less; also a failed sink at page end
+constexpr int kCodeNoCopies = -1;   // the host did not report the copies
+constexpr int kCodeBadCopies = -2;  // copies of 0 or less; also a failed sink at page end
 constexpr int kCodeNoSink = -3;
 constexpr int kCodeTempCreate = -4;
 constexpr int kCodeSpoolWrite = -401;
@@ -91,13 +91,10 @@ constexpr ULONG kHookCount = 29;
 
 int BeginImagePage(PDEVOBJ* pdev, OEMPDEV* state, IPrintOemDriverUni* services, std::int32_t bandWidth);
 int EndImagePage(PDEVOBJ* pdev, OEMPDEV* state);
-HRESULT ProcessBand(PDEVOBJ* pdev, OEMPDEV* state, IPrintOemDriverUni* services, BYTE* bits,
-                    BITMAPINFOHEADER* header, IPPARAMS* params, BYTE** result);
+HRESULT ProcessBand(PDEVOBJ* pdev, OEMPDEV* state, IPrintOemDriverUni* services, BYTE* bits, BITMAPINFOHEADER* header,
+                    IPPARAMS* params, BYTE** result);
 class RenderObject;
-void HandleCommand(PDEVOBJ* pdev, OEMPDEV* state, IPrintOemDriverUni* services, RenderObject* object,
-                   DWORD id);
-
-
+void HandleCommand(PDEVOBJ* pdev, OEMPDEV* state, IPrintOemDriverUni* services, RenderObject* object, DWORD id);
 
 // ---- Messages -------------------------------------------------------------------------------------
 

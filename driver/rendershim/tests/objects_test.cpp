@@ -34,7 +34,8 @@ TEST(RenderObjects, FactoryAndInterfaces) {
   IClassFactory* factory = nullptr;
   ASSERT_EQ(DllGetClassObject(CLSID_OEMRENDER, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
   void* object = nullptr;
-  EXPECT_EQ(factory->CreateInstance(reinterpret_cast<IUnknown*>(factory), IID_IUnknown, &object), CLASS_E_NOAGGREGATION);
+  EXPECT_EQ(factory->CreateInstance(reinterpret_cast<IUnknown*>(factory), IID_IUnknown, &object),
+            CLASS_E_NOAGGREGATION);
   EXPECT_EQ(factory->CreateInstance(nullptr, IID_IPrintOemUni, &object), E_NOINTERFACE) << "only the second interface";
   EXPECT_EQ(object, nullptr);
   EXPECT_EQ(DllCanUnloadNow(), S_OK);

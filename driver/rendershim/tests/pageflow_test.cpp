@@ -92,14 +92,41 @@ TEST_F(PageFlow, OnePageInTheHostsOrderBecomesOneCompleteJob) {
   const JobResult r = Run(Script());
   ASSERT_EQ(r.hr, S_OK);
   EXPECT_TRUE(r.pluginSpools) << "the plug-in answers the WritePrinter probe";
-  const std::vector<std::string> expected = {
-      "PublishDriverInterface", "GetInfo(1)", "GetInfo(3)", "DevMode(1)", "DevMode(2)", "EnableDriver", "EnablePDEV",
-      "WritePrinter(probe)", "DrvStartDoc", "host:DrvStartDoc", "CommandCallback(10)", "CommandCallback(100)",
-      "CommandCallback(203)", "DrvStartPage", "host:DrvStartPage", "DrvStartBanding", "host:DrvStartBanding",
-      "ImageProcessing(0,16)", "DrvNextBand", "host:DrvNextBand", "ImageProcessing(16,16)", "DrvNextBand",
-      "host:DrvNextBand", "ImageProcessing(32,8)", "DrvNextBand", "host:DrvNextBand", "DrvSendPage",
-      "host:DrvSendPage", "CommandCallback(21)", "DrvEndDoc", "host:DrvEndDoc", "CommandCallback(11)", "DisablePDEV",
-      "DisableDriver", "Release"};
+  const std::vector<std::string> expected = {"PublishDriverInterface",
+                                             "GetInfo(1)",
+                                             "GetInfo(3)",
+                                             "DevMode(1)",
+                                             "DevMode(2)",
+                                             "EnableDriver",
+                                             "EnablePDEV",
+                                             "WritePrinter(probe)",
+                                             "DrvStartDoc",
+                                             "host:DrvStartDoc",
+                                             "CommandCallback(10)",
+                                             "CommandCallback(100)",
+                                             "CommandCallback(203)",
+                                             "DrvStartPage",
+                                             "host:DrvStartPage",
+                                             "DrvStartBanding",
+                                             "host:DrvStartBanding",
+                                             "ImageProcessing(0,16)",
+                                             "DrvNextBand",
+                                             "host:DrvNextBand",
+                                             "ImageProcessing(16,16)",
+                                             "DrvNextBand",
+                                             "host:DrvNextBand",
+                                             "ImageProcessing(32,8)",
+                                             "DrvNextBand",
+                                             "host:DrvNextBand",
+                                             "DrvSendPage",
+                                             "host:DrvSendPage",
+                                             "CommandCallback(21)",
+                                             "DrvEndDoc",
+                                             "host:DrvEndDoc",
+                                             "CommandCallback(11)",
+                                             "DisablePDEV",
+                                             "DisableDriver",
+                                             "Release"};
   EXPECT_EQ(r.calls, expected);
   EXPECT_EQ(fake::Get().calls, (std::vector<std::string>{"Open", "Band", "Band", "Band", "EndPage", "Close"}));
   EXPECT_EQ(fake::Get().bandY, (std::vector<std::int32_t>{0, 16, 32}));
@@ -196,8 +223,7 @@ TEST_F(PageFlow, AFailedPageStartFailsEveryBandAndShowsOneMessage) {
   } cases[] = {
       {"copies reported as 0", [](JobScript& s) { s.copies = 0; }, u"Internal Error(-2)"},
       {"copies not reported", [](JobScript& s) { s.failStandardVariable = true; }, u"Internal Error(-1)"},
-      {"platen table missing",
-       [this](JobScript&) { fs::remove(root.DriverFolder() / "KQV6PT.qdpi"); },
+      {"platen table missing", [this](JobScript&) { fs::remove(root.DriverFolder() / "KQV6PT.qdpi"); },
        u"Some of Printer Driver files are missing.\nPlease reinstall.(-5)"},
       {"open fails", [](JobScript&) { fake::Get().script.openStatus = -26; }, u"Internal Error(-26)"},
   };
@@ -227,14 +253,17 @@ TEST_F(PageFlow, OutputModeTwoWithoutItsTransFileFailsBeforeAnythingOpens) {
     std::strcpy(dm->transFilePath, "C:\\nothing\\here.qdtr");
   };
   const JobResult r = Run(s);
-  EXPECT_EQ(fake::Get().calls, std::vector<std::string>{"EndPage"}) << "nothing was opened; the page end finds no handle";
+  EXPECT_EQ(fake::Get().calls, std::vector<std::string>{"EndPage"})
+      << "nothing was opened; the page end finds no handle";
   for (HRESULT hr : r.bandResults) EXPECT_EQ(hr, E_FAIL);
   EXPECT_EQ(Messages(), std::vector<std::u16string>{u"QDTR file is not found.(-496)"});
 }
 
 TEST_F(PageFlow, OutputModeOneSendsEveryBandToTheTransFileWriter) {
   JobScript s = Script();
-  s.editPart = [](std::vector<std::uint8_t>& part) { reinterpret_cast<OemPrivateDevmode*>(part.data())->outputMode = 1; };
+  s.editPart = [](std::vector<std::uint8_t>& part) {
+    reinterpret_cast<OemPrivateDevmode*>(part.data())->outputMode = 1;
+  };
   Run(s);
   EXPECT_EQ(fake::Get().calls, (std::vector<std::string>{"Open", "TransOpen", "TransBand", "TransBand", "TransBand",
                                                          "TransClose", "EndPage", "Close"}));

@@ -231,7 +231,7 @@ TEST_F(ParamBuilders, FilmPrintingUsesFilmValuesAfterGarmentNormalising) {
   ASSERT_EQ(BuildImgProcessParam(page_, part_), 0);
   EXPECT_EQ(page_.platenParams.FilmMode, 2);
   EXPECT_EQ(page_.imageParams.FastMode, 1);
-  EXPECT_EQ(page_.imageParams.WhiteAmount, 150);    // film whiteness at highlight 5
+  EXPECT_EQ(page_.imageParams.WhiteAmount, 150);     // film whiteness at highlight 5
   EXPECT_EQ(page_.imageParams.MaskDerivedValue, 4);  // film pass count at 1200 x 1200
   EXPECT_EQ(page_.imageParams.TwoLayerWhiteOn, 1);
 }

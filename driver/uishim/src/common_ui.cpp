@@ -55,7 +55,8 @@ void ClearItems(OPTITEM* items, DWORD count) {
 }
 
 // "%s: %s %d.%d.%d.%d" of a file, or an empty line when it has no version information.
-std::u16string VersionLine(const std::u16string& shownName, const std::u16string& path, const std::u16string& versionText) {
+std::u16string VersionLine(const std::u16string& shownName, const std::u16string& path,
+                           const std::u16string& versionText) {
   DWORD handle = 0;
   const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &handle);
   if (size == 0) return {};
@@ -63,7 +64,8 @@ std::u16string VersionLine(const std::u16string& shownName, const std::u16string
   if (!GetFileVersionInfoW(path.c_str(), 0, size, block.data())) return {};
   void* fixedPtr = nullptr;
   UINT length = 0;
-  if (!VerQueryValueW(block.data(), u"\\", &fixedPtr, &length) || !fixedPtr || length < sizeof(VS_FIXEDFILEINFO)) return {};
+  if (!VerQueryValueW(block.data(), u"\\", &fixedPtr, &length) || !fixedPtr || length < sizeof(VS_FIXEDFILEINFO))
+    return {};
   VS_FIXEDFILEINFO fixed;
   std::memcpy(&fixed, fixedPtr, sizeof fixed);
   auto number = [](unsigned v) {
@@ -138,8 +140,8 @@ void CheckCallerIsPrinterProperty(PROPSHEETUI_INFO* info, IPrintOemDriverUI* hel
   ui.pOptItemName = const_cast<LPWSTR>(kItemName);
   ui.CallerVersion = 0x100;
   ui.OptItemVersion = 0x100;
-  const LONG_PTR added = info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_PCOMPROPSHEETUIW,
-                                               reinterpret_cast<LPARAM>(&ui), 0);
+  const LONG_PTR added =
+      info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_PCOMPROPSHEETUIW, reinterpret_cast<LPARAM>(&ui), 0);
   info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_SET_HSTARTPAGE, added, SSP_STDPAGE2);
 }
 
@@ -213,15 +215,10 @@ HRESULT CommonUIProp(DWORD mode, OEMCUIPPARAM* param) {
           item.Flags |= OPTIF_HIDE;
           item.UserItemID = userId++;
           break;
-        case DMPUB_COLOR:
-          item.Flags |= OPTIF_HIDE | OPTIF_DISABLED;
-          break;
+        case DMPUB_COLOR: item.Flags |= OPTIF_HIDE | OPTIF_DISABLED; break;
         case DMPUB_MEDIATYPE:
-        case DMPUB_QUALITY:
-          break;
-        default:
-          item.Flags |= OPTIF_HIDE;
-          break;
+        case DMPUB_QUALITY: break;
+        default: item.Flags |= OPTIF_HIDE; break;
       }
     }
     if (!param->pOEMOptItems) {
@@ -298,20 +295,14 @@ HRESULT DocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam, IPrintOemD
       info->Result = 1;
       break;
     }
-    case PROPSHEETUI_REASON_DESTROY:
-      info->Result = 1;
-      break;
+    case PROPSHEETUI_REASON_DESTROY: info->Result = 1; break;
     case PROPSHEETUI_REASON_SET_RESULT: {
       auto* result = reinterpret_cast<SETRESULT_INFO*>(lParam);
       info->Result = result ? static_cast<ULONG_PTR>(result->Result) : 0;
       break;
     }
-    case PROPSHEETUI_REASON_GET_ICON:
-      info->Result = 0;
-      break;
-    default:
-      info->Result = 1;
-      break;
+    case PROPSHEETUI_REASON_GET_ICON: info->Result = 0; break;
+    default: info->Result = 1; break;
   }
   return S_OK;
 }
@@ -323,11 +314,10 @@ HRESULT DevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
   }
   switch (info->Reason) {
     case PROPSHEETUI_REASON_INIT:
-    case PROPSHEETUI_REASON_DESTROY:
-      info->Result = 1;
-      break;
+    case PROPSHEETUI_REASON_DESTROY: info->Result = 1; break;
     case PROPSHEETUI_REASON_GET_INFO_HEADER:
-      if (auto* header = reinterpret_cast<PROPSHEETUI_INFO_HEADER*>(lParam)) header->pTitle = const_cast<LPWSTR>(kSheetTitle);
+      if (auto* header = reinterpret_cast<PROPSHEETUI_INFO_HEADER*>(lParam))
+        header->pTitle = const_cast<LPWSTR>(kSheetTitle);
       info->Result = 1;
       break;
     case PROPSHEETUI_REASON_SET_RESULT: {
@@ -335,9 +325,7 @@ HRESULT DevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
       info->Result = result ? static_cast<ULONG_PTR>(result->Result) : 0;
       break;
     }
-    default:
-      info->Result = 0;
-      break;
+    default: info->Result = 0; break;
   }
   return S_OK;
 }
@@ -389,18 +377,10 @@ LONG OEMDocUICallBack(CPSUICBPARAM* cb, OEMCUIPPARAM* param) {
         OPTITEM& item = param->pDrvOptItems[i];
         bool update = true;
         switch (item.DMPubID) {
-          case DMPUB_PRINTQUALITY:
-            item.Sel = part->resolution;
-            break;
-          case DMPUB_FORMNAME:
-            item.Sel = part->platen;
-            break;
-          case DMPUB_ICMMETHOD:
-            item.Sel = 2;
-            break;
-          default:
-            update = false;
-            break;
+          case DMPUB_PRINTQUALITY: item.Sel = part->resolution; break;
+          case DMPUB_FORMNAME: item.Sel = part->platen; break;
+          case DMPUB_ICMMETHOD: item.Sel = 2; break;
+          default: update = false; break;
         }
         if (update && help) help->DrvUpdateUISetting(param->poemuiobj, &item, 0, OEMCUIP_DOCPROP);
         if (item.DMPubID == DMPUB_PRINTQUALITY && param->pPublicDM) {
@@ -410,10 +390,8 @@ LONG OEMDocUICallBack(CPSUICBPARAM* cb, OEMCUIPPARAM* param) {
       }
       return 0;
     }
-    case CPSUICB_REASON_KILLACTIVE:
-      return 1;
-    default:
-      return 0;
+    case CPSUICB_REASON_KILLACTIVE: return 1;
+    default: return 0;
   }
 }
 

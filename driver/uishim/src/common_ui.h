@@ -56,9 +56,9 @@ void VersionLines(std::u16string out[5]);
 class SheetWindowOps {
  public:
   virtual void DressCommonPage(HWND page) = 0;
-  virtual int PageIndex(HWND page) = 0;                    // the page's index in its sheet
-  virtual bool StartSwitch(HWND page, int index) = 0;      // the page switch thread
-  virtual void PostSelectPage(HWND page, int index) = 0;   // PSM_SETCURSEL posted to the sheet
+  virtual int PageIndex(HWND page) = 0;                   // the page's index in its sheet
+  virtual bool StartSwitch(HWND page, int index) = 0;     // the page switch thread
+  virtual void PostSelectPage(HWND page, int index) = 0;  // PSM_SETCURSEL posted to the sheet
   virtual void InvalidateSheet(HWND page) = 0;
 
  protected:

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/dialog_controls.h"
 #include "driver/devmode.h"
+#include "driver/dialog_controls.h"
 #include "driver/print_settings.h"
 #include "optpanel/optpanel.h"
 #include "platform/unidrv.h"

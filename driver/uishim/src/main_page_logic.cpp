@@ -128,9 +128,12 @@ std::int32_t FormItemSelection(const OemPrivateDevmode& part) {
 std::u16string PrintTimeText(int t, LANGID lang) {
   char number[32];
   const double v = t / 100.0;
-  if (t % 100 == 0) std::snprintf(number, sizeof number, "%1.0f", v);
-  else if (t % 10 == 0) std::snprintf(number, sizeof number, "%3.1f", v);
-  else std::snprintf(number, sizeof number, "%4.2f", v);
+  if (t % 100 == 0)
+    std::snprintf(number, sizeof number, "%1.0f", v);
+  else if (t % 10 == 0)
+    std::snprintf(number, sizeof number, "%3.1f", v);
+  else
+    std::snprintf(number, sizeof number, "%4.2f", v);
   return LoadUiString(317, lang) + Ascii(number);
 }
 
@@ -140,8 +143,16 @@ std::u16string WhitenessText(int whiteness, LANGID lang) {
   std::u16string out;
   for (std::size_t i = 0; i < format.size(); ++i) {
     if (format[i] == u'%' && i + 1 < format.size()) {
-      if (format[i + 1] == u'd') { out += Decimal(whiteness); ++i; continue; }
-      if (format[i + 1] == u'%') { out += u'%'; ++i; continue; }
+      if (format[i + 1] == u'd') {
+        out += Decimal(whiteness);
+        ++i;
+        continue;
+      }
+      if (format[i + 1] == u'%') {
+        out += u'%';
+        ++i;
+        continue;
+      }
     }
     out += format[i];
   }
@@ -151,10 +162,29 @@ std::u16string WhitenessText(int whiteness, LANGID lang) {
 }  // namespace
 
 const std::vector<int>& HoverGroupControls(int group) {
-  static const std::vector<int> kGroups[kHoverGroups] = {
-      {1106, 1107}, {}, {1005, 1006}, {1070, 1072}, {1007, 1099}, {1010, 1069}, {1067}, {1066},
-      {1103, 1105}, {1008, 1009}, {1101}, {1063}, {1014}, {1015, 1025, 1037}, {1039, 1052}, {1054, 1055},
-      {1057, 1058}, {1061}, {1068, 1075, 1089}, {}, {1077}, {1074, 1079, 1081}, {1060}};
+  static const std::vector<int> kGroups[kHoverGroups] = {{1106, 1107},
+                                                         {},
+                                                         {1005, 1006},
+                                                         {1070, 1072},
+                                                         {1007, 1099},
+                                                         {1010, 1069},
+                                                         {1067},
+                                                         {1066},
+                                                         {1103, 1105},
+                                                         {1008, 1009},
+                                                         {1101},
+                                                         {1063},
+                                                         {1014},
+                                                         {1015, 1025, 1037},
+                                                         {1039, 1052},
+                                                         {1054, 1055},
+                                                         {1057, 1058},
+                                                         {1061},
+                                                         {1068, 1075, 1089},
+                                                         {},
+                                                         {1077},
+                                                         {1074, 1079, 1081},
+                                                         {1060}};
   static const std::vector<int> kNone;
   return group >= 0 && group < kHoverGroups ? kGroups[group] : kNone;
 }
@@ -329,7 +359,8 @@ void InitMainPage(DialogControls& c, PageState& st, OemPrivateDevmode& part) {
     }
   }
 
-  c.SetSel(kHeightList, part.heightSet ? (part.heightIndex >= 0 && part.heightIndex < 8 ? part.heightIndex + 1 : 0) : 0);
+  c.SetSel(kHeightList,
+           part.heightSet ? (part.heightIndex >= 0 && part.heightIndex < 8 ? part.heightIndex + 1 : 0) : 0);
   const std::uint8_t ink = driver::InkCodeOf(part);  // 0 colour, 1 white, 2 colour + white, 3 black
   static constexpr int kInkSel[] = {kColourOnly, kWhiteOnly, kColourWhite, kBlackOnly};
   c.SetSel(kInkList, kInkSel[ink]);
@@ -405,10 +436,14 @@ LONG SaveMainPage(DialogControls& c, PageState& st, OemPrivateDevmode& part) {
 void LeaveMainPage(DialogControls& c, PageState& st, OemPrivateDevmode& part) {
   const int platen = c.Sel(kPlatenList);
   if (platen >= 0 && static_cast<std::size_t>(platen) < st.platenIds.size()) part.platen = st.platenIds[platen] - 200;
-  if (c.Checked(kRes600)) part.resolution = 3;
-  else if (c.Checked(kRes900)) part.resolution = 2;
-  else if (c.Checked(kRes1200)) part.resolution = 1;
-  else part.resolution = 4;
+  if (c.Checked(kRes600))
+    part.resolution = 3;
+  else if (c.Checked(kRes900))
+    part.resolution = 2;
+  else if (c.Checked(kRes1200))
+    part.resolution = 1;
+  else
+    part.resolution = 4;
 }
 
 void DefaultSettings(DialogControls& c, PageState& st, OemPrivateDevmode& part) {
@@ -510,9 +545,7 @@ void OnPageCommand(DialogControls& c, PageState& st, OemPrivateDevmode& part, in
       UpdateValueTexts(c);
       UpdateMainPageControls(c, st, part);
       break;
-    case kSpecialInks:
-      UpdateMainPageControls(c, st, part);
-      break;
+    case kSpecialInks: UpdateMainPageControls(c, st, part); break;
     case kTwoLayerWhite:
       c.SetPos(kHighlight, static_cast<int>(c.UserData(kHighlight)));
       UpdateValueTexts(c);
@@ -538,20 +571,19 @@ void OnPageCommand(DialogControls& c, PageState& st, OemPrivateDevmode& part, in
       UpdateMainPageControls(c, st, part);
       UpdateReadouts(c, st, part);  // the read-outs follow the resolution
       break;
-    case kAdvanced:
-      ShowAdvancedDialog(c, st, part);
-      break;
+    case kAdvanced: ShowAdvancedDialog(c, st, part); break;
     case kDefault:
-      if (developerKeys) ShowDeveloperDialog(c, st, part);
-      else DefaultSettings(c, st, part);
+      if (developerKeys)
+        ShowDeveloperDialog(c, st, part);
+      else
+        DefaultSettings(c, st, part);
       break;
     case kInkList:
       UpdateMainPageControls(c, st, part);
       UpdateValueTexts(c);
       UpdateReadouts(c, st, part);  // the read-outs follow the ink selection
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -570,11 +602,8 @@ void OnPageScroll(DialogControls& c, PageState& st, OemPrivateDevmode& part, int
     case kMask:
     case kDoublePrinting:
     case kTwoLayerInterval:
-    case kPauseInterval:
-      UpdateValueTexts(c);
-      break;
-    default:
-      break;
+    case kPauseInterval: UpdateValueTexts(c); break;
+    default: break;
   }
 }
 

@@ -18,7 +18,9 @@ using driver::WindowControls;
 
 namespace {
 
-PageState* StateOf(HWND page) { return page ? reinterpret_cast<PageState*>(GetWindowLongPtrW(page, GWLP_USERDATA)) : nullptr; }
+PageState* StateOf(HWND page) {
+  return page ? reinterpret_cast<PageState*>(GetWindowLongPtrW(page, GWLP_USERDATA)) : nullptr;
+}
 
 void ComputeHoverRects(HWND page, PageState& st) {
   for (int g = 0; g < kHoverGroups; ++g) {
@@ -52,7 +54,8 @@ INT_PTR MainPageDlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG: {
       if (HWND sheet = GetParent(page)) {
-        SetWindowLongPtrW(sheet, GWL_EXSTYLE, GetWindowLongPtrW(sheet, GWL_EXSTYLE) & ~static_cast<LONG_PTR>(WS_EX_CONTEXTHELP));
+        SetWindowLongPtrW(sheet, GWL_EXSTYLE,
+                          GetWindowLongPtrW(sheet, GWL_EXSTYLE) & ~static_cast<LONG_PTR>(WS_EX_CONTEXTHELP));
         SetWindowPos(sheet, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
       }
       const auto* info = reinterpret_cast<const PSPINFO*>(lParam);
@@ -107,8 +110,7 @@ INT_PTR MainPageDlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
       HoverHelp(page, *st, *part, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
       return TRUE;
     }
-    default:
-      return FALSE;
+    default: return FALSE;
   }
 }
 
@@ -130,11 +132,8 @@ LONG CPSUICallBackAddedPage(CPSUICBPARAM* cb) {
         LeaveMainPage(c, *st, *part);
       }
       return 0;
-    case CPSUICB_REASON_SETACTIVE:
-      MainPageActivated(*part, cb->hDlg, SheetWindows());
-      return 0;
-    default:
-      return 0;
+    case CPSUICB_REASON_SETACTIVE: MainPageActivated(*part, cb->hDlg, SheetWindows()); return 0;
+    default: return 0;
   }
 }
 
@@ -162,8 +161,8 @@ void CustomizeCommonPage(HWND page) {
     WCHAR path[MAX_PATH] = {};
     GetModuleFileNameW(own, path, MAX_PATH);
     const std::uint32_t v = hosthelpers::GetFileVersionU32(path);
-    const std::string numbers = " " + std::to_string(v >> 24) + "." + std::to_string((v >> 16) & 0xFF) + "." +
-                                std::to_string((v >> 8) & 0xFF);
+    const std::string numbers =
+        " " + std::to_string(v >> 24) + "." + std::to_string((v >> 16) & 0xFF) + "." + std::to_string((v >> 8) & 0xFF);
     version += std::u16string(numbers.begin(), numbers.end());
   }
   const std::u16string lines[4] = {LoadUiString(kStrProductTitle, lang), version, LoadUiString(kStrLegal1, lang),
@@ -175,8 +174,8 @@ void CustomizeCommonPage(HWND page) {
   const int width = std::max<LONG>(places[0].right - places[0].left, places[1].right - places[1].left);
   for (int i = 0; i < 4; ++i) {
     HWND text = CreateWindowExW(WS_EX_NOPARENTNOTIFY, u"STATIC", lines[i].c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT,
-                                area.left - 6, area.top + 60 + i * lineHeight, width > 0 ? width : 390, lineHeight, page,
-                                nullptr, own, nullptr);
+                                area.left - 6, area.top + 60 + i * lineHeight, width > 0 ? width : 390, lineHeight,
+                                page, nullptr, own, nullptr);
     if (text && font) SendMessageW(text, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
   }
 }

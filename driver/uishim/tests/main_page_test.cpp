@@ -39,8 +39,10 @@ class MainPage : public ::testing::Test {
   }
   void Click(int id) {
     const bool radio = id >= kRes1200 && id <= kRes600;
-    if (radio) c_.CheckRadio(kRes1200, kRes600, id);
-    else c_.Check(id, !c_.Checked(id));
+    if (radio)
+      c_.CheckRadio(kRes1200, kRes600, id);
+    else
+      c_.Check(id, !c_.Checked(id));
     OnPageCommand(c_, st_, part_, id, false);
   }
 
@@ -269,8 +271,8 @@ TEST_F(MainPage, HoverHelpDependsOnTheInkSelection) {
     int group;
     UINT text;
   };
-  const Row rows[] = {{0, 2, 332},  {0, 13, 343}, {0, 22, 352}, {1, 11, 0},   {1, 20, 0},
-                      {1, 13, 343}, {2, 13, 363}, {3, 14, 364}, {2, 22, 0},   {2, 5, 335}};
+  const Row rows[] = {{0, 2, 332},  {0, 13, 343}, {0, 22, 352}, {1, 11, 0}, {1, 20, 0},
+                      {1, 13, 343}, {2, 13, 363}, {3, 14, 364}, {2, 22, 0}, {2, 5, 335}};
   for (const Row& row : rows) {
     SCOPED_TRACE(std::to_string(row.ink) + "/" + std::to_string(row.group));
     c_.SetSel(kInkList, row.ink);

@@ -30,7 +30,8 @@ TEST(UiObjects, FactoryServesOnlyItsClass) {
   EXPECT_EQ(DllGetClassObject(kRenderClass, IID_IClassFactory, &out), CLASS_E_CLASSNOTAVAILABLE);
   IClassFactory* factory = nullptr;
   ASSERT_EQ(DllGetClassObject(CLSID_OEMUI, IID_IUnknown, reinterpret_cast<void**>(&factory)), S_OK);
-  EXPECT_EQ(factory->CreateInstance(reinterpret_cast<IUnknown*>(factory), IID_IPrintOemUI, &out), CLASS_E_NOAGGREGATION);
+  EXPECT_EQ(factory->CreateInstance(reinterpret_cast<IUnknown*>(factory), IID_IPrintOemUI, &out),
+            CLASS_E_NOAGGREGATION);
   EXPECT_EQ(factory->CreateInstance(nullptr, IID_IPrintOemDriverUI, &out), E_NOINTERFACE);
   EXPECT_EQ(factory->QueryInterface(IID_IPrintOemUI, &out), E_NOINTERFACE);
   factory->Release();

@@ -55,10 +55,14 @@ TEST_F(Sheets, DocumentSheetHidesTheDriversItemsButMediaTypeAndQuality) {
     BYTE dmPub;
     DWORD flags;
   };
-  const Row rows[] = {{DMPUB_ORIENTATION, OPTIF_HIDE},      {DMPUB_COPIES_COLLATE, OPTIF_HIDE},
-                      {DMPUB_PRINTQUALITY, OPTIF_HIDE},     {DMPUB_COLOR, OPTIF_HIDE | OPTIF_DISABLED},
-                      {DMPUB_FORMNAME, OPTIF_HIDE},         {DMPUB_ICMMETHOD, OPTIF_HIDE},
-                      {DMPUB_MEDIATYPE, 0},                 {DMPUB_QUALITY, 0}};
+  const Row rows[] = {{DMPUB_ORIENTATION, OPTIF_HIDE},
+                      {DMPUB_COPIES_COLLATE, OPTIF_HIDE},
+                      {DMPUB_PRINTQUALITY, OPTIF_HIDE},
+                      {DMPUB_COLOR, OPTIF_HIDE | OPTIF_DISABLED},
+                      {DMPUB_FORMNAME, OPTIF_HIDE},
+                      {DMPUB_ICMMETHOD, OPTIF_HIDE},
+                      {DMPUB_MEDIATYPE, 0},
+                      {DMPUB_QUALITY, 0}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.dmPub);
     ASSERT_NE(Item(s, row.dmPub), nullptr);

@@ -40,8 +40,8 @@ constexpr std::size_t kPathUnits = MAX_PATH;    // 260
 // byte of its part of the fixed version information. 0 when the file has none.
 std::uint32_t GetFileVersionU32(const WCHAR* path);
 constexpr std::uint32_t PackFileVersion(DWORD versionMS, DWORD versionLS) {
-  return ((HIWORD(versionMS) & 0xFFu) << 24) | ((LOWORD(versionMS) & 0xFFu) << 16) | ((HIWORD(versionLS) & 0xFFu) << 8) |
-         (LOWORD(versionLS) & 0xFFu);
+  return ((HIWORD(versionMS) & 0xFFu) << 24) | ((LOWORD(versionMS) & 0xFFu) << 16) |
+         ((HIWORD(versionLS) & 0xFFu) << 8) | (LOWORD(versionLS) & 0xFFu);
 }
 
 // The spool driver folder: the system directory followed by "/spool/drivers/x64/3/".
@@ -140,9 +140,9 @@ struct LanguageToken {
 };
 
 // The operator programs' tokens, in the order they are tried.
-inline constexpr LanguageToken kLanguageTokens[] = {
-    {u"eng", 1033}, {u"chi", 2052}, {u"fre", 1036}, {u"ger", 1031}, {u"spa", 3082},
-    {u"ita", 1040}, {u"jpn", 1041}, {u"kor", 1042}, {u"rus", 1049}, {u"tur", 1055}};
+inline constexpr LanguageToken kLanguageTokens[] = {{u"eng", 1033}, {u"chi", 2052}, {u"fre", 1036}, {u"ger", 1031},
+                                                    {u"spa", 3082}, {u"ita", 1040}, {u"jpn", 1041}, {u"kor", 1042},
+                                                    {u"rus", 1049}, {u"tur", 1055}};
 
 // The LANGID of the first token of the table that the name contains (case-sensitive), else 0.
 LANGID ParseLanguageToken(std::u16string_view fileName, std::span<const LanguageToken> tokens);

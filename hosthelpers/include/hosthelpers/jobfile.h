@@ -16,9 +16,9 @@
 namespace hosthelpers {
 
 // Results beside the transport's own codes (printjob.h).
-constexpr int kSendNoFile = -1;           // the file cannot be opened, or the resource is not found
+constexpr int kSendNoFile = -1;  // the file cannot be opened, or the resource is not found
 constexpr int kSendResourceNotLoaded = -2;
-constexpr int kSendResourceEmpty = -3;    // empty or not lockable
+constexpr int kSendResourceEmpty = -3;  // empty or not lockable
 
 constexpr std::uint32_t kAlignmentUnit = 10240;
 constexpr std::uint32_t kReadBlock = 40960;

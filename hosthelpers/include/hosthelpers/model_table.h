@@ -41,12 +41,14 @@ inline constexpr ModelRow kModelTable[] = {
     {kModelKqv4, u"Veltrin KQV-4", u"KQV4FPort:", u"KQV4Ui.dll", u"SOFTWARE\\Veltrin\\KQV-4 Tools"},
     {kModelKqvPro, u"Veltrin KQV pro", u"KQVproFPort:", u"KQVproUi.dll", u"SOFTWARE\\Veltrin\\KQVpro Tools"},
     {kModelKqv6, u"Veltrin KQV-6", u"KQV6FPort:", u"KQV6Ui.dll", u"SOFTWARE\\Veltrin\\KQV-6 Tools"},
-    {kModelKqv6Pt, u"Veltrin KQV-6 Polytint PLVM", u"KQV6PTFPort:", u"uishim.dll", u"SOFTWARE\\Veltrin\\KQV-6 PT Tools"},
+    {kModelKqv6Pt, u"Veltrin KQV-6 Polytint PLVM", u"KQV6PTFPort:", u"uishim.dll",
+     u"SOFTWARE\\Veltrin\\KQV-6 PT Tools"},
     {kModelKqv6InkServer, u"Veltrin KQV-6 Ink Server", nullptr, nullptr, u"SOFTWARE\\Veltrin\\KQV-6 IS Tools"},
     {kModelKqv700Pb, u"Veltrin KQV700PB", u"KQV700PBFPort:", u"KQV700PBUi.dll", u"SOFTWARE\\Veltrin\\KQV700PB Tools"},
     {kModelKqv430, u"Veltrin KQV430", u"KQV430FPort:", u"KQV430Ui.dll", u"SOFTWARE\\Veltrin\\KQV430 Tools"},
     {kModelKqv6e, u"Veltrin KQV-6e", u"KQV6eFPort:", u"KQV6eUi.dll", u"SOFTWARE\\Veltrin\\KQV-6e Tools"},
-    {kModelKqv6ePt, u"Veltrin KQV-6e Polytint PLVM", u"KQV6ePTFPort:", u"KQV6ePTUi.dll", u"SOFTWARE\\Veltrin\\KQV-6e PT Tools"},
+    {kModelKqv6ePt, u"Veltrin KQV-6e Polytint PLVM", u"KQV6ePTFPort:", u"KQV6ePTUi.dll",
+     u"SOFTWARE\\Veltrin\\KQV-6e PT Tools"},
     {kModelKqv300, u"Veltrin KQV300", u"KQV300FPort:", u"KQV300Ui.dll", u"SOFTWARE\\Veltrin\\KQV300 Tools"},
 };
 inline constexpr std::size_t kModelCount = sizeof(kModelTable) / sizeof(kModelTable[0]);
@@ -55,7 +57,7 @@ inline constexpr std::size_t kModelCount = sizeof(kModelTable) / sizeof(kModelTa
 // table in row order, then "FILE:". This edition's own file-output port (KQV6PLVMFPort) is not
 // among them: such a queue is recognised by its name.
 inline constexpr const WCHAR* kFileOutputPortNames[] = {
-    u"KQ3FPort:",      u"KQV4FPort:",   u"KQVproFPort:", u"KQV6FPort:",   u"KQV6PTFPort:", u"KQV700PBFPort:",
+    u"KQ3FPort:",    u"KQV4FPort:",  u"KQVproFPort:",  u"KQV6FPort:",   u"KQV6PTFPort:", u"KQV700PBFPort:",
     u"KQV430FPort:", u"KQV6eFPort:", u"KQV6ePTFPort:", u"KQV300FPort:", u"FILE:"};
 inline constexpr std::size_t kFileOutputPortCount = sizeof(kFileOutputPortNames) / sizeof(kFileOutputPortNames[0]);
 

@@ -16,8 +16,8 @@ namespace hosthelpers {
 
 // Result codes of the transport.
 constexpr int kJobOk = 0;
-constexpr int kJobNoQueue = -2;        // open: the queue cannot be opened for printing;
-                                       // close (network): the host did not answer the echo
+constexpr int kJobNoQueue = -2;  // open: the queue cannot be opened for printing;
+                                 // close (network): the host did not answer the echo
 constexpr int kJobStartDocFailed = -3;
 constexpr int kJobStartPageFailed = -4;  // open; close (network): the TCP connection failed
 constexpr int kJobWriteFailed = -6;      // WritePrinter or a socket send failed
@@ -25,7 +25,7 @@ constexpr int kJobShortWrite = -7;       // fewer bytes written or sent than ask
 constexpr int kJobEndPageFailed = -8;
 constexpr int kJobEndDocFailed = -9;
 
-constexpr std::uint32_t kSpoolBlock = 2048;                // spooler path: write block
+constexpr std::uint32_t kSpoolBlock = 2048;                  // spooler path: write block
 constexpr std::uint32_t kNetworkStep = 16u * 1024u * 1024u;  // network path: buffer growth step
 constexpr std::uint16_t kRawJobPort = 48000;
 constexpr const WCHAR* kDefaultDocumentName = u"KQ DATA";

@@ -188,7 +188,8 @@ class CSelectFile : public CPropertyPage {
   }
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
     if (LOWORD(wParam) == 1032 && HIWORD(wParam) == BN_CLICKED) {
-      CFileDialog fd(TRUE, u"vwf", path.c_str(), OFN_HIDEREADONLY, u"VWF File (*.vwf)|*.vwf|All files (*.*)|*.*||", this);
+      CFileDialog fd(TRUE, u"vwf", path.c_str(), OFN_HIDEREADONLY, u"VWF File (*.vwf)|*.vwf|All files (*.*)|*.*||",
+                     this);
       if (fd.DoModal() == IDOK) SetDlgItemText(1031, fd.GetPathName());
       return TRUE;
     }
@@ -409,8 +410,8 @@ namespace {
 
 TEST(AfxControls, WrappersDriveTheIpAddressAndListControls) {
   kq::testkit::TempHostRoot root;
-  HWND host = CreateWindowExW(0, u"#32770", u"Host", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr, nullptr,
-                              nullptr);
+  HWND host =
+      CreateWindowExW(0, u"#32770", u"Host", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
   HWND ipWindow = CreateWindowExW(0, u"SysIPAddress32", u"", WS_CHILD | WS_VISIBLE, 0, 0, 100, 20, host,
                                   reinterpret_cast<HMENU>(1170), nullptr, nullptr);
   HWND lvWindow = CreateWindowExW(0, u"SysListView32", u"", WS_CHILD | WS_VISIBLE | LVS_REPORT, 0, 30, 200, 100, host,

@@ -37,12 +37,13 @@ class CSwatchDlg : public CDialog {
  public:
   CSwatchDlg() : CDialog(620) {}
   CColorList list;
-  std::vector<UINT> measured;    // control ids
+  std::vector<UINT> measured;     // control ids
   std::vector<UINT> buttonDraws;  // item states of the swatch button
   void DoDataExchange(CDataExchange* dx) override { DDX_Control(dx, 1003, list); }
   BOOL OnInitDialog() override {
     CDialog::OnInitDialog();
-    const std::pair<const char16_t*, COLORREF> entries[] = {{u"Red (255,0,0)", RGB(255, 0, 0)}, {u"Blue (0,0,255)", RGB(0, 0, 255)}};
+    const std::pair<const char16_t*, COLORREF> entries[] = {{u"Red (255,0,0)", RGB(255, 0, 0)},
+                                                            {u"Blue (0,0,255)", RGB(0, 0, 255)}};
     for (auto [text, colour] : entries) list.SetItemData(list.AddString(text), colour);
     list.SetCurSel(1);
     return TRUE;
@@ -52,8 +53,10 @@ class CSwatchDlg : public CDialog {
     item->itemHeight = 18;
   }
   void OnDrawItem(int id, DRAWITEMSTRUCT* item) override {
-    if (id == 1004) buttonDraws.push_back(item->itemState);
-    else CDialog::OnDrawItem(id, item);  // the list draws itself
+    if (id == 1004)
+      buttonDraws.push_back(item->itemState);
+    else
+      CDialog::OnDrawItem(id, item);  // the list draws itself
   }
 };
 

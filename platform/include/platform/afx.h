@@ -169,7 +169,9 @@ class CDC {
   int DrawText(const CString& text, RECT* rect, UINT format) {
     return ::DrawTextW(m_hDC, text.c_str(), static_cast<int>(text.size()), rect, format);
   }
-  int DrawText(LPCWSTR text, int count, RECT* rect, UINT format) { return ::DrawTextW(m_hDC, text, count, rect, format); }
+  int DrawText(LPCWSTR text, int count, RECT* rect, UINT format) {
+    return ::DrawTextW(m_hDC, text, count, rect, format);
+  }
   BOOL TextOut(int x, int y, const CString& text) {
     return ::TextOutW(m_hDC, x, y, text.c_str(), static_cast<int>(text.size()));
   }
@@ -229,7 +231,9 @@ class CMenu {
   BOOL Attach(HMENU menu);
   HMENU Detach();
   operator HMENU() const { return m_hMenu; }
-  BOOL AppendMenu(UINT flags, UINT_PTR id = 0, LPCWSTR text = nullptr) { return ::AppendMenuW(m_hMenu, flags, id, text); }
+  BOOL AppendMenu(UINT flags, UINT_PTR id = 0, LPCWSTR text = nullptr) {
+    return ::AppendMenuW(m_hMenu, flags, id, text);
+  }
   BOOL InsertMenu(UINT position, UINT flags, UINT_PTR id = 0, LPCWSTR text = nullptr) {
     return ::InsertMenuW(m_hMenu, position, flags, id, text);
   }
@@ -329,14 +333,15 @@ class CWnd {
   UINT_PTR SetTimer(UINT_PTR id, UINT elapse, TIMERPROC proc = nullptr) { return ::SetTimer(m_hWnd, id, elapse, proc); }
   BOOL KillTimer(UINT_PTR id) { return ::KillTimer(m_hWnd, id); }
   void SetFont(CFont* font, BOOL redraw = TRUE);
-  void SetFont(HFONT font, BOOL redraw = TRUE) {
-    SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font), redraw);
-  }
+  void SetFont(HFONT font, BOOL redraw = TRUE) { SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font), redraw); }
   CFont* GetFont() const;
   HICON SetIcon(HICON icon, BOOL big) {
-    return reinterpret_cast<HICON>(SendMessage(WM_SETICON, big ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(icon)));
+    return reinterpret_cast<HICON>(
+        SendMessage(WM_SETICON, big ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(icon)));
   }
-  HICON GetIcon(BOOL big) const { return reinterpret_cast<HICON>(SendMessage(WM_GETICON, big ? ICON_BIG : ICON_SMALL, 0)); }
+  HICON GetIcon(BOOL big) const {
+    return reinterpret_cast<HICON>(SendMessage(WM_GETICON, big ? ICON_BIG : ICON_SMALL, 0));
+  }
   CWnd* SetFocus() { return FromHandle(::SetFocus(m_hWnd)); }
   static CWnd* GetFocus() { return FromHandle(::GetFocus()); }
   static CWnd* GetForegroundWindow() { return FromHandle(::GetForegroundWindow()); }
@@ -371,7 +376,9 @@ class CWnd {
   BOOL RedrawWindow(const RECT* rect = nullptr, void* region = nullptr, UINT flags = RDW_INVALIDATE | RDW_ERASE) {
     return ::RedrawWindow(m_hWnd, rect, region, flags);
   }
-  int SetScrollInfo(int bar, SCROLLINFO* info, BOOL redraw = TRUE) { return ::SetScrollInfo(m_hWnd, bar, info, redraw); }
+  int SetScrollInfo(int bar, SCROLLINFO* info, BOOL redraw = TRUE) {
+    return ::SetScrollInfo(m_hWnd, bar, info, redraw);
+  }
   BOOL GetScrollInfo(int bar, SCROLLINFO* info, UINT mask = SIF_ALL) const;
   int SetScrollPos(int bar, int pos, BOOL redraw = TRUE) { return ::SetScrollPos(m_hWnd, bar, pos, redraw); }
   int GetScrollPos(int bar) const { return ::GetScrollPos(m_hWnd, bar); }
@@ -457,31 +464,33 @@ class CWnd {
 };
 
 #define afx_msg
-#define DECLARE_MESSAGE_MAP()                           \
- protected:                                             \
-  static const AfxMsgMap* GetThisMessageMap();          \
+#define DECLARE_MESSAGE_MAP()                  \
+ protected:                                    \
+  static const AfxMsgMap* GetThisMessageMap(); \
   const AfxMsgMap* GetMessageMap() const override { return GetThisMessageMap(); }
-#define BEGIN_MESSAGE_MAP(theClass, baseClass)          \
-  const AfxMsgMap* theClass::GetThisMessageMap() {      \
-    using ThisClass [[maybe_unused]] = theClass;        \
-    using TheBaseClass = baseClass;                     \
+#define BEGIN_MESSAGE_MAP(theClass, baseClass)     \
+  const AfxMsgMap* theClass::GetThisMessageMap() { \
+    using ThisClass [[maybe_unused]] = theClass;   \
+    using TheBaseClass = baseClass;                \
     static const AfxMsgMapEntry entries[] = {
-#define END_MESSAGE_MAP()                                                \
-      {0, 0, 0, 0, nullptr}};                                            \
-    static const AfxMsgMap map = {&TheBaseClass::GetThisMessageMap, entries}; \
-    return &map;                                                         \
+#define END_MESSAGE_MAP()                                                   \
+  { 0, 0, 0, 0, nullptr }                                                   \
+  }                                                                         \
+  ;                                                                         \
+  static const AfxMsgMap map = {&TheBaseClass::GetThisMessageMap, entries}; \
+  return &map;                                                              \
   }
-#define ON_CONTROL(code, id, memberFxn)                                                        \
-  {WM_COMMAND, static_cast<UINT>(code), static_cast<UINT>(id), static_cast<UINT>(id),           \
-   [](CWnd* w, WPARAM, LPARAM) -> LRESULT {                                                     \
-     (static_cast<ThisClass*>(w)->*(memberFxn))();                                              \
-     return 0;                                                                                  \
+#define ON_CONTROL(code, id, memberFxn)                                               \
+  {WM_COMMAND, static_cast<UINT>(code), static_cast<UINT>(id), static_cast<UINT>(id), \
+   [](CWnd* w, WPARAM, LPARAM) -> LRESULT {                                           \
+     (static_cast<ThisClass*>(w)->*(memberFxn))();                                    \
+     return 0;                                                                        \
    }},
-#define ON_CONTROL_RANGE(code, first, last, memberFxn)                                         \
-  {WM_COMMAND, static_cast<UINT>(code), static_cast<UINT>(first), static_cast<UINT>(last),      \
-   [](CWnd* w, WPARAM wp, LPARAM) -> LRESULT {                                                  \
-     (static_cast<ThisClass*>(w)->*(memberFxn))(LOWORD(static_cast<DWORD>(wp)));                \
-     return 0;                                                                                  \
+#define ON_CONTROL_RANGE(code, first, last, memberFxn)                                     \
+  {WM_COMMAND, static_cast<UINT>(code), static_cast<UINT>(first), static_cast<UINT>(last), \
+   [](CWnd* w, WPARAM wp, LPARAM) -> LRESULT {                                             \
+     (static_cast<ThisClass*>(w)->*(memberFxn))(LOWORD(static_cast<DWORD>(wp)));           \
+     return 0;                                                                             \
    }},
 #define ON_COMMAND(id, memberFxn) ON_CONTROL(0, id, memberFxn)
 #define ON_COMMAND_RANGE(first, last, memberFxn) ON_CONTROL_RANGE(0, first, last, memberFxn)
@@ -504,15 +513,15 @@ class CWnd {
 #define ON_LBN_SELCHANGE(id, memberFxn) ON_CONTROL(LBN_SELCHANGE, id, memberFxn)
 #define ON_LBN_DBLCLK(id, memberFxn) ON_CONTROL(LBN_DBLCLK, id, memberFxn)
 #define ON_STN_CLICKED(id, memberFxn) ON_CONTROL(STN_CLICKED, id, memberFxn)
-#define ON_NOTIFY(code, id, memberFxn)                                                          \
-  {WM_NOTIFY, static_cast<UINT>(code), static_cast<UINT>(id), static_cast<UINT>(id),             \
-   [](CWnd* w, WPARAM, LPARAM lp) -> LRESULT {                                                   \
-     LRESULT r = 0;                                                                              \
-     (static_cast<ThisClass*>(w)->*(memberFxn))(reinterpret_cast<NMHDR*>(lp), &r);               \
-     return r;                                                                                   \
+#define ON_NOTIFY(code, id, memberFxn)                                               \
+  {WM_NOTIFY, static_cast<UINT>(code), static_cast<UINT>(id), static_cast<UINT>(id), \
+   [](CWnd* w, WPARAM, LPARAM lp) -> LRESULT {                                       \
+     LRESULT r = 0;                                                                  \
+     (static_cast<ThisClass*>(w)->*(memberFxn))(reinterpret_cast<NMHDR*>(lp), &r);   \
+     return r;                                                                       \
    }},
-#define ON_MESSAGE(message, memberFxn)                                                          \
-  {static_cast<UINT>(message), 0, 0, 0,                                                          \
+#define ON_MESSAGE(message, memberFxn)  \
+  {static_cast<UINT>(message), 0, 0, 0, \
    [](CWnd* w, WPARAM wp, LPARAM lp) -> LRESULT { return (static_cast<ThisClass*>(w)->*(memberFxn))(wp, lp); }},
 #define KQ_AFX_VIRTUAL_ENTRY_ {~0u, 0, 0, 0, nullptr},
 #define ON_WM_TIMER() KQ_AFX_VIRTUAL_ENTRY_
@@ -552,7 +561,8 @@ LRESULT AfxWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 class CDialog : public CWnd {
  public:
   CDialog() = default;
-  explicit CDialog(UINT templateId, CWnd* parent = nullptr) : m_nIDHelp(templateId), templateId_(templateId), parent_(parent) {}
+  explicit CDialog(UINT templateId, CWnd* parent = nullptr)
+      : m_nIDHelp(templateId), templateId_(templateId), parent_(parent) {}
   // Runs the dialog modally (from the module's resources); IDOK, IDCANCEL, the EndDialog value,
   // or -1 when the template is missing.
   virtual INT_PTR DoModal();
@@ -689,7 +699,9 @@ class CStatic : public CWnd {
  public:
   // An SS_OWNERDRAW static draws itself here when its parent leaves WM_DRAWITEM to it.
   virtual void DrawItem(DRAWITEMSTRUCT* item) {}
-  HBITMAP SetBitmap(HBITMAP b) { return reinterpret_cast<HBITMAP>(SendMessage(STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(b))); }
+  HBITMAP SetBitmap(HBITMAP b) {
+    return reinterpret_cast<HBITMAP>(SendMessage(STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(b)));
+  }
   HBITMAP GetBitmap() const { return reinterpret_cast<HBITMAP>(SendMessage(STM_GETIMAGE, IMAGE_BITMAP, 0)); }
   HICON SetIcon(HICON i) { return reinterpret_cast<HICON>(SendMessage(STM_SETICON, reinterpret_cast<WPARAM>(i), 0)); }
   HICON GetIcon() const { return reinterpret_cast<HICON>(SendMessage(STM_GETICON, 0, 0)); }
@@ -702,8 +714,12 @@ class CButton : public CWnd {
   void SetCheck(int check) { SendMessage(BM_SETCHECK, static_cast<WPARAM>(check)); }
   UINT GetState() const { return static_cast<UINT>(SendMessage(BM_GETSTATE)); }
   void SetState(BOOL pushed) { SendMessage(BM_SETSTATE, static_cast<WPARAM>(pushed)); }
-  HBITMAP SetBitmap(HBITMAP b) { return reinterpret_cast<HBITMAP>(SendMessage(BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(b))); }
-  HICON SetIcon(HICON i) { return reinterpret_cast<HICON>(SendMessage(BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(i))); }
+  HBITMAP SetBitmap(HBITMAP b) {
+    return reinterpret_cast<HBITMAP>(SendMessage(BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(b)));
+  }
+  HICON SetIcon(HICON i) {
+    return reinterpret_cast<HICON>(SendMessage(BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(i)));
+  }
   UINT GetButtonStyle() const { return GetStyle() & 0xFFFF; }
   void SetButtonStyle(UINT style, BOOL redraw = TRUE) { SendMessage(BM_SETSTYLE, style, redraw); }
 };
@@ -715,7 +731,9 @@ class CEdit : public CWnd {
   UINT GetLimitText() const { return static_cast<UINT>(SendMessage(EM_GETLIMITTEXT)); }
   void SetSel(int start, int end, BOOL noScroll = FALSE) { SendMessage(EM_SETSEL, static_cast<WPARAM>(start), end); }
   void GetSel(int& start, int& end) const;
-  void ReplaceSel(LPCWSTR text, BOOL canUndo = FALSE) { SendMessage(EM_REPLACESEL, canUndo, reinterpret_cast<LPARAM>(text)); }
+  void ReplaceSel(LPCWSTR text, BOOL canUndo = FALSE) {
+    SendMessage(EM_REPLACESEL, canUndo, reinterpret_cast<LPARAM>(text));
+  }
   BOOL SetReadOnly(BOOL readOnly = TRUE) { return static_cast<BOOL>(SendMessage(EM_SETREADONLY, readOnly)); }
   BOOL GetModify() const { return static_cast<BOOL>(SendMessage(EM_GETMODIFY)); }
   void SetModify(BOOL modified = TRUE) { SendMessage(EM_SETMODIFY, modified); }
@@ -729,7 +747,9 @@ class CComboBox : public CWnd {
   virtual void MeasureItem(MEASUREITEMSTRUCT* item) {}
   int GetItemHeight(int i) const { return static_cast<int>(SendMessage(CB_GETITEMHEIGHT, static_cast<WPARAM>(i))); }
   int AddString(LPCWSTR s) { return static_cast<int>(SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s))); }
-  int InsertString(int i, LPCWSTR s) { return static_cast<int>(SendMessage(CB_INSERTSTRING, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(s))); }
+  int InsertString(int i, LPCWSTR s) {
+    return static_cast<int>(SendMessage(CB_INSERTSTRING, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(s)));
+  }
   int DeleteString(UINT i) { return static_cast<int>(SendMessage(CB_DELETESTRING, i)); }
   void ResetContent() { SendMessage(CB_RESETCONTENT); }
   int GetCount() const { return static_cast<int>(SendMessage(CB_GETCOUNT)); }
@@ -737,12 +757,24 @@ class CComboBox : public CWnd {
   int SetCurSel(int i) { return static_cast<int>(SendMessage(CB_SETCURSEL, static_cast<WPARAM>(i))); }
   int GetLBTextLen(int i) const { return static_cast<int>(SendMessage(CB_GETLBTEXTLEN, static_cast<WPARAM>(i))); }
   void GetLBText(int i, CString& text) const;
-  int SelectString(int after, LPCWSTR s) { return static_cast<int>(SendMessage(CB_SELECTSTRING, static_cast<WPARAM>(after), reinterpret_cast<LPARAM>(s))); }
-  int FindString(int after, LPCWSTR s) const { return static_cast<int>(SendMessage(CB_FINDSTRING, static_cast<WPARAM>(after), reinterpret_cast<LPARAM>(s))); }
-  int FindStringExact(int after, LPCWSTR s) const { return static_cast<int>(SendMessage(CB_FINDSTRINGEXACT, static_cast<WPARAM>(after), reinterpret_cast<LPARAM>(s))); }
-  int SetItemData(int i, DWORD_PTR data) { return static_cast<int>(SendMessage(CB_SETITEMDATA, static_cast<WPARAM>(i), static_cast<LPARAM>(data))); }
-  DWORD_PTR GetItemData(int i) const { return static_cast<DWORD_PTR>(SendMessage(CB_GETITEMDATA, static_cast<WPARAM>(i))); }
-  int SetItemHeight(int i, UINT h) { return static_cast<int>(SendMessage(CB_SETITEMHEIGHT, static_cast<WPARAM>(i), h)); }
+  int SelectString(int after, LPCWSTR s) {
+    return static_cast<int>(SendMessage(CB_SELECTSTRING, static_cast<WPARAM>(after), reinterpret_cast<LPARAM>(s)));
+  }
+  int FindString(int after, LPCWSTR s) const {
+    return static_cast<int>(SendMessage(CB_FINDSTRING, static_cast<WPARAM>(after), reinterpret_cast<LPARAM>(s)));
+  }
+  int FindStringExact(int after, LPCWSTR s) const {
+    return static_cast<int>(SendMessage(CB_FINDSTRINGEXACT, static_cast<WPARAM>(after), reinterpret_cast<LPARAM>(s)));
+  }
+  int SetItemData(int i, DWORD_PTR data) {
+    return static_cast<int>(SendMessage(CB_SETITEMDATA, static_cast<WPARAM>(i), static_cast<LPARAM>(data)));
+  }
+  DWORD_PTR GetItemData(int i) const {
+    return static_cast<DWORD_PTR>(SendMessage(CB_GETITEMDATA, static_cast<WPARAM>(i)));
+  }
+  int SetItemHeight(int i, UINT h) {
+    return static_cast<int>(SendMessage(CB_SETITEMHEIGHT, static_cast<WPARAM>(i), h));
+  }
   void ShowDropDown(BOOL show = TRUE) { SendMessage(CB_SHOWDROPDOWN, show); }
   BOOL GetDroppedState() const { return static_cast<BOOL>(SendMessage(CB_GETDROPPEDSTATE)); }
 };
@@ -751,11 +783,15 @@ class CListBox : public CWnd {
  public:
   virtual void DrawItem(DRAWITEMSTRUCT* item) {}
   virtual void MeasureItem(MEASUREITEMSTRUCT* item) {}
-  int SetItemHeight(int i, UINT h) { return static_cast<int>(SendMessage(LB_SETITEMHEIGHT, static_cast<WPARAM>(i), h)); }
+  int SetItemHeight(int i, UINT h) {
+    return static_cast<int>(SendMessage(LB_SETITEMHEIGHT, static_cast<WPARAM>(i), h));
+  }
   int GetItemHeight(int i) const { return static_cast<int>(SendMessage(LB_GETITEMHEIGHT, static_cast<WPARAM>(i))); }
   int GetTopIndex() const { return static_cast<int>(SendMessage(LB_GETTOPINDEX)); }
   int AddString(LPCWSTR s) { return static_cast<int>(SendMessage(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s))); }
-  int InsertString(int i, LPCWSTR s) { return static_cast<int>(SendMessage(LB_INSERTSTRING, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(s))); }
+  int InsertString(int i, LPCWSTR s) {
+    return static_cast<int>(SendMessage(LB_INSERTSTRING, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(s)));
+  }
   int DeleteString(UINT i) { return static_cast<int>(SendMessage(LB_DELETESTRING, i)); }
   void ResetContent() { SendMessage(LB_RESETCONTENT); }
   int GetCount() const { return static_cast<int>(SendMessage(LB_GETCOUNT)); }
@@ -763,16 +799,26 @@ class CListBox : public CWnd {
   int SetCurSel(int i) { return static_cast<int>(SendMessage(LB_SETCURSEL, static_cast<WPARAM>(i))); }
   int GetTextLen(int i) const { return static_cast<int>(SendMessage(LB_GETTEXTLEN, static_cast<WPARAM>(i))); }
   void GetText(int i, CString& text) const;
-  int SelectString(int after, LPCWSTR s) { return static_cast<int>(SendMessage(LB_SELECTSTRING, static_cast<WPARAM>(after), reinterpret_cast<LPARAM>(s))); }
-  int FindStringExact(int after, LPCWSTR s) const { return static_cast<int>(SendMessage(LB_FINDSTRINGEXACT, static_cast<WPARAM>(after), reinterpret_cast<LPARAM>(s))); }
-  int SetItemData(int i, DWORD_PTR data) { return static_cast<int>(SendMessage(LB_SETITEMDATA, static_cast<WPARAM>(i), static_cast<LPARAM>(data))); }
-  DWORD_PTR GetItemData(int i) const { return static_cast<DWORD_PTR>(SendMessage(LB_GETITEMDATA, static_cast<WPARAM>(i))); }
+  int SelectString(int after, LPCWSTR s) {
+    return static_cast<int>(SendMessage(LB_SELECTSTRING, static_cast<WPARAM>(after), reinterpret_cast<LPARAM>(s)));
+  }
+  int FindStringExact(int after, LPCWSTR s) const {
+    return static_cast<int>(SendMessage(LB_FINDSTRINGEXACT, static_cast<WPARAM>(after), reinterpret_cast<LPARAM>(s)));
+  }
+  int SetItemData(int i, DWORD_PTR data) {
+    return static_cast<int>(SendMessage(LB_SETITEMDATA, static_cast<WPARAM>(i), static_cast<LPARAM>(data)));
+  }
+  DWORD_PTR GetItemData(int i) const {
+    return static_cast<DWORD_PTR>(SendMessage(LB_GETITEMDATA, static_cast<WPARAM>(i)));
+  }
   int SetTopIndex(int i) { return static_cast<int>(SendMessage(LB_SETTOPINDEX, static_cast<WPARAM>(i))); }
 };
 
 class CProgressCtrl : public CWnd {
  public:
-  void SetRange(short low, short high) { SendMessage(PBM_SETRANGE, 0, MAKELPARAM(static_cast<WORD>(low), static_cast<WORD>(high))); }
+  void SetRange(short low, short high) {
+    SendMessage(PBM_SETRANGE, 0, MAKELPARAM(static_cast<WORD>(low), static_cast<WORD>(high)));
+  }
   void SetRange32(int low, int high) { SendMessage(PBM_SETRANGE32, static_cast<WPARAM>(low), high); }
   void GetRange(int& low, int& high) const;
   int SetPos(int pos) { return static_cast<int>(SendMessage(PBM_SETPOS, static_cast<WPARAM>(pos))); }
@@ -791,7 +837,10 @@ class CSliderCtrl : public CWnd {
   void SetRangeMax(int maxPos, BOOL redraw = FALSE) { SendMessage(TBM_SETRANGEMAX, redraw, maxPos); }
   int GetRangeMin() const { return static_cast<int>(SendMessage(TBM_GETRANGEMIN)); }
   int GetRangeMax() const { return static_cast<int>(SendMessage(TBM_GETRANGEMAX)); }
-  void GetRange(int& minPos, int& maxPos) const { minPos = GetRangeMin(); maxPos = GetRangeMax(); }
+  void GetRange(int& minPos, int& maxPos) const {
+    minPos = GetRangeMin();
+    maxPos = GetRangeMax();
+  }
   void SetPos(int pos) { SendMessage(TBM_SETPOS, TRUE, pos); }
   int GetPos() const { return static_cast<int>(SendMessage(TBM_GETPOS)); }
   void SetTicFreq(int freq) { SendMessage(TBM_SETTICFREQ, static_cast<WPARAM>(freq)); }
@@ -804,18 +853,27 @@ class CSliderCtrl : public CWnd {
 class CSpinButtonCtrl : public CWnd {
  public:
   void SetRange32(int low, int high) { SendMessage(UDM_SETRANGE32, static_cast<WPARAM>(low), high); }
-  void SetRange(short low, short high) { SendMessage(UDM_SETRANGE, 0, MAKELPARAM(static_cast<WORD>(high), static_cast<WORD>(low))); }
+  void SetRange(short low, short high) {
+    SendMessage(UDM_SETRANGE, 0, MAKELPARAM(static_cast<WORD>(high), static_cast<WORD>(low)));
+  }
   int SetPos32(int pos) { return static_cast<int>(SendMessage(UDM_SETPOS32, 0, pos)); }
   int GetPos32() const { return static_cast<int>(SendMessage(UDM_GETPOS32)); }
-  CWnd* SetBuddy(CWnd* buddy) { return FromHandle(reinterpret_cast<HWND>(SendMessage(UDM_SETBUDDY, reinterpret_cast<WPARAM>(buddy->GetSafeHwnd())))); }
+  CWnd* SetBuddy(CWnd* buddy) {
+    return FromHandle(
+        reinterpret_cast<HWND>(SendMessage(UDM_SETBUDDY, reinterpret_cast<WPARAM>(buddy->GetSafeHwnd()))));
+  }
 };
 
 class CScrollBar : public CWnd {
  public:
   int SetScrollPos(int pos, BOOL redraw = TRUE) { return ::SetScrollPos(m_hWnd, SB_CTL, pos, redraw); }
   int GetScrollPos() const { return ::GetScrollPos(m_hWnd, SB_CTL); }
-  void SetScrollRange(int minPos, int maxPos, BOOL redraw = TRUE) { ::SetScrollRange(m_hWnd, SB_CTL, minPos, maxPos, redraw); }
-  BOOL SetScrollInfo(SCROLLINFO* info, BOOL redraw = TRUE) { return ::SetScrollInfo(m_hWnd, SB_CTL, info, redraw) != 0; }
+  void SetScrollRange(int minPos, int maxPos, BOOL redraw = TRUE) {
+    ::SetScrollRange(m_hWnd, SB_CTL, minPos, maxPos, redraw);
+  }
+  BOOL SetScrollInfo(SCROLLINFO* info, BOOL redraw = TRUE) {
+    return ::SetScrollInfo(m_hWnd, SB_CTL, info, redraw) != 0;
+  }
   BOOL GetScrollInfo(SCROLLINFO* info, UINT mask = SIF_ALL) const;
 };
 
@@ -824,24 +882,36 @@ class CIPAddressCtrl : public CWnd {
   void SetAddress(DWORD address) { SendMessage(IPM_SETADDRESS, 0, static_cast<LPARAM>(address)); }
   void SetAddress(BYTE a, BYTE b, BYTE c, BYTE d) { SetAddress(MAKEIPADDRESS(a, b, c, d)); }
   // The number of fields that are not blank.
-  int GetAddress(DWORD& address) const { return static_cast<int>(SendMessage(IPM_GETADDRESS, 0, reinterpret_cast<LPARAM>(&address))); }
+  int GetAddress(DWORD& address) const {
+    return static_cast<int>(SendMessage(IPM_GETADDRESS, 0, reinterpret_cast<LPARAM>(&address)));
+  }
   int GetAddress(BYTE& a, BYTE& b, BYTE& c, BYTE& d) const;
   void ClearAddress() { SendMessage(IPM_CLEARADDRESS); }
   BOOL IsBlank() const { return static_cast<BOOL>(SendMessage(IPM_ISBLANK)); }
-  void SetFieldRange(int field, BYTE low, BYTE high) { SendMessage(IPM_SETRANGE, static_cast<WPARAM>(field), MAKEIPRANGE(low, high)); }
+  void SetFieldRange(int field, BYTE low, BYTE high) {
+    SendMessage(IPM_SETRANGE, static_cast<WPARAM>(field), MAKEIPRANGE(low, high));
+  }
   void SetFieldFocus(WORD field) { SendMessage(IPM_SETFOCUS, field); }
 };
 
 class CListCtrl : public CWnd {
  public:
   int InsertColumn(int column, LPCWSTR heading, int format = LVCFMT_LEFT, int width = -1, int subItem = -1);
-  BOOL DeleteColumn(int column) { return static_cast<BOOL>(SendMessage(LVM_DELETECOLUMN, static_cast<WPARAM>(column))); }
+  BOOL DeleteColumn(int column) {
+    return static_cast<BOOL>(SendMessage(LVM_DELETECOLUMN, static_cast<WPARAM>(column)));
+  }
   int InsertItem(int item, LPCWSTR text);
   BOOL SetItemText(int item, int subItem, LPCWSTR text);
   CString GetItemText(int item, int subItem) const;
-  BOOL SetColumnWidth(int column, int width) { return static_cast<BOOL>(SendMessage(LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(column), width)); }
-  int GetColumnWidth(int column) const { return static_cast<int>(SendMessage(LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(column))); }
-  DWORD SetExtendedStyle(DWORD style) { return static_cast<DWORD>(SendMessage(LVM_SETEXTENDEDLISTVIEWSTYLE, 0, static_cast<LPARAM>(style))); }
+  BOOL SetColumnWidth(int column, int width) {
+    return static_cast<BOOL>(SendMessage(LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(column), width));
+  }
+  int GetColumnWidth(int column) const {
+    return static_cast<int>(SendMessage(LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(column)));
+  }
+  DWORD SetExtendedStyle(DWORD style) {
+    return static_cast<DWORD>(SendMessage(LVM_SETEXTENDEDLISTVIEWSTYLE, 0, static_cast<LPARAM>(style)));
+  }
   DWORD GetExtendedStyle() const { return static_cast<DWORD>(SendMessage(LVM_GETEXTENDEDLISTVIEWSTYLE)); }
   int GetItemCount() const { return static_cast<int>(SendMessage(LVM_GETITEMCOUNT)); }
   BOOL DeleteItem(int item) { return static_cast<BOOL>(SendMessage(LVM_DELETEITEM, static_cast<WPARAM>(item))); }
@@ -849,10 +919,16 @@ class CListCtrl : public CWnd {
   BOOL SetItemData(int item, DWORD_PTR data);
   DWORD_PTR GetItemData(int item) const;
   BOOL SetItemState(int item, UINT state, UINT mask);
-  UINT GetItemState(int item, UINT mask) const { return static_cast<UINT>(SendMessage(LVM_GETITEMSTATE, static_cast<WPARAM>(item), mask)); }
-  int GetNextItem(int item, int flags) const { return static_cast<int>(SendMessage(LVM_GETNEXTITEM, static_cast<WPARAM>(item), flags)); }
+  UINT GetItemState(int item, UINT mask) const {
+    return static_cast<UINT>(SendMessage(LVM_GETITEMSTATE, static_cast<WPARAM>(item), mask));
+  }
+  int GetNextItem(int item, int flags) const {
+    return static_cast<int>(SendMessage(LVM_GETNEXTITEM, static_cast<WPARAM>(item), flags));
+  }
   UINT GetSelectedCount() const { return static_cast<UINT>(SendMessage(LVM_GETSELECTEDCOUNT)); }
-  BOOL EnsureVisible(int item, BOOL partialOk) { return static_cast<BOOL>(SendMessage(LVM_ENSUREVISIBLE, static_cast<WPARAM>(item), partialOk)); }
+  BOOL EnsureVisible(int item, BOOL partialOk) {
+    return static_cast<BOOL>(SendMessage(LVM_ENSUREVISIBLE, static_cast<WPARAM>(item), partialOk));
+  }
 };
 
 // ---- Common dialogs ----------------------------------------------------------------------------

@@ -181,8 +181,8 @@ KQ_PLATFORM_API void SetMemory(const MemoryFigures& figures);
 // ---- The current directory, drives and the command line -------------------------------------
 
 // The process's current directory, in Windows form (at start the program's folder,
-// "C:\Program Files\Veltrin", or the folder its parent process gave it). Two-call protocol as the folder queries. Setting it needs a
-// folder that exists below the root (ERROR_PATH_NOT_FOUND otherwise).
+// "C:\Program Files\Veltrin", or the folder its parent process gave it). Two-call protocol as the folder queries.
+// Setting it needs a folder that exists below the root (ERROR_PATH_NOT_FOUND otherwise).
 KQ_PLATFORM_API DWORD GetCurrentDirectoryW(DWORD size, LPWSTR buffer);
 KQ_PLATFORM_API DWORD GetCurrentDirectoryA(DWORD size, LPSTR buffer);
 KQ_PLATFORM_API BOOL SetCurrentDirectoryW(LPCWSTR path);

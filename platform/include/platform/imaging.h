@@ -94,7 +94,7 @@ struct PropertyItem {
   PROPID id;
   ULONG length;  // bytes of value
   WORD type;
-  void* value;   // in the same block, behind the item
+  void* value;  // in the same block, behind the item
 };
 
 enum RotateFlipType : int {

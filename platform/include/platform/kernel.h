@@ -60,7 +60,8 @@ KQ_PLATFORM_API HANDLE OpenMutexA(DWORD access, BOOL inherit, LPCSTR name);
 KQ_PLATFORM_API BOOL ReleaseMutex(HANDLE mutex);
 
 // Events, manual or automatic reset.
-KQ_PLATFORM_API HANDLE CreateEventW(LPSECURITY_ATTRIBUTES attributes, BOOL manualReset, BOOL initialState, LPCWSTR name);
+KQ_PLATFORM_API HANDLE CreateEventW(LPSECURITY_ATTRIBUTES attributes, BOOL manualReset, BOOL initialState,
+                                    LPCWSTR name);
 KQ_PLATFORM_API HANDLE CreateEventA(LPSECURITY_ATTRIBUTES attributes, BOOL manualReset, BOOL initialState, LPCSTR name);
 KQ_PLATFORM_API HANDLE OpenEventW(DWORD access, BOOL inherit, LPCWSTR name);
 KQ_PLATFORM_API HANDLE OpenEventA(DWORD access, BOOL inherit, LPCSTR name);

@@ -40,7 +40,9 @@ using HGLOBAL = void*;
 using FARPROC = void (*)();
 
 // Resource names and types: an integer id in the pointer, or a string ("#123" is id 123).
-inline LPCWSTR MAKEINTRESOURCEW(std::uintptr_t id) { return reinterpret_cast<LPCWSTR>(static_cast<std::uintptr_t>(static_cast<WORD>(id))); }
+inline LPCWSTR MAKEINTRESOURCEW(std::uintptr_t id) {
+  return reinterpret_cast<LPCWSTR>(static_cast<std::uintptr_t>(static_cast<WORD>(id)));
+}
 inline bool IS_INTRESOURCE(const void* p) { return (reinterpret_cast<std::uintptr_t>(p) >> 16) == 0; }
 
 inline LPCWSTR const RT_CURSOR = MAKEINTRESOURCEW(1);

@@ -212,8 +212,7 @@ KQ_PLATFORM_API int sendto(SOCKET s, const char* data, int length, int flags, co
 KQ_PLATFORM_API int recvfrom(SOCKET s, char* data, int length, int flags, sockaddr* from, int* fromLength);
 // Waits until a socket of the sets is ready or the time-out (platform clock; null = forever)
 // passes; the sets are rewritten to the ready sockets. Returns the count, 0 on time-out.
-KQ_PLATFORM_API int select(int ignored, fd_set* readSet, fd_set* writeSet, fd_set* exceptSet,
-                           const timeval* timeout);
+KQ_PLATFORM_API int select(int ignored, fd_set* readSet, fd_set* writeSet, fd_set* exceptSet, const timeval* timeout);
 
 KQ_PLATFORM_API USHORT htons(USHORT v);
 KQ_PLATFORM_API USHORT ntohs(USHORT v);
@@ -229,8 +228,7 @@ KQ_PLATFORM_API int InetPtonW(int family, const WCHAR* text, void* address);
 // Name resolution: 0 with a list freed by FreeAddrInfoW, or a Winsock error (WSAHOST_NOT_FOUND
 // for a name nobody knows). An empty or null service gives port 0. With no hints the list
 // holds one stream entry per address.
-KQ_PLATFORM_API int GetAddrInfoW(const WCHAR* node, const WCHAR* service, const ADDRINFOW* hints,
-                                 ADDRINFOW** result);
+KQ_PLATFORM_API int GetAddrInfoW(const WCHAR* node, const WCHAR* service, const ADDRINFOW* hints, ADDRINFOW** result);
 KQ_PLATFORM_API void FreeAddrInfoW(ADDRINFOW* list);
 
 // ICMP echo.
@@ -267,8 +265,7 @@ KQ_PLATFORM_API BOOL IcmpCloseHandle(HANDLE icmp);
 // (IP_REQ_TIMED_OUT, IP_BUF_TOO_SMALL, ERROR_INVALID_HANDLE, ERROR_INVALID_PARAMETER). A reply
 // from an unreachable destination is written with its status and counted.
 KQ_PLATFORM_API DWORD IcmpSendEcho(HANDLE icmp, IPAddr destination, void* requestData, WORD requestSize,
-                                   IP_OPTION_INFORMATION* options, void* replyBuffer, DWORD replySize,
-                                   DWORD timeoutMs);
+                                   IP_OPTION_INFORMATION* options, void* replyBuffer, DWORD replySize, DWORD timeoutMs);
 
 // ---- Test and machine set-up (kept in the host root, so a second process sees it) ----
 

@@ -23,4 +23,5 @@ constexpr DWORD LCMAP_FULLWIDTH = 0x00800000;
 // (the terminator included when the source's was). 0 with ERROR_INVALID_PARAMETER for bad flags
 // (both cases, both widths, none of them) or a null text, ERROR_INSUFFICIENT_BUFFER when `dest`
 // is too small.
-KQ_PLATFORM_API int LCMapStringW(LCID locale, DWORD flags, LPCWSTR source, int sourceLength, LPWSTR dest, int destLength);
+KQ_PLATFORM_API int LCMapStringW(LCID locale, DWORD flags, LPCWSTR source, int sourceLength, LPWSTR dest,
+                                 int destLength);

@@ -96,8 +96,8 @@ KQ_PLATFORM_API LSTATUS RegDeleteKeyExW(HKEY key, LPCWSTR subKey, REGSAM samDesi
 // ERROR_NO_MORE_ITEMS past the end.
 KQ_PLATFORM_API LSTATUS RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, DWORD* nameSize, DWORD* reserved,
                                       LPWSTR keyClass, DWORD* classSize, FILETIME* lastWriteTime);
-KQ_PLATFORM_API LSTATUS RegEnumValueW(HKEY key, DWORD index, LPWSTR name, DWORD* nameSize, DWORD* reserved,
-                                      DWORD* type, BYTE* data, DWORD* dataSize);
+KQ_PLATFORM_API LSTATUS RegEnumValueW(HKEY key, DWORD index, LPWSTR name, DWORD* nameSize, DWORD* reserved, DWORD* type,
+                                      BYTE* data, DWORD* dataSize);
 
 // Counts and longest lengths (in characters, without terminators; data in bytes) of a key's
 // subkeys and values; any output may be null. The class, security and time outputs are zero.

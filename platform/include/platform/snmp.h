@@ -123,8 +123,7 @@ KQ_PLATFORM_API SNMPAPI_STATUS SnmpSetTranslateMode(smiUINT32 mode);
 // The last error of the session, or of the process when the session is 0 or invalid.
 KQ_PLATFORM_API SNMPAPI_STATUS SnmpGetLastError(HSNMP_SESSION session);
 
-KQ_PLATFORM_API HSNMP_SESSION SnmpCreateSession(HWND window, UINT message, SNMPAPI_CALLBACK callback,
-                                                void* context);
+KQ_PLATFORM_API HSNMP_SESSION SnmpCreateSession(HWND window, UINT message, SNMPAPI_CALLBACK callback, void* context);
 KQ_PLATFORM_API SNMPAPI_STATUS SnmpClose(HSNMP_SESSION session);
 
 // "1.3.6.1..." -> a library-allocated OID (freed with SnmpFreeDescriptor); returns the number
@@ -139,13 +138,13 @@ KQ_PLATFORM_API SNMPAPI_STATUS SnmpCountVbl(HSNMP_VBL vbl);
 // Varbind index (1-based): its name and value, both library-allocated where they hold data.
 KQ_PLATFORM_API SNMPAPI_STATUS SnmpGetVb(HSNMP_VBL vbl, smiUINT32 index, smiOID* name, smiVALUE* value);
 
-KQ_PLATFORM_API HSNMP_PDU SnmpCreatePdu(HSNMP_SESSION session, smiINT type, smiINT32 requestId,
-                                        smiINT errorStatus, smiINT errorIndex, HSNMP_VBL vbl);
+KQ_PLATFORM_API HSNMP_PDU SnmpCreatePdu(HSNMP_SESSION session, smiINT type, smiINT32 requestId, smiINT errorStatus,
+                                        smiINT errorIndex, HSNMP_VBL vbl);
 KQ_PLATFORM_API SNMPAPI_STATUS SnmpFreePdu(HSNMP_PDU pdu);
 // Any out pointer may be null. The varbind list handed out is a new handle (freed by the
 // caller with SnmpFreeVbl).
-KQ_PLATFORM_API SNMPAPI_STATUS SnmpGetPduData(HSNMP_PDU pdu, smiINT* type, smiINT32* requestId,
-                                              smiINT* errorStatus, smiINT* errorIndex, HSNMP_VBL* vbl);
+KQ_PLATFORM_API SNMPAPI_STATUS SnmpGetPduData(HSNMP_PDU pdu, smiINT* type, smiINT32* requestId, smiINT* errorStatus,
+                                              smiINT* errorIndex, HSNMP_VBL* vbl);
 
 // Dotted IPv4 text -> entity. Time-out in hundredths of a second (default 500), retries
 // (default 1).

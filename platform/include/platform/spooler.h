@@ -219,11 +219,11 @@ inline constexpr char16_t kMonitorLocal[] = u"Local Port";
 KQ_PLATFORM_API BOOL OpenPrinterW(const WCHAR* name, HANDLE* printer, const PRINTER_DEFAULTSW* defaults);
 KQ_PLATFORM_API BOOL ClosePrinter(HANDLE printer);
 // Levels 1, 2, 4 and 5 of the local queues (Name must be null), in the order they were added.
-KQ_PLATFORM_API BOOL EnumPrintersW(DWORD flags, const WCHAR* name, DWORD level, BYTE* buffer, DWORD size,
-                                   DWORD* needed, DWORD* returned);
+KQ_PLATFORM_API BOOL EnumPrintersW(DWORD flags, const WCHAR* name, DWORD level, BYTE* buffer, DWORD size, DWORD* needed,
+                                   DWORD* returned);
 KQ_PLATFORM_API BOOL GetPrinterW(HANDLE printer, DWORD level, BYTE* buffer, DWORD size, DWORD* needed);
-KQ_PLATFORM_API BOOL GetPrinterDriverW(HANDLE printer, const WCHAR* environment, DWORD level, BYTE* buffer,
-                                       DWORD size, DWORD* needed);
+KQ_PLATFORM_API BOOL GetPrinterDriverW(HANDLE printer, const WCHAR* environment, DWORD level, BYTE* buffer, DWORD size,
+                                       DWORD* needed);
 // Levels 1 and 2 of the ports of the local machine (name must be null).
 KQ_PLATFORM_API BOOL EnumPortsW(const WCHAR* name, DWORD level, BYTE* buffer, DWORD size, DWORD* needed,
                                 DWORD* returned);
@@ -236,8 +236,7 @@ KQ_PLATFORM_API DWORD GetPrinterDataW(HANDLE printer, const WCHAR* valueName, DW
                                       DWORD* needed);
 KQ_PLATFORM_API DWORD GetPrinterDataExW(HANDLE printer, const WCHAR* keyName, const WCHAR* valueName, DWORD* type,
                                         BYTE* data, DWORD size, DWORD* needed);
-KQ_PLATFORM_API DWORD SetPrinterDataW(HANDLE printer, const WCHAR* valueName, DWORD type, const BYTE* data,
-                                      DWORD size);
+KQ_PLATFORM_API DWORD SetPrinterDataW(HANDLE printer, const WCHAR* valueName, DWORD type, const BYTE* data, DWORD size);
 KQ_PLATFORM_API DWORD SetPrinterDataExW(HANDLE printer, const WCHAR* keyName, const WCHAR* valueName, DWORD type,
                                         const BYTE* data, DWORD size);
 
@@ -393,9 +392,9 @@ struct PortSpec {
   std::u16string name = {};
   PortKind kind = PortKind::Local;
   std::u16string hostAddress = {};  // standard TCP/IP: the printer's host name or dotted address
-  DWORD portNumber = 9100;     // standard TCP/IP: the RAW port
+  DWORD portNumber = 9100;          // standard TCP/IP: the RAW port
   std::u16string outputPath = {};   // file output: the Windows path written (empty: one file per job
-                               // in spooler/output/)
+                                    // in spooler/output/)
   std::u16string monitor = {};      // empty: the kind's own monitor name
 };
 
@@ -438,11 +437,11 @@ struct JobRecord {
   DWORD status = 0;
   DWORD pages = 0;
   ULONGLONG size = 0;
-  bool inQueue = false;              // still listed by the queue (false once printed or cancelled)
-  std::vector<DWORD> writes;         // sizes of the WritePrinter calls, in order
-  std::string delivery;              // what the monitor did: "file", "tcp", "usb", "" (not yet)
-  std::string deliveryTarget;        // the file written (host path), "host:port", or the USB store
-  DWORD deliveryError = 0;           // Win32 or Winsock error of a failed delivery
+  bool inQueue = false;        // still listed by the queue (false once printed or cancelled)
+  std::vector<DWORD> writes;   // sizes of the WritePrinter calls, in order
+  std::string delivery;        // what the monitor did: "file", "tcp", "usb", "" (not yet)
+  std::string deliveryTarget;  // the file written (host path), "host:port", or the USB store
+  DWORD deliveryError = 0;     // Win32 or Winsock error of a failed delivery
 };
 
 // Every job of the queue (or of all queues for an empty name), oldest first, the ones that left

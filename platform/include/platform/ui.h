@@ -1249,6 +1249,6 @@ KQ_PLATFORM_API void SetScreen(int width, int height, int dpi);
 
 }  // namespace kq::ui
 
+#include "platform/uichoosers.h"
 #include "platform/uigdi.h"
 #include "platform/uisheet.h"
-#include "platform/uichoosers.h"

@@ -72,7 +72,7 @@ KQ_PLATFORM_API Range RangeOf(HWND control);
 KQ_PLATFORM_API SCROLLINFO ScrollInfo(HWND window, int bar);
 KQ_PLATFORM_API HFONT Font(HWND window);
 KQ_PLATFORM_API HANDLE Image(HWND staticOrButton);  // STM_SETIMAGE / BM_SETIMAGE
-KQ_PLATFORM_API HICON Icon(HWND window, bool big);   // WM_SETICON
+KQ_PLATFORM_API HICON Icon(HWND window, bool big);  // WM_SETICON
 KQ_PLATFORM_API HWND Focus(HWND anyWindowOfTheThread);
 KQ_PLATFORM_API HCURSOR CurrentCursor();
 

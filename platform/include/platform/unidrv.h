@@ -140,10 +140,24 @@ using ROP4 = ULONG;
 using FLONG = ULONG;
 using HGLYPH = ULONG;
 using PFN = void (*)();
-struct RECTL { LONG left; LONG top; LONG right; LONG bottom; };
-struct POINTL { LONG x; LONG y; };
-struct POINTFIX { LONG x; LONG y; };
-struct SIZEL { LONG cx; LONG cy; };
+struct RECTL {
+  LONG left;
+  LONG top;
+  LONG right;
+  LONG bottom;
+};
+struct POINTL {
+  LONG x;
+  LONG y;
+};
+struct POINTFIX {
+  LONG x;
+  LONG y;
+};
+struct SIZEL {
+  LONG cx;
+  LONG cy;
+};
 struct SURFOBJ {
   DHSURF dhsurf;
   HSURF hsurf;
@@ -243,10 +257,10 @@ struct GDIINFO {
 // The driver host's per-PDEV object the plug-in receives in every call.
 struct PDEVOBJ {
   void* hEngine;
-  void* pdevOEM;     // the plug-in's own state, as its EnablePDEV returned it
-  void* pOEMDM;      // the plug-in's private part of the job's settings
+  void* pdevOEM;  // the plug-in's own state, as its EnablePDEV returned it
+  void* pOEMDM;   // the plug-in's private part of the job's settings
   DEVMODEW* pPublicDM;
-  HANDLE hPrinter;   // the queue handle of the job
+  HANDLE hPrinter;  // the queue handle of the job
   HANDLE hModule;
   void* pDrvProcs;
   DWORD dwFlags;
@@ -257,10 +271,10 @@ using PDEVOEM = void*;
 // The band's placement in ImageProcessing.
 struct IPPARAMS {
   DWORD dwSize;
-  POINT ptOffset;          // the band's top-left corner on the page
+  POINT ptOffset;  // the band's top-left corner on the page
   char* pHalftoneOption;
   BOOL bBanding;
-  BOOL bBlankBand;         // nothing was drawn in the band
+  BOOL bBlankBand;  // nothing was drawn in the band
 };
 
 struct OEMMEMORYUSAGE;
@@ -268,9 +282,11 @@ struct UNIFONTOBJ;
 struct FINVOCATION;
 
 // {D67EBBF1-78BF-11D1-9480-00A0C90640B8}: the host's services to a rendering plug-in.
-inline constexpr IID IID_IPrintOemDriverUni = {0xD67EBBF1, 0x78BF, 0x11D1, {0x94, 0x80, 0x00, 0xA0, 0xC9, 0x06, 0x40, 0xB8}};
+inline constexpr IID IID_IPrintOemDriverUni = {
+    0xD67EBBF1, 0x78BF, 0x11D1, {0x94, 0x80, 0x00, 0xA0, 0xC9, 0x06, 0x40, 0xB8}};
 // {92B05D50-78BC-11D1-9480-00A0C90640B8}: the host's services to a UI plug-in.
-inline constexpr IID IID_IPrintOemDriverUI = {0x92B05D50, 0x78BC, 0x11D1, {0x94, 0x80, 0x00, 0xA0, 0xC9, 0x06, 0x40, 0xB8}};
+inline constexpr IID IID_IPrintOemDriverUI = {
+    0x92B05D50, 0x78BC, 0x11D1, {0x94, 0x80, 0x00, 0xA0, 0xC9, 0x06, 0x40, 0xB8}};
 // {D67EBBF0-78BF-11D1-9480-00A0C90640B8}: the first rendering plug-in interface.
 inline constexpr IID IID_IPrintOemUni = {0xD67EBBF0, 0x78BF, 0x11D1, {0x94, 0x80, 0x00, 0xA0, 0xC9, 0x06, 0x40, 0xB8}};
 // {B91220AC-15CC-4E7A-A21E-9591F34D6F6C}: the rendering plug-in interface with WritePrinter.
@@ -279,16 +295,15 @@ inline constexpr IID IID_IPrintOemUni2 = {0xB91220AC, 0x15CC, 0x4E7A, {0xA2, 0x1
 inline constexpr IID IID_IPrintOemUI = {0xC6A7A9D0, 0x774C, 0x11D1, {0x94, 0x7F, 0x00, 0xA0, 0xC9, 0x06, 0x40, 0xB8}};
 
 struct IPrintOemDriverUni : IUnknown {
-  virtual HRESULT DrvGetDriverSetting(PDEVOBJ* pdevobj, const char* feature, void* output, DWORD size,
-                                      DWORD* needed, DWORD* options) = 0;
+  virtual HRESULT DrvGetDriverSetting(PDEVOBJ* pdevobj, const char* feature, void* output, DWORD size, DWORD* needed,
+                                      DWORD* options) = 0;
   // Writes to the job's spool stream. S_OK with *written == size when every byte was taken.
   virtual HRESULT DrvWriteSpoolBuf(PDEVOBJ* pdevobj, const void* buffer, DWORD size, DWORD* written) = 0;
   virtual HRESULT DrvXMoveTo(PDEVOBJ* pdevobj, INT x, DWORD flags, INT* result) = 0;
   virtual HRESULT DrvYMoveTo(PDEVOBJ* pdevobj, INT y, DWORD flags, INT* result) = 0;
   // One standard variable (SVI_*) as a DWORD; *needed receives its size.
   virtual HRESULT DrvGetStandardVariable(PDEVOBJ* pdevobj, DWORD index, void* buffer, DWORD size, DWORD* needed) = 0;
-  virtual HRESULT DrvGetGPDData(PDEVOBJ* pdevobj, DWORD type, void* input, void* buffer, DWORD size,
-                                DWORD* needed) = 0;
+  virtual HRESULT DrvGetGPDData(PDEVOBJ* pdevobj, DWORD type, void* input, void* buffer, DWORD size, DWORD* needed) = 0;
   virtual HRESULT DrvWriteAbortBuf(PDEVOBJ* pdevobj, const void* buffer, DWORD size, DWORD wait) = 0;
 
  protected:
@@ -313,14 +328,12 @@ struct IPrintOemUni : IUnknown {
   virtual HRESULT ImageProcessing(PDEVOBJ* pdevobj, BYTE* bits, BITMAPINFOHEADER* header, BYTE* colourTable,
                                   DWORD callbackId, IPPARAMS* params, BYTE** result) = 0;
   virtual HRESULT FilterGraphics(PDEVOBJ* pdevobj, BYTE* buffer, DWORD length) = 0;
-  virtual HRESULT Compression(PDEVOBJ* pdevobj, BYTE* in, BYTE* out, DWORD inLength, DWORD outLength,
-                              INT* result) = 0;
+  virtual HRESULT Compression(PDEVOBJ* pdevobj, BYTE* in, BYTE* out, DWORD inLength, DWORD outLength, INT* result) = 0;
   virtual HRESULT HalftonePattern(PDEVOBJ* pdevobj, BYTE* out, DWORD width, DWORD height, DWORD patternSize,
                                   DWORD resourceId, void* resource, DWORD resourceSize) = 0;
   virtual HRESULT MemoryUsage(PDEVOBJ* pdevobj, OEMMEMORYUSAGE* usage) = 0;
   virtual HRESULT DownloadFontHeader(PDEVOBJ* pdevobj, UNIFONTOBJ* font, DWORD* result) = 0;
-  virtual HRESULT DownloadCharGlyph(PDEVOBJ* pdevobj, UNIFONTOBJ* font, HGLYPH glyph, DWORD* width,
-                                    DWORD* result) = 0;
+  virtual HRESULT DownloadCharGlyph(PDEVOBJ* pdevobj, UNIFONTOBJ* font, HGLYPH glyph, DWORD* width, DWORD* result) = 0;
   virtual HRESULT TTDownloadMethod(PDEVOBJ* pdevobj, UNIFONTOBJ* font, DWORD* result) = 0;
   virtual HRESULT OutputCharStr(PDEVOBJ* pdevobj, UNIFONTOBJ* font, DWORD type, DWORD count, void* glyphs) = 0;
   virtual HRESULT SendFontCmd(PDEVOBJ* pdevobj, UNIFONTOBJ* font, FINVOCATION* invocation) = 0;
@@ -636,8 +649,8 @@ struct SETRESULT_INFO {
 // ---- UI plug-in interfaces ---------------------------------------------------------------------
 
 struct IPrintOemDriverUI : IUnknown {
-  virtual HRESULT DrvGetDriverSetting(void* driverObject, const char* feature, void* output, DWORD size,
-                                      DWORD* needed, DWORD* options) = 0;
+  virtual HRESULT DrvGetDriverSetting(void* driverObject, const char* feature, void* output, DWORD size, DWORD* needed,
+                                      DWORD* options) = 0;
   virtual HRESULT DrvUpgradeRegistrySetting(HANDLE printer, const char* feature, const char* option) = 0;
   virtual HRESULT DrvUpdateUISetting(void* driverObject, void* optItem, DWORD previousSelection, DWORD mode) = 0;
 
@@ -652,8 +665,7 @@ struct IPrintOemUI : IUnknown {
   virtual HRESULT CommonUIProp(DWORD mode, OEMCUIPPARAM* param) = 0;
   virtual HRESULT DocumentPropertySheets(PROPSHEETUI_INFO* info, LONG_PTR lParam) = 0;
   virtual HRESULT DevicePropertySheets(PROPSHEETUI_INFO* info, LONG_PTR lParam) = 0;
-  virtual HRESULT DevQueryPrintEx(OEMUIOBJ* uiObject, DEVQUERYPRINT_INFO* info, DEVMODEW* publicDm,
-                                  void* oemDm) = 0;
+  virtual HRESULT DevQueryPrintEx(OEMUIOBJ* uiObject, DEVQUERYPRINT_INFO* info, DEVMODEW* publicDm, void* oemDm) = 0;
   virtual HRESULT DeviceCapabilities(OEMUIOBJ* uiObject, HANDLE printer, WCHAR* deviceName, WORD capability,
                                      void* output, DEVMODEW* publicDm, void* oemDm, DWORD old, DWORD* result) = 0;
   virtual HRESULT UpgradePrinter(DWORD level, BYTE* driverUpgradeInfo) = 0;
@@ -706,42 +718,42 @@ struct PluginSpec {
 };
 
 struct JobScript {
-  std::u16string queue;                 // the job's queue (opened for printing)
+  std::u16string queue;  // the job's queue (opened for printing)
   std::u16string document = u"Document";
-  std::vector<std::uint8_t> privatePart; // the application's private part (empty: none; MERGE
-                                          // then keeps the defaults)
-  std::function<void(std::vector<std::uint8_t>&)> editPart; // changes the part after the DevMode calls
+  std::vector<std::uint8_t> privatePart;                     // the application's private part (empty: none; MERGE
+                                                             // then keeps the defaults)
+  std::function<void(std::vector<std::uint8_t>&)> editPart;  // changes the part after the DevMode calls
   DWORD resolutionCommand = 100;
   DWORD platenCommand = 203;
   DWORD copies = 1;
-  int bandHeight = 128;                 // rows a band (the last band may be shorter)
-  std::vector<PageImage> pages;         // one image per page, drawn on one device context
+  int bandHeight = 128;          // rows a band (the last band may be shorter)
+  std::vector<PageImage> pages;  // one image per page, drawn on one device context
   // The page: the image placed at (imageX, imageY) on a white page of this size (0: the image's
   // own size). The width is widened to a multiple of 4 pixels so a row is whole DWORDs.
   int pageWidth = 0;
   int pageHeight = 0;
   int imageX = 0;
   int imageY = 0;
-  bool resetPdevBetweenPages = false;   // ResetPDEV onto a fresh PDEV before every later page
-  bool newDcPerPage = false;            // a new PDEV (a new DC) for every page
+  bool resetPdevBetweenPages = false;  // ResetPDEV onto a fresh PDEV before every later page
+  bool newDcPerPage = false;           // a new PDEV (a new DC) for every page
   // Faults of the host's services: DrvWriteSpoolBuf fails after this many successful calls
   // (-1: never); DrvGetStandardVariable fails.
   int failSpoolWriteAfter = -1;
   bool failStandardVariable = false;
-  bool skipProbe = false;               // leave out the WritePrinter probe (spool directly)
-  bool omitPageEnd = false;             // the page-end command is not sent (a cancelled page)
+  bool skipProbe = false;    // leave out the WritePrinter probe (spool directly)
+  bool omitPageEnd = false;  // the page-end command is not sent (a cancelled page)
 };
 
 struct JobResult {
-  HRESULT hr = S_OK;                    // the first failure of the host's own steps
+  HRESULT hr = S_OK;  // the first failure of the host's own steps
   DWORD jobId = 0;
-  bool pluginSpools = false;            // the WritePrinter probe answered S_OK
-  std::vector<std::string> calls;       // every call into the plug-in and its hooks, in order
-  std::vector<HRESULT> bandResults;     // ImageProcessing of every band, in order
-  std::vector<BYTE*> bandBitmaps;       // the bitmap each band handed back
-  std::vector<std::uint8_t> privatePart; // the part after the DevMode calls
-  std::uint64_t spoolBytes = 0;         // bytes the plug-in wrote through DrvWriteSpoolBuf
-  ULONG graphicsCaps = 0;               // the device's capabilities after EnablePDEV
+  bool pluginSpools = false;              // the WritePrinter probe answered S_OK
+  std::vector<std::string> calls;         // every call into the plug-in and its hooks, in order
+  std::vector<HRESULT> bandResults;       // ImageProcessing of every band, in order
+  std::vector<BYTE*> bandBitmaps;         // the bitmap each band handed back
+  std::vector<std::uint8_t> privatePart;  // the part after the DevMode calls
+  std::uint64_t spoolBytes = 0;           // bytes the plug-in wrote through DrvWriteSpoolBuf
+  ULONG graphicsCaps = 0;                 // the device's capabilities after EnablePDEV
 };
 
 // Runs one job. The plug-in is loaded, created, used and released within the call.
@@ -769,9 +781,9 @@ struct SheetItem {
 
 struct SheetScript {
   std::u16string queue;
-  bool printerSheet = false;             // the printer's property sheet, else the document sheet
-  bool userDefault = false;              // the user's printing preferences (DM_USER_DEFAULT)
-  std::vector<std::uint8_t> privatePart; // the application's part (empty: the defaults)
+  bool printerSheet = false;              // the printer's property sheet, else the document sheet
+  bool userDefault = false;               // the user's printing preferences (DM_USER_DEFAULT)
+  std::vector<std::uint8_t> privatePart;  // the application's part (empty: the defaults)
   // The driver's own items; empty: the standard set (orientation, copies, print quality with
   // the four resolutions, colour, the platen forms, ICM method, media type, quality and two
   // printer features without a public setting).
@@ -816,14 +828,13 @@ class KQ_PLATFORM_API PropertySheetSession {
   // session is not open). The session stays open: Close ends it.
   INT_PTR Run(HWND owner = nullptr);
 
-
   // What the plug-in did.
-  std::size_t PageCount() const;                   // pages the plug-in added
-  const COMPROPSHEETUI* Page(std::size_t i) const; // the sheet's copy of what the plug-in passed
-  LPARAM StartPage() const;                        // last CPSFUNC_SET_HSTARTPAGE page (-1: none)
-  std::vector<BYTE> DataBlock(LPARAM id) const;    // a block the plug-in stored (empty: none)
-  std::u16string Title() const;                    // the GET_INFO_HEADER title
-  LONG_PTR SheetResult() const;                    // PROPSHEETUI_INFO.Result after the last call
+  std::size_t PageCount() const;                    // pages the plug-in added
+  const COMPROPSHEETUI* Page(std::size_t i) const;  // the sheet's copy of what the plug-in passed
+  LPARAM StartPage() const;                         // last CPSFUNC_SET_HSTARTPAGE page (-1: none)
+  std::vector<BYTE> DataBlock(LPARAM id) const;     // a block the plug-in stored (empty: none)
+  std::u16string Title() const;                     // the GET_INFO_HEADER title
+  LONG_PTR SheetResult() const;                     // PROPSHEETUI_INFO.Result after the last call
   const std::vector<UiSettingUpdate>& UiSettingUpdates() const;
 
   // The items: the driver's (after CommonUIProp) and the plug-in's own.

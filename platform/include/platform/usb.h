@@ -160,8 +160,8 @@ struct Hub {
 struct Connection {
   std::u16string hub = {};
   DWORD port = 1;
-  DWORD status = 1;          // 1: a device is connected
-  std::u16string childHub = {};   // set: the device on this port is that hub
+  DWORD status = 1;              // 1: a device is connected
+  std::u16string childHub = {};  // set: the device on this port is that hub
   WORD vendorId = 0;
   WORD productId = 0;
   std::optional<std::u16string> serial = {};  // absent: the descriptor names no serial string
@@ -173,9 +173,9 @@ struct Connection {
 // A printer's device nodes: the printer node carrying the spooler port name, its parent (the
 // USB device) and its printing interface.
 struct Printer {
-  std::u16string instanceId = {};   // the USB device's instance id ("USB\VID_...&PID_...\serial")
-  std::u16string portName = {};     // "USB001"
-  bool hasParent = true;       // false: the printer node has no parent property
+  std::u16string instanceId = {};  // the USB device's instance id ("USB\VID_...&PID_...\serial")
+  std::u16string portName = {};    // "USB001"
+  bool hasParent = true;           // false: the printer node has no parent property
   bool present = true;
   std::u16string interfacePath = {};  // empty: derived from the instance id
   std::string deviceId = {};          // the IEEE 1284 device id the spooler's bidi query answers

@@ -1,11 +1,11 @@
-#include <chrono>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 
-#include "platform/host.h"
 #include "../kernel/park.h"
+#include "platform/host.h"
 
 namespace kq::clock {
 namespace {
@@ -18,8 +18,8 @@ struct ClockState {
   Mode mode = Mode::Real;
   double factor = 1.0;
   Steady::time_point realBase = Steady::now();
-  std::uint64_t baseMs = 0;    // platform time at realBase (real and scaled modes)
-  std::uint64_t manualMs = 0;  // platform time in manual mode
+  std::uint64_t baseMs = 0;             // platform time at realBase (real and scaled modes)
+  std::uint64_t manualMs = 0;           // platform time in manual mode
   std::atomic<std::uint32_t> moves{0};  // bumped whenever time jumps or the mode changes
 };
 

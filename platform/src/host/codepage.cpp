@@ -106,7 +106,10 @@ int WideCharToMultiByte(UINT codePage, DWORD, LPCWSTR wide, int wideLength, LPST
     }
     std::string fallback = defaultChar && *defaultChar ? std::string(1, *defaultChar) : std::string("?");
     for (std::size_t i = 0; i < src.size();) {
-      std::size_t len = (src[i] >= 0xD800 && src[i] <= 0xDBFF && i + 1 < src.size() && src[i + 1] >= 0xDC00 && src[i + 1] <= 0xDFFF) ? 2 : 1;
+      std::size_t len =
+          (src[i] >= 0xD800 && src[i] <= 0xDBFF && i + 1 < src.size() && src[i + 1] >= 0xDC00 && src[i + 1] <= 0xDFFF)
+              ? 2
+              : 1;
       std::string unit = ToUtf16Le(src.substr(i, len));
       std::string piece;
       if (conv.Run(unit.data(), unit.size(), piece)) {
@@ -160,7 +163,8 @@ int MultiByteToWideChar(UINT codePage, DWORD, LPCSTR multi, int multiLength, LPW
         continue;
       }
       for (std::size_t k = 0; k + 1 < piece.size(); k += 2)
-        out += static_cast<char16_t>(static_cast<unsigned char>(piece[k]) | (static_cast<unsigned char>(piece[k + 1]) << 8));
+        out += static_cast<char16_t>(static_cast<unsigned char>(piece[k]) |
+                                     (static_cast<unsigned char>(piece[k + 1]) << 8));
       i += used;
     }
   }

@@ -12,8 +12,8 @@
 #include <cpuid.h>
 #endif
 
-#include "platform/host.h"
 #include "machine_store.h"
+#include "platform/host.h"
 
 // The machine's settings live in <root>/machine.json, read at every query and changed under a
 // file lock, so that every process of a test sees one machine.
@@ -160,7 +160,8 @@ void FillVersion(OSVERSIONINFOW* info) {
 }  // namespace
 
 BOOL GetVersionExW(OSVERSIONINFOW* info) {
-  if (!info || (info->dwOSVersionInfoSize != sizeof(OSVERSIONINFOW) && info->dwOSVersionInfoSize != sizeof(OSVERSIONINFOEXW))) {
+  if (!info ||
+      (info->dwOSVersionInfoSize != sizeof(OSVERSIONINFOW) && info->dwOSVersionInfoSize != sizeof(OSVERSIONINFOEXW))) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
@@ -177,7 +178,8 @@ BOOL GetVersionExW(OSVERSIONINFOW* info) {
 
 extern "C" LONG RtlGetVersion(OSVERSIONINFOEXW* info) {
   constexpr LONG kInvalidParameter = static_cast<LONG>(0xC000000Du);
-  if (!info || (info->dwOSVersionInfoSize != sizeof(OSVERSIONINFOW) && info->dwOSVersionInfoSize != sizeof(OSVERSIONINFOEXW)))
+  if (!info ||
+      (info->dwOSVersionInfoSize != sizeof(OSVERSIONINFOW) && info->dwOSVersionInfoSize != sizeof(OSVERSIONINFOEXW)))
     return kInvalidParameter;
   DWORD size = info->dwOSVersionInfoSize;
   GetVersionExW(reinterpret_cast<OSVERSIONINFOW*>(info));
@@ -200,7 +202,9 @@ BOOL GlobalMemoryStatusEx(MEMORYSTATUSEX* status) {
   }();
   if (doc.contains("memory") && doc["memory"].is_object()) {
     const auto& m = doc["memory"];
-    auto get = [&](const char* k) { return m.contains(k) && m[k].is_number_unsigned() ? m[k].get<std::uint64_t>() : 0; };
+    auto get = [&](const char* k) {
+      return m.contains(k) && m[k].is_number_unsigned() ? m[k].get<std::uint64_t>() : 0;
+    };
     f.totalPhys = get("total_phys");
     f.availPhys = get("avail_phys");
     f.totalVirtual = get("total_virtual");

@@ -158,7 +158,7 @@ Status DecodeGif(const BYTE* data, std::size_t size, DecodedImage& out) {
   c.at += 9;
   BYTE local[256][3] = {};
   if (!ColourTable(c, imageFlags, local)) return OutOfMemory;
-  const BYTE (*palette)[3] = (imageFlags & 0x80) ? local : global;
+  const BYTE(*palette)[3] = (imageFlags & 0x80) ? local : global;
   if (!c.Has(1)) return OutOfMemory;
   const unsigned minimumCodeSize = data[c.at++];
   if (minimumCodeSize < 2 || minimumCodeSize > 8) return OutOfMemory;

@@ -265,8 +265,7 @@ Status GdipCreateBitmapFromFile(const WCHAR* fileName, GpBitmap** bitmap) {
 Status GdipCreateBitmapFromScan0(INT width, INT height, INT stride, PixelFormat format, BYTE* scan0,
                                  GpBitmap** bitmap) {
   if (!bitmap || width <= 0 || height <= 0 || std::size_t(width) * std::size_t(height) > kMaxPixels || scan0 ||
-      stride != 0 ||
-      (format != PixelFormat24bppRGB && format != PixelFormat32bppRGB && format != PixelFormat32bppARGB))
+      stride != 0 || (format != PixelFormat24bppRGB && format != PixelFormat32bppRGB && format != PixelFormat32bppARGB))
     return InvalidParameter;
   if (!Started()) return WrongState;
   try {
@@ -323,8 +322,10 @@ void FromArgb(const GpBitmap& b, const BYTE* from, BYTE* to) {
   to[0] = from[0];
   to[1] = from[1];
   to[2] = from[2];
-  if (b.format == PixelFormat32bppARGB) to[3] = from[3];
-  else if (b.format == PixelFormat32bppRGB) to[3] = 255;
+  if (b.format == PixelFormat32bppARGB)
+    to[3] = from[3];
+  else if (b.format == PixelFormat32bppRGB)
+    to[3] = 255;
 }
 
 }  // namespace
@@ -334,7 +335,8 @@ Status GdipBitmapLockBits(GpBitmap* bitmap, const GpRect* rect, UINT flags, Pixe
     return InvalidParameter;
   if (bitmap->locked) return ObjectBusy;
   GpRect r = rect ? *rect : GpRect{0, 0, static_cast<INT>(bitmap->width), static_cast<INT>(bitmap->height)};
-  if (r.X < 0 || r.Y < 0 || r.Width <= 0 || r.Height <= 0 || static_cast<UINT>(r.X) + static_cast<UINT>(r.Width) > bitmap->width ||
+  if (r.X < 0 || r.Y < 0 || r.Width <= 0 || r.Height <= 0 ||
+      static_cast<UINT>(r.X) + static_cast<UINT>(r.Width) > bitmap->width ||
       static_cast<UINT>(r.Y) + static_cast<UINT>(r.Height) > bitmap->height)
     return InvalidParameter;
   try {
@@ -377,7 +379,8 @@ Status GdipBitmapUnlockBits(GpBitmap* bitmap, BitmapData* data) {
 }
 
 Status GdipBitmapGetPixel(GpBitmap* bitmap, INT x, INT y, ARGB* color) {
-  if (!bitmap || !color || x < 0 || y < 0 || static_cast<UINT>(x) >= bitmap->width || static_cast<UINT>(y) >= bitmap->height)
+  if (!bitmap || !color || x < 0 || y < 0 || static_cast<UINT>(x) >= bitmap->width ||
+      static_cast<UINT>(y) >= bitmap->height)
     return InvalidParameter;
   BYTE argb[4];
   ToArgb(*bitmap, bitmap->pixels.data() + (std::size_t(y) * bitmap->width + std::size_t(x)) * bitmap->Bytes(), argb);
@@ -444,13 +447,23 @@ Status GdipImageRotateFlip(GpImage* image, RotateFlipType type) {
     for (UINT x = 0; x < w; ++x) {
       UINT nx = x, ny = y;
       switch (quarters) {
-        case 1: nx = h - 1 - y; ny = x; break;
-        case 2: nx = w - 1 - x; ny = h - 1 - y; break;
-        case 3: nx = y; ny = w - 1 - x; break;
+        case 1:
+          nx = h - 1 - y;
+          ny = x;
+          break;
+        case 2:
+          nx = w - 1 - x;
+          ny = h - 1 - y;
+          break;
+        case 3:
+          nx = y;
+          ny = w - 1 - x;
+          break;
         default: break;
       }
       if (flip) nx = nw - 1 - nx;
-      std::memcpy(out.data() + (std::size_t(ny) * nw + nx) * bytes, b->pixels.data() + (std::size_t(y) * w + x) * bytes, bytes);
+      std::memcpy(out.data() + (std::size_t(ny) * nw + nx) * bytes, b->pixels.data() + (std::size_t(y) * w + x) * bytes,
+                  bytes);
     }
   }
   b->pixels = std::move(out);

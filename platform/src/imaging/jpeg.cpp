@@ -6,13 +6,13 @@
 // size_t declared before it), whose TRUE and FALSE macros then give way to the platform's.
 #include "decoders.h"
 
+#include <csetjmp>
 #include <cstddef>
 #include <cstdio>
-#include <csetjmp>
 #include <new>
 
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 #undef TRUE
 #undef FALSE
 // clang-format on

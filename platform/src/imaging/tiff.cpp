@@ -32,9 +32,12 @@ tmsize_t Write(thandle_t, void*, tmsize_t) { return -1; }
 toff_t Seek(thandle_t h, toff_t offset, int whence) {
   auto* m = static_cast<Memory*>(h);
   std::uint64_t base = 0;
-  if (whence == SEEK_CUR) base = m->at;
-  else if (whence == SEEK_END) base = m->size;
-  else if (whence != SEEK_SET) return static_cast<toff_t>(-1);
+  if (whence == SEEK_CUR)
+    base = m->at;
+  else if (whence == SEEK_END)
+    base = m->size;
+  else if (whence != SEEK_SET)
+    return static_cast<toff_t>(-1);
   const std::uint64_t to = base + offset;
   if (to < base || to > m->size) return static_cast<toff_t>(-1);
   m->at = static_cast<std::size_t>(to);

@@ -100,8 +100,8 @@ class FileObject final : public kq::kernel::Stream {
   DWORD access_;
 };
 
-using kq::host::detail::Wide;
 using kq::host::detail::FromAnsi;
+using kq::host::detail::Wide;
 
 DWORD ErrorOf(int e) {
   switch (e) {
@@ -147,8 +147,9 @@ HANDLE Open(const std::u16string& name, DWORD access, DWORD share, DWORD disposi
     return INVALID_HANDLE_VALUE;
   }
   LockByte(fd, F_OFD_SETLKW, F_WRLCK, kGuard);
-  bool conflict = ((access & GENERIC_READ) && Held(fd, kDenyRead)) || ((access & GENERIC_WRITE) && Held(fd, kDenyWrite)) ||
-                  (!(share & FILE_SHARE_READ) && Held(fd, kOpenRead)) || (!(share & FILE_SHARE_WRITE) && Held(fd, kOpenWrite));
+  bool conflict =
+      ((access & GENERIC_READ) && Held(fd, kDenyRead)) || ((access & GENERIC_WRITE) && Held(fd, kDenyWrite)) ||
+      (!(share & FILE_SHARE_READ) && Held(fd, kOpenRead)) || (!(share & FILE_SHARE_WRITE) && Held(fd, kOpenWrite));
   if (!conflict) {
     if (access & GENERIC_READ) LockByte(fd, F_OFD_SETLK, F_RDLCK, kOpenRead);
     if (access & GENERIC_WRITE) LockByte(fd, F_OFD_SETLK, F_RDLCK, kOpenWrite);
@@ -167,7 +168,8 @@ HANDLE Open(const std::u16string& name, DWORD access, DWORD share, DWORD disposi
     return INVALID_HANDLE_VALUE;
   }
   HANDLE h = kq::kernel::AddHandle(std::make_shared<FileObject>(fd, access));
-  SetLastError((existed && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS)) ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+  SetLastError((existed && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS)) ? ERROR_ALREADY_EXISTS
+                                                                                         : ERROR_SUCCESS);
   return h;
 }
 
@@ -217,8 +219,8 @@ BOOL Delete(const std::u16string& name) {
 
 }  // namespace
 
-HANDLE CreateFileW(LPCWSTR fileName, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES, DWORD disposition, DWORD flags,
-                   HANDLE) {
+HANDLE CreateFileW(LPCWSTR fileName, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES, DWORD disposition,
+                   DWORD flags, HANDLE) {
   // Device paths ("\\?\..." and "\\.\...") name USB controllers, hubs and printing interfaces.
   if (fileName && fileName[0] == u'\\' && fileName[1] == u'\\' && (fileName[2] == u'?' || fileName[2] == u'.') &&
       fileName[3] == u'\\')
@@ -271,8 +273,9 @@ DWORD GetFileSize(HANDLE file, DWORD* sizeHigh) {
 DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD method) {
   auto f = FileOf(file);
   if (!f) return INVALID_SET_FILE_POINTER;
-  std::int64_t move = distanceHigh ? (static_cast<std::int64_t>(*distanceHigh) << 32) | static_cast<std::uint32_t>(distance)
-                                   : static_cast<std::int64_t>(distance);
+  std::int64_t move = distanceHigh
+                          ? (static_cast<std::int64_t>(*distanceHigh) << 32) | static_cast<std::uint32_t>(distance)
+                          : static_cast<std::int64_t>(distance);
   int whence = method == FILE_BEGIN ? SEEK_SET : method == FILE_CURRENT ? SEEK_CUR : method == FILE_END ? SEEK_END : -1;
   if (whence < 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -297,7 +300,9 @@ BOOL FlushFileBuffers(HANDLE file) {
 
 BOOL DeleteFileW(LPCWSTR fileName) { return Delete(Wide(fileName)); }
 BOOL DeleteFileA(LPCSTR fileName) { return Delete(FromAnsi(fileName)); }
-BOOL CopyFileW(LPCWSTR existing, LPCWSTR newName, BOOL failIfExists) { return Copy(Wide(existing), Wide(newName), failIfExists); }
+BOOL CopyFileW(LPCWSTR existing, LPCWSTR newName, BOOL failIfExists) {
+  return Copy(Wide(existing), Wide(newName), failIfExists);
+}
 BOOL CopyFileA(LPCSTR existing, LPCSTR newName, BOOL failIfExists) {
   return Copy(FromAnsi(existing), FromAnsi(newName), failIfExists);
 }

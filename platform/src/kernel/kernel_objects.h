@@ -39,9 +39,9 @@ class ThreadObject final : public Waitable {
 
  private:
   std::mutex mutex_;
-  bool done_ = false;     // guarded by mutex_
-  DWORD exitCode_ = 0;    // guarded by mutex_
-  DWORD id_ = 0;          // guarded by mutex_
+  bool done_ = false;   // guarded by mutex_
+  DWORD exitCode_ = 0;  // guarded by mutex_
+  DWORD id_ = 0;        // guarded by mutex_
   std::atomic<std::uint32_t>* wake_;
 };
 

@@ -49,7 +49,12 @@ struct State {
 class SyncObject final : public Waitable, public std::enable_shared_from_this<SyncObject> {
  public:
   SyncObject(std::string key, int fd, State* state, std::filesystem::path file, std::filesystem::path guard)
-      : key_(std::move(key)), fd_(fd), state_(state), file_(std::move(file)), guard_(std::move(guard)), wake_(WakeWord()) {}
+      : key_(std::move(key)),
+        fd_(fd),
+        state_(state),
+        file_(std::move(file)),
+        guard_(std::move(guard)),
+        wake_(WakeWord()) {}
   ~SyncObject() override;
 
   void Lock() override {
@@ -257,7 +262,8 @@ class Guard {
 
 // This process's named objects, so that all its handles to one name share one object.
 std::mutex& g_namedMutex = *new std::mutex;
-std::map<std::string, std::weak_ptr<SyncObject>>& g_named = *new std::map<std::string, std::weak_ptr<SyncObject>>;  // guarded by g_namedMutex
+std::map<std::string, std::weak_ptr<SyncObject>>& g_named =
+    *new std::map<std::string, std::weak_ptr<SyncObject>>;  // guarded by g_namedMutex
 
 SyncObject::~SyncObject() {
   if (fd_ < 0) {
@@ -281,8 +287,8 @@ SyncObject::~SyncObject() {
 enum class Mode { CreateOrOpen, OpenOnly };
 
 // Creates or opens a named object. existed tells whether it was there before.
-std::shared_ptr<SyncObject> OpenNamed(std::u16string_view wname, std::uint32_t kind, bool manualReset, bool initialState,
-                                      Mode mode, bool& existed, DWORD& error) {
+std::shared_ptr<SyncObject> OpenNamed(std::u16string_view wname, std::uint32_t kind, bool manualReset,
+                                      bool initialState, Mode mode, bool& existed, DWORD& error) {
   Name name = NameOf(wname);
   std::string key = (name.dir / name.file).string();
   std::lock_guard named(g_namedMutex);
@@ -369,11 +375,11 @@ std::shared_ptr<SyncObject> OpenNamed(std::u16string_view wname, std::uint32_t k
   return obj;
 }
 
-using kq::host::detail::Wide;
 using kq::host::detail::FromAnsi;
+using kq::host::detail::Wide;
 
-HANDLE CreateSync(std::uint32_t kind, bool manualReset, bool initialState, bool initialOwner, const std::u16string* name,
-                  bool hasName) {
+HANDLE CreateSync(std::uint32_t kind, bool manualReset, bool initialState, bool initialOwner,
+                  const std::u16string* name, bool hasName) {
   std::shared_ptr<SyncObject> obj;
   bool existed = false;
   if (!hasName || name->empty()) {
@@ -456,10 +462,12 @@ DWORD Wait(std::vector<std::shared_ptr<Waitable>> objects, bool all, DWORD milli
       if (ready) {
         result = WAIT_OBJECT_0;
         for (std::size_t i = 0; i < objects.size(); ++i) {
-          if (i > 0 && std::find_if(objects.begin(), objects.begin() + static_cast<long>(i),
-                                    [&](const auto& p) { return p.get() == objects[i].get(); }) != objects.begin() + static_cast<long>(i))
+          if (i > 0 && std::find_if(objects.begin(), objects.begin() + static_cast<long>(i), [&](const auto& p) {
+                         return p.get() == objects[i].get();
+                       }) != objects.begin() + static_cast<long>(i))
             continue;
-          if (objects[i]->Take() == WAIT_ABANDONED && result == WAIT_OBJECT_0) result = WAIT_ABANDONED_0 + static_cast<DWORD>(i);
+          if (objects[i]->Take() == WAIT_ABANDONED && result == WAIT_OBJECT_0)
+            result = WAIT_ABANDONED_0 + static_cast<DWORD>(i);
         }
       }
     } else {
@@ -565,8 +573,12 @@ HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL initialOwner, LPCSTR name) {
   return kq::kernel::detail::CreateSync(kKindMutex, false, false, initialOwner != FALSE, &n, name != nullptr);
 }
 
-HANDLE OpenMutexW(DWORD, BOOL, LPCWSTR name) { return kq::kernel::detail::OpenSync(kKindMutex, kq::kernel::detail::Wide(name)); }
-HANDLE OpenMutexA(DWORD, BOOL, LPCSTR name) { return kq::kernel::detail::OpenSync(kKindMutex, kq::kernel::detail::FromAnsi(name)); }
+HANDLE OpenMutexW(DWORD, BOOL, LPCWSTR name) {
+  return kq::kernel::detail::OpenSync(kKindMutex, kq::kernel::detail::Wide(name));
+}
+HANDLE OpenMutexA(DWORD, BOOL, LPCSTR name) {
+  return kq::kernel::detail::OpenSync(kKindMutex, kq::kernel::detail::FromAnsi(name));
+}
 
 BOOL ReleaseMutex(HANDLE mutex) {
   auto obj = kq::kernel::detail::SyncOf(mutex, kKindMutex);
@@ -586,16 +598,22 @@ BOOL ReleaseMutex(HANDLE mutex) {
 
 HANDLE CreateEventW(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, LPCWSTR name) {
   std::u16string n = kq::kernel::detail::Wide(name);
-  return kq::kernel::detail::CreateSync(kKindEvent, manualReset != FALSE, initialState != FALSE, false, &n, name != nullptr);
+  return kq::kernel::detail::CreateSync(kKindEvent, manualReset != FALSE, initialState != FALSE, false, &n,
+                                        name != nullptr);
 }
 
 HANDLE CreateEventA(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, LPCSTR name) {
   std::u16string n = kq::kernel::detail::FromAnsi(name);
-  return kq::kernel::detail::CreateSync(kKindEvent, manualReset != FALSE, initialState != FALSE, false, &n, name != nullptr);
+  return kq::kernel::detail::CreateSync(kKindEvent, manualReset != FALSE, initialState != FALSE, false, &n,
+                                        name != nullptr);
 }
 
-HANDLE OpenEventW(DWORD, BOOL, LPCWSTR name) { return kq::kernel::detail::OpenSync(kKindEvent, kq::kernel::detail::Wide(name)); }
-HANDLE OpenEventA(DWORD, BOOL, LPCSTR name) { return kq::kernel::detail::OpenSync(kKindEvent, kq::kernel::detail::FromAnsi(name)); }
+HANDLE OpenEventW(DWORD, BOOL, LPCWSTR name) {
+  return kq::kernel::detail::OpenSync(kKindEvent, kq::kernel::detail::Wide(name));
+}
+HANDLE OpenEventA(DWORD, BOOL, LPCSTR name) {
+  return kq::kernel::detail::OpenSync(kKindEvent, kq::kernel::detail::FromAnsi(name));
+}
 
 namespace {
 
@@ -614,7 +632,9 @@ BOOL SignalEvent(HANDLE event, std::uint32_t signaled) {
 BOOL SetEvent(HANDLE event) { return SignalEvent(event, 1); }
 BOOL ResetEvent(HANDLE event) { return SignalEvent(event, 0); }
 
-DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) { return WaitForMultipleObjects(1, &handle, FALSE, milliseconds); }
+DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
+  return WaitForMultipleObjects(1, &handle, FALSE, milliseconds);
+}
 
 DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds) {
   if (count == 0 || count > MAXIMUM_WAIT_OBJECTS || !handles) {

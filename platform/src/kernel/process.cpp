@@ -52,7 +52,8 @@ BOOL CreateProcessW(LPCWSTR appName, LPWSTR commandLine, LPSECURITY_ATTRIBUTES, 
   }
   std::vector<std::string> env;
   for (char** e = environ; e && *e; ++e)
-    if (std::strncmp(*e, "KQ_HOST_ROOT=", 13) != 0 && std::strncmp(*e, "KQ_CURRENT_DIRECTORY=", 21) != 0) env.push_back(*e);
+    if (std::strncmp(*e, "KQ_HOST_ROOT=", 13) != 0 && std::strncmp(*e, "KQ_CURRENT_DIRECTORY=", 21) != 0)
+      env.push_back(*e);
   env.push_back("KQ_HOST_ROOT=" + kq::host::Root().string());
   env.push_back("KQ_CURRENT_DIRECTORY=" + kq::host::WideToUtf8(directory));
   std::vector<char*> argp, envp;

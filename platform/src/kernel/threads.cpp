@@ -36,7 +36,8 @@ void* MapRootFile(const std::filesystem::path& path, std::size_t size) {
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return nullptr;
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && static_cast<std::size_t>(st.st_size) < size && ::ftruncate(fd, static_cast<off_t>(size)) != 0) {
+  if (::fstat(fd, &st) == 0 && static_cast<std::size_t>(st.st_size) < size &&
+      ::ftruncate(fd, static_cast<off_t>(size)) != 0) {
     ::close(fd);
     return nullptr;
   }
@@ -49,7 +50,7 @@ void* MapRootFile(const std::filesystem::path& path, std::size_t size) {
 std::mutex& g_wakeMutex = *new std::mutex;
 std::map<std::filesystem::path, std::atomic<std::uint32_t>*>& g_wakeWords =
     *new std::map<std::filesystem::path, std::atomic<std::uint32_t>*>;  // guarded by g_wakeMutex
-std::atomic<std::uint32_t> g_privateWake{0};  // when the root cannot hold the shared word
+std::atomic<std::uint32_t> g_privateWake{0};                            // when the root cannot hold the shared word
 std::atomic<std::uint32_t> g_clockWord{0};
 
 // Each thread that polls until the clock moves has an event descriptor that ClockMoved signals,
@@ -275,8 +276,8 @@ bool WaitUntilIdle(std::uint32_t realLimitMs) {
   // re-check covers a change that happens while this caller is already waiting.
   auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(realLimitMs);
   while (!detail::IdleLocked(self) || detail::g_threads.size() < g_registered) {
-    if (g_parkChanged.wait_until(lock, std::min(end, std::chrono::steady_clock::now() + std::chrono::milliseconds(5))) ==
-            std::cv_status::timeout &&
+    if (g_parkChanged.wait_until(lock, std::min(end, std::chrono::steady_clock::now() +
+                                                         std::chrono::milliseconds(5))) == std::cv_status::timeout &&
         std::chrono::steady_clock::now() >= end)
       return detail::IdleLocked(self) && detail::g_threads.size() >= g_registered;
   }

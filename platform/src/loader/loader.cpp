@@ -93,9 +93,9 @@ fs::path FileOfBase(std::uintptr_t base) {
 fs::path PlatformDir() { return FileOfBase(PlatformBase()).parent_path(); }
 
 bool IsBuiltinName(std::u16string_view base) {
-  static constexpr std::u16string_view kBuiltins[] = {u"ntdll.dll", u"kernel32.dll", u"user32.dll", u"advapi32.dll",
-                                                      u"version.dll", u"kqplatform.dll", u"kqplatform.so", u"printui.dll",
-                                                      u"newdev.dll"};
+  static constexpr std::u16string_view kBuiltins[] = {u"ntdll.dll",     u"kernel32.dll", u"user32.dll",
+                                                      u"advapi32.dll",  u"version.dll",  u"kqplatform.dll",
+                                                      u"kqplatform.so", u"printui.dll",  u"newdev.dll"};
   for (auto b : kBuiltins)
     if (SameText(base, b)) return true;
   return false;
@@ -176,7 +176,8 @@ std::uintptr_t FindLoaded(const std::u16string& name) {
   dl_iterate_phdr(
       [](dl_phdr_info* info, size_t, void* data) -> int {
         auto* s = static_cast<Search*>(data);
-        std::string file = info->dlpi_name && *info->dlpi_name ? fs::path(info->dlpi_name).filename().string() : s->program;
+        std::string file =
+            info->dlpi_name && *info->dlpi_name ? fs::path(info->dlpi_name).filename().string() : s->program;
         std::u16string wfile = kq::host::Utf8ToWide(file);
         for (const auto& n : *s->names) {
           if (!SameText(wfile, kq::host::Utf8ToWide(n))) continue;
@@ -448,7 +449,8 @@ HRSRC FindResourceExW(HMODULE module, LPCWSTR type, LPCWSTR name, WORD language)
   }
   const kq::loader::detail::ResourceEntry* found = nullptr;
   using kq::loader::detail::FindResult;
-  switch (kq::loader::detail::Find(*set, kq::loader::detail::KeyOf(type), kq::loader::detail::KeyOf(name), language, &found)) {
+  switch (kq::loader::detail::Find(*set, kq::loader::detail::KeyOf(type), kq::loader::detail::KeyOf(name), language,
+                                   &found)) {
     case FindResult::Found: return reinterpret_cast<HRSRC>(const_cast<kq::loader::detail::ResourceEntry*>(found));
     case FindResult::NoType: SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND); break;
     case FindResult::NoName: SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND); break;
@@ -457,7 +459,9 @@ HRSRC FindResourceExW(HMODULE module, LPCWSTR type, LPCWSTR name, WORD language)
   return nullptr;
 }
 
-HRSRC FindResourceW(HMODULE module, LPCWSTR name, LPCWSTR type) { return FindResourceExW(module, type, name, LANG_NEUTRAL); }
+HRSRC FindResourceW(HMODULE module, LPCWSTR name, LPCWSTR type) {
+  return FindResourceExW(module, type, name, LANG_NEUTRAL);
+}
 
 HGLOBAL LoadResource(HMODULE module, HRSRC resource) {
   auto set = ModuleResources(module);

@@ -139,8 +139,10 @@ ResourceKey KeyOf(LPCWSTR p) {
     std::uint32_t v = 0;
     bool digits = true;
     for (std::size_t i = 1; i < s.size() && digits; ++i) {
-      if (s[i] < u'0' || s[i] > u'9' || v > 6553) digits = false;
-      else v = v * 10 + (s[i] - u'0');
+      if (s[i] < u'0' || s[i] > u'9' || v > 6553)
+        digits = false;
+      else
+        v = v * 10 + (s[i] - u'0');
     }
     if (digits && v <= 0xFFFF) {
       k.id = v;

@@ -16,7 +16,7 @@ struct ResourceEntry {
   std::uint32_t typeId = 0;
   std::u16string typeName;  // upper case; empty for a numeric type
   std::uint32_t nameId = 0;
-  std::u16string name;      // upper case; empty for a numeric name
+  std::u16string name;  // upper case; empty for a numeric name
   std::uint16_t lang = 0;
   std::uint32_t offset = 0;  // into ResourceSet::bytes
   std::uint32_t size = 0;

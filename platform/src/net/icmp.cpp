@@ -50,8 +50,7 @@ DWORD WriteReply(IPAddr from, ULONG status, ULONG roundTripMs, const void* reque
   reply.Status = status;
   reply.RoundTripTime = roundTripMs;
   auto* bytes = static_cast<unsigned char*>(replyBuffer);
-  if (status == IP_SUCCESS && requestData && requestSize > 0 &&
-      replySize >= sizeof(ICMP_ECHO_REPLY) + requestSize) {
+  if (status == IP_SUCCESS && requestData && requestSize > 0 && replySize >= sizeof(ICMP_ECHO_REPLY) + requestSize) {
     std::memcpy(bytes + sizeof(ICMP_ECHO_REPLY), requestData, requestSize);
     reply.DataSize = requestSize;
     reply.Data = bytes + sizeof(ICMP_ECHO_REPLY);
@@ -108,8 +107,8 @@ bool Scripted(IPAddr destination, const void* requestData, WORD requestSize, voi
   }
   kq::clock::SleepUntil(start + delay);
   ULONG status = answer == "reply" ? IP_SUCCESS : IP_DEST_HOST_UNREACHABLE;
-  replies = WriteReply(destination, status, static_cast<ULONG>(delay), requestData, requestSize, replyBuffer,
-                       replySize);
+  replies =
+      WriteReply(destination, status, static_cast<ULONG>(delay), requestData, requestSize, replyBuffer, replySize);
   return true;
 }
 
@@ -172,8 +171,8 @@ BOOL IcmpCloseHandle(HANDLE icmp) {
   return TRUE;
 }
 
-DWORD IcmpSendEcho(HANDLE icmp, IPAddr destination, void* requestData, WORD requestSize,
-                   IP_OPTION_INFORMATION* options, void* replyBuffer, DWORD replySize, DWORD timeoutMs) {
+DWORD IcmpSendEcho(HANDLE icmp, IPAddr destination, void* requestData, WORD requestSize, IP_OPTION_INFORMATION* options,
+                   void* replyBuffer, DWORD replySize, DWORD timeoutMs) {
   if (!Valid(icmp)) {
     ::SetLastError(ERROR_INVALID_HANDLE);
     return 0;
@@ -188,8 +187,7 @@ DWORD IcmpSendEcho(HANDLE icmp, IPAddr destination, void* requestData, WORD requ
   }
   DWORD replies = 0;
   if (Scripted(destination, requestData, requestSize, replyBuffer, replySize, timeoutMs, replies)) return replies;
-  return Real(static_cast<IcmpHandle*>(icmp), destination, requestData, requestSize, replyBuffer, replySize,
-              timeoutMs);
+  return Real(static_cast<IcmpHandle*>(icmp), destination, requestData, requestSize, replyBuffer, replySize, timeoutMs);
 }
 
 void ScriptEcho(std::string_view dottedAddress, EchoAnswer answer, DWORD delayMs) {

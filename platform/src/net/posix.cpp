@@ -1,7 +1,5 @@
 // POSIX system calls of the net area (see posix_io.h).
 #include <arpa/inet.h>
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -9,6 +7,8 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
 #include "platform/kernel.h"
 #include "posix_io.h"
@@ -22,10 +22,12 @@ int WsaFromErrno(int e) {
   switch (e) {
     case EINTR: return 10004;
     case EBADF: return 10038;
-    case EACCES: case EPERM: return 10013;
+    case EACCES:
+    case EPERM: return 10013;
     case EFAULT: return 10014;
     case EINVAL: return 10022;
-    case EMFILE: case ENFILE: return 10024;
+    case EMFILE:
+    case ENFILE: return 10024;
     case EWOULDBLOCK: return 10035;
     case EINPROGRESS: return 10035;  // Winsock reports a pending connect as would-block
     case EALREADY: return 10037;
@@ -41,14 +43,17 @@ int WsaFromErrno(int e) {
     case ENETDOWN: return 10050;
     case ENETUNREACH: return 10051;
     case ECONNABORTED: return 10053;
-    case ECONNRESET: case EPIPE: return 10054;
-    case ENOBUFS: case ENOMEM: return 10055;
+    case ECONNRESET:
+    case EPIPE: return 10054;
+    case ENOBUFS:
+    case ENOMEM: return 10055;
     case EISCONN: return 10056;
     case ENOTCONN: return 10057;
     case ESHUTDOWN: return 10058;
     case ETIMEDOUT: return 10060;
     case ECONNREFUSED: return 10061;
-    case EHOSTUNREACH: case EHOSTDOWN: return 10065;
+    case EHOSTUNREACH:
+    case EHOSTDOWN: return 10065;
     default: return 10022;
   }
 }
@@ -197,8 +202,7 @@ long RecvOnce(int fd, void* data, std::size_t size, bool peek, bool dontWait, vo
   socklen_t n = sizeof(a);
   ssize_t r;
   do {
-    r = wsFrom ? ::recvfrom(fd, data, size, flags, reinterpret_cast<sockaddr*>(&a), &n)
-               : ::recv(fd, data, size, flags);
+    r = wsFrom ? ::recvfrom(fd, data, size, flags, reinterpret_cast<sockaddr*>(&a), &n) : ::recv(fd, data, size, flags);
   } while (r < 0 && errno == EINTR);
   if (r < 0) return Fail();
   if (wsFrom) ToWs(a, n, wsFrom, fromLength);
@@ -217,8 +221,10 @@ int Poll(const int* fds, const int* want, int* got, int count, int realMs) {
   // and a move of the clock ends the slice at once.
   int r = kq::kernel::PollParked(p.data(), p.size(), realMs, true);
   if (r < 0) {
-    if (errno == EINTR) r = 0;
-    else return Fail();
+    if (errno == EINTR)
+      r = 0;
+    else
+      return Fail();
   }
   int ready = 0;
   for (int i = 0; i < count; ++i) {
@@ -234,16 +240,16 @@ int Poll(const int* fds, const int* want, int* got, int count, int realMs) {
   return ready;
 }
 
-int SystemResolve(const char* node, const char* service, int wsFamily, int socktype, int protocol,
-                  int flags, std::vector<Resolved>& out) {
+int SystemResolve(const char* node, const char* service, int wsFamily, int socktype, int protocol, int flags,
+                  std::vector<Resolved>& out) {
   addrinfo hints{};
   int family = FamilyToPosix(wsFamily);
   if (family < 0) return -10047;
   hints.ai_family = family;
   hints.ai_socktype = socktype;
   hints.ai_protocol = protocol;
-  hints.ai_flags = ((flags & 0x01) ? AI_PASSIVE : 0) | ((flags & 0x02) ? AI_CANONNAME : 0) |
-                   ((flags & 0x04) ? AI_NUMERICHOST : 0);
+  hints.ai_flags =
+      ((flags & 0x01) ? AI_PASSIVE : 0) | ((flags & 0x02) ? AI_CANONNAME : 0) | ((flags & 0x04) ? AI_NUMERICHOST : 0);
   addrinfo* list = nullptr;
   int r = ::getaddrinfo(node, service, &hints, &list);
   if (r != 0) {

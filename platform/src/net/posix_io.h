@@ -33,7 +33,7 @@ enum : int { kReadable = 1, kWritable = 2, kError = 4 };
 int Poll(const int* fds, const int* want, int* got, int count, int realMs);
 
 struct Resolved {
-  int family = 0;    // Winsock value
+  int family = 0;  // Winsock value
   int socktype = 0;
   int protocol = 0;
   unsigned char address[28] = {};  // Winsock layout
@@ -41,8 +41,8 @@ struct Resolved {
   std::string canonical;
 };
 // The machine's resolver. `service` may be null. Returns 0 or a negated Winsock error.
-int SystemResolve(const char* node, const char* service, int wsFamily, int socktype, int protocol,
-                  int flags, std::vector<Resolved>& out);
+int SystemResolve(const char* node, const char* service, int wsFamily, int socktype, int protocol, int flags,
+                  std::vector<Resolved>& out);
 
 // A datagram ping socket. Returns the descriptor or a negated error.
 int PingOpen();

@@ -114,7 +114,8 @@ int Resolve(const WCHAR* node, const WCHAR* service, const ADDRINFOW* hints, ADD
   if (protocol == 0 && socktype == SOCK_STREAM) protocol = IPPROTO_TCP;
   if (protocol == 0 && socktype == SOCK_DGRAM) protocol = IPPROTO_UDP;
 
-  std::string serviceText = service ? kq::host::WideToUtf8(std::u16string_view(service, kq::host::WideLength(service))) : "";
+  std::string serviceText =
+      service ? kq::host::WideToUtf8(std::u16string_view(service, kq::host::WideLength(service))) : "";
   USHORT portBE = 0;
   if (!ParsePort(serviceText, portBE)) return WSATYPE_NOT_FOUND;
 

@@ -143,7 +143,8 @@ void Session::Run() {
         if (it->retries_left > 0) {
           --it->retries_left;
           it->deadline_ms = now + it->timeout_ms;
-          ::sendto(fd, it->bytes.data(), it->bytes.size(), 0, reinterpret_cast<const sockaddr*>(&it->to), sizeof it->to);
+          ::sendto(fd, it->bytes.data(), it->bytes.size(), 0, reinterpret_cast<const sockaddr*>(&it->to),
+                   sizeof it->to);
           ++it;
         } else {
           expired.push_back(it->request_id);
@@ -263,8 +264,10 @@ SNMPAPI_STATUS SnmpClose(HSNMP_SESSION session) {
   }
   // Waits for a callback that is running; after this the context is no longer touched.
   s->stop = true;
-  if (s->thread.joinable() && s->thread.get_id() != std::this_thread::get_id()) s->thread.join();
-  else if (s->thread.joinable()) s->thread.detach();
+  if (s->thread.joinable() && s->thread.get_id() != std::this_thread::get_id())
+    s->thread.join();
+  else if (s->thread.joinable())
+    s->thread.detach();
   ::close(s->fd);
   return SNMPAPI_SUCCESS;
 }
@@ -312,8 +315,7 @@ SNMPAPI_STATUS SnmpFreeDescriptor(smiUINT32 syntax, void* descriptor) {
       o->len = 0;
       return SNMPAPI_SUCCESS;
     }
-    default:
-      return Fail(SNMPAPI_SYNTAX_INVALID);
+    default: return Fail(SNMPAPI_SYNTAX_INVALID);
   }
 }
 
@@ -334,7 +336,8 @@ HSNMP_VBL SnmpCreateVbl(HSNMP_SESSION session, const smiOID* name, const smiVALU
         case SNMP_SYNTAX_OCTETS:
         case SNMP_SYNTAX_OPAQUE:
         case SNMP_SYNTAX_IPADDR:
-          if (value->value.string.len != 0) vb.bytes.assign(value->value.string.ptr, value->value.string.ptr + value->value.string.len);
+          if (value->value.string.len != 0)
+            vb.bytes.assign(value->value.string.ptr, value->value.string.ptr + value->value.string.len);
           break;
         case SNMP_SYNTAX_NULL: break;
         default: vb.number = value->value.uNumber; break;
@@ -388,7 +391,8 @@ SNMPAPI_STATUS SnmpGetVb(HSNMP_VBL handle, smiUINT32 index, smiOID* name, smiVAL
       case SNMP_SYNTAX_OID:
         value->value.oid.len = static_cast<smiUINT32>(vb.oid_value.size());
         value->value.oid.ptr = new smiUINT32[vb.oid_value.size() + 1];
-        if (!vb.oid_value.empty()) std::memcpy(value->value.oid.ptr, vb.oid_value.data(), vb.oid_value.size() * sizeof(smiUINT32));
+        if (!vb.oid_value.empty())
+          std::memcpy(value->value.oid.ptr, vb.oid_value.data(), vb.oid_value.size() * sizeof(smiUINT32));
         break;
       case SNMP_SYNTAX_NULL:
       case SNMP_SYNTAX_NOSUCHOBJECT:
@@ -400,8 +404,8 @@ SNMPAPI_STATUS SnmpGetVb(HSNMP_VBL handle, smiUINT32 index, smiOID* name, smiVAL
   return SNMPAPI_SUCCESS;
 }
 
-HSNMP_PDU SnmpCreatePdu(HSNMP_SESSION session, smiINT type, smiINT32 requestId, smiINT errorStatus,
-                        smiINT errorIndex, HSNMP_VBL vbl) {
+HSNMP_PDU SnmpCreatePdu(HSNMP_SESSION session, smiINT type, smiINT32 requestId, smiINT errorStatus, smiINT errorIndex,
+                        HSNMP_VBL vbl) {
   std::lock_guard lock(T().mutex);
   if (!Started()) return Fail(SNMPAPI_NOT_INITIALIZED);
   if (!FindSession(session)) return Fail(SNMPAPI_SESSION_INVALID);
@@ -484,8 +488,8 @@ HSNMP_CONTEXT SnmpStrToContext(HSNMP_SESSION session, const smiOCTETS* community
 
 SNMPAPI_STATUS SnmpFreeContext(HSNMP_CONTEXT context) { return Erase<Context>(context, SNMPAPI_CONTEXT_INVALID); }
 
-SNMPAPI_STATUS SnmpSendMsg(HSNMP_SESSION session, HSNMP_ENTITY source, HSNMP_ENTITY destination,
-                           HSNMP_CONTEXT context, HSNMP_PDU pdu) {
+SNMPAPI_STATUS SnmpSendMsg(HSNMP_SESSION session, HSNMP_ENTITY source, HSNMP_ENTITY destination, HSNMP_CONTEXT context,
+                           HSNMP_PDU pdu) {
   std::shared_ptr<Session> s;
   Pending pending{};
   {

@@ -156,31 +156,24 @@ bool ReadVarBind(Reader& list, VarBind& vb) {
   if (!one.Next(tag, c, n) || !one.AtEnd()) return false;
   vb.syntax = tag;
   switch (tag) {
-    case SNMP_SYNTAX_INT:
-      return Reader::ReadSigned(c, n, vb.number);
+    case SNMP_SYNTAX_INT: return Reader::ReadSigned(c, n, vb.number);
     case SNMP_SYNTAX_CNTR32:
     case SNMP_SYNTAX_GAUGE32:
     case SNMP_SYNTAX_TIMETICKS:
     case SNMP_SYNTAX_UINT32:
-    case SNMP_SYNTAX_CNTR64:
-      return Reader::ReadUnsigned(c, n, vb.number);
+    case SNMP_SYNTAX_CNTR64: return Reader::ReadUnsigned(c, n, vb.number);
     case SNMP_SYNTAX_OCTETS:
-    case SNMP_SYNTAX_OPAQUE:
-      vb.bytes.assign(c, c + n);
-      return true;
+    case SNMP_SYNTAX_OPAQUE: vb.bytes.assign(c, c + n); return true;
     case SNMP_SYNTAX_IPADDR:
       if (n != 4) return false;
       vb.bytes.assign(c, c + n);
       return true;
-    case SNMP_SYNTAX_OID:
-      return Reader::ReadOid(c, n, vb.oid_value);
+    case SNMP_SYNTAX_OID: return Reader::ReadOid(c, n, vb.oid_value);
     case SNMP_SYNTAX_NULL:
     case SNMP_SYNTAX_NOSUCHOBJECT:
     case SNMP_SYNTAX_NOSUCHINSTANCE:
-    case SNMP_SYNTAX_ENDOFMIBVIEW:
-      return n == 0;
-    default:
-      return false;
+    case SNMP_SYNTAX_ENDOFMIBVIEW: return n == 0;
+    default: return false;
   }
 }
 

@@ -227,10 +227,14 @@ int getsockopt(SOCKET s, int level, int name, char* value, int* length) {
   if (level != SOL_SOCKET) return FailWith(WSAEINVAL);
   if (!value || !length || *length < static_cast<int>(sizeof(DWORD))) return FailWith(WSAEFAULT);
   DWORD v;
-  if (name == SO_ERROR) v = static_cast<DWORD>(posix::PendingError(Fd(s)));
-  else if (name == SO_RCVTIMEO) v = state.receiveTimeoutMs;
-  else if (name == SO_SNDTIMEO) v = state.sendTimeoutMs;
-  else return FailWith(WSAEINVAL);
+  if (name == SO_ERROR)
+    v = static_cast<DWORD>(posix::PendingError(Fd(s)));
+  else if (name == SO_RCVTIMEO)
+    v = state.receiveTimeoutMs;
+  else if (name == SO_SNDTIMEO)
+    v = state.sendTimeoutMs;
+  else
+    return FailWith(WSAEINVAL);
   std::memcpy(value, &v, sizeof(v));
   *length = sizeof(DWORD);
   return 0;
@@ -354,9 +358,7 @@ int select(int, fd_set* readSet, fd_set* writeSet, fd_set* exceptSet, const time
 
 USHORT htons(USHORT v) { return static_cast<USHORT>((v >> 8) | (v << 8)); }
 USHORT ntohs(USHORT v) { return htons(v); }
-ULONG htonl(ULONG v) {
-  return ((v & 0xFFu) << 24) | ((v & 0xFF00u) << 8) | ((v >> 8) & 0xFF00u) | (v >> 24);
-}
+ULONG htonl(ULONG v) { return ((v & 0xFFu) << 24) | ((v & 0xFF00u) << 8) | ((v >> 8) & 0xFF00u) | (v >> 24); }
 ULONG ntohl(ULONG v) { return htonl(v); }
 
 int inet_pton(int family, const char* text, void* address) {

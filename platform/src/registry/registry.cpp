@@ -176,7 +176,8 @@ bool WriteStore(const std::string& name, const json& doc) {
 }
 
 bool IsNode(const json& n) {
-  return n.is_object() && n.contains("keys") && n["keys"].is_object() && n.contains("values") && n["values"].is_object();
+  return n.is_object() && n.contains("keys") && n["keys"].is_object() && n.contains("values") &&
+         n["values"].is_object();
 }
 
 // Finds a child entry of an object by name without regard to case.
@@ -237,7 +238,8 @@ struct Value {
 };
 
 std::optional<Value> ReadValue(const json& v) {
-  if (!v.is_object() || !v.contains("type") || !v["type"].is_number_unsigned() || !v.contains("data")) return std::nullopt;
+  if (!v.is_object() || !v.contains("type") || !v["type"].is_number_unsigned() || !v.contains("data"))
+    return std::nullopt;
   auto data = Unhex(v["data"]);
   if (!data) return std::nullopt;
   return Value{v["type"].get<DWORD>(), std::move(*data)};
@@ -462,7 +464,8 @@ LSTATUS RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, DWORD* nameSize, DWORD
   if (held.status != ERROR_SUCCESS) return held.status;
   json* node = held.node;
   std::vector<std::u16string> names;
-  for (auto it = (*node)["keys"].begin(); it != (*node)["keys"].end(); ++it) names.push_back(kq::host::Utf8ToWide(it.key()));
+  for (auto it = (*node)["keys"].begin(); it != (*node)["keys"].end(); ++it)
+    names.push_back(kq::host::Utf8ToWide(it.key()));
   std::sort(names.begin(), names.end(), LessName);
   if (index >= names.size()) return ERROR_NO_MORE_ITEMS;
   if (keyClass && classSize && *classSize) keyClass[0] = 0;

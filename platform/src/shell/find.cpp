@@ -44,7 +44,7 @@ struct FindState {
 };
 
 std::mutex g_mutex;
-std::map<HANDLE, FindState> g_finds;  // guarded by g_mutex
+std::map<HANDLE, FindState> g_finds;     // guarded by g_mutex
 std::uintptr_t g_nextFind = 0x7F000000;  // guarded by g_mutex
 
 void Fill(const fs::directory_entry& e, WIN32_FIND_DATAW* data) {

@@ -106,10 +106,9 @@ bool AddQueue(const QueueSpec& queue) {
     if (queue.name.empty()) return false;
     json users = json::array();
     for (const auto& u : queue.fullAccess) users.push_back(U8(u));
-    json record = {{"name", U8(queue.name)},          {"driver", U8(queue.driver)}, {"port", U8(queue.port)},
-                   {"full_access", users},            {"attributes", queue.attributes},
-                   {"comment", U8(queue.comment)},    {"location", U8(queue.location)},
-                   {"data", json::object()}};
+    json record = {{"name", U8(queue.name)},         {"driver", U8(queue.driver)},     {"port", U8(queue.port)},
+                   {"full_access", users},           {"attributes", queue.attributes}, {"comment", U8(queue.comment)},
+                   {"location", U8(queue.location)}, {"data", json::object()}};
     return Update([&](json& doc) {
       if (FindPort(doc, record["port"].get<std::string>()).is_null()) return false;
       json& queues = doc["queues"];
@@ -162,9 +161,7 @@ void InjectFault(std::u16string_view queue, Fault fault, DWORD error, DWORD afte
 }
 
 void LimitWrites(std::u16string_view queue, DWORD bytes) {
-  Guarded([&] {
-    WithQueue(queue, [&](json& q) { q["limit_writes"] = bytes; });
-  });
+  Guarded([&] { WithQueue(queue, [&](json& q) { q["limit_writes"] = bytes; }); });
 }
 
 void ClearFaults(std::u16string_view queue) {

@@ -138,20 +138,24 @@ HANDLE AddPrinterW(const WCHAR* name, DWORD level, const BYTE* printer) {
     std::vector<std::string> users{"admin"};
     const std::string me = U8(kq::spooler::CurrentUser());
     if (!SameName(me, "admin")) users.push_back(me);
-    json record = {{"name", U8(printerName)},
-                   {"driver", U8(info.pDriverName)},
-                   {"port", U8(info.pPortName)},
-                   {"full_access", users},
-                   {"attributes", info.Attributes ? info.Attributes : PRINTER_ATTRIBUTE_QUEUED | PRINTER_ATTRIBUTE_LOCAL},
-                   {"comment", U8(info.pComment)},
-                   {"location", U8(info.pLocation)},
-                   {"data", json::object()},
-                   {"devmode", info.pDevMode ? DevModeHex(info.pDevMode) : DefaultDevModeHex(printerName)}};
+    json record = {
+        {"name", U8(printerName)},
+        {"driver", U8(info.pDriverName)},
+        {"port", U8(info.pPortName)},
+        {"full_access", users},
+        {"attributes", info.Attributes ? info.Attributes : PRINTER_ATTRIBUTE_QUEUED | PRINTER_ATTRIBUTE_LOCAL},
+        {"comment", U8(info.pComment)},
+        {"location", U8(info.pLocation)},
+        {"data", json::object()},
+        {"devmode", info.pDevMode ? DevModeHex(info.pDevMode) : DefaultDevModeHex(printerName)}};
     DWORD error = 0;
     Update([&](json& doc) {
-      if (FindQueue(doc, record["name"].get<std::string>())) error = ERROR_PRINTER_ALREADY_EXISTS;
-      else if (FindPort(doc, record["port"].get<std::string>()).is_null()) error = ERROR_UNKNOWN_PORT;
-      else if (!DriverInstalled(doc, record["driver"].get<std::string>())) error = ERROR_UNKNOWN_PRINTER_DRIVER;
+      if (FindQueue(doc, record["name"].get<std::string>()))
+        error = ERROR_PRINTER_ALREADY_EXISTS;
+      else if (FindPort(doc, record["port"].get<std::string>()).is_null())
+        error = ERROR_UNKNOWN_PORT;
+      else if (!DriverInstalled(doc, record["driver"].get<std::string>()))
+        error = ERROR_UNKNOWN_PRINTER_DRIVER;
       if (error) return false;
       json& queues = doc["queues"];
       if (!queues.is_array()) queues = json::array();
@@ -200,7 +204,8 @@ BOOL SetPrinterW(HANDLE printer, DWORD level, const BYTE* info, DWORD command) {
         return false;
       }
       const std::string port = U8(p.pPortName), driver = U8(p.pDriverName);
-      if (FindPort(doc, port).is_null()) error = ERROR_UNKNOWN_PORT;
+      if (FindPort(doc, port).is_null())
+        error = ERROR_UNKNOWN_PORT;
       else if (!SameName(driver, q->value("driver", std::string())) && !DriverInstalled(doc, driver))
         error = ERROR_UNKNOWN_PRINTER_DRIVER;
       if (error) return false;
@@ -289,9 +294,9 @@ BOOL AddPrinterDriverW(const WCHAR* name, DWORD level, const BYTE* driverInfo) {
         return FALSE;
       }
     }
-    const json record = {{"name", U8(driverName)},          {"environment", Env(d.pEnvironment)},
-                         {"version", kDriverVersion},        {"driver_path", U8(files[0])},
-                         {"data_file", U8(files[1])},        {"config_file", U8(files[2])}};
+    const json record = {{"name", U8(driverName)},    {"environment", Env(d.pEnvironment)},
+                         {"version", kDriverVersion}, {"driver_path", U8(files[0])},
+                         {"data_file", U8(files[1])}, {"config_file", U8(files[2])}};
     Update([&](json& doc) {
       if (json* existing = FindIn(doc, "drivers", record["name"], record["environment"])) {
         *existing = record;

@@ -209,8 +209,10 @@ BOOL EndDocPrinter(HANDLE printer) {
     SetHandle(printer, 0, false);
     // The monitor runs without the state lock, so a slow printer holds up no other caller.
     Delivery d;
-    if (port.is_null()) d = {"", "", ERROR_UNKNOWN_PORT};
-    else d = Deliver(port, job);
+    if (port.is_null())
+      d = {"", "", ERROR_UNKNOWN_PORT};
+    else
+      d = Deliver(port, job);
     Update([&](json& doc) {
       json* record = FindJob(doc, h.job);
       if (!record) return false;

@@ -158,14 +158,9 @@ BOOL SetJobW(HANDLE printer, DWORD jobId, DWORD level, BYTE* info, DWORD command
           (*job)["status"] = (status & ~JOB_STATUS_PAUSED) | JOB_STATUS_DELETED;
           (*job)["deleted"] = true;
           break;
-        case JOB_CONTROL_PAUSE:
-          (*job)["status"] = status | JOB_STATUS_PAUSED;
-          break;
-        case JOB_CONTROL_RESUME:
-          (*job)["status"] = status & ~JOB_STATUS_PAUSED;
-          break;
-        default:
-          error = ERROR_INVALID_PARAMETER;
+        case JOB_CONTROL_PAUSE: (*job)["status"] = status | JOB_STATUS_PAUSED; break;
+        case JOB_CONTROL_RESUME: (*job)["status"] = status & ~JOB_STATUS_PAUSED; break;
+        default: error = ERROR_INVALID_PARAMETER;
       }
       return true;
     });

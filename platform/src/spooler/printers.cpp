@@ -118,7 +118,8 @@ void Lay(const std::vector<QueueView>& views, DWORD level, Packer& p, DWORD tota
         r.pDevMode = nullptr;
         if (q.contains("devmode")) {
           const std::vector<BYTE> dm = Unhex(q.value("devmode", std::string()));
-          if (!dm.empty()) r.pDevMode = reinterpret_cast<DEVMODEW*>(p.PutBytes(dm.data(), static_cast<DWORD>(dm.size()), total));
+          if (!dm.empty())
+            r.pDevMode = reinterpret_cast<DEVMODEW*>(p.PutBytes(dm.data(), static_cast<DWORD>(dm.size()), total));
         }
         r.pSepFile = p.Put(u"", total);
         r.pPrintProcessor = p.Put(u"WinPrint", total);
@@ -275,7 +276,8 @@ BOOL EnumPrintersW(DWORD flags, const WCHAR* name, DWORD level, BYTE* buffer, DW
     std::vector<QueueView> views;
     if (flags & PRINTER_ENUM_LOCAL) {
       if (doc.contains("queues") && doc["queues"].is_array())
-        for (const auto& q : doc["queues"]) views.push_back({q, nullptr, JobsInQueue(doc, q.value("name", std::string()))});
+        for (const auto& q : doc["queues"])
+          views.push_back({q, nullptr, JobsInQueue(doc, q.value("name", std::string()))});
     }
     DWORD fixed = FixedSize(level) * static_cast<DWORD>(views.size());
     BOOL ok = Fill(fixed, buffer, size, needed, [&](Packer& p, DWORD total) { Lay(views, level, p, total); });
@@ -320,8 +322,7 @@ BOOL GetPrinterW(HANDLE printer, DWORD level, BYTE* buffer, DWORD size, DWORD* n
   });
 }
 
-BOOL GetPrinterDriverW(HANDLE printer, const WCHAR* environment, DWORD level, BYTE* buffer, DWORD size,
-                       DWORD* needed) {
+BOOL GetPrinterDriverW(HANDLE printer, const WCHAR* environment, DWORD level, BYTE* buffer, DWORD size, DWORD* needed) {
   return Guarded(FALSE, [&]() -> BOOL {
     std::string name;
     if (!QueueOf(printer, name)) return FALSE;
@@ -374,7 +375,8 @@ BOOL EnumPortsW(const WCHAR* name, DWORD level, BYTE* buffer, DWORD size, DWORD*
           PORT_INFO_2W r{};
           r.pPortName = p.Put(Str(port, "name"), total);
           r.pMonitorName = p.Put(U16(MonitorOf(port)), total);
-          r.pDescription = p.Put(U16(port.value("kind", std::string()) == "tcp" ? "Standard TCP/IP Port" : "Local Port"), total);
+          r.pDescription =
+              p.Put(U16(port.value("kind", std::string()) == "tcp" ? "Standard TCP/IP Port" : "Local Port"), total);
           r.fPortType = PORT_TYPE_WRITE | (port.value("kind", std::string()) == "usb" ? PORT_TYPE_READ : 0);
           p.PutRecord(i, r);
         }

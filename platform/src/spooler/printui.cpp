@@ -38,10 +38,12 @@ std::u16string Unquote(std::u16string s) {
 
 // The INF's text by its byte-order mark: UTF-16LE, UTF-8, else the ANSI code page.
 std::u16string DecodeText(const std::string& bytes) {
-  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) {
+  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+      static_cast<unsigned char>(bytes[1]) == 0xFE) {
     std::u16string out;
     for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)
-      out.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8)));
+      out.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                          (static_cast<unsigned char>(bytes[i + 1]) << 8)));
     return out;
   }
   if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) return kq::host::Utf8ToWide(bytes.substr(3));
@@ -81,8 +83,11 @@ Inf ParseInf(const std::u16string& text) {
     }
     if (!section) continue;
     const auto eq = line.find(u'=');
-    if (eq == std::u16string::npos) section->push_back({u"", line});
-    else section->push_back({Trim(std::u16string_view(line).substr(0, eq)), Trim(std::u16string_view(line).substr(eq + 1))});
+    if (eq == std::u16string::npos)
+      section->push_back({u"", line});
+    else
+      section->push_back(
+          {Trim(std::u16string_view(line).substr(0, eq)), Trim(std::u16string_view(line).substr(eq + 1))});
   }
   return inf;
 }
@@ -224,10 +229,14 @@ extern "C" DWORD PrintUIEntryW(void*, void*, LPCWSTR commandLine, UINT) {
     for (std::size_t i = 0; i < args.size(); ++i) {
       const std::u16string a = Folded(args[i]);
       const bool hasValue = i + 1 < args.size();
-      if (a == u"/ia") install = true;
-      else if (a == u"/m" && hasValue) model = args[++i];
-      else if (a == u"/f" && hasValue) inf = args[++i];
-      else if (a == u"/h" && hasValue) environment = args[++i];
+      if (a == u"/ia")
+        install = true;
+      else if (a == u"/m" && hasValue)
+        model = args[++i];
+      else if (a == u"/f" && hasValue)
+        inf = args[++i];
+      else if (a == u"/h" && hasValue)
+        environment = args[++i];
     }
     if (!install || model.empty() || inf.empty()) return Fail(ERROR_INVALID_PARAMETER);
     if (Folded(environment) != u"x64" && Folded(environment) != Folded(kEnvironmentX64))

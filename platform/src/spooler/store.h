@@ -85,9 +85,9 @@ void StoreValue(json& queue, const std::string& key, const std::string& value, D
 
 // What a port's monitor did with a job.
 struct Delivery {
-  std::string kind;    // "file", "tcp", "usb"
-  std::string target;  // host path, "host:port" or the folder the bytes were kept in
-  DWORD error = 0;     // 0, or the Win32 / Winsock error that stopped it
+  std::string kind;      // "file", "tcp", "usb"
+  std::string target;    // host path, "host:port" or the folder the bytes were kept in
+  DWORD error = 0;       // 0, or the Win32 / Winsock error that stopped it
   DWORD holdStatus = 0;  // a USB printer keeps the job in the queue with this status
   DWORD holdMs = 0;      // for this long (0: until it is deleted)
 };

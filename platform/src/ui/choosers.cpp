@@ -33,8 +33,8 @@ using kq::ui::ChooserCall;
 using kq::ui::ChooserKind;
 
 std::mutex g_mutex;
-kq::ui::ChooserAnswerer g_answerer;   // guarded by g_mutex
-std::vector<ChooserCall> g_log;       // guarded by g_mutex
+kq::ui::ChooserAnswerer g_answerer;  // guarded by g_mutex
+std::vector<ChooserCall> g_log;      // guarded by g_mutex
 thread_local DWORD t_lastError = 0;
 
 ChooserAnswer Ask(const ChooserCall& call) {
@@ -90,8 +90,8 @@ BOOL RunFileChooser(OPENFILENAMEW* ofn, bool save) {
   call.flags = ofn->Flags;
   HookWindows hook;
   if ((ofn->Flags & OFN_ENABLEHOOK) && ofn->lpfnHook) {
-    hook.chooser = CreateWindowExW(0, u"#32770", call.title.c_str(), WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE,
-                                   0, 0, 560, 420, ofn->hwndOwner, nullptr, nullptr, nullptr);
+    hook.chooser = CreateWindowExW(0, u"#32770", call.title.c_str(), WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 0,
+                                   0, 560, 420, ofn->hwndOwner, nullptr, nullptr, nullptr);
     hook.child = CreateWindowExW(0, u"#32770", u"", WS_CHILD | WS_VISIBLE, 0, 0, 560, 420, hook.chooser, nullptr,
                                  nullptr, nullptr);
     ofn->lpfnHook(hook.child, WM_INITDIALOG, 0, reinterpret_cast<LPARAM>(ofn));
@@ -119,7 +119,8 @@ BOOL RunFileChooser(OPENFILENAMEW* ofn, bool save) {
   ofn->nFileOffset = static_cast<WORD>(nameStart);
   std::size_t dot = path.find_last_of(u'.');
   ofn->nFileExtension = static_cast<WORD>(dot == std::u16string::npos || dot < nameStart ? path.size() : dot + 1);
-  if (ofn->lpstrFileTitle && ofn->nMaxFileTitle) CopyOut(path.substr(nameStart), ofn->lpstrFileTitle, static_cast<int>(ofn->nMaxFileTitle));
+  if (ofn->lpstrFileTitle && ofn->nMaxFileTitle)
+    CopyOut(path.substr(nameStart), ofn->lpstrFileTitle, static_cast<int>(ofn->nMaxFileTitle));
   if (a.filterIndex) ofn->nFilterIndex = a.filterIndex;
   if (!(ofn->Flags & OFN_NOCHANGEDIR) && nameStart > 0) {
     std::u16string folder = path.substr(0, nameStart - 1);
@@ -223,7 +224,8 @@ LRESULT BrowseProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     auto d = DataOf<BrowseData>(window);
     if (d && lParam) {
       Lock lock(Mutex());
-      if (wParam) d->selection = Wide(reinterpret_cast<LPCWSTR>(lParam));
+      if (wParam)
+        d->selection = Wide(reinterpret_cast<LPCWSTR>(lParam));
       else {
         auto* list = reinterpret_cast<const ITEMIDLIST*>(lParam);
         d->selection = list->path;
@@ -342,8 +344,10 @@ void DragAcceptFiles(HWND window, BOOL accept) {
   Lock lock(Mutex());
   Window* w = FindLocked(window);
   if (!w) return;
-  if (accept) w->exStyle |= WS_EX_ACCEPTFILES;
-  else w->exStyle &= ~WS_EX_ACCEPTFILES;
+  if (accept)
+    w->exStyle |= WS_EX_ACCEPTFILES;
+  else
+    w->exStyle &= ~WS_EX_ACCEPTFILES;
 }
 
 UINT DragQueryFileW(HDROP drop, UINT index, LPWSTR file, UINT size) {

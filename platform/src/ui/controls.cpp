@@ -46,7 +46,8 @@ void DrawItem(HWND control, UINT type, UINT item, UINT action, UINT state, HDC d
   HWND parent = ParentOf(control);
   if (!parent) return;
   HDC own = dc ? nullptr : GetDC(control);
-  DRAWITEMSTRUCT d{type, static_cast<UINT>(GetDlgCtrlID(control)), item, action, state, control, dc ? dc : own, rc, data};
+  DRAWITEMSTRUCT d{type, static_cast<UINT>(GetDlgCtrlID(control)), item, action, state, control, dc ? dc : own, rc,
+                   data};
   SendMessageW(parent, WM_DRAWITEM, d.CtlID, reinterpret_cast<LPARAM>(&d));
   if (own) ReleaseDC(control, own);
 }
@@ -58,8 +59,12 @@ UINT MeasureItem(HWND control, UINT type, UINT item, ULONG_PTR data) {
   HFONT font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
   if (!font && parent) font = reinterpret_cast<HFONT>(SendMessageW(parent, WM_GETFONT, 0, 0));
   RECT client = ClientOf(control);
-  MEASUREITEMSTRUCT m{type, static_cast<UINT>(GetDlgCtrlID(control)), item,
-                      static_cast<UINT>(client.right - client.left), static_cast<UINT>(LineHeightOf(font)), data};
+  MEASUREITEMSTRUCT m{type,
+                      static_cast<UINT>(GetDlgCtrlID(control)),
+                      item,
+                      static_cast<UINT>(client.right - client.left),
+                      static_cast<UINT>(LineHeightOf(font)),
+                      data};
   if (parent) SendMessageW(parent, WM_MEASUREITEM, m.CtlID, reinterpret_cast<LPARAM>(&m));
   return m.itemHeight;
 }
@@ -190,17 +195,19 @@ LRESULT ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       if (type == BS_GROUPBOX) return 0;
       {
         Lock lock(Mutex());
-        if (type == BS_AUTOCHECKBOX) d->check = d->check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED;
-        else if (type == BS_AUTO3STATE) d->check = (d->check + 1) % 3;
-        else if (type == BS_AUTORADIOBUTTON) d->check = BST_CHECKED;
+        if (type == BS_AUTOCHECKBOX)
+          d->check = d->check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED;
+        else if (type == BS_AUTO3STATE)
+          d->check = (d->check + 1) % 3;
+        else if (type == BS_AUTORADIOBUTTON)
+          d->check = BST_CHECKED;
       }
       if (type == BS_AUTORADIOBUTTON) ClearGroup(window);
       Invalidate(window, nullptr, true);
       NotifyParent(window, BN_CLICKED);
       return 0;
     }
-    case WM_SETTEXT:
-      return SetTextAndRepaint(window, wParam, lParam);
+    case WM_SETTEXT: return SetTextAndRepaint(window, wParam, lParam);
     case WM_PAINT: {
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(window, &ps);
@@ -232,9 +239,7 @@ LRESULT ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_KEYDOWN:
       if (wParam == VK_SPACE) SendMessageW(window, BM_CLICK, 0, 0);
       return 0;
-    case WM_LBUTTONUP:
-      SendMessageW(window, BM_CLICK, 0, 0);
-      return 0;
+    case WM_LBUTTONUP: SendMessageW(window, BM_CLICK, 0, 0); return 0;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
       if ((StyleOf(window) & BS_TYPEMASK) == BS_OWNERDRAW && IsWindowVisible(window))
@@ -243,8 +248,7 @@ LRESULT ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         Invalidate(window, nullptr, true);
       if (StyleOf(window) & BS_NOTIFY) NotifyParent(window, message == WM_SETFOCUS ? BN_SETFOCUS : BN_KILLFOCUS);
       return 0;
-    default:
-      return DefWindowProcW(window, message, wParam, lParam);
+    default: return DefWindowProcW(window, message, wParam, lParam);
   }
 }
 
@@ -353,11 +357,8 @@ LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CUT:
       if (!(StyleOf(window) & ES_READONLY)) replaceSelection(u"", false);
       return 0;
-    case WM_PASTE:
-      return 0;
-    case EM_REPLACESEL:
-      replaceSelection(Wide(reinterpret_cast<LPCWSTR>(lParam)), false);
-      return 0;
+    case WM_PASTE: return 0;
+    case EM_REPLACESEL: replaceSelection(Wide(reinterpret_cast<LPCWSTR>(lParam)), false); return 0;
     case EM_SETSEL: {
       Lock lock(Mutex());
       Window* w = FindLocked(window);
@@ -401,8 +402,10 @@ LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       {
         Lock lock(Mutex());
         if (Window* w = FindLocked(window)) {
-          if (wParam) w->style |= ES_READONLY;
-          else w->style &= ~ES_READONLY;
+          if (wParam)
+            w->style |= ES_READONLY;
+          else
+            w->style &= ~ES_READONLY;
         }
       }
       Invalidate(window, nullptr, true);
@@ -433,22 +436,16 @@ LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       return 1 + std::count(t.begin(), t.end(), u'\n');
     }
     case EM_SCROLLCARET:
-    case EM_CANUNDO:
-      return 0;
+    case EM_CANUNDO: return 0;
     case WM_GETDLGCODE: {
       LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
       DWORD style = StyleOf(window);
       if ((style & ES_MULTILINE) && (style & ES_WANTRETURN)) code |= DLGC_WANTALLKEYS;
       return code;
     }
-    case WM_SETFOCUS:
-      NotifyParent(window, EN_SETFOCUS);
-      return 0;
-    case WM_KILLFOCUS:
-      NotifyParent(window, EN_KILLFOCUS);
-      return 0;
-    default:
-      return DefWindowProcW(window, message, wParam, lParam);
+    case WM_SETFOCUS: NotifyParent(window, EN_SETFOCUS); return 0;
+    case WM_KILLFOCUS: NotifyParent(window, EN_KILLFOCUS); return 0;
+    default: return DefWindowProcW(window, message, wParam, lParam);
   }
 }
 
@@ -477,8 +474,7 @@ LRESULT StaticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       Lock lock(Mutex());
       return reinterpret_cast<LRESULT>(d->image);
     }
-    case WM_SETTEXT:
-      return SetTextAndRepaint(window, wParam, lParam);
+    case WM_SETTEXT: return SetTextAndRepaint(window, wParam, lParam);
     case WM_PAINT: {
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(window, &ps);
@@ -498,12 +494,9 @@ LRESULT StaticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONUP:
       if (StyleOf(window) & SS_NOTIFY) NotifyParent(window, STN_CLICKED);
       return 0;
-    case WM_GETDLGCODE:
-      return DLGC_STATIC;
-    case WM_NCHITTEST:
-      return (StyleOf(window) & SS_NOTIFY) ? HTCLIENT : -1;  // HTTRANSPARENT
-    default:
-      return DefWindowProcW(window, message, wParam, lParam);
+    case WM_GETDLGCODE: return DLGC_STATIC;
+    case WM_NCHITTEST: return (StyleOf(window) & SS_NOTIFY) ? HTCLIENT : -1;  // HTTRANSPARENT
+    default: return DefWindowProcW(window, message, wParam, lParam);
   }
 }
 
@@ -564,16 +557,17 @@ int FindItem(const ListData& d, int after, const std::u16string& text, bool exac
 
 // The messages shared by both: listMsg true for LB_*, false for CB_*.
 struct ListMessages {
-  UINT add, insert, remove, reset, count, getSel, setSel, getText, getTextLen, find, findExact, selectString,
-      getData, setData, setHeight, getHeight;
+  UINT add, insert, remove, reset, count, getSel, setSel, getText, getTextLen, find, findExact, selectString, getData,
+      setData, setHeight, getHeight;
 };
-constexpr ListMessages kLb{LB_ADDSTRING, LB_INSERTSTRING, LB_DELETESTRING, LB_RESETCONTENT, LB_GETCOUNT,
-                           LB_GETCURSEL, LB_SETCURSEL, LB_GETTEXT, LB_GETTEXTLEN, LB_FINDSTRING, LB_FINDSTRINGEXACT,
-                           LB_SELECTSTRING, LB_GETITEMDATA, LB_SETITEMDATA, LB_SETITEMHEIGHT, LB_GETITEMHEIGHT};
-constexpr ListMessages kCb{CB_ADDSTRING, CB_INSERTSTRING, CB_DELETESTRING, CB_RESETCONTENT, CB_GETCOUNT,
-                           CB_GETCURSEL, CB_SETCURSEL, CB_GETLBTEXT, CB_GETLBTEXTLEN, CB_FINDSTRING,
-                           CB_FINDSTRINGEXACT, CB_SELECTSTRING, CB_GETITEMDATA, CB_SETITEMDATA, CB_SETITEMHEIGHT,
-                           CB_GETITEMHEIGHT};
+constexpr ListMessages kLb{LB_ADDSTRING,   LB_INSERTSTRING, LB_DELETESTRING,    LB_RESETCONTENT,
+                           LB_GETCOUNT,    LB_GETCURSEL,    LB_SETCURSEL,       LB_GETTEXT,
+                           LB_GETTEXTLEN,  LB_FINDSTRING,   LB_FINDSTRINGEXACT, LB_SELECTSTRING,
+                           LB_GETITEMDATA, LB_SETITEMDATA,  LB_SETITEMHEIGHT,   LB_GETITEMHEIGHT};
+constexpr ListMessages kCb{CB_ADDSTRING,    CB_INSERTSTRING, CB_DELETESTRING,    CB_RESETCONTENT,
+                           CB_GETCOUNT,     CB_GETCURSEL,    CB_SETCURSEL,       CB_GETLBTEXT,
+                           CB_GETLBTEXTLEN, CB_FINDSTRING,   CB_FINDSTRINGEXACT, CB_SELECTSTRING,
+                           CB_GETITEMDATA,  CB_SETITEMDATA,  CB_SETITEMHEIGHT,   CB_GETITEMHEIGHT};
 
 // Handles a list message; handled=false when it is not one.
 LRESULT ListMessage(HWND window, ListData& d, const ListMessages& m, bool combo, UINT message, WPARAM wParam,
@@ -584,8 +578,10 @@ LRESULT ListMessage(HWND window, ListData& d, const ListMessages& m, bool combo,
   bool sorted = (style & (combo ? CBS_SORT : LBS_SORT)) != 0;
   auto itemFrom = [&](LPARAM lp) {
     ListItem it;
-    if (strings) it.text = Wide(reinterpret_cast<LPCWSTR>(lp));
-    else it.data = lp;
+    if (strings)
+      it.text = Wide(reinterpret_cast<LPCWSTR>(lp));
+    else
+      it.data = lp;
     return it;
   };
   const LRESULT err = -1;
@@ -597,8 +593,10 @@ LRESULT ListMessage(HWND window, ListData& d, const ListMessages& m, bool combo,
     if (!valid(wParam)) return err;
     int i = static_cast<int>(wParam);
     d.items.erase(d.items.begin() + i);
-    if (d.selection == i) d.selection = -1;
-    else if (d.selection > i) --d.selection;
+    if (d.selection == i)
+      d.selection = -1;
+    else if (d.selection > i)
+      --d.selection;
     return static_cast<LRESULT>(d.items.size());
   }
   if (message == m.reset) {
@@ -693,7 +691,8 @@ void DrawListItem(HWND window, const ListData& d, int index, UINT action) {
   for (const ItemView& v : VisibleItems(window, d)) {
     if (v.index != index) continue;
     UINT state = (v.selected ? ODS_SELECTED : 0) | (focus ? ODS_FOCUS : 0) | DisabledState(window);
-    DrawItem(window, ODT_LISTBOX, static_cast<UINT>(index), action, state, nullptr, v.rect, static_cast<ULONG_PTR>(v.data));
+    DrawItem(window, ODT_LISTBOX, static_cast<UINT>(index), action, state, nullptr, v.rect,
+             static_cast<ULONG_PTR>(v.data));
   }
 }
 
@@ -756,17 +755,21 @@ void MeasureAtCreation(HWND window, ListData& d, bool combo) {
 
 void MeasureAdded(HWND window, ListData& d, bool combo, LRESULT index, LPARAM data) {
   if (index < 0 || !Variable(StyleOf(window))) return;
-  UINT h = MeasureItem(window, combo ? ODT_COMBOBOX : ODT_LISTBOX, static_cast<UINT>(index), static_cast<ULONG_PTR>(data));
+  UINT h =
+      MeasureItem(window, combo ? ODT_COMBOBOX : ODT_LISTBOX, static_cast<UINT>(index), static_cast<ULONG_PTR>(data));
   Lock lock(Mutex());
-  if (index < static_cast<LRESULT>(d.items.size())) d.items[static_cast<std::size_t>(index)].height = static_cast<int>(h);
+  if (index < static_cast<LRESULT>(d.items.size()))
+    d.items[static_cast<std::size_t>(index)].height = static_cast<int>(h);
 }
 
 void SyncComboText(HWND window, const ListData& d) {
   Lock lock(Mutex());
   Window* w = FindLocked(window);
   if (!w) return;
-  if (d.selection >= 0 && d.selection < static_cast<int>(d.items.size())) w->text = d.items[static_cast<std::size_t>(d.selection)].text;
-  else if ((w->style & 3) == CBS_DROPDOWNLIST) w->text.clear();
+  if (d.selection >= 0 && d.selection < static_cast<int>(d.items.size()))
+    w->text = d.items[static_cast<std::size_t>(d.selection)].text;
+  else if ((w->style & 3) == CBS_DROPDOWNLIST)
+    w->text.clear();
 }
 
 // The selection field of a combo box: inside the frame, left of the drop-down button.
@@ -789,14 +792,16 @@ void FitComboHeight(HWND window, ListData& d, HFONT font) {
     field = d.fieldHeight;
   }
   RECT r = ClientOf(window);
-  if (r.bottom != field + 6) SetWindowPos(window, nullptr, 0, 0, r.right, field + 6, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  if (r.bottom != field + 6)
+    SetWindowPos(window, nullptr, 0, 0, r.right, field + 6, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void PaintComboBox(HWND window, ListData& d) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(window, &ps);
   DWORD style = StyleOf(window);
-  RECT field = (style & 3) == CBS_SIMPLE ? ComboField(window) : PaintComboFrame(window, dc, (style & kOwnerDrawBits) != 0);
+  RECT field =
+      (style & 3) == CBS_SIMPLE ? ComboField(window) : PaintComboFrame(window, dc, (style & kOwnerDrawBits) != 0);
   if (!(style & kOwnerDrawBits)) {
     PaintComboText(window, dc, field, TextOf(window));
   } else {
@@ -848,12 +853,8 @@ LRESULT ListBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   auto d = EnsureData<ListData>(window);
   if (!d) return 0;
   switch (message) {
-    case WM_CREATE:
-      MeasureAtCreation(window, *d, false);
-      return 0;
-    case WM_PAINT:
-      PaintListBox(window, *d);
-      return 0;
+    case WM_CREATE: MeasureAtCreation(window, *d, false); return 0;
+    case WM_PAINT: PaintListBox(window, *d); return 0;
     case LB_SETSEL: {
       {
         Lock lock(Mutex());
@@ -909,23 +910,22 @@ LRESULT ListBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       Lock lock(Mutex());
       return d->top;
     }
-    case LB_SETHORIZONTALEXTENT:
-      return 0;
-    case WM_GETDLGCODE:
-      return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case LB_SETHORIZONTALEXTENT: return 0;
+    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
       if (StyleOf(window) & kOwnerDrawBits) {
         int caret = CaretOf(*d);
-        if (caret >= 0) DrawListItem(window, *d, caret, ODA_FOCUS);
-        else Invalidate(window, nullptr, true);
+        if (caret >= 0)
+          DrawListItem(window, *d, caret, ODA_FOCUS);
+        else
+          Invalidate(window, nullptr, true);
       } else {
         Invalidate(window, nullptr, true);
       }
       if (StyleOf(window) & LBS_NOTIFY) NotifyParent(window, message == WM_SETFOCUS ? LBN_SETFOCUS : LBN_KILLFOCUS);
       return 0;
-    default:
-      break;
+    default: break;
   }
   bool handled;
   LRESULT r;
@@ -953,9 +953,7 @@ LRESULT ComboBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       FitComboHeight(window, *d, reinterpret_cast<HFONT>(wParam));
       return 0;
     }
-    case WM_PAINT:
-      PaintComboBox(window, *d);
-      return 0;
+    case WM_PAINT: PaintComboBox(window, *d); return 0;
     case CB_SETITEMHEIGHT:
     case CB_GETITEMHEIGHT: {
       // Item -1 is the selection field; a variable list keeps a height per item.
@@ -964,9 +962,12 @@ LRESULT ComboBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       {
         Lock lock(Mutex());
         int* h = nullptr;
-        if (i == -1) h = &d->fieldHeight;
-        else if (!variable) h = &d->itemHeight;
-        else if (i >= 0 && i < static_cast<int>(d->items.size())) h = &d->items[static_cast<std::size_t>(i)].height;
+        if (i == -1)
+          h = &d->fieldHeight;
+        else if (!variable)
+          h = &d->itemHeight;
+        else if (i >= 0 && i < static_cast<int>(d->items.size()))
+          h = &d->items[static_cast<std::size_t>(i)].height;
         if (!h) return CB_ERR;
         if (message == CB_GETITEMHEIGHT) return *h;
         *h = static_cast<int>(LOWORD(static_cast<DWORD>(lParam)));
@@ -985,10 +986,8 @@ LRESULT ComboBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case CB_LIMITTEXT:
     case CB_SETEDITSEL:
-    case CB_SETDROPPEDWIDTH:
-      return TRUE;
-    case CB_GETEDITSEL:
-      return 0;
+    case CB_SETDROPPEDWIDTH: return TRUE;
+    case CB_GETEDITSEL: return 0;
     case WM_SETTEXT: {
       std::u16string before = TextOf(window);
       LRESULT r = DefWindowProcW(window, message, wParam, lParam);
@@ -1022,8 +1021,7 @@ LRESULT ComboBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       NotifyParent(window, CBN_EDITCHANGE);
       return 0;
     }
-    case WM_GETDLGCODE:
-      return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_SETFOCUS:
       Invalidate(window, nullptr, true);
       NotifyParent(window, CBN_SETFOCUS);
@@ -1032,8 +1030,7 @@ LRESULT ComboBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       Invalidate(window, nullptr, true);
       NotifyParent(window, CBN_KILLFOCUS);
       return 0;
-    default:
-      break;
+    default: break;
   }
   bool handled;
   LRESULT r;
@@ -1148,8 +1145,7 @@ LRESULT ScrollBarMessage(HWND window, ScrollData* d, UINT message, WPARAM wParam
       s.nPos = ClampPos(s, static_cast<int>(wParam));
       return old;
     }
-    case SBM_GETPOS:
-      return s.nPos;
+    case SBM_GETPOS: return s.nPos;
     case SBM_SETRANGE:
       s.nMin = static_cast<int>(wParam);
       s.nMax = static_cast<int>(lParam);
@@ -1165,8 +1161,7 @@ LRESULT ScrollBarMessage(HWND window, ScrollData* d, UINT message, WPARAM wParam
     case SBM_GETSCROLLINFO:
       if (lParam) Fill(s, reinterpret_cast<SCROLLINFO*>(lParam));
       return TRUE;
-    default:
-      return DefWindowProcW(window, message, wParam, lParam);
+    default: return DefWindowProcW(window, message, wParam, lParam);
   }
 }
 
@@ -1249,15 +1244,11 @@ LRESULT ProgressMessage(HWND window, ProgressData* d, UINT message, WPARAM wPara
       d->pos = clamp(d->pos);
       return old;
     }
-    case PBM_GETPOS:
-      return d->pos;
+    case PBM_GETPOS: return d->pos;
     case PBM_SETBARCOLOR:
-    case PBM_SETBKCOLOR:
-      return static_cast<LRESULT>(CLR_INVALID);
-    case PBM_SETMARQUEE:
-      return TRUE;
-    default:
-      return DefWindowProcW(window, message, wParam, lParam);
+    case PBM_SETBKCOLOR: return static_cast<LRESULT>(CLR_INVALID);
+    case PBM_SETMARQUEE: return TRUE;
+    default: return DefWindowProcW(window, message, wParam, lParam);
   }
 }
 
@@ -1304,15 +1295,10 @@ LRESULT TrackbarMessage(HWND window, TrackbarData* d, UINT message, WPARAM wPara
   Lock lock(Mutex());
   auto clamp = [&](int v) { return std::clamp(v, d->min, std::max(d->min, d->max)); };
   switch (message) {
-    case TBM_GETPOS:
-      return d->pos;
-    case TBM_GETRANGEMIN:
-      return d->min;
-    case TBM_GETRANGEMAX:
-      return d->max;
-    case TBM_SETPOS:
-      d->pos = clamp(static_cast<int>(lParam));
-      return 0;
+    case TBM_GETPOS: return d->pos;
+    case TBM_GETRANGEMIN: return d->min;
+    case TBM_GETRANGEMAX: return d->max;
+    case TBM_SETPOS: d->pos = clamp(static_cast<int>(lParam)); return 0;
     case TBM_SETRANGE:
       d->min = static_cast<SHORT>(LOWORD(static_cast<DWORD>(lParam)));
       d->max = static_cast<SHORT>(HIWORD(static_cast<DWORD>(lParam)));
@@ -1326,43 +1312,31 @@ LRESULT TrackbarMessage(HWND window, TrackbarData* d, UINT message, WPARAM wPara
       d->max = static_cast<int>(lParam);
       d->pos = clamp(d->pos);
       return 0;
-    case TBM_SETTIC:
-      d->tics.push_back(static_cast<int>(lParam));
-      return TRUE;
-    case TBM_GETTIC:
-      return static_cast<std::size_t>(wParam) < d->tics.size() ? d->tics[wParam] : -1;
-    case TBM_CLEARTICS:
-      d->tics.clear();
-      return 0;
-    case TBM_SETTICFREQ:
-      d->freq = static_cast<int>(wParam);
-      return 0;
+    case TBM_SETTIC: d->tics.push_back(static_cast<int>(lParam)); return TRUE;
+    case TBM_GETTIC: return static_cast<std::size_t>(wParam) < d->tics.size() ? d->tics[wParam] : -1;
+    case TBM_CLEARTICS: d->tics.clear(); return 0;
+    case TBM_SETTICFREQ: d->freq = static_cast<int>(wParam); return 0;
     case TBM_SETPAGESIZE: {
       int old = d->page;
       d->page = static_cast<int>(lParam);
       return old;
     }
-    case TBM_GETPAGESIZE:
-      return d->page;
+    case TBM_GETPAGESIZE: return d->page;
     case TBM_SETLINESIZE: {
       int old = d->line;
       d->line = static_cast<int>(lParam);
       return old;
     }
-    case TBM_GETLINESIZE:
-      return d->line;
+    case TBM_GETLINESIZE: return d->line;
     case TBM_SETBUDDY: {
       HWND& slot = d->buddy[wParam ? 0 : 1];
       HWND old = slot;
       slot = reinterpret_cast<HWND>(lParam);
       return reinterpret_cast<LRESULT>(old);
     }
-    case TBM_GETBUDDY:
-      return reinterpret_cast<LRESULT>(d->buddy[wParam ? 0 : 1]);
-    case WM_GETDLGCODE:
-      return DLGC_WANTARROWS;
-    default:
-      return DefWindowProcW(window, message, wParam, lParam);
+    case TBM_GETBUDDY: return reinterpret_cast<LRESULT>(d->buddy[wParam ? 0 : 1]);
+    case WM_GETDLGCODE: return DLGC_WANTARROWS;
+    default: return DefWindowProcW(window, message, wParam, lParam);
   }
 }
 
@@ -1400,8 +1374,7 @@ LRESULT UpDownProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       d->high = static_cast<int>(lParam);
       d->pos = clamp(d->pos);
       return 0;
-    case UDM_GETRANGE:
-      return static_cast<LRESULT>(MAKELONG(static_cast<WORD>(d->high), static_cast<WORD>(d->low)));
+    case UDM_GETRANGE: return static_cast<LRESULT>(MAKELONG(static_cast<WORD>(d->high), static_cast<WORD>(d->low)));
     case UDM_GETRANGE32:
       if (wParam) *reinterpret_cast<int*>(wParam) = d->low;
       if (lParam) *reinterpret_cast<int*>(lParam) = d->high;
@@ -1409,21 +1382,19 @@ LRESULT UpDownProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     case UDM_SETPOS:
     case UDM_SETPOS32: {
       int old = d->pos;
-      d->pos = clamp(static_cast<int>(message == UDM_SETPOS ? static_cast<SHORT>(LOWORD(static_cast<DWORD>(lParam))) : lParam));
+      d->pos = clamp(
+          static_cast<int>(message == UDM_SETPOS ? static_cast<SHORT>(LOWORD(static_cast<DWORD>(lParam))) : lParam));
       return old;
     }
     case UDM_GETPOS:
-    case UDM_GETPOS32:
-      return d->pos;
+    case UDM_GETPOS32: return d->pos;
     case UDM_SETBUDDY: {
       HWND old = d->buddy;
       d->buddy = reinterpret_cast<HWND>(wParam);
       return reinterpret_cast<LRESULT>(old);
     }
-    case UDM_GETBUDDY:
-      return reinterpret_cast<LRESULT>(d->buddy);
-    default:
-      return DefWindowProcW(window, message, wParam, lParam);
+    case UDM_GETBUDDY: return reinterpret_cast<LRESULT>(d->buddy);
+    default: return DefWindowProcW(window, message, wParam, lParam);
   }
 }
 
@@ -1448,15 +1419,13 @@ LRESULT TabProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   }
   Lock lock(Mutex());
   switch (message) {
-    case kGetCurSel:
-      return d->selection;
+    case kGetCurSel: return d->selection;
     case kSetCurSel: {
       int old = d->selection;
       d->selection = static_cast<int>(wParam);
       return old;
     }
-    default:
-      return DefWindowProcW(window, message, wParam, lParam);
+    default: return DefWindowProcW(window, message, wParam, lParam);
   }
 }
 
@@ -1533,7 +1502,8 @@ using namespace kq::ui::detail;
 
 int SetScrollInfo(HWND window, int bar, const SCROLLINFO* info, BOOL) {
   if (!info) return 0;
-  if (bar == SB_CTL) return static_cast<int>(SendMessageW(window, SBM_SETSCROLLINFO, TRUE, reinterpret_cast<LPARAM>(info)));
+  if (bar == SB_CTL)
+    return static_cast<int>(SendMessageW(window, SBM_SETSCROLLINFO, TRUE, reinterpret_cast<LPARAM>(info)));
   Lock lock(Mutex());
   SCROLLINFO* s = BarLocked(window, bar);
   if (!s) return 0;
@@ -1586,9 +1556,14 @@ BOOL ShowScrollBar(HWND window, int bar, BOOL show) {
   Lock lock(Mutex());
   Window* w = FindOrFail(window);
   if (!w) return FALSE;
-  DWORD bits = bar == SB_HORZ ? WS_HSCROLL : bar == SB_VERT ? WS_VSCROLL : bar == SB_BOTH ? (WS_HSCROLL | WS_VSCROLL) : 0;
-  if (show) w->style |= bits;
-  else w->style &= ~bits;
+  DWORD bits = bar == SB_HORZ   ? WS_HSCROLL
+               : bar == SB_VERT ? WS_VSCROLL
+               : bar == SB_BOTH ? (WS_HSCROLL | WS_VSCROLL)
+                                : 0;
+  if (show)
+    w->style |= bits;
+  else
+    w->style &= ~bits;
   return TRUE;
 }
 

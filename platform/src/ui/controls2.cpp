@@ -17,8 +17,8 @@ struct IpData : ControlData {
   int field[4] = {-1, -1, -1, -1};  // -1 blank
   int low[4] = {0, 0, 0, 0};
   int high[4] = {255, 255, 255, 255};
-  int current = 0;    // the field being typed
-  int digits = 0;     // digits typed into it
+  int current = 0;       // the field being typed
+  int digits = 0;        // digits typed into it
   bool replace = false;  // the whole address is selected: the next character starts afresh
 };
 
@@ -197,16 +197,10 @@ LRESULT IpAddressProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       changed();
       return 0;
     }
-    case WM_GETDLGCODE:
-      return DLGC_WANTCHARS | DLGC_WANTARROWS;
-    case WM_SETFOCUS:
-      NotifyParent(window, EN_SETFOCUS);
-      return 0;
-    case WM_KILLFOCUS:
-      NotifyParent(window, EN_KILLFOCUS);
-      return 0;
-    default:
-      return DefWindowProcW(window, message, wParam, lParam);
+    case WM_GETDLGCODE: return DLGC_WANTCHARS | DLGC_WANTARROWS;
+    case WM_SETFOCUS: NotifyParent(window, EN_SETFOCUS); return 0;
+    case WM_KILLFOCUS: NotifyParent(window, EN_KILLFOCUS); return 0;
+    default: return DefWindowProcW(window, message, wParam, lParam);
   }
 }
 
@@ -233,13 +227,18 @@ LRESULT ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   }
   LRESULT r = ListViewMessage(window, d.get(), message, wParam, lParam);
   switch (message) {
-    case LVM_INSERTITEMW: case LVM_SETITEMTEXTW: case LVM_SETITEMW: case LVM_DELETEITEM: case LVM_DELETEALLITEMS:
-    case LVM_INSERTCOLUMNW: case LVM_SETCOLUMNW: case LVM_SETCOLUMNWIDTH: case LVM_DELETECOLUMN:
-    case LVM_SETITEMSTATE: case LVM_SETEXTENDEDLISTVIEWSTYLE:
-      Invalidate(window, nullptr, true);
-      break;
-    default:
-      break;
+    case LVM_INSERTITEMW:
+    case LVM_SETITEMTEXTW:
+    case LVM_SETITEMW:
+    case LVM_DELETEITEM:
+    case LVM_DELETEALLITEMS:
+    case LVM_INSERTCOLUMNW:
+    case LVM_SETCOLUMNW:
+    case LVM_SETCOLUMNWIDTH:
+    case LVM_DELETECOLUMN:
+    case LVM_SETITEMSTATE:
+    case LVM_SETEXTENDEDLISTVIEWSTYLE: Invalidate(window, nullptr, true); break;
+    default: break;
   }
   return r;
 }
@@ -255,8 +254,7 @@ LRESULT ListViewMessage(HWND window, ListViewData* d, UINT message, WPARAM wPara
       d->exStyle = (d->exStyle & ~mask) | (static_cast<DWORD>(lParam) & mask);
       return old;
     }
-    case LVM_GETEXTENDEDLISTVIEWSTYLE:
-      return d->exStyle;
+    case LVM_GETEXTENDEDLISTVIEWSTYLE: return d->exStyle;
     case LVM_INSERTCOLUMNW:
     case LVM_SETCOLUMNW: {
       auto* c = reinterpret_cast<const LVCOLUMNW*>(lParam);
@@ -303,8 +301,7 @@ LRESULT ListViewMessage(HWND window, ListViewData* d, UINT message, WPARAM wPara
       col.width = w;
       return TRUE;
     }
-    case LVM_GETCOLUMNWIDTH:
-      return wParam < d->columns.size() ? d->columns[wParam].width : 0;
+    case LVM_GETCOLUMNWIDTH: return wParam < d->columns.size() ? d->columns[wParam].width : 0;
     case LVM_INSERTITEMW: {
       auto* item = reinterpret_cast<const LVITEMW*>(lParam);
       if (!item || item->iSubItem != 0) return -1;
@@ -352,15 +349,12 @@ LRESULT ListViewMessage(HWND window, ListViewData* d, UINT message, WPARAM wPara
       if (item->mask & LVIF_STATE) item->state = it.state & item->stateMask;
       return TRUE;
     }
-    case LVM_GETITEMCOUNT:
-      return static_cast<LRESULT>(d->items.size());
+    case LVM_GETITEMCOUNT: return static_cast<LRESULT>(d->items.size());
     case LVM_DELETEITEM:
       if (!validItem(wParam)) return FALSE;
       d->items.erase(d->items.begin() + static_cast<std::ptrdiff_t>(wParam));
       return TRUE;
-    case LVM_DELETEALLITEMS:
-      d->items.clear();
-      return TRUE;
+    case LVM_DELETEALLITEMS: d->items.clear(); return TRUE;
     case LVM_SETITEMSTATE: {
       auto* item = reinterpret_cast<const LVITEMW*>(lParam);
       if (!item) return FALSE;
@@ -379,16 +373,12 @@ LRESULT ListViewMessage(HWND window, ListViewData* d, UINT message, WPARAM wPara
         if (flags == LVNI_ALL || (d->items[i].state & flags)) return static_cast<LRESULT>(i);
       return -1;
     }
-    case LVM_ENSUREVISIBLE:
-      return TRUE;
-    case LVM_GETHEADER:
-      return 0;
+    case LVM_ENSUREVISIBLE: return TRUE;
+    case LVM_GETHEADER: return 0;
     case LVM_SETBKCOLOR:
     case LVM_SETTEXTCOLOR:
-    case LVM_SETTEXTBKCOLOR:
-      return TRUE;
-    default:
-      return DefWindowProcW(window, message, wParam, lParam);
+    case LVM_SETTEXTBKCOLOR: return TRUE;
+    default: return DefWindowProcW(window, message, wParam, lParam);
   }
 }
 

@@ -68,8 +68,10 @@ struct QueueHolder {
       // Windows of an ended thread go with it, without messages.
       auto& s = S();
       for (auto it = s.windows.begin(); it != s.windows.end();) {
-        if (it->second->thread == queue->thread) it = s.windows.erase(it);
-        else ++it;
+        if (it->second->thread == queue->thread)
+          it = s.windows.erase(it);
+        else
+          ++it;
       }
       for (auto& item : pending) {
         item->done = true;
@@ -152,8 +154,10 @@ bool ServeSent(ThreadQueue& q) {
     any = true;
     LRESULT r = 0;
     ++q.inSend;
-    if (item->closure) item->closure();
-    else if (IsWindow(item->window)) r = DispatchHere(item->window, item->message, item->wParam, item->lParam);
+    if (item->closure)
+      item->closure();
+    else if (IsWindow(item->window))
+      r = DispatchHere(item->window, item->message, item->wParam, item->lParam);
     --q.inSend;
     Lock lock(Mutex());
     item->result = r;
@@ -197,8 +201,10 @@ void WaitQueue(ThreadQueue& q, const std::function<bool()>& ready, bool withTime
       std::uint64_t now = kq::clock::NowMs();
       if (now >= due) return;
       auto mode = kq::clock::CurrentMode();
-      if (mode == kq::clock::Mode::Real) realMs = static_cast<int>(std::min<std::uint64_t>(due - now, 1000));
-      else if (mode == kq::clock::Mode::Scaled) realMs = 5;
+      if (mode == kq::clock::Mode::Real)
+        realMs = static_cast<int>(std::min<std::uint64_t>(due - now, 1000));
+      else if (mode == kq::clock::Mode::Scaled)
+        realMs = 5;
     }
     pollfd p{q.fd, POLLIN, 0};
     kq::kernel::PollParked(&p, 1, realMs, due != 0);
@@ -238,7 +244,8 @@ bool HookDrops(MSG& m) {
       ClientToScreen(m.hwnd, &info.pt);
       return proc(0, m.message, reinterpret_cast<LPARAM>(&info)) != 0;
     }
-  } else if (m.message == WM_KEYDOWN || m.message == WM_KEYUP || m.message == WM_SYSKEYDOWN || m.message == WM_SYSKEYUP) {
+  } else if (m.message == WM_KEYDOWN || m.message == WM_KEYUP || m.message == WM_SYSKEYDOWN ||
+             m.message == WM_SYSKEYUP) {
     if (HOOKPROC proc = FirstHook(WH_KEYBOARD, &handle)) return proc(0, m.wParam, m.lParam) != 0;
   }
   return false;
@@ -443,8 +450,10 @@ void Invalidate(HWND window, const RECT* rect, bool erase, bool children) {
     RECT r = client;
     if (rect) IntersectRect(&r, rect, &client);
     if (r.right > r.left && r.bottom > r.top) {
-      if (w->hasUpdate) UnionRect(&w->update, &w->update, &r);
-      else w->update = r;
+      if (w->hasUpdate)
+        UnionRect(&w->update, &w->update, &r);
+      else
+        w->update = r;
       w->hasUpdate = true;
       w->erase = w->erase || erase;
       if (!w->paintDue) {
@@ -533,7 +542,8 @@ LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       Lock lock(Mutex());
       if (item->done) return item->result;
     }
-    WaitQueue(own, [&] { return item->done; }, false);
+    WaitQueue(
+        own, [&] { return item->done; }, false);
   }
 }
 
@@ -562,7 +572,8 @@ std::shared_ptr<SentItem> RunOn(DWORD thread, std::function<void()> body, bool w
       Lock lock(Mutex());
       if (item->done) return item;
     }
-    WaitQueue(own, [&] { return item->done; }, false);
+    WaitQueue(
+        own, [&] { return item->done; }, false);
   }
 }
 
@@ -588,8 +599,10 @@ std::u16string TextOf(HWND window) {
 std::u16string Upper(std::u16string_view s) {
   std::u16string out(s);
   for (auto& c : out) {
-    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
-    else if (c >= 0xE0 && c <= 0xFE && c != 0xF7) c = static_cast<char16_t>(c - 32);
+    if (c >= u'a' && c <= u'z')
+      c = static_cast<char16_t>(c - 32);
+    else if (c >= 0xE0 && c <= 0xFE && c != 0xF7)
+      c = static_cast<char16_t>(c - 32);
   }
   return out;
 }
@@ -651,9 +664,9 @@ void RegisterBuiltins() {
   RegisterSystemClass(u"SysIPAddress32", IpAddressProc);
   RegisterSystemClass(u"SysListView32", ListViewProc);
   // Common classes no part drives: plain windows that keep their text.
-  for (const char16_t* name : {u"SysTreeView32", u"SysLink", u"SysDateTimePick32",
-                               u"SysMonthCal32", u"RichEdit20W", u"RICHEDIT50W",
-                               u"msctls_hotkey32", u"tooltips_class32", u"SysAnimate32", u"ComboBoxEx32"})
+  for (const char16_t* name :
+       {u"SysTreeView32", u"SysLink", u"SysDateTimePick32", u"SysMonthCal32", u"RichEdit20W", u"RICHEDIT50W",
+        u"msctls_hotkey32", u"tooltips_class32", u"SysAnimate32", u"ComboBoxEx32"})
     RegisterSystemClass(name, DefWindowProcW);
 }
 }  // namespace
@@ -696,8 +709,9 @@ ATOM RegisterClassW(const WNDCLASSW* wc) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  WNDCLASSEXW ex{sizeof(WNDCLASSEXW), wc->style, wc->lpfnWndProc, wc->cbClsExtra, wc->cbWndExtra, wc->hInstance,
-                 wc->hIcon, wc->hCursor, wc->hbrBackground, wc->lpszMenuName, wc->lpszClassName, nullptr};
+  WNDCLASSEXW ex{sizeof(WNDCLASSEXW), wc->style,        wc->lpfnWndProc,   wc->cbClsExtra,
+                 wc->cbWndExtra,      wc->hInstance,    wc->hIcon,         wc->hCursor,
+                 wc->hbrBackground,   wc->lpszMenuName, wc->lpszClassName, nullptr};
   return RegisterClassExW(&ex);
 }
 
@@ -724,8 +738,8 @@ BOOL GetClassInfoExW(HINSTANCE, LPCWSTR className, WNDCLASSEXW* wc) {
     return FALSE;
   }
   const auto& c = s.classes[i];
-  *wc = WNDCLASSEXW{sizeof(WNDCLASSEXW), c.style, c.proc, c.clsExtra, c.wndExtra, c.instance, c.icon, c.cursor,
-                    c.background, nullptr, className, nullptr};
+  *wc = WNDCLASSEXW{sizeof(WNDCLASSEXW), c.style, c.proc,    c.clsExtra, c.wndExtra, c.instance, c.icon, c.cursor,
+                    c.background,        nullptr, className, nullptr};
   return TRUE;
 }
 
@@ -794,8 +808,8 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     s.windows.emplace(reinterpret_cast<std::uintptr_t>(handle), std::move(w));
   }
   std::u16string name = windowName && !IS_INTRESOURCE(windowName) ? Wide(windowName) : std::u16string();
-  CREATESTRUCTW cs{param, instance, menu, parent, height, width, y, x, static_cast<LONG>(style), name.c_str(),
-                   className, exStyle};
+  CREATESTRUCTW cs{param,        instance,  menu,   parent, height, width, y, x, static_cast<LONG>(style),
+                   name.c_str(), className, exStyle};
   if (!DispatchHere(handle, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs)) ||
       DispatchHere(handle, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
     DestroyWindow(handle);
@@ -830,7 +844,8 @@ BOOL DestroyWindow(HWND window) {
   }
   if (thread != GetCurrentThreadId()) {
     BOOL r = FALSE;
-    RunOn(thread, [&] { r = DestroyWindow(window); }, true);
+    RunOn(
+        thread, [&] { r = DestroyWindow(window); }, true);
     return r;
   }
   {
@@ -862,8 +877,7 @@ BOOL IsChild(HWND parent, HWND window) {
 
 LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_NCCREATE:
-      return TRUE;
+    case WM_NCCREATE: return TRUE;
     case WM_SETTEXT: {
       Lock lock(Mutex());
       Window* w = FindLocked(window);
@@ -906,9 +920,7 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
       if (!w) return 0;
       return reinterpret_cast<LRESULT>(wParam == ICON_BIG ? w->iconBig : w->iconSmall);
     }
-    case WM_CLOSE:
-      DestroyWindow(window);
-      return 0;
+    case WM_CLOSE: DestroyWindow(window); return 0;
     case WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) == SC_CLOSE) SendMessageW(window, WM_CLOSE, 0, 0);
       return 0;
@@ -925,10 +937,8 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
       SetBkColor(dc, GetSysColor(window_ ? COLOR_WINDOW : COLOR_BTNFACE));
       return reinterpret_cast<LRESULT>(GetSysColorBrush(window_ ? COLOR_WINDOW : COLOR_BTNFACE));
     }
-    case WM_NCHITTEST:
-      return HTCLIENT;
-    case WM_MOUSEACTIVATE:
-      return 1;  // MA_ACTIVATE
+    case WM_NCHITTEST: return HTCLIENT;
+    case WM_MOUSEACTIVATE: return 1;  // MA_ACTIVATE
     case WM_ERASEBKGND: {
       HBRUSH brush;
       {
@@ -948,8 +958,7 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
       EndPaint(window, &ps);
       return 0;
     }
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -1058,16 +1067,11 @@ HWND GetWindow(HWND window, UINT relation) {
   auto it = std::find(siblings.begin(), siblings.end(), window);
   if (it == siblings.end()) return nullptr;
   switch (relation) {
-    case GW_HWNDFIRST:
-      return siblings.front();
-    case GW_HWNDLAST:
-      return siblings.back();
-    case GW_HWNDNEXT:
-      return it + 1 == siblings.end() ? nullptr : *(it + 1);
-    case GW_HWNDPREV:
-      return it == siblings.begin() ? nullptr : *(it - 1);
-    default:
-      return nullptr;
+    case GW_HWNDFIRST: return siblings.front();
+    case GW_HWNDLAST: return siblings.back();
+    case GW_HWNDNEXT: return it + 1 == siblings.end() ? nullptr : *(it + 1);
+    case GW_HWNDPREV: return it == siblings.begin() ? nullptr : *(it - 1);
+    default: return nullptr;
   }
 }
 
@@ -1154,22 +1158,14 @@ LONG_PTR GetWindowLongPtrW(HWND window, int index) {
   Window* w = FindOrFail(window);
   if (!w) return 0;
   switch (index) {
-    case GWLP_WNDPROC:
-      return reinterpret_cast<LONG_PTR>(w->proc);
-    case GWLP_HINSTANCE:
-      return reinterpret_cast<LONG_PTR>(w->instance);
-    case GWLP_HWNDPARENT:
-      return reinterpret_cast<LONG_PTR>((w->style & WS_CHILD) ? w->parent : w->owner);
-    case GWLP_ID:
-      return w->id;
-    case GWL_STYLE:
-      return static_cast<LONG>(w->style);
-    case GWL_EXSTYLE:
-      return static_cast<LONG>(w->exStyle);
-    case GWLP_USERDATA:
-      return w->userData;
-    default:
-      break;
+    case GWLP_WNDPROC: return reinterpret_cast<LONG_PTR>(w->proc);
+    case GWLP_HINSTANCE: return reinterpret_cast<LONG_PTR>(w->instance);
+    case GWLP_HWNDPARENT: return reinterpret_cast<LONG_PTR>((w->style & WS_CHILD) ? w->parent : w->owner);
+    case GWLP_ID: return w->id;
+    case GWL_STYLE: return static_cast<LONG>(w->style);
+    case GWL_EXSTYLE: return static_cast<LONG>(w->exStyle);
+    case GWLP_USERDATA: return w->userData;
+    default: break;
   }
   if (w->dialog) {
     if (index == DWLP_MSGRESULT) return w->dialog->msgResult;
@@ -1255,8 +1251,9 @@ BOOL SetPropW(HWND window, LPCWSTR name, HANDLE data) {
   Lock lock(Mutex());
   Window* w = FindOrFail(window);
   if (!w || !name) return FALSE;
-  std::u16string key = IS_INTRESOURCE(name) ? u"#" + kq::host::Utf8ToWide(std::to_string(reinterpret_cast<std::uintptr_t>(name)))
-                                            : Wide(name);
+  std::u16string key = IS_INTRESOURCE(name)
+                           ? u"#" + kq::host::Utf8ToWide(std::to_string(reinterpret_cast<std::uintptr_t>(name)))
+                           : Wide(name);
   w->props[key] = data;
   return TRUE;
 }
@@ -1265,8 +1262,9 @@ HANDLE GetPropW(HWND window, LPCWSTR name) {
   Lock lock(Mutex());
   Window* w = FindLocked(window);
   if (!w || !name) return nullptr;
-  std::u16string key = IS_INTRESOURCE(name) ? u"#" + kq::host::Utf8ToWide(std::to_string(reinterpret_cast<std::uintptr_t>(name)))
-                                            : Wide(name);
+  std::u16string key = IS_INTRESOURCE(name)
+                           ? u"#" + kq::host::Utf8ToWide(std::to_string(reinterpret_cast<std::uintptr_t>(name)))
+                           : Wide(name);
   auto it = w->props.find(key);
   return it == w->props.end() ? nullptr : it->second;
 }
@@ -1275,8 +1273,9 @@ HANDLE RemovePropW(HWND window, LPCWSTR name) {
   Lock lock(Mutex());
   Window* w = FindLocked(window);
   if (!w || !name) return nullptr;
-  std::u16string key = IS_INTRESOURCE(name) ? u"#" + kq::host::Utf8ToWide(std::to_string(reinterpret_cast<std::uintptr_t>(name)))
-                                            : Wide(name);
+  std::u16string key = IS_INTRESOURCE(name)
+                           ? u"#" + kq::host::Utf8ToWide(std::to_string(reinterpret_cast<std::uintptr_t>(name)))
+                           : Wide(name);
   auto it = w->props.find(key);
   if (it == w->props.end()) return nullptr;
   HANDLE h = it->second;
@@ -1337,17 +1336,22 @@ BOOL ShowWindow(HWND window, int command) {
     if (!w) return FALSE;
     was = (w->style & WS_VISIBLE) != 0;
     now = command != SW_HIDE;
-    if (command == SW_MINIMIZE || command == SW_SHOWMINIMIZED || command == SW_SHOWMINNOACTIVE) w->style |= WS_MINIMIZE;
-    else if (command == SW_RESTORE || command == SW_SHOWNORMAL) w->style &= ~(WS_MINIMIZE | WS_MAXIMIZE);
-    else if (command == SW_MAXIMIZE) w->style |= WS_MAXIMIZE;
+    if (command == SW_MINIMIZE || command == SW_SHOWMINIMIZED || command == SW_SHOWMINNOACTIVE)
+      w->style |= WS_MINIMIZE;
+    else if (command == SW_RESTORE || command == SW_SHOWNORMAL)
+      w->style &= ~(WS_MINIMIZE | WS_MAXIMIZE);
+    else if (command == SW_MAXIMIZE)
+      w->style |= WS_MAXIMIZE;
   }
   if (was != now) SendMessageW(window, WM_SHOWWINDOW, now ? TRUE : FALSE, 0);
   {
     Lock lock(Mutex());
     Window* w = FindLocked(window);
     if (!w) return was;
-    if (now) w->style |= WS_VISIBLE;
-    else w->style &= ~WS_VISIBLE;
+    if (now)
+      w->style |= WS_VISIBLE;
+    else
+      w->style &= ~WS_VISIBLE;
     if (now && !(w->style & WS_CHILD) && command != SW_SHOWNA && command != SW_SHOWNOACTIVATE) {
       S().foreground = window;
       if (ThreadQueue* q = QueueLocked(w->thread)) q->active = window;
@@ -1374,8 +1378,10 @@ BOOL EnableWindow(HWND window, BOOL enable) {
     Window* w = FindOrFail(window);
     if (!w) return FALSE;
     wasDisabled = (w->style & WS_DISABLED) != 0;
-    if (enable) w->style &= ~WS_DISABLED;
-    else w->style |= WS_DISABLED;
+    if (enable)
+      w->style &= ~WS_DISABLED;
+    else
+      w->style |= WS_DISABLED;
     if (!enable)
       if (ThreadQueue* q = QueueLocked(w->thread); q && q->focus == window) q->focus = nullptr;
   }
@@ -1595,8 +1601,10 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, U
     }
     w->rect = r;
     if (!(flags & SWP_NOZORDER)) {
-      if (insertAfter == HWND_TOPMOST) w->exStyle |= WS_EX_TOPMOST;
-      else if (insertAfter == HWND_NOTOPMOST) w->exStyle &= ~WS_EX_TOPMOST;
+      if (insertAfter == HWND_TOPMOST)
+        w->exStyle |= WS_EX_TOPMOST;
+      else if (insertAfter == HWND_NOTOPMOST)
+        w->exStyle &= ~WS_EX_TOPMOST;
     }
   }
   if (flags & SWP_SHOWWINDOW) ShowWindow(window, (flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
@@ -1665,7 +1673,8 @@ HWND WindowFromPoint(POINT point) {
   for (auto it = all.rbegin(); it != all.rend(); ++it) {
     Window* w = FindLocked(*it);
     if (!w || (w->style & WS_CHILD) || !(w->style & WS_VISIBLE)) continue;
-    if (point.x < w->rect.left || point.x >= w->rect.right || point.y < w->rect.top || point.y >= w->rect.bottom) continue;
+    if (point.x < w->rect.left || point.x >= w->rect.right || point.y < w->rect.top || point.y >= w->rect.bottom)
+      continue;
     HWND h = *it;
     for (;;) {
       POINT local = point;
@@ -1712,14 +1721,19 @@ BOOL PtInRect(const RECT* r, POINT p) {
 }
 BOOL UnionRect(RECT* out, const RECT* a, const RECT* b) {
   if (!out || !a || !b) return FALSE;
-  if (IsRectEmpty(a)) *out = *b;
-  else if (IsRectEmpty(b)) *out = *a;
-  else *out = RECT{std::min(a->left, b->left), std::min(a->top, b->top), std::max(a->right, b->right), std::max(a->bottom, b->bottom)};
+  if (IsRectEmpty(a))
+    *out = *b;
+  else if (IsRectEmpty(b))
+    *out = *a;
+  else
+    *out = RECT{std::min(a->left, b->left), std::min(a->top, b->top), std::max(a->right, b->right),
+                std::max(a->bottom, b->bottom)};
   return !IsRectEmpty(out);
 }
 BOOL IntersectRect(RECT* out, const RECT* a, const RECT* b) {
   if (!out || !a || !b) return FALSE;
-  *out = RECT{std::max(a->left, b->left), std::max(a->top, b->top), std::min(a->right, b->right), std::min(a->bottom, b->bottom)};
+  *out = RECT{std::max(a->left, b->left), std::max(a->top, b->top), std::min(a->right, b->right),
+              std::min(a->bottom, b->bottom)};
   if (IsRectEmpty(out)) {
     *out = RECT{0, 0, 0, 0};
     return FALSE;
@@ -1747,38 +1761,27 @@ int GetSystemMetrics(int index) {
   switch (index) {
     case SM_CXSCREEN:
     case SM_CXFULLSCREEN:
-    case SM_CXVIRTUALSCREEN:
-      return ScreenWidth();
+    case SM_CXVIRTUALSCREEN: return ScreenWidth();
     case SM_CYSCREEN:
     case SM_CYFULLSCREEN:
-    case SM_CYVIRTUALSCREEN:
-      return ScreenHeight();
+    case SM_CYVIRTUALSCREEN: return ScreenHeight();
     case SM_CXVSCROLL:
-    case SM_CYHSCROLL:
-      return 17;
-    case SM_CYCAPTION:
-      return 23;
+    case SM_CYHSCROLL: return 17;
+    case SM_CYCAPTION: return 23;
     case SM_CXBORDER:
-    case SM_CYBORDER:
-      return 1;
+    case SM_CYBORDER: return 1;
     case SM_CXDLGFRAME:
-    case SM_CYDLGFRAME:
-      return 3;
+    case SM_CYDLGFRAME: return 3;
     case SM_CXFRAME:
-    case SM_CYFRAME:
-      return 4;
+    case SM_CYFRAME: return 4;
     case SM_CXICON:
     case SM_CYICON:
     case SM_CXCURSOR:
-    case SM_CYCURSOR:
-      return 32;
+    case SM_CYCURSOR: return 32;
     case SM_CXSMICON:
-    case SM_CYSMICON:
-      return 16;
-    case SM_CYMENU:
-      return 20;
-    default:
-      return 0;
+    case SM_CYSMICON: return 16;
+    case SM_CYMENU: return 20;
+    default: return 0;
   }
 }
 
@@ -1819,7 +1822,8 @@ BOOL SendNotifyMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     Send(window, message, wParam, lParam);
     return TRUE;
   }
-  RunOn(t, [=] { Send(window, message, wParam, lParam); }, false);
+  RunOn(
+      t, [=] { Send(window, message, wParam, lParam); }, false);
   return TRUE;
 }
 
@@ -1866,13 +1870,16 @@ BOOL GetMessageW(MSG* msg, HWND window, UINT filterMin, UINT filterMax) {
   ThreadQueue& q = OwnQueue();
   for (;;) {
     if (TakeMessage(q, msg, window, filterMin, filterMax, true)) return msg->message == WM_QUIT ? FALSE : TRUE;
-    WaitQueue(q, [&] {
-      if (q.quit) return true;
-      for (const auto& m : q.posted)
-        if (Matches(m, window, filterMin, filterMax)) return true;
-      if (PaintWaitingLocked(q, window, filterMin, filterMax)) return true;
-      return TimerDueLocked(q, kq::clock::NowMs());
-    }, true);
+    WaitQueue(
+        q,
+        [&] {
+          if (q.quit) return true;
+          for (const auto& m : q.posted)
+            if (Matches(m, window, filterMin, filterMax)) return true;
+          if (PaintWaitingLocked(q, window, filterMin, filterMax)) return true;
+          return TimerDueLocked(q, kq::clock::NowMs());
+        },
+        true);
   }
 }
 
@@ -1884,9 +1891,13 @@ BOOL PeekMessageW(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT re
 
 BOOL WaitMessage() {
   ThreadQueue& q = OwnQueue();
-  WaitQueue(q, [&] {
-    return q.quit || !q.posted.empty() || PaintWaitingLocked(q, nullptr, 0, 0) || TimerDueLocked(q, kq::clock::NowMs());
-  }, true);
+  WaitQueue(
+      q,
+      [&] {
+        return q.quit || !q.posted.empty() || PaintWaitingLocked(q, nullptr, 0, 0) ||
+               TimerDueLocked(q, kq::clock::NowMs());
+      },
+      true);
   return TRUE;
 }
 
@@ -1902,7 +1913,8 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll
     }
     {
       Lock lock(Mutex());
-      if (!q.posted.empty() || !q.sent.empty() || q.quit || TimerDueLocked(q, kq::clock::NowMs())) return WAIT_OBJECT_0 + count;
+      if (!q.posted.empty() || !q.sent.empty() || q.quit || TimerDueLocked(q, kq::clock::NowMs()))
+        return WAIT_OBJECT_0 + count;
     }
     if (end && kq::clock::NowMs() >= end) return WAIT_TIMEOUT;
     if (count == 0 && !end) {

@@ -59,8 +59,10 @@ class TemplateReader {
   }
   void Align4() { pos_ = (pos_ + 3) & ~static_cast<std::size_t>(3); }
   void Skip(std::size_t n) {
-    if (pos_ + n > size_) ok_ = false;
-    else pos_ += n;
+    if (pos_ + n > size_)
+      ok_ = false;
+    else
+      pos_ += n;
   }
   const BYTE* Here() const { return p_ + pos_; }
 
@@ -181,7 +183,9 @@ const char16_t* OrdinalClass(WORD ordinal) {
   }
 }
 
-int MulDiv(int a, int b, int c) { return static_cast<int>((static_cast<long long>(a) * b + (a >= 0 ? c / 2 : -c / 2)) / c); }
+int MulDiv(int a, int b, int c) {
+  return static_cast<int>((static_cast<long long>(a) * b + (a >= 0 ? c / 2 : -c / 2)) / c);
+}
 
 // Base units of a font size in pixels: the average character width and the line height.
 void BaseUnits(int pointSize, int& bx, int& by) {
@@ -261,8 +265,8 @@ HWND CreateDialogFromTemplate(HINSTANCE instance, const void* bytes, HWND parent
   }
   std::u16string cls = t.className.empty() ? std::u16string(u"#32770") : t.className;
   LPCWSTR clsName = t.className.empty() && t.classOrdinal ? MAKEINTRESOURCEW(t.classOrdinal) : cls.c_str();
-  HWND dlg = CreateWindowExW(t.exStyle, clsName, t.caption.c_str(), style, px, py, pcx, pcy, parent,
-                             nullptr, instance, nullptr);
+  HWND dlg = CreateWindowExW(t.exStyle, clsName, t.caption.c_str(), style, px, py, pcx, pcy, parent, nullptr, instance,
+                             nullptr);
   if (!dlg) {
     if (font) DeleteObject(font);
     return nullptr;
@@ -290,10 +294,10 @@ HWND CreateDialogFromTemplate(HINSTANCE instance, const void* bytes, HWND parent
     bool image = it.titleOrdinal && EqualNoCase(itemClass, u"Static") &&
                  ((s & SS_TYPEMASK) == SS_ICON || (s & SS_TYPEMASK) == SS_BITMAP);
     std::u16string title = it.title;
-    HWND c = CreateWindowExW(it.exStyle, itemClass.c_str(), title.c_str(), s, it.x * bx / 4, it.y * by / 8,
-                             it.cx * bx / 4, it.cy * by / 8, dlg,
-                             reinterpret_cast<HMENU>(static_cast<std::intptr_t>(it.id)), instance,
-                             it.creationSize ? const_cast<BYTE*>(it.creationData) : nullptr);
+    HWND c =
+        CreateWindowExW(it.exStyle, itemClass.c_str(), title.c_str(), s, it.x * bx / 4, it.y * by / 8, it.cx * bx / 4,
+                        it.cy * by / 8, dlg, reinterpret_cast<HMENU>(static_cast<std::intptr_t>(it.id)), instance,
+                        it.creationSize ? const_cast<BYTE*>(it.creationData) : nullptr);
     if (!c) {
       if (t.style & DS_NOFAILCREATE) continue;
       DestroyWindow(dlg);
@@ -376,7 +380,9 @@ INT_PTR DialogBoxFrom(HINSTANCE instance, const void* bytes, HWND owner, DLGPROC
   return r;
 }
 
-int TemplateIdOf(LPCWSTR name) { return IS_INTRESOURCE(name) ? static_cast<int>(reinterpret_cast<std::uintptr_t>(name)) : 0; }
+int TemplateIdOf(LPCWSTR name) {
+  return IS_INTRESOURCE(name) ? static_cast<int>(reinterpret_cast<std::uintptr_t>(name)) : 0;
+}
 
 }  // namespace
 
@@ -453,8 +459,7 @@ LRESULT DefDlgProcW(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     }
   }
   switch (message) {
-    case WM_INITDIALOG:
-      return 0;
+    case WM_INITDIALOG: return 0;
     case WM_CLOSE: {
       HWND cancel = GetDlgItem(dialog, IDCANCEL);
       if (cancel && !IsWindowEnabled(cancel)) return 0;
@@ -486,20 +491,19 @@ LRESULT DefDlgProcW(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_COMMAND:
-    case WM_NOTIFY:
-      return 0;
+    case WM_NOTIFY: return 0;
     case WM_ERASEBKGND: {
       // A dialog erases with the brush its WM_CTLCOLORDLG answer names (the button face's).
       HDC dc = reinterpret_cast<HDC>(wParam);
-      auto brush = reinterpret_cast<HBRUSH>(SendMessageW(dialog, WM_CTLCOLORDLG, wParam, reinterpret_cast<LPARAM>(dialog)));
+      auto brush =
+          reinterpret_cast<HBRUSH>(SendMessageW(dialog, WM_CTLCOLORDLG, wParam, reinterpret_cast<LPARAM>(dialog)));
       if (!brush) brush = GetSysColorBrush(COLOR_BTNFACE);
       RECT client;
       GetClientRect(dialog, &client);
       FillRect(dc, &client, brush);
       return 1;
     }
-    default:
-      return DefWindowProcW(dialog, message, wParam, lParam);
+    default: return DefWindowProcW(dialog, message, wParam, lParam);
   }
 }
 
@@ -513,8 +517,10 @@ HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
       for (HWND c : w->children) {
         Window* cw = FindLocked(c);
         if (!cw || !(cw->style & WS_VISIBLE) || (cw->style & WS_DISABLED)) continue;
-        if (cw->dialog && (cw->style & DS_CONTROL)) walk(c);
-        else if (cw->style & WS_TABSTOP) stops.push_back(c);
+        if (cw->dialog && (cw->style & DS_CONTROL))
+          walk(c);
+        else if (cw->style & WS_TABSTOP)
+          stops.push_back(c);
       }
     };
     walk(dialog);
@@ -560,8 +566,10 @@ BOOL IsDialogMessageW(HWND dialog, MSG* msg) {
       case VK_RETURN: {
         if (wants) break;
         int id;
-        if (msg->hwnd != dialog && IsPushButton(msg->hwnd)) id = GetDlgCtrlID(msg->hwnd);
-        else id = LOWORD(static_cast<DWORD>(SendMessageW(dialog, DM_GETDEFID, 0, 0)));
+        if (msg->hwnd != dialog && IsPushButton(msg->hwnd))
+          id = GetDlgCtrlID(msg->hwnd);
+        else
+          id = LOWORD(static_cast<DWORD>(SendMessageW(dialog, DM_GETDEFID, 0, 0)));
         HWND b = GetDlgItem(dialog, id);
         if (b && (!IsWindowEnabled(b) || !IsWindowVisible(b))) return TRUE;
         SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED), reinterpret_cast<LPARAM>(b));
@@ -580,8 +588,7 @@ BOOL IsDialogMessageW(HWND dialog, MSG* msg) {
         if (next) SetFocus(next);
         return TRUE;
       }
-      default:
-        break;
+      default: break;
     }
   }
   TranslateMessage(msg);

@@ -38,9 +38,9 @@ struct DcObject {
   HGDIOBJ brush = nullptr;
   HGDIOBJ pen = nullptr;
   HGDIOBJ bitmap = nullptr;
-  bool memory = false;               // CreateCompatibleDC: draws on the bitmap selected into it
-  std::shared_ptr<Surface> target;   // the window's surface or the selected bitmap's; null: the screen
-  POINT position{0, 0};              // MoveToEx / LineTo
+  bool memory = false;              // CreateCompatibleDC: draws on the bitmap selected into it
+  std::shared_ptr<Surface> target;  // the window's surface or the selected bitmap's; null: the screen
+  POINT position{0, 0};             // MoveToEx / LineTo
   int stretchMode = COLORONCOLOR;
 };
 
@@ -105,8 +105,10 @@ std::shared_ptr<Surface> WindowSurfaceLocked(HWND window) {
   Window* w = FindLocked(window);
   if (!w) return nullptr;
   int cx = w->rect.right - w->rect.left, cy = w->rect.bottom - w->rect.top;
-  if (!w->surface) w->surface = std::make_shared<Surface>(cx, cy);
-  else w->surface->Resize(cx, cy);
+  if (!w->surface)
+    w->surface = std::make_shared<Surface>(cx, cy);
+  else
+    w->surface->Resize(cx, cy);
   return w->surface;
 }
 
@@ -125,10 +127,10 @@ LOGFONTW ShellFont(int points) {
 
 LOGFONTW FontOrDefault(HGDIOBJ font);
 
-constexpr COLORREF kSysColors[] = {
-    0xC8C8C8, 0x000000, 0xD1B499, 0xDBCDBF, 0xF0F0F0, 0xFFFFFF, 0x646464, 0x000000, 0x000000, 0x000000,
-    0xB4B4B4, 0xFCF7F4, 0xABABAB, 0xFF9933, 0xFFFFFF, 0xF0F0F0, 0xA0A0A0, 0x6D6D6D, 0x000000, 0x544E43,
-    0xFFFFFF, 0x696969, 0xE3E3E3, 0x000000, 0xE1FFFF, 0x000000, 0xCC6600, 0xEAD1B9, 0xF2E4D7, 0xFF9933, 0xF0F0F0};
+constexpr COLORREF kSysColors[] = {0xC8C8C8, 0x000000, 0xD1B499, 0xDBCDBF, 0xF0F0F0, 0xFFFFFF, 0x646464, 0x000000,
+                                   0x000000, 0x000000, 0xB4B4B4, 0xFCF7F4, 0xABABAB, 0xFF9933, 0xFFFFFF, 0xF0F0F0,
+                                   0xA0A0A0, 0x6D6D6D, 0x000000, 0x544E43, 0xFFFFFF, 0x696969, 0xE3E3E3, 0x000000,
+                                   0xE1FFFF, 0x000000, 0xCC6600, 0xEAD1B9, 0xF2E4D7, 0xFF9933, 0xF0F0F0};
 
 LOGFONTW FontOrDefault(HGDIOBJ font) {
   Lock lock(Mutex());
@@ -140,7 +142,8 @@ LOGFONTW FontOrDefault(HGDIOBJ font) {
 
 HGDIOBJ DefaultBitmapLocked() {
   static HGDIOBJ bitmap = nullptr;
-  if (!bitmap) bitmap = AddObjectLocked(BitmapObject{BITMAP{0, 1, 1, 4, 1, 32, nullptr}, std::make_shared<Surface>(1, 1)}, true);
+  if (!bitmap)
+    bitmap = AddObjectLocked(BitmapObject{BITMAP{0, 1, 1, 4, 1, 32, nullptr}, std::make_shared<Surface>(1, 1)}, true);
   return bitmap;
 }
 
@@ -225,8 +228,10 @@ HBITMAP LoadBitmapResource(HINSTANCE instance, LPCWSTR name) {
   // RT_BITMAP data starts with the BITMAPINFOHEADER (the file header is dropped).
   BITMAPINFOHEADER h{};
   auto surface = std::make_shared<Surface>();
-  if (ReadPackedDib(p, size, h, *surface)) b.surface = surface;
-  else if (p && size >= sizeof(BITMAPINFOHEADER)) std::memcpy(&h, p, sizeof h);
+  if (ReadPackedDib(p, size, h, *surface))
+    b.surface = surface;
+  else if (p && size >= sizeof(BITMAPINFOHEADER))
+    std::memcpy(&h, p, sizeof h);
   if (h.biSize) {
     b.bitmap.bmWidth = h.biWidth;
     b.bitmap.bmHeight = h.biHeight < 0 ? -h.biHeight : h.biHeight;
@@ -234,7 +239,8 @@ HBITMAP LoadBitmapResource(HINSTANCE instance, LPCWSTR name) {
     b.bitmap.bmBitsPixel = h.biBitCount;
     b.bitmap.bmWidthBytes = ((b.bitmap.bmWidth * h.biBitCount + 15) / 16) * 2;
   }
-  if (!b.surface) b.surface = std::make_shared<Surface>(std::max<LONG>(b.bitmap.bmWidth, 0), std::max<LONG>(b.bitmap.bmHeight, 0));
+  if (!b.surface)
+    b.surface = std::make_shared<Surface>(std::max<LONG>(b.bitmap.bmWidth, 0), std::max<LONG>(b.bitmap.bmHeight, 0));
   Lock lock(Mutex());
   return AddObjectLocked(std::move(b));
 }
@@ -253,7 +259,8 @@ std::shared_ptr<Surface> IconResource(HINSTANCE instance, LPCWSTR name, int want
   for (int k = 0; k < count && 6 + 14 * static_cast<std::size_t>(k + 1) <= size; ++k) {
     std::size_t e = 6 + 14 * static_cast<std::size_t>(k);
     int width = p[e] ? p[e] : 256;
-    bool better = best < 0 || (width >= want ? (bestWidth < want || width < bestWidth) : (bestWidth < want && width > bestWidth));
+    bool better =
+        best < 0 || (width >= want ? (bestWidth < want || width < bestWidth) : (bestWidth < want && width > bestWidth));
     if (better) {
       best = u16(e + 12);
       bestWidth = width;
@@ -503,16 +510,11 @@ BOOL EndPaint(HWND, const PAINTSTRUCT* paint) {
 int GetDeviceCaps(HDC, int index) {
   switch (index) {
     case LOGPIXELSX:
-    case LOGPIXELSY:
-      return ScreenDpi();
-    case HORZRES:
-      return ScreenWidth();
-    case VERTRES:
-      return ScreenHeight();
-    case BITSPIXEL:
-      return 32;
-    default:
-      return 0;
+    case LOGPIXELSY: return ScreenDpi();
+    case HORZRES: return ScreenWidth();
+    case VERTRES: return ScreenHeight();
+    case BITSPIXEL: return 32;
+    default: return 0;
   }
 }
 
@@ -725,7 +727,8 @@ BOOL PatBlt(HDC dc, int x, int y, int cx, int cy, DWORD rop) {
   if (!TargetOf(dc, t)) return FALSE;
   if (t.surface) {
     Surface none;
-    Blit(*t.surface, Normal(x, y, cx, cy), none, RECT{0, 0, 0, 0}, RopUsesSource(rop) ? PATCOPY : rop, t.brushPixel, false);
+    Blit(*t.surface, Normal(x, y, cx, cy), none, RECT{0, 0, 0, 0}, RopUsesSource(rop) ? PATCOPY : rop, t.brushPixel,
+         false);
   }
   return TRUE;
 }
@@ -842,7 +845,8 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, H
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  LONG w = info->bmiHeader.biWidth, h = info->bmiHeader.biHeight < 0 ? -info->bmiHeader.biHeight : info->bmiHeader.biHeight;
+  LONG w = info->bmiHeader.biWidth,
+       h = info->bmiHeader.biHeight < 0 ? -info->bmiHeader.biHeight : info->bmiHeader.biHeight;
   auto surface = std::make_shared<Surface>(w, h, info->bmiHeader.biHeight > 0);
   BitmapObject b{BITMAP{0, w, h, w * 4, 1, 32, surface->pixels.data()}, surface};
   if (bits) *bits = surface->pixels.data();
@@ -927,7 +931,8 @@ std::vector<TextLine> LayOut(std::u16string_view in, UINT format, int cell, int 
   std::vector<TextLine> lines;
   auto push = [&](std::size_t start, std::size_t end) {
     TextLine l{text.substr(start, end - start), -1};
-    if (underline >= static_cast<int>(start) && underline < static_cast<int>(end)) l.underline = underline - static_cast<int>(start);
+    if (underline >= static_cast<int>(start) && underline < static_cast<int>(end))
+      l.underline = underline - static_cast<int>(start);
     lines.push_back(std::move(l));
   };
   if (format & DT_SINGLELINE) {
@@ -960,7 +965,8 @@ std::vector<TextLine> LayOut(std::u16string_view in, UINT format, int cell, int 
 
 int DrawTextW(HDC dc, LPCWSTR text, int length, RECT* rect, UINT format) {
   if (!rect) return 0;
-  std::u16string t = length < 0 ? Wide(text) : std::u16string(text ? text : u"", text ? static_cast<std::size_t>(length) : 0);
+  std::u16string t =
+      length < 0 ? Wide(text) : std::u16string(text ? text : u"", text ? static_cast<std::size_t>(length) : 0);
   Target target;
   if (!TargetOf(dc, target)) return 0;
   TextMetrics m = MetricsOf(target.font);
@@ -977,17 +983,22 @@ int DrawTextW(HDC dc, LPCWSTR text, int length, RECT* rect, UINT format) {
   if (!target.surface) return height;
   int y = box.top;
   if (format & DT_SINGLELINE) {
-    if (format & DT_VCENTER) y = box.top + ((box.bottom - box.top) - m.line) / 2;
-    else if (format & DT_BOTTOM) y = box.bottom - m.line;
+    if (format & DT_VCENTER)
+      y = box.top + ((box.bottom - box.top) - m.line) / 2;
+    else if (format & DT_BOTTOM)
+      y = box.bottom - m.line;
   }
   const RECT* clip = (format & DT_NOCLIP) ? nullptr : &box;
   std::uint32_t ink = PixelOf(target.state.text);
   for (const auto& l : lines) {
     int w = static_cast<int>(l.text.size()) * m.cell;
     int x = box.left;
-    if (format & DT_CENTER) x = box.left + ((box.right - box.left) - w) / 2;
-    else if (format & DT_RIGHT) x = box.right - w;
-    if (target.state.mode == OPAQUE) Fill(*target.surface, RECT{x, y, x + w, y + m.line}, PixelOf(target.state.background), clip);
+    if (format & DT_CENTER)
+      x = box.left + ((box.right - box.left) - w) / 2;
+    else if (format & DT_RIGHT)
+      x = box.right - w;
+    if (target.state.mode == OPAQUE)
+      Fill(*target.surface, RECT{x, y, x + w, y + m.line}, PixelOf(target.state.background), clip);
     DrawTextLine(*target.surface, x, y, l.text, m, ink, l.underline, clip);
     y += m.line;
   }
@@ -1001,14 +1012,16 @@ BOOL TextOutW(HDC dc, int x, int y, LPCWSTR text, int length) {
   std::u16string_view t(text, static_cast<std::size_t>(length));
   TextMetrics m = MetricsOf(target.font);
   int w = static_cast<int>(t.size()) * m.cell;
-  if (target.state.mode == OPAQUE) Fill(*target.surface, RECT{x, y, x + w, y + m.line}, PixelOf(target.state.background));
+  if (target.state.mode == OPAQUE)
+    Fill(*target.surface, RECT{x, y, x + w, y + m.line}, PixelOf(target.state.background));
   DrawTextLine(*target.surface, x, y, t, m, PixelOf(target.state.text), -1);
   return TRUE;
 }
 
 BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int length, SIZE* size) {
   if (!size) return FALSE;
-  *size = TextSize(dc, std::u16string_view(text ? text : u"", text ? static_cast<std::size_t>(std::max(length, 0)) : 0));
+  *size =
+      TextSize(dc, std::u16string_view(text ? text : u"", text ? static_cast<std::size_t>(std::max(length, 0)) : 0));
   return TRUE;
 }
 
@@ -1072,7 +1085,9 @@ HCURSOR GetCursor() {
   Lock lock(Mutex());
   return G().cursor;
 }
-BOOL DrawIcon(HDC dc, int x, int y, HICON icon) { return DrawIconEx(dc, x, y, icon, 0, 0, 0, nullptr, DI_NORMAL | DI_DEFAULTSIZE); }
+BOOL DrawIcon(HDC dc, int x, int y, HICON icon) {
+  return DrawIconEx(dc, x, y, icon, 0, 0, 0, nullptr, DI_NORMAL | DI_DEFAULTSIZE);
+}
 
 // ---- Menus ---------------------------------------------------------------------------------------
 

@@ -48,7 +48,8 @@ RECT Sunken(HDC dc, RECT r) {
 // The border a control's styles ask for: WS_EX_CLIENTEDGE sunken, WS_EX_STATICEDGE a thin sunken
 // line, WS_BORDER a black line; returns the rectangle inside it.
 RECT Border(HWND w, HDC dc, RECT r) {
-  DWORD ex = static_cast<DWORD>(GetWindowLongW(w, GWL_EXSTYLE)), style = static_cast<DWORD>(GetWindowLongW(w, GWL_STYLE));
+  DWORD ex = static_cast<DWORD>(GetWindowLongW(w, GWL_EXSTYLE)),
+        style = static_cast<DWORD>(GetWindowLongW(w, GWL_STYLE));
   if (ex & WS_EX_CLIENTEDGE) return Sunken(dc, r);
   if (ex & WS_EX_STATICEDGE) {
     Frame3d(dc, r, GetSysColor(COLOR_BTNSHADOW), GetSysColor(COLOR_BTNHIGHLIGHT));
@@ -91,10 +92,15 @@ void Disc(HDC dc, int x, int y, int size, double radius, COLORREF c) {
 void ParentColours(HWND w, HDC dc, UINT message, RECT fill, COLORREF fallback) {
   HWND parent = GetParent(w);
   HBRUSH brush = nullptr;
-  if (parent) brush = reinterpret_cast<HBRUSH>(SendMessageW(parent, message, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(w)));
-  else SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-  if (!parent || !brush) Solid(dc, fill, fallback);
-  else if (brush != GetStockObject(NULL_BRUSH)) FillRect(dc, &fill, brush);
+  if (parent)
+    brush = reinterpret_cast<HBRUSH>(
+        SendMessageW(parent, message, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(w)));
+  else
+    SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+  if (!parent || !brush)
+    Solid(dc, fill, fallback);
+  else if (brush != GetStockObject(NULL_BRUSH))
+    FillRect(dc, &fill, brush);
 }
 
 void UseFont(HWND w, HDC dc) {
@@ -153,8 +159,11 @@ void PaintButtonLook(HWND w, HDC dc, UINT check, bool pushed, HANDLE image) {
     RECT inside = down ? Sunken(dc, face) : Raised(dc, face);
     if (down) OffsetRect(&inside, 1, 1);
     if (image && (style & (BS_BITMAP | BS_ICON))) {
-      if (IsBitmap(image)) DrawBitmapAt(dc, static_cast<HBITMAP>(image), inside, true);
-      else DrawIconEx(dc, (inside.left + inside.right - 32) / 2, (inside.top + inside.bottom - 32) / 2, static_cast<HICON>(image), 0, 0, 0, nullptr, DI_NORMAL);
+      if (IsBitmap(image))
+        DrawBitmapAt(dc, static_cast<HBITMAP>(image), inside, true);
+      else
+        DrawIconEx(dc, (inside.left + inside.right - 32) / 2, (inside.top + inside.bottom - 32) / 2,
+                   static_cast<HICON>(image), 0, 0, 0, nullptr, DI_NORMAL);
     } else {
       Text(w, dc, text, inside, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     }
@@ -217,7 +226,8 @@ void PaintButtonLook(HWND w, HDC dc, UINT check, bool pushed, HANDLE image) {
     RECT calc = t;
     DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &calc, DT_CALCRECT | DT_SINGLELINE);
     int h = calc.bottom - calc.top;
-    RECT f{t.left - 1, (r.top + r.bottom - h) / 2 - 1, std::min(calc.right, t.right) + 1, (r.top + r.bottom + h) / 2 + 1};
+    RECT f{t.left - 1, (r.top + r.bottom - h) / 2 - 1, std::min(calc.right, t.right) + 1,
+           (r.top + r.bottom + h) / 2 + 1};
     DrawFocusRect(dc, &f);
   }
 }
@@ -263,16 +273,22 @@ void PaintStaticLook(HWND w, HDC dc, HANDLE image) {
     return;
   }
   if (type == SS_ICON) {
-    if (image) DrawIconEx(dc, inside.left, inside.top, static_cast<HICON>(image), 0, 0, 0, nullptr, DI_NORMAL | DI_DEFAULTSIZE);
+    if (image)
+      DrawIconEx(dc, inside.left, inside.top, static_cast<HICON>(image), 0, 0, 0, nullptr, DI_NORMAL | DI_DEFAULTSIZE);
     return;
   }
   UseFont(w, dc);
   UINT format = (style & SS_NOPREFIX) ? DT_NOPREFIX : 0;
-  if (type == 0xB || type == 0xC) format |= DT_SINGLELINE;  // SS_SIMPLE, SS_LEFTNOWORDWRAP
-  else if (style & SS_CENTERIMAGE) format |= DT_SINGLELINE | DT_VCENTER;
-  else format |= DT_WORDBREAK;
-  if (type == SS_CENTER) format |= DT_CENTER;
-  else if (type == SS_RIGHT) format |= DT_RIGHT;
+  if (type == 0xB || type == 0xC)
+    format |= DT_SINGLELINE;  // SS_SIMPLE, SS_LEFTNOWORDWRAP
+  else if (style & SS_CENTERIMAGE)
+    format |= DT_SINGLELINE | DT_VCENTER;
+  else
+    format |= DT_WORDBREAK;
+  if (type == SS_CENTER)
+    format |= DT_CENTER;
+  else if (type == SS_RIGHT)
+    format |= DT_RIGHT;
   Text(w, dc, TextOf(w), inside, format);
 }
 
@@ -281,20 +297,23 @@ void PaintEditLook(HWND w, HDC dc, WCHAR passwordChar) {
   RECT r{};
   GetClientRect(w, &r);
   bool plain = (style & ES_READONLY) || !IsWindowEnabled(w);
-  ParentColours(w, dc, plain ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT, r, GetSysColor(plain ? COLOR_BTNFACE : COLOR_WINDOW));
+  ParentColours(w, dc, plain ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT, r,
+                GetSysColor(plain ? COLOR_BTNFACE : COLOR_WINDOW));
   RECT inside = Border(w, dc, r);
   InflateRect(&inside, -1, -1);
   UseFont(w, dc);
   std::u16string text = TextOf(w);
   if ((style & ES_PASSWORD) || passwordChar) text.assign(text.size(), passwordChar ? passwordChar : u'*');
   UINT format = DT_NOPREFIX | ((style & ES_MULTILINE) ? DT_WORDBREAK : DT_SINGLELINE);
-  if (style & ES_CENTER) format |= DT_CENTER;
-  else if (style & ES_RIGHT) format |= DT_RIGHT;
+  if (style & ES_CENTER)
+    format |= DT_CENTER;
+  else if (style & ES_RIGHT)
+    format |= DT_RIGHT;
   Text(w, dc, text, inside, format);
 }
 
-void PaintListLook(HWND w, HDC dc, const std::vector<std::u16string>& items, const std::vector<bool>& selected,
-                   int top, int itemHeight, int caret) {
+void PaintListLook(HWND w, HDC dc, const std::vector<std::u16string>& items, const std::vector<bool>& selected, int top,
+                   int itemHeight, int caret) {
   RECT r{};
   GetClientRect(w, &r);
   ParentColours(w, dc, WM_CTLCOLORLISTBOX, r, GetSysColor(COLOR_WINDOW));
@@ -379,8 +398,10 @@ void PaintProgressLook(HWND w, HDC dc, int low, int high, int pos) {
   if (span <= 0) return;
   long long done = std::clamp<long long>(static_cast<long long>(pos) - low, 0, span);
   RECT bar = in;
-  if (vertical) bar.top = in.bottom - static_cast<LONG>((in.bottom - in.top) * done / span);
-  else bar.right = in.left + static_cast<LONG>((in.right - in.left) * done / span);
+  if (vertical)
+    bar.top = in.bottom - static_cast<LONG>((in.bottom - in.top) * done / span);
+  else
+    bar.right = in.left + static_cast<LONG>((in.right - in.left) * done / span);
   Solid(dc, bar, GetSysColor(COLOR_HIGHLIGHT));
 }
 
@@ -402,8 +423,10 @@ void PaintTrackbarLook(HWND w, HDC dc, int low, int high, int pos, int freq) {
   if ((style & TBS_AUTOTICKS) && !(style & TBS_NOTICKS) && freq > 0)
     for (int v = low; v <= high && (v - low) / freq < 200; v += freq) {
       int p = at(v);
-      if (vertical) HLine(dc, mid + 8, mid + 11, p, GetSysColor(COLOR_BTNTEXT));
-      else VLine(dc, p, mid + 9, mid + 12, GetSysColor(COLOR_BTNTEXT));
+      if (vertical)
+        HLine(dc, mid + 8, mid + 11, p, GetSysColor(COLOR_BTNTEXT));
+      else
+        VLine(dc, p, mid + 9, mid + 12, GetSysColor(COLOR_BTNTEXT));
     }
   int p = at(pos);
   RECT thumb = vertical ? RECT{mid - 8, p - kThumbLong / 2, mid + 8, p + kThumbLong / 2 + 1}

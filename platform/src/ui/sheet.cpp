@@ -97,7 +97,9 @@ int IndexOfId(const SheetData& d, LRESULT id) {
 }
 
 HWND CurrentWindow(const SheetData& d) {
-  return d.current >= 0 && d.current < static_cast<int>(d.pages.size()) ? d.pages[static_cast<std::size_t>(d.current)].window : nullptr;
+  return d.current >= 0 && d.current < static_cast<int>(d.pages.size())
+             ? d.pages[static_cast<std::size_t>(d.current)].window
+             : nullptr;
 }
 
 bool MakePage(HWND sheet, SheetData& d, int index) {
@@ -158,7 +160,9 @@ bool Activate(HWND sheet, SheetData& d, int index, int direction) {
   for (std::size_t guard = 0; guard <= d.pages.size() * 2 + 1; ++guard) {
     if (index < 0 || index >= static_cast<int>(d.pages.size())) return fail();
     if (!MakePage(sheet, d, index)) return fail();
-    HWND old = d.current >= 0 && d.current < static_cast<int>(d.pages.size()) ? d.pages[static_cast<std::size_t>(d.current)].window : nullptr;
+    HWND old = d.current >= 0 && d.current < static_cast<int>(d.pages.size())
+                   ? d.pages[static_cast<std::size_t>(d.current)].window
+                   : nullptr;
     HWND page = d.pages[static_cast<std::size_t>(index)].window;
     if (old && old != page) ShowWindow(old, SW_HIDE);
     SetCurrent(d, index);
@@ -247,9 +251,7 @@ void Press(HWND sheet, SheetData& d, int button) {
     case PSBTN_OK:
       if (ApplyAll(sheet, d, true)) End(sheet, d, 1);
       return;
-    case PSBTN_APPLYNOW:
-      ApplyAll(sheet, d, false);
-      return;
+    case PSBTN_APPLYNOW: ApplyAll(sheet, d, false); return;
     case PSBTN_CANCEL: {
       if (Notify(sheet, cur, PSN_QUERYCANCEL)) return;
       for (auto& p : d.pages)
@@ -257,11 +259,8 @@ void Press(HWND sheet, SheetData& d, int button) {
       End(sheet, d, 0);
       return;
     }
-    case PSBTN_HELP:
-      Notify(sheet, cur, PSN_HELP);
-      return;
-    default:
-      return;
+    case PSBTN_HELP: Notify(sheet, cur, PSN_HELP); return;
+    default: return;
   }
 }
 
@@ -333,9 +332,7 @@ LRESULT SheetProc(HWND sheet, UINT message, WPARAM wParam, LPARAM lParam) {
       d->finishText = false;
       ApplyButtons(sheet, *d);
       return 0;
-    case PSM_PRESSBUTTON:
-      PostMessageW(sheet, PressMessage(), wParam, 0);
-      return 0;
+    case PSM_PRESSBUTTON: PostMessageW(sheet, PressMessage(), wParam, 0); return 0;
     case PSM_SETCURSEL: {
       int i = lParam ? indexOfPage(reinterpret_cast<HPROPSHEETPAGE>(lParam)) : static_cast<int>(wParam);
       int dir = i < d->current ? -1 : 1;
@@ -345,32 +342,27 @@ LRESULT SheetProc(HWND sheet, UINT message, WPARAM wParam, LPARAM lParam) {
       int i = IndexOfId(*d, lParam);
       return ChangeTo(sheet, *d, i, i < d->current ? -1 : 1) ? TRUE : FALSE;
     }
-    case PSM_GETCURRENTPAGEHWND:
-      return d->ended ? 0 : reinterpret_cast<LRESULT>(CurrentWindow(*d));
-    case PSM_GETRESULT:
-      return d->ended ? d->result : -1;
+    case PSM_GETCURRENTPAGEHWND: return d->ended ? 0 : reinterpret_cast<LRESULT>(CurrentWindow(*d));
+    case PSM_GETRESULT: return d->ended ? d->result : -1;
     case PSM_HWNDTOINDEX:
       for (std::size_t i = 0; i < d->pages.size(); ++i)
         if (d->pages[i].window == reinterpret_cast<HWND>(wParam)) return static_cast<LRESULT>(i);
       return -1;
-    case PSM_INDEXTOHWND:
-      return wParam < d->pages.size() ? reinterpret_cast<LRESULT>(d->pages[wParam].window) : 0;
-    case PSM_PAGETOINDEX:
-      return indexOfPage(reinterpret_cast<HPROPSHEETPAGE>(lParam));
-    case PSM_INDEXTOPAGE:
-      return wParam < d->pages.size() ? reinterpret_cast<LRESULT>(d->pages[wParam].psp) : 0;
-    case PSM_IDTOINDEX:
-      return IndexOfId(*d, lParam);
-    case PSM_INDEXTOID:
-      return wParam < d->pages.size() ? TemplateIdOf(d->pages[wParam].psp) : 0;
+    case PSM_INDEXTOHWND: return wParam < d->pages.size() ? reinterpret_cast<LRESULT>(d->pages[wParam].window) : 0;
+    case PSM_PAGETOINDEX: return indexOfPage(reinterpret_cast<HPROPSHEETPAGE>(lParam));
+    case PSM_INDEXTOPAGE: return wParam < d->pages.size() ? reinterpret_cast<LRESULT>(d->pages[wParam].psp) : 0;
+    case PSM_IDTOINDEX: return IndexOfId(*d, lParam);
+    case PSM_INDEXTOID: return wParam < d->pages.size() ? TemplateIdOf(d->pages[wParam].psp) : 0;
     case PSM_ADDPAGE:
     case PSM_INSERTPAGE: {
       auto p = reinterpret_cast<HPROPSHEETPAGE>(lParam);
       if (!p) return FALSE;
       std::size_t at = d->pages.size();
       if (message == PSM_INSERTPAGE) {
-        if (IS_INTRESOURCE(reinterpret_cast<void*>(wParam))) at = std::min<std::size_t>(wParam, d->pages.size());
-        else at = static_cast<std::size_t>(indexOfPage(reinterpret_cast<HPROPSHEETPAGE>(wParam)) + 1);
+        if (IS_INTRESOURCE(reinterpret_cast<void*>(wParam)))
+          at = std::min<std::size_t>(wParam, d->pages.size());
+        else
+          at = static_cast<std::size_t>(indexOfPage(reinterpret_cast<HPROPSHEETPAGE>(wParam)) + 1);
       }
       Lock lock(Mutex());
       d->pages.insert(d->pages.begin() + static_cast<std::ptrdiff_t>(at), SheetPage{p, nullptr});
@@ -386,18 +378,13 @@ LRESULT SheetProc(HWND sheet, UINT message, WPARAM wParam, LPARAM lParam) {
     case PSM_UNCHANGED:
       if (HWND apply = Button(sheet, IDC_PS_APPLYNOW)) EnableWindow(apply, FALSE);
       return 0;
-    case PSM_APPLY:
-      return ApplyAll(sheet, *d, false) ? TRUE : FALSE;
+    case PSM_APPLY: return ApplyAll(sheet, *d, false) ? TRUE : FALSE;
     case PSM_CANCELTOCLOSE:
       SetWindowTextW(Button(sheet, IDOK), u"Close");
       EnableWindow(Button(sheet, IDCANCEL), FALSE);
       return 0;
-    case PSM_RESTARTWINDOWS:
-      d->result = ID_PSRESTARTWINDOWS;
-      return 0;
-    case PSM_REBOOTSYSTEM:
-      d->result = ID_PSREBOOTSYSTEM;
-      return 0;
+    case PSM_RESTARTWINDOWS: d->result = ID_PSRESTARTWINDOWS; return 0;
+    case PSM_REBOOTSYSTEM: d->result = ID_PSREBOOTSYSTEM; return 0;
     case PSM_QUERYSIBLINGS:
       for (auto& p : d->pages)
         if (p.window)
@@ -422,19 +409,15 @@ LRESULT SheetProc(HWND sheet, UINT message, WPARAM wParam, LPARAM lParam) {
       ApplyButtons(sheet, *d);
       return 0;
     case PSM_SETHEADERTITLEW:
-    case PSM_SETHEADERSUBTITLEW:
-      return 0;
-    case PSM_GETTABCONTROL:
-      return reinterpret_cast<LRESULT>(GetDlgItem(sheet, IDC_PS_TABCONTROL));
-    case PSM_ISDIALOGMESSAGE:
-      return IsDialogMessageW(sheet, reinterpret_cast<MSG*>(lParam));
+    case PSM_SETHEADERSUBTITLEW: return 0;
+    case PSM_GETTABCONTROL: return reinterpret_cast<LRESULT>(GetDlgItem(sheet, IDC_PS_TABCONTROL));
+    case PSM_ISDIALOGMESSAGE: return IsDialogMessageW(sheet, reinterpret_cast<MSG*>(lParam));
     case WM_NCDESTROY: {
       for (auto& p : d->pages) DestroyPropertySheetPage(p.psp);
       d->pages.clear();
       return DefDlgProcW(sheet, message, wParam, lParam);
     }
-    default:
-      return DefDlgProcW(sheet, message, wParam, lParam);
+    default: return DefDlgProcW(sheet, message, wParam, lParam);
   }
 }
 
@@ -562,9 +545,9 @@ INT_PTR PropertySheetW(LPCPROPSHEETHEADERW header) {
     button(IDC_PS_FINISH, u"Finish", (header->dwFlags & PSH_WIZARDHASFINISH) ? WS_VISIBLE : 0);
     button(IDCANCEL, u"Cancel", WS_VISIBLE);
   } else {
-    HWND tab = CreateWindowExW(0, u"SysTabControl32", u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 7, 7, 80, 20, sheet,
-                               reinterpret_cast<HMENU>(static_cast<std::intptr_t>(IDC_PS_TABCONTROL)), nullptr,
-                               nullptr);
+    HWND tab =
+        CreateWindowExW(0, u"SysTabControl32", u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 7, 7, 80, 20, sheet,
+                        reinterpret_cast<HMENU>(static_cast<std::intptr_t>(IDC_PS_TABCONTROL)), nullptr, nullptr);
     (void)tab;
     d->pageArea = RECT{11, 32, 11, 32};
     button(IDOK, u"OK", WS_VISIBLE | BS_DEFPUSHBUTTON);
@@ -575,7 +558,8 @@ INT_PTR PropertySheetW(LPCPROPSHEETHEADERW header) {
   if (header->dwFlags & PSH_USEHICON)
     SendMessageW(sheet, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(header->hIcon));
   else if (header->dwFlags & PSH_USEICONID)
-    SendMessageW(sheet, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(LoadIconW(header->hInstance, header->pszIcon)));
+    SendMessageW(sheet, WM_SETICON, ICON_SMALL,
+                 reinterpret_cast<LPARAM>(LoadIconW(header->hInstance, header->pszIcon)));
   // The owner's callback sees the sheet before it starts (it may subclass it here).
   if ((header->dwFlags & PSH_USECALLBACK) && header->pfnCallback) header->pfnCallback(sheet, PSCB_INITIALIZED, 0);
   SendMessageW(sheet, WM_INITDIALOG, 0, 0);

@@ -8,7 +8,9 @@
 namespace kq::ui::detail {
 
 Surface::Surface(int w, int h, bool fromBottom)
-    : width(std::max(w, 0)), height(std::max(h, 0)), bottomUp(fromBottom),
+    : width(std::max(w, 0)),
+      height(std::max(h, 0)),
+      bottomUp(fromBottom),
       pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0) {}
 
 void Surface::Resize(int w, int h) {
@@ -68,8 +70,10 @@ void Line(Surface& s, int x0, int y0, int x1, int y1, int width, int style, std:
   for (int step = 0; x0 != x1 || y0 != y1; ++step) {
     bool on = style == PS_DOT ? step % 2 == 0 : style == PS_DASH ? step % 9 < 6 : true;
     if (on) {
-      if (width <= 1) Plot(s, x0, y0, pixel, clip);
-      else Fill(s, RECT{x0 - half, y0 - half, x0 - half + width, y0 - half + width}, pixel, clip);
+      if (width <= 1)
+        Plot(s, x0, y0, pixel, clip);
+      else
+        Fill(s, RECT{x0 - half, y0 - half, x0 - half + width, y0 - half + width}, pixel, clip);
     }
     int e2 = 2 * err;
     if (e2 >= dy) {
@@ -97,9 +101,7 @@ void FocusFrame(Surface& s, RECT r, const RECT* clip) {
   }
 }
 
-bool RopUsesSource(DWORD rop) {
-  return rop == SRCCOPY || rop == SRCPAINT || rop == SRCAND || rop == SRCINVERT;
-}
+bool RopUsesSource(DWORD rop) { return rop == SRCCOPY || rop == SRCPAINT || rop == SRCAND || rop == SRCINVERT; }
 
 std::uint32_t Rop(DWORD rop, std::uint32_t dst, std::uint32_t src, std::uint32_t pattern) {
   switch (rop) {
@@ -171,7 +173,8 @@ std::uint32_t DibReader::At(int x, int row) const {
   auto palette = [&](int index) -> std::uint32_t {
     if (index < 0 || static_cast<std::size_t>(index) >= colourCount_ || !colours_) return kOpaque;
     const RGBQUAD& q = colours_[index];
-    return kOpaque | (static_cast<std::uint32_t>(q.rgbRed) << 16) | (static_cast<std::uint32_t>(q.rgbGreen) << 8) | q.rgbBlue;
+    return kOpaque | (static_cast<std::uint32_t>(q.rgbRed) << 16) | (static_cast<std::uint32_t>(q.rgbGreen) << 8) |
+           q.rgbBlue;
   };
   switch (bits_) {
     case 1: {
@@ -190,13 +193,15 @@ std::uint32_t DibReader::At(int x, int row) const {
       std::size_t i = static_cast<std::size_t>(x) * 3;
       int b = byteAt(i), g = byteAt(i + 1), r = byteAt(i + 2);
       if (r < 0) return kOpaque;
-      return kOpaque | (static_cast<std::uint32_t>(r) << 16) | (static_cast<std::uint32_t>(g) << 8) | static_cast<std::uint32_t>(b);
+      return kOpaque | (static_cast<std::uint32_t>(r) << 16) | (static_cast<std::uint32_t>(g) << 8) |
+             static_cast<std::uint32_t>(b);
     }
     default: {
       std::size_t i = static_cast<std::size_t>(x) * 4;
       int b = byteAt(i), g = byteAt(i + 1), r = byteAt(i + 2);
       if (r < 0) return kOpaque;
-      return kOpaque | (static_cast<std::uint32_t>(r) << 16) | (static_cast<std::uint32_t>(g) << 8) | static_cast<std::uint32_t>(b);
+      return kOpaque | (static_cast<std::uint32_t>(r) << 16) | (static_cast<std::uint32_t>(g) << 8) |
+             static_cast<std::uint32_t>(b);
     }
   }
 }
@@ -247,7 +252,8 @@ bool ReadIconImage(const BYTE* data, std::size_t size, Surface& out) {
   if (h.biBitCount == 32)
     for (int y = 0; y < rows && !alpha; ++y)
       for (int x = 0; x < h.biWidth && !alpha; ++x)
-        alpha = byte(offset + static_cast<std::size_t>(rows - 1 - y) * stride + static_cast<std::size_t>(x) * 4 + 3) > 0;
+        alpha =
+            byte(offset + static_cast<std::size_t>(rows - 1 - y) * stride + static_cast<std::size_t>(x) * 4 + 3) > 0;
   for (int y = 0; y < rows; ++y) {
     std::uint32_t* row = out.Row(y);
     const std::size_t stored = static_cast<std::size_t>(rows - 1 - y);
@@ -294,13 +300,20 @@ void DrawTextLine(Surface& s, int x, int y, std::u16string_view text, const Text
     if (static_cast<int>(i) == underline) Fill(s, RECT{x, baseline, x + m.cell, baseline + 1}, pixel, clip);
     if (c <= u' ' || c == 0x7F || c == 0xA0 || c == 0x3000) continue;
     RECT box{x, capTop, x + w, baseline};
-    if (In(c, u"acemnorsuvwxz")) box.top = xTop;
-    else if (In(c, u"gpqy")) box = RECT{x, xTop, x + w, bottom};
-    else if (c == u'j') box.bottom = bottom;
-    else if (In(c, u".,:;")) box = RECT{x + w / 3, baseline - std::max(1, m.height / 6), x + w / 3 + std::max(1, w / 3), baseline};
-    else if (c == u'-' || c == u'~') box = RECT{x, (xTop + baseline) / 2, x + w, (xTop + baseline) / 2 + std::max(1, m.height / 10)};
-    else if (c == u'_') box = RECT{x, baseline, x + m.cell, baseline + 1};
-    else if (c == u'\'' || c == u'"' || c == u'`') box.bottom = xTop;
+    if (In(c, u"acemnorsuvwxz"))
+      box.top = xTop;
+    else if (In(c, u"gpqy"))
+      box = RECT{x, xTop, x + w, bottom};
+    else if (c == u'j')
+      box.bottom = bottom;
+    else if (In(c, u".,:;"))
+      box = RECT{x + w / 3, baseline - std::max(1, m.height / 6), x + w / 3 + std::max(1, w / 3), baseline};
+    else if (c == u'-' || c == u'~')
+      box = RECT{x, (xTop + baseline) / 2, x + w, (xTop + baseline) / 2 + std::max(1, m.height / 10)};
+    else if (c == u'_')
+      box = RECT{x, baseline, x + m.cell, baseline + 1};
+    else if (c == u'\'' || c == u'"' || c == u'`')
+      box.bottom = xTop;
     Fill(s, box, pixel, clip);
   }
 }

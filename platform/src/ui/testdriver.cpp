@@ -19,11 +19,14 @@ bool Act(HWND window, std::function<bool()> body) {
   DWORD thread = ThreadOf(window);
   if (!thread) return false;
   auto said = std::make_shared<int>(-1);
-  auto item = RunOn(thread, [said, body = std::move(body)] {
-    bool r = body();
-    Lock lock(Mutex());
-    *said = r ? 1 : 0;
-  }, false);
+  auto item = RunOn(
+      thread,
+      [said, body = std::move(body)] {
+        bool r = body();
+        Lock lock(Mutex());
+        *said = r ? 1 : 0;
+      },
+      false);
   Settle();
   Lock lock(Mutex());
   if (!item->started) return false;
@@ -67,7 +70,8 @@ void Compose(Picture& p, HWND window, POINT origin, RECT clip) {
       if (Window* cw = FindLocked(c); cw && (cw->style & WS_VISIBLE)) children.emplace_back(c, cw->rect);
     if (surface) {
       RECT r{std::max<LONG>(clip.left, origin.x), std::max<LONG>(clip.top, origin.y),
-             std::min<LONG>(clip.right, origin.x + surface->width), std::min<LONG>(clip.bottom, origin.y + surface->height)};
+             std::min<LONG>(clip.right, origin.x + surface->width),
+             std::min<LONG>(clip.bottom, origin.y + surface->height)};
       for (LONG y = r.top; y < r.bottom; ++y) {
         const std::uint32_t* row = surface->Row(y - origin.y);
         for (LONG x = r.left; x < r.right; ++x) {
@@ -95,8 +99,11 @@ Picture TakePicture(HWND window) {
   if (!GetClientRect(window, &client)) return *picture;
   picture->width = client.right;
   picture->height = client.bottom;
-  picture->pixels.assign(static_cast<std::size_t>(client.right) * static_cast<std::size_t>(client.bottom), RGB(255, 255, 255));
-  auto compose = [picture, window] { Compose(*picture, window, POINT{0, 0}, RECT{0, 0, picture->width, picture->height}); };
+  picture->pixels.assign(static_cast<std::size_t>(client.right) * static_cast<std::size_t>(client.bottom),
+                         RGB(255, 255, 255));
+  auto compose = [picture, window] {
+    Compose(*picture, window, POINT{0, 0}, RECT{0, 0, picture->width, picture->height});
+  };
   // Painted first on its own thread; a thread that does not take the request (waiting elsewhere)
   // is pictured as it stands.
   bool painted = Act(window, [window, compose] {
@@ -124,12 +131,14 @@ bool SavePicture(const Picture& picture, std::u16string_view path) {
   if (im::GdiplusStartup(&token, &input, nullptr) != im::Ok) return false;
   bool ok = false;
   im::GpBitmap* bitmap = nullptr;
-  if (im::GdipCreateBitmapFromScan0(picture.width, picture.height, 0, im::PixelFormat24bppRGB, nullptr, &bitmap) == im::Ok) {
+  if (im::GdipCreateBitmapFromScan0(picture.width, picture.height, 0, im::PixelFormat24bppRGB, nullptr, &bitmap) ==
+      im::Ok) {
     im::GpRect all{0, 0, picture.width, picture.height};
     im::BitmapData data{};
     if (im::GdipBitmapLockBits(bitmap, &all, im::ImageLockModeWrite, im::PixelFormat32bppARGB, &data) == im::Ok) {
       for (int y = 0; y < picture.height; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<BYTE*>(data.Scan0) + static_cast<std::ptrdiff_t>(y) * data.Stride);
+        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<BYTE*>(data.Scan0) +
+                                                     static_cast<std::ptrdiff_t>(y) * data.Stride);
         for (int x = 0; x < picture.width; ++x) row[x] = PixelOf(picture.At(x, y));
       }
       im::GdipBitmapUnlockBits(bitmap, &data);
@@ -139,7 +148,8 @@ bool SavePicture(const Picture& picture, std::u16string_view path) {
       auto* encoders = reinterpret_cast<im::ImageCodecInfo*>(buffer.data());
       std::u16string file(path);
       if (count > 0 && im::GdipGetImageEncoders(count, size, encoders) == im::Ok)
-        ok = im::GdipSaveImageToFile(reinterpret_cast<im::GpImage*>(bitmap), file.c_str(), &encoders[0].Clsid, nullptr) == im::Ok;
+        ok = im::GdipSaveImageToFile(reinterpret_cast<im::GpImage*>(bitmap), file.c_str(), &encoders[0].Clsid,
+                                     nullptr) == im::Ok;
     }
     im::GdipDisposeImage(reinterpret_cast<im::GpImage*>(bitmap));
   }
@@ -290,7 +300,8 @@ Colors ControlColors(HWND control) {
   auto shared = std::make_shared<Colors>();
   Act(control, [shared, control, to, message] {
     HDC dc = MakeDc(control);
-    auto brush = reinterpret_cast<HBRUSH>(SendMessageW(to, message, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(control)));
+    auto brush = reinterpret_cast<HBRUSH>(
+        SendMessageW(to, message, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(control)));
     DcState s = DcStateOf(dc);
     FreeDc(dc);
     Lock lock(Mutex());
@@ -389,8 +400,10 @@ bool Select(HWND list, int index) {
     if (index < 0 || index >= count) return false;
     SetFocus(list);
     SendMessageW(list, combo ? CB_SETCURSEL : LB_SETCURSEL, static_cast<WPARAM>(index), 0);
-    if (combo) NotifyParent(list, CBN_SELCHANGE);
-    else if (StyleNow(list) & LBS_NOTIFY) NotifyParent(list, LBN_SELCHANGE);
+    if (combo)
+      NotifyParent(list, CBN_SELCHANGE);
+    else if (StyleNow(list) & LBS_NOTIFY)
+      NotifyParent(list, LBN_SELCHANGE);
     return true;
   });
 }
@@ -410,7 +423,8 @@ bool SetSliderPos(HWND trackbar, int pos) {
     int now = static_cast<int>(SendMessageW(trackbar, TBM_GETPOS, 0, 0));
     UINT message = (StyleNow(trackbar) & TBS_VERT) ? WM_VSCROLL : WM_HSCROLL;
     HWND parent = GetParent(trackbar);
-    SendMessageW(parent, message, MAKEWPARAM(TB_THUMBPOSITION, static_cast<WORD>(now)), reinterpret_cast<LPARAM>(trackbar));
+    SendMessageW(parent, message, MAKEWPARAM(TB_THUMBPOSITION, static_cast<WORD>(now)),
+                 reinterpret_cast<LPARAM>(trackbar));
     SendMessageW(parent, message, MAKEWPARAM(TB_ENDTRACK, 0), reinterpret_cast<LPARAM>(trackbar));
     return true;
   });
@@ -449,7 +463,8 @@ bool Scroll(HWND window, int bar, WORD code, int pos) {
     if (!IsWindow(window) || !IsWindowVisible(window)) return false;
     if (bar == SB_CTL) {
       UINT message = (StyleNow(window) & SBS_VERT) ? WM_VSCROLL : WM_HSCROLL;
-      SendMessageW(GetParent(window), message, MAKEWPARAM(code, static_cast<WORD>(pos)), reinterpret_cast<LPARAM>(window));
+      SendMessageW(GetParent(window), message, MAKEWPARAM(code, static_cast<WORD>(pos)),
+                   reinterpret_cast<LPARAM>(window));
     } else {
       SendMessageW(window, bar == SB_VERT ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(code, static_cast<WORD>(pos)), 0);
     }

@@ -43,7 +43,7 @@ struct DialogData {
   INT_PTR result = -1;
   int templateId = 0;
   HINSTANCE module = nullptr;
-  int baseX = 6;   // dialog base units of the dialog's font, in pixels
+  int baseX = 6;  // dialog base units of the dialog's font, in pixels
   int baseY = 13;
   HFONT font = nullptr;
   bool ownsFont = false;
@@ -62,7 +62,7 @@ struct Window {
   HWND parent = nullptr;  // child windows only
   HWND owner = nullptr;   // top-level windows only
   int id = 0;
-  RECT rect{};            // in the parent's client coordinates (screen for top-level windows)
+  RECT rect{};  // in the parent's client coordinates (screen for top-level windows)
   LONG_PTR userData = 0;
   std::vector<BYTE> extra;
   std::map<std::u16string, HANDLE> props;
@@ -133,7 +133,7 @@ Window* FindOrFail(HWND window);
 ThreadQueue* QueueLocked(DWORD thread);  // null when the thread has none
 ThreadQueue& OwnQueue();                 // the calling thread's, made on first use
 void Signal(ThreadQueue& q);
-std::vector<HWND> AllWindowsLocked();    // creation order
+std::vector<HWND> AllWindowsLocked();  // creation order
 
 // The control data of a window as the kind T, or null.
 template <class T>
@@ -249,7 +249,8 @@ void PaintTrackbarLook(HWND w, HDC dc, int low, int high, int pos, int freq);
 void PaintUpDownLook(HWND w, HDC dc);
 void PaintPanelLook(HWND w, HDC dc);
 void PaintListViewLook(HWND w, HDC dc, const std::vector<std::pair<std::u16string, int>>& columns,
-                       const std::vector<std::vector<std::u16string>>& rows, const std::vector<bool>& selected, bool grid);
+                       const std::vector<std::vector<std::u16string>>& rows, const std::vector<bool>& selected,
+                       bool grid);
 
 // Files dropped on a window.
 HDROP MakeDrop(const std::vector<std::u16string>& paths, POINT point);

@@ -17,11 +17,11 @@ namespace {
 
 std::mutex g_mutex;
 
-kq::ui::MessageBoxAnswerer g_answerer;         // guarded by g_mutex
+kq::ui::MessageBoxAnswerer g_answerer;        // guarded by g_mutex
 std::vector<kq::ui::MessageBoxCall> g_boxes;  // guarded by g_mutex
 
-using kq::host::detail::Wide;
 using kq::host::detail::FromAnsi;
+using kq::host::detail::Wide;
 
 // Appends the box to the root's log, one JSON object per line, under a file lock.
 void Publish(const kq::ui::MessageBoxCall& box, int answer) {
@@ -47,9 +47,8 @@ void Publish(const kq::ui::MessageBoxCall& box, int answer) {
 namespace kq::ui {
 
 int DefaultButton(UINT type) {
-  static constexpr int kButtons[6][3] = {{IDOK, IDOK, IDOK},          {IDOK, IDCANCEL, IDOK},
-                                         {IDABORT, IDRETRY, IDIGNORE}, {IDYES, IDNO, IDCANCEL},
-                                         {IDYES, IDNO, IDYES},         {IDRETRY, IDCANCEL, IDRETRY}};
+  static constexpr int kButtons[6][3] = {{IDOK, IDOK, IDOK},      {IDOK, IDCANCEL, IDOK}, {IDABORT, IDRETRY, IDIGNORE},
+                                         {IDYES, IDNO, IDCANCEL}, {IDYES, IDNO, IDYES},   {IDRETRY, IDCANCEL, IDRETRY}};
   UINT set = type & 0xF;
   UINT def = (type >> 8) & 0xF;
   if (set > 5) set = 0;

@@ -42,25 +42,67 @@ void Reached(Job* job, const char* name) {
 // The host's own implementation of every function the plug-in may hook. Drawing is done by
 // the application's page image, so these only record that they were reached; the document and
 // page functions send the printer description's commands.
-BOOL HostRealizeBrush(BRUSHOBJ*, SURFOBJ* s, SURFOBJ*, SURFOBJ*, XLATEOBJ*, ULONG) { Reached(JobOf(s), "DrvRealizeBrush"); return TRUE; }
-ULONG HostDitherColor(DHPDEV d, ULONG, ULONG, ULONG*) { Reached(JobOf(d), "DrvDitherColor"); return 0; }
-BOOL HostCopyBits(SURFOBJ* s, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*) { Reached(JobOf(s), "DrvCopyBits"); return TRUE; }
-BOOL HostBitBlt(SURFOBJ* s, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*, POINTL*, BRUSHOBJ*, POINTL*, ROP4) { Reached(JobOf(s), "DrvBitBlt"); return TRUE; }
-BOOL HostStretchBlt(SURFOBJ* s, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*, RECTL*, RECTL*, POINTL*, ULONG) { Reached(JobOf(s), "DrvStretchBlt"); return TRUE; }
-BOOL HostTextOut(SURFOBJ* s, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*, POINTL*, MIX) { Reached(JobOf(s), "DrvTextOut"); return TRUE; }
-BOOL HostStrokePath(SURFOBJ* s, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, POINTL*, LINEATTRS*, MIX) { Reached(JobOf(s), "DrvStrokePath"); return TRUE; }
-BOOL HostFillPath(SURFOBJ* s, PATHOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX, FLONG) { Reached(JobOf(s), "DrvFillPath"); return TRUE; }
-BOOL HostStrokeAndFillPath(SURFOBJ* s, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, LINEATTRS*, BRUSHOBJ*, POINTL*, MIX, FLONG) { Reached(JobOf(s), "DrvStrokeAndFillPath"); return TRUE; }
-BOOL HostPaint(SURFOBJ* s, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX) { Reached(JobOf(s), "DrvPaint"); return TRUE; }
-BOOL HostLineTo(SURFOBJ* s, CLIPOBJ*, BRUSHOBJ*, LONG, LONG, LONG, LONG, RECTL*, MIX) { Reached(JobOf(s), "DrvLineTo"); return TRUE; }
-BOOL HostStartPage(SURFOBJ* s) { Reached(JobOf(s), "DrvStartPage"); return TRUE; }
+BOOL HostRealizeBrush(BRUSHOBJ*, SURFOBJ* s, SURFOBJ*, SURFOBJ*, XLATEOBJ*, ULONG) {
+  Reached(JobOf(s), "DrvRealizeBrush");
+  return TRUE;
+}
+ULONG HostDitherColor(DHPDEV d, ULONG, ULONG, ULONG*) {
+  Reached(JobOf(d), "DrvDitherColor");
+  return 0;
+}
+BOOL HostCopyBits(SURFOBJ* s, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*) {
+  Reached(JobOf(s), "DrvCopyBits");
+  return TRUE;
+}
+BOOL HostBitBlt(SURFOBJ* s, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*, POINTL*, BRUSHOBJ*, POINTL*,
+                ROP4) {
+  Reached(JobOf(s), "DrvBitBlt");
+  return TRUE;
+}
+BOOL HostStretchBlt(SURFOBJ* s, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*, RECTL*, RECTL*,
+                    POINTL*, ULONG) {
+  Reached(JobOf(s), "DrvStretchBlt");
+  return TRUE;
+}
+BOOL HostTextOut(SURFOBJ* s, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*, POINTL*, MIX) {
+  Reached(JobOf(s), "DrvTextOut");
+  return TRUE;
+}
+BOOL HostStrokePath(SURFOBJ* s, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, POINTL*, LINEATTRS*, MIX) {
+  Reached(JobOf(s), "DrvStrokePath");
+  return TRUE;
+}
+BOOL HostFillPath(SURFOBJ* s, PATHOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX, FLONG) {
+  Reached(JobOf(s), "DrvFillPath");
+  return TRUE;
+}
+BOOL HostStrokeAndFillPath(SURFOBJ* s, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, LINEATTRS*, BRUSHOBJ*, POINTL*, MIX,
+                           FLONG) {
+  Reached(JobOf(s), "DrvStrokeAndFillPath");
+  return TRUE;
+}
+BOOL HostPaint(SURFOBJ* s, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX) {
+  Reached(JobOf(s), "DrvPaint");
+  return TRUE;
+}
+BOOL HostLineTo(SURFOBJ* s, CLIPOBJ*, BRUSHOBJ*, LONG, LONG, LONG, LONG, RECTL*, MIX) {
+  Reached(JobOf(s), "DrvLineTo");
+  return TRUE;
+}
+BOOL HostStartPage(SURFOBJ* s) {
+  Reached(JobOf(s), "DrvStartPage");
+  return TRUE;
+}
 BOOL HostSendPage(SURFOBJ* s) {
   Job* job = JobOf(s);
   Reached(job, "DrvSendPage");
   if (job && !job->script->omitPageEnd) job->Command(kCmdPageEnd);
   return TRUE;
 }
-ULONG HostEscape(SURFOBJ* s, ULONG, ULONG, void*, ULONG, void*) { Reached(JobOf(s), "DrvEscape"); return 0; }
+ULONG HostEscape(SURFOBJ* s, ULONG, ULONG, void*, ULONG, void*) {
+  Reached(JobOf(s), "DrvEscape");
+  return 0;
+}
 BOOL HostStartDoc(SURFOBJ* s, LPWSTR, DWORD) {
   Job* job = JobOf(s);
   Reached(job, "DrvStartDoc");
@@ -77,19 +119,60 @@ BOOL HostEndDoc(SURFOBJ* s, FLONG) {
   if (job) job->Command(kCmdJobEnd);
   return TRUE;
 }
-BOOL HostNextBand(SURFOBJ* s, POINTL*) { Reached(JobOf(s), "DrvNextBand"); return TRUE; }
-BOOL HostStartBanding(SURFOBJ* s, POINTL*) { Reached(JobOf(s), "DrvStartBanding"); return TRUE; }
-IFIMETRICS* HostQueryFont(DHPDEV d, ULONG_PTR, ULONG, ULONG_PTR*) { Reached(JobOf(d), "DrvQueryFont"); return nullptr; }
-void* HostQueryFontTree(DHPDEV d, ULONG_PTR, ULONG, ULONG, ULONG_PTR*) { Reached(JobOf(d), "DrvQueryFontTree"); return nullptr; }
-LONG HostQueryFontData(DHPDEV d, FONTOBJ*, ULONG, HGLYPH, GLYPHDATA*, void*, ULONG) { Reached(JobOf(d), "DrvQueryFontData"); return -1; }
-BOOL HostQueryAdvanceWidths(DHPDEV d, FONTOBJ*, ULONG, HGLYPH*, void*, ULONG) { Reached(JobOf(d), "DrvQueryAdvanceWidths"); return FALSE; }
-ULONG HostFontManagement(SURFOBJ* s, FONTOBJ*, ULONG, ULONG, void*, ULONG, void*) { Reached(JobOf(s), "DrvFontManagement"); return 0; }
-ULONG HostGetGlyphMode(DHPDEV d, FONTOBJ*) { Reached(JobOf(d), "DrvGetGlyphMode"); return 0; }
-BOOL HostStretchBltROP(SURFOBJ* s, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*, RECTL*, RECTL*, POINTL*, ULONG, BRUSHOBJ*, DWORD) { Reached(JobOf(s), "DrvStretchBltROP"); return TRUE; }
-BOOL HostPlgBlt(SURFOBJ* s, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*, POINTFIX*, RECTL*, POINTL*, ULONG) { Reached(JobOf(s), "DrvPlgBlt"); return TRUE; }
-BOOL HostTransparentBlt(SURFOBJ* s, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, RECTL*, ULONG, ULONG) { Reached(JobOf(s), "DrvTransparentBlt"); return TRUE; }
-BOOL HostAlphaBlend(SURFOBJ* s, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, RECTL*, BLENDOBJ*) { Reached(JobOf(s), "DrvAlphaBlend"); return TRUE; }
-BOOL HostGradientFill(SURFOBJ* s, CLIPOBJ*, XLATEOBJ*, TRIVERTEX*, ULONG, void*, ULONG, RECTL*, POINTL*, ULONG) { Reached(JobOf(s), "DrvGradientFill"); return TRUE; }
+BOOL HostNextBand(SURFOBJ* s, POINTL*) {
+  Reached(JobOf(s), "DrvNextBand");
+  return TRUE;
+}
+BOOL HostStartBanding(SURFOBJ* s, POINTL*) {
+  Reached(JobOf(s), "DrvStartBanding");
+  return TRUE;
+}
+IFIMETRICS* HostQueryFont(DHPDEV d, ULONG_PTR, ULONG, ULONG_PTR*) {
+  Reached(JobOf(d), "DrvQueryFont");
+  return nullptr;
+}
+void* HostQueryFontTree(DHPDEV d, ULONG_PTR, ULONG, ULONG, ULONG_PTR*) {
+  Reached(JobOf(d), "DrvQueryFontTree");
+  return nullptr;
+}
+LONG HostQueryFontData(DHPDEV d, FONTOBJ*, ULONG, HGLYPH, GLYPHDATA*, void*, ULONG) {
+  Reached(JobOf(d), "DrvQueryFontData");
+  return -1;
+}
+BOOL HostQueryAdvanceWidths(DHPDEV d, FONTOBJ*, ULONG, HGLYPH*, void*, ULONG) {
+  Reached(JobOf(d), "DrvQueryAdvanceWidths");
+  return FALSE;
+}
+ULONG HostFontManagement(SURFOBJ* s, FONTOBJ*, ULONG, ULONG, void*, ULONG, void*) {
+  Reached(JobOf(s), "DrvFontManagement");
+  return 0;
+}
+ULONG HostGetGlyphMode(DHPDEV d, FONTOBJ*) {
+  Reached(JobOf(d), "DrvGetGlyphMode");
+  return 0;
+}
+BOOL HostStretchBltROP(SURFOBJ* s, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*, RECTL*, RECTL*,
+                       POINTL*, ULONG, BRUSHOBJ*, DWORD) {
+  Reached(JobOf(s), "DrvStretchBltROP");
+  return TRUE;
+}
+BOOL HostPlgBlt(SURFOBJ* s, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*, POINTFIX*, RECTL*,
+                POINTL*, ULONG) {
+  Reached(JobOf(s), "DrvPlgBlt");
+  return TRUE;
+}
+BOOL HostTransparentBlt(SURFOBJ* s, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, RECTL*, ULONG, ULONG) {
+  Reached(JobOf(s), "DrvTransparentBlt");
+  return TRUE;
+}
+BOOL HostAlphaBlend(SURFOBJ* s, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, RECTL*, BLENDOBJ*) {
+  Reached(JobOf(s), "DrvAlphaBlend");
+  return TRUE;
+}
+BOOL HostGradientFill(SURFOBJ* s, CLIPOBJ*, XLATEOBJ*, TRIVERTEX*, ULONG, void*, ULONG, RECTL*, POINTL*, ULONG) {
+  Reached(JobOf(s), "DrvGradientFill");
+  return TRUE;
+}
 
 template <typename F>
 DRVFN Fn(ULONG index, F f) {
@@ -98,20 +181,34 @@ DRVFN Fn(ULONG index, F f) {
 
 // The host's table, in index order (the plug-in looks functions up by index, not position).
 std::vector<DRVFN> HostFunctions() {
-  return {Fn(INDEX_DrvRealizeBrush, HostRealizeBrush),   Fn(INDEX_DrvDitherColor, HostDitherColor),
-          Fn(INDEX_DrvStrokePath, HostStrokePath),       Fn(INDEX_DrvFillPath, HostFillPath),
-          Fn(INDEX_DrvStrokeAndFillPath, HostStrokeAndFillPath), Fn(INDEX_DrvPaint, HostPaint),
-          Fn(INDEX_DrvBitBlt, HostBitBlt),               Fn(INDEX_DrvCopyBits, HostCopyBits),
-          Fn(INDEX_DrvStretchBlt, HostStretchBlt),       Fn(INDEX_DrvTextOut, HostTextOut),
-          Fn(INDEX_DrvEscape, HostEscape),               Fn(INDEX_DrvQueryFont, HostQueryFont),
-          Fn(INDEX_DrvQueryFontTree, HostQueryFontTree), Fn(INDEX_DrvQueryFontData, HostQueryFontData),
-          Fn(INDEX_DrvLineTo, HostLineTo),               Fn(INDEX_DrvSendPage, HostSendPage),
-          Fn(INDEX_DrvStartPage, HostStartPage),         Fn(INDEX_DrvEndDoc, HostEndDoc),
-          Fn(INDEX_DrvStartDoc, HostStartDoc),           Fn(INDEX_DrvGetGlyphMode, HostGetGlyphMode),
-          Fn(INDEX_DrvFontManagement, HostFontManagement), Fn(INDEX_DrvQueryAdvanceWidths, HostQueryAdvanceWidths),
-          Fn(INDEX_DrvStartBanding, HostStartBanding),   Fn(INDEX_DrvNextBand, HostNextBand),
-          Fn(INDEX_DrvGradientFill, HostGradientFill),   Fn(INDEX_DrvStretchBltROP, HostStretchBltROP),
-          Fn(INDEX_DrvPlgBlt, HostPlgBlt),               Fn(INDEX_DrvAlphaBlend, HostAlphaBlend),
+  return {Fn(INDEX_DrvRealizeBrush, HostRealizeBrush),
+          Fn(INDEX_DrvDitherColor, HostDitherColor),
+          Fn(INDEX_DrvStrokePath, HostStrokePath),
+          Fn(INDEX_DrvFillPath, HostFillPath),
+          Fn(INDEX_DrvStrokeAndFillPath, HostStrokeAndFillPath),
+          Fn(INDEX_DrvPaint, HostPaint),
+          Fn(INDEX_DrvBitBlt, HostBitBlt),
+          Fn(INDEX_DrvCopyBits, HostCopyBits),
+          Fn(INDEX_DrvStretchBlt, HostStretchBlt),
+          Fn(INDEX_DrvTextOut, HostTextOut),
+          Fn(INDEX_DrvEscape, HostEscape),
+          Fn(INDEX_DrvQueryFont, HostQueryFont),
+          Fn(INDEX_DrvQueryFontTree, HostQueryFontTree),
+          Fn(INDEX_DrvQueryFontData, HostQueryFontData),
+          Fn(INDEX_DrvLineTo, HostLineTo),
+          Fn(INDEX_DrvSendPage, HostSendPage),
+          Fn(INDEX_DrvStartPage, HostStartPage),
+          Fn(INDEX_DrvEndDoc, HostEndDoc),
+          Fn(INDEX_DrvStartDoc, HostStartDoc),
+          Fn(INDEX_DrvGetGlyphMode, HostGetGlyphMode),
+          Fn(INDEX_DrvFontManagement, HostFontManagement),
+          Fn(INDEX_DrvQueryAdvanceWidths, HostQueryAdvanceWidths),
+          Fn(INDEX_DrvStartBanding, HostStartBanding),
+          Fn(INDEX_DrvNextBand, HostNextBand),
+          Fn(INDEX_DrvGradientFill, HostGradientFill),
+          Fn(INDEX_DrvStretchBltROP, HostStretchBltROP),
+          Fn(INDEX_DrvPlgBlt, HostPlgBlt),
+          Fn(INDEX_DrvAlphaBlend, HostAlphaBlend),
           Fn(INDEX_DrvTransparentBlt, HostTransparentBlt)};
 }
 
@@ -191,11 +288,10 @@ struct Hooks {
 };
 
 const char* const kMethodNames[] = {
-    "CommandCallback", "Compression",       "DevMode",        "DisableDriver",      "DisablePDEV",
-    "DownloadCharGlyph", "DownloadFontHeader", "DriverDMS",    "EnableDriver",       "EnablePDEV",
-    "FilterGraphics",  "GetInfo",           "HalftonePattern", "ImageProcessing",   "MemoryUsage",
-    "OutputCharStr",   "ResetPDEV",         "SendFontCmd",    "TextOutAsBitmap",    "TTDownloadMethod",
-    "TTYGetInfo",      "WritePrinter"};
+    "CommandCallback",    "Compression",      "DevMode",      "DisableDriver", "DisablePDEV",    "DownloadCharGlyph",
+    "DownloadFontHeader", "DriverDMS",        "EnableDriver", "EnablePDEV",    "FilterGraphics", "GetInfo",
+    "HalftonePattern",    "ImageProcessing",  "MemoryUsage",  "OutputCharStr", "ResetPDEV",      "SendFontCmd",
+    "TextOutAsBitmap",    "TTDownloadMethod", "TTYGetInfo",   "WritePrinter"};
 
 // The page as the host renders it: the image on white, widened to whole DWORD rows.
 PageImage ComposePage(const JobScript& script, const PageImage& image) {
@@ -335,8 +431,8 @@ JobResult RunJob(const PluginSpec& plugin, const JobScript& script) {
     DRVENABLEDATA host{PRINTER_OEMINTF_VERSION, static_cast<ULONG>(hostFunctions.size()), hostFunctions.data()};
     PDEVOEM pdevOem = nullptr;
     job.Log("EnablePDEV");
-    HRESULT e = object->EnablePDEV(&p.obj, printerName.data(), 0, nullptr, sizeof gdi, &gdi, sizeof devInfo,
-                                   &devInfo, &host, &pdevOem);
+    HRESULT e = object->EnablePDEV(&p.obj, printerName.data(), 0, nullptr, sizeof gdi, &gdi, sizeof devInfo, &devInfo,
+                                   &host, &pdevOem);
     if (FAILED(e)) return e;
     p.obj.pdevOEM = pdevOem;
     p.enabled = true;

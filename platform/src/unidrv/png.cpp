@@ -38,8 +38,7 @@ bool LoadPng(const std::filesystem::path& file, PageImage& out, std::string* err
 }
 
 bool SavePng(const std::filesystem::path& file, const PageImage& page) {
-  if (page.width <= 0 || page.height <= 0 ||
-      page.rgb.size() != static_cast<std::size_t>(page.width) * page.height * 3)
+  if (page.width <= 0 || page.height <= 0 || page.rgb.size() != static_cast<std::size_t>(page.width) * page.height * 3)
     return false;
   png_image image;
   std::memset(&image, 0, sizeof image);

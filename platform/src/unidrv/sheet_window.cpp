@@ -52,15 +52,15 @@ std::vector<BYTE> CommonPageTemplate() {
   TemplateWriter t;
   t.Word(1);
   t.Word(0xFFFF);
-  t.Dword(0);                                      // help id
-  t.Dword(0);                                      // extended style
-  t.Dword(WS_CHILD | WS_CAPTION | DS_SETFONT);     // style
+  t.Dword(0);                                   // help id
+  t.Dword(0);                                   // extended style
+  t.Dword(WS_CHILD | WS_CAPTION | DS_SETFONT);  // style
   t.Word(static_cast<WORD>(std::size(items)));
   t.Word(0), t.Word(0), t.Word(252), t.Word(218);  // x, y, cx, cy
   t.Word(0);                                       // no menu
   t.Word(0);                                       // default class
   t.Text(u"Paper/Quality");
-  t.Word(9), t.Word(400), t.Word(0);               // point size, weight, italic and charset
+  t.Word(9), t.Word(400), t.Word(0);  // point size, weight, italic and charset
   t.Text(u"MS Shell Dlg");
   for (const Item& item : items) {
     t.Align();
@@ -104,8 +104,7 @@ INT_PTR CommonPageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
         page->state->ApplyItems(window);
         SetWindowLongPtrW(window, DWLP_MSGRESULT, PSNRET_NOERROR);
         return TRUE;
-      default:
-        break;
+      default: break;
     }
   }
   if (message == WM_DESTROY) RemovePropW(window, kPageProp);
@@ -137,11 +136,11 @@ INT_PTR AddedPageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         page->state->PageEvent(page->ui, CPSUICB_REASON_APPLYNOW, window);
         SetWindowLongPtrW(window, DWLP_MSGRESULT, PSNRET_NOERROR);
         return TRUE;
-      default:
-        break;
+      default: break;
     }
   }
-  const INT_PTR result = page->dialog && page->dialog->DlgProc ? page->dialog->DlgProc(window, message, wParam, lParam) : FALSE;
+  const INT_PTR result =
+      page->dialog && page->dialog->DlgProc ? page->dialog->DlgProc(window, message, wParam, lParam) : FALSE;
   if (message == WM_DESTROY) RemovePropW(window, kPageProp);
   return result;
 }
@@ -184,8 +183,10 @@ INT_PTR PropertySheetSession::Run(HWND owner) {
 
   // The start page: the first or the second standard page, or a page by its position.
   UINT start = 0;
-  if (st.startPage == SSP_STDPAGE2) start = 1;
-  else if (st.startPage >= 0 && st.startPage < static_cast<LPARAM>(psp.size())) start = static_cast<UINT>(st.startPage);
+  if (st.startPage == SSP_STDPAGE2)
+    start = 1;
+  else if (st.startPage >= 0 && st.startPage < static_cast<LPARAM>(psp.size()))
+    start = static_cast<UINT>(st.startPage);
   if (start >= psp.size()) start = 0;
 
   PROPSHEETHEADERW header{};

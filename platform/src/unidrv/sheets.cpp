@@ -21,7 +21,8 @@ std::vector<SheetItem> StandardItems() {
   std::vector<SheetItem> items;
   items.push_back({DMPUB_ORIENTATION, 0, {u"Portrait", u"Landscape"}});
   items.push_back({DMPUB_COPIES_COLLATE, 1, {}});
-  items.push_back({DMPUB_PRINTQUALITY, 0, {u"1200 x 1200 dpi", u"1200 x 900 dpi", u"1200 x 600 dpi", u"1200 x 1200 dpi HQ"}});
+  items.push_back(
+      {DMPUB_PRINTQUALITY, 0, {u"1200 x 1200 dpi", u"1200 x 900 dpi", u"1200 x 600 dpi", u"1200 x 1200 dpi HQ"}});
   items.push_back({DMPUB_COLOR, 1, {u"Monochrome", u"Color"}});
   SheetItem forms{DMPUB_FORMNAME, 3, {}};
   for (int i = 0; i < 11; ++i) forms.options.push_back(u"Platen " + std::u16string(1, static_cast<char16_t>(u'A' + i)));
@@ -35,7 +36,6 @@ std::vector<SheetItem> StandardItems() {
 }
 
 }  // namespace
-
 
 namespace {
 
@@ -52,11 +52,8 @@ LONG_PTR ComPropSheet(HANDLE sheet, UINT function, LPARAM lParam1, LPARAM lParam
       st->pages.push_back(std::make_unique<COMPROPSHEETUI>(*ui));
       return kPageHandleBase + static_cast<LPARAM>(st->pages.size());
     }
-    case CPSFUNC_SET_HSTARTPAGE:
-      st->startPage = lParam2;
-      return 1;
-    case CPSFUNC_GET_PAGECOUNT:
-      return static_cast<LONG_PTR>(st->pages.size()) + 1;
+    case CPSFUNC_SET_HSTARTPAGE: st->startPage = lParam2; return 1;
+    case CPSFUNC_GET_PAGECOUNT: return static_cast<LONG_PTR>(st->pages.size()) + 1;
     case CPSFUNC_SET_DATABLOCK: {
       auto* block = reinterpret_cast<CPSUIDATABLOCK*>(lParam1);
       if (!block || (!block->pbData && block->cbData)) return 0;
@@ -72,8 +69,7 @@ LONG_PTR ComPropSheet(HANDLE sheet, UINT function, LPARAM lParam1, LPARAM lParam
       if (n) std::memcpy(block->pbData, found->second.data(), n);
       return static_cast<LONG_PTR>(n);
     }
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -276,7 +272,6 @@ LONG PropertySheetSession::State::PageEvent(COMPROPSHEETUI* ui, WORD reason, HWN
   return PageCallback(ui, reason, window);
 }
 
-
 LONG PropertySheetSession::Activate(int page, HWND pageWindow) {
   State& st = *state_;
   if (!st.open) return 0;
@@ -332,7 +327,9 @@ std::u16string PropertySheetSession::Title() const { return state_->title; }
 LONG_PTR PropertySheetSession::SheetResult() const { return static_cast<LONG_PTR>(state_->info.Result); }
 const std::vector<UiSettingUpdate>& PropertySheetSession::UiSettingUpdates() const { return state_->updates; }
 std::vector<OPTITEM>& PropertySheetSession::DriverItems() { return state_->items; }
-OPTITEM* PropertySheetSession::PluginItems() { return state_->pluginItems.empty() ? nullptr : state_->pluginItems.data(); }
+OPTITEM* PropertySheetSession::PluginItems() {
+  return state_->pluginItems.empty() ? nullptr : state_->pluginItems.data();
+}
 DWORD PropertySheetSession::PluginItemCount() const { return static_cast<DWORD>(state_->pluginItems.size()); }
 std::vector<std::uint8_t>& PropertySheetSession::PrivatePart() { return state_->part; }
 DEVMODEW& PropertySheetSession::PublicDevmode() { return state_->publicDm; }

@@ -171,8 +171,10 @@ class DeviceObject final : public kq::kernel::Stream {
         if (r <= 0) continue;
         ssize_t k = ::read(fd_, buffer, toRead);
         if (k < 0 && errno == EINTR) continue;
-        if (k < 0) status = ERROR_GEN_FAILURE;
-        else count = static_cast<DWORD>(k);
+        if (k < 0)
+          status = ERROR_GEN_FAILURE;
+        else
+          count = static_cast<DWORD>(k);
         break;
       }
       {
@@ -283,9 +285,9 @@ BOOL HubControl(const DeviceObject& hub, DWORD code, const BYTE* in, DWORD inSiz
     case IOCTL_USB_GET_NODE_INFORMATION: {
       if (!out || outSize < kNodeInfoSize) break;
       std::memset(out, 0, kNodeInfoSize);
-      Put32(out, 0);           // UsbHub
-      out[4] = 9;              // hub descriptor length
-      out[5] = 0x29;           // hub descriptor type
+      Put32(out, 0);  // UsbHub
+      out[4] = 9;     // hub descriptor length
+      out[5] = 0x29;  // hub descriptor type
       out[6] = static_cast<BYTE>(ports);
       if (returned) *returned = kNodeInfoSize;
       return TRUE;
@@ -371,9 +373,7 @@ BOOL HubControl(const DeviceObject& hub, DWORD code, const BYTE* in, DWORD inSiz
       if (returned) *returned = static_cast<DWORD>(kDescriptorHead + n);
       return TRUE;
     }
-    default:
-      SetLastError(ERROR_INVALID_FUNCTION);
-      return FALSE;
+    default: SetLastError(ERROR_INVALID_FUNCTION); return FALSE;
   }
   SetLastError(ERROR_INVALID_PARAMETER);
   return FALSE;

@@ -41,23 +41,28 @@ void AddHub(const Hub& h) {
 void AddConnection(const Connection& c) {
   json pipes = json::array();
   for (const Pipe& p : c.pipes) pipes.push_back({p.endpointAddress, p.maxPacketSize});
-  json r = {{"hub", U8(c.hub)},          {"port", c.port},
-            {"status", c.status},        {"child_hub", U8(c.childHub)},
-            {"vid", c.vendorId},         {"pid", c.productId},
-            {"language", c.language},    {"pipes", pipes},
+  json r = {{"hub", U8(c.hub)},
+            {"port", c.port},
+            {"status", c.status},
+            {"child_hub", U8(c.childHub)},
+            {"vid", c.vendorId},
+            {"pid", c.productId},
+            {"language", c.language},
+            {"pipes", pipes},
             {"strings_readable", c.stringsReadable}};
   r["serial"] = c.serial ? json(U8(*c.serial)) : json(nullptr);
-  Put("connections", r, [&](const json& e) {
-    return e.value("hub", std::string()) == r["hub"] && e.value("port", 0u) == c.port;
-  });
+  Put("connections", r,
+      [&](const json& e) { return e.value("hub", std::string()) == r["hub"] && e.value("port", 0u) == c.port; });
 }
 
 std::u16string InterfacePath(std::u16string_view instanceId) {
   // "\\?\usb#vid_xxxx&pid_yyyy#serial#{printing class}": the instance id's separators become '#'.
   std::u16string path = u"\\\\?\\";
   for (char16_t ch : instanceId) {
-    if (ch == u'\\') ch = u'#';
-    else if (ch >= u'A' && ch <= u'Z') ch = static_cast<char16_t>(ch - u'A' + u'a');
+    if (ch == u'\\')
+      ch = u'#';
+    else if (ch >= u'A' && ch <= u'Z')
+      ch = static_cast<char16_t>(ch - u'A' + u'a');
     path.push_back(ch);
   }
   return path + u"#{28d78fad-5a12-11d1-ae5b-0000f803a8c2}";

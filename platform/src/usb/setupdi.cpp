@@ -209,7 +209,7 @@ BOOL SetupDiGetDeviceInterfaceDetailW(HDEVINFO h, SP_DEVICE_INTERFACE_DATA* ifac
   }
   const Interface& i = set->interfaces[iface->Reserved];
   const auto need = std::max<DWORD>(sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W),
-                                     static_cast<DWORD>(4 + (i.path.size() + 1) * sizeof(char16_t)));
+                                    static_cast<DWORD>(4 + (i.path.size() + 1) * sizeof(char16_t)));
   if (required) *required = need;
   if (detail && detail->cbSize != sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W)) {
     SetLastError(ERROR_INVALID_USER_BUFFER);

@@ -27,9 +27,7 @@
 int main() {
   std::map<std::string, HANDLE> handles;
   std::string line;
-  auto reply = [](const std::string& s) {
-    std::cout << s << std::endl;
-  };
+  auto reply = [](const std::string& s) { std::cout << s << std::endl; };
   while (std::getline(std::cin, line)) {
     std::istringstream in(line);
     std::string cmd, name;

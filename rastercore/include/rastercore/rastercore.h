@@ -32,32 +32,32 @@ struct BITMAPINFOHEADER;
 
 /* Platen, inks, job name and stream options. 384 bytes, little-endian, packed as declared. */
 typedef struct QDPlatenParam {
-  int32_t InkSet;             /* 0 colour only, 1 white only, 2 colour and white, 3 black only */
-  int32_t SpecialInkSet;      /* 0 none, 1 PT ink pair, 2 JN ink pair */
-  char PlatenName[36];        /* zero-terminated */
-  int32_t PlatenWidth;        /* 1/600 inch */
-  int32_t PlatenLength;       /* 1/600 inch */
-  int32_t PlatenOffsetX;      /* 1/600 inch, may be negative */
-  int32_t PlatenOffsetY;      /* 1/600 inch, may be negative */
-  int32_t PlatenHeightSet;    /* non-zero: write the platen-height record */
-  int32_t PlatenHeightValue;  /* low byte sent */
-  int32_t CompressionMode;    /* 0 raw, 1 PackBits, 2 zlib */
+  int32_t InkSet;               /* 0 colour only, 1 white only, 2 colour and white, 3 black only */
+  int32_t SpecialInkSet;        /* 0 none, 1 PT ink pair, 2 JN ink pair */
+  char PlatenName[36];          /* zero-terminated */
+  int32_t PlatenWidth;          /* 1/600 inch */
+  int32_t PlatenLength;         /* 1/600 inch */
+  int32_t PlatenOffsetX;        /* 1/600 inch, may be negative */
+  int32_t PlatenOffsetY;        /* 1/600 inch, may be negative */
+  int32_t PlatenHeightSet;      /* non-zero: write the platen-height record */
+  int32_t PlatenHeightValue;    /* low byte sent */
+  int32_t CompressionMode;      /* 0 raw, 1 PackBits, 2 zlib */
   int32_t CompressionThreshold; /* percent of the raw size a packed row must stay below */
   int32_t Copies;
   uint8_t Reserved0[129];
-  char DocumentName[128];     /* job name; may fill the field without a terminator */
+  char DocumentName[128]; /* job name; may fill the field without a terminator */
   uint8_t Reserved1[3];
-  int32_t HeadMoveMode;       /* 0 or 1 */
+  int32_t HeadMoveMode; /* 0 or 1 */
   int32_t Reserved2;
   int32_t UniDirectional;
-  int32_t ChecksumMode;       /* 1: block checksums and the record copy file */
+  int32_t ChecksumMode; /* 1: block checksums and the record copy file */
   int32_t SecondaryFlag;
   int32_t WhitePasses;
   int32_t BlackBackground;
   int32_t ColourMultiPass;
-  int32_t DoublePrinting;     /* 0 to 3 */
+  int32_t DoublePrinting; /* 0 to 3 */
   int32_t NoLayerFlags;
-  int32_t FilmMode;           /* 0 garment, 2 film */
+  int32_t FilmMode; /* 0 garment, 2 film */
 } QDPlatenParam;
 
 /* Host information copied into the software-version and host-information records. */
@@ -74,11 +74,11 @@ typedef struct QDSystemInfoBlock {
  * 1,880 bytes, little-endian, packed as declared. Fields marked "out" are written by open into
  * the library's private copy. */
 typedef struct QDImgProcessParam {
-  int32_t ResolutionXCode;    /* 3: 1,200 dpi; 4: 900 dpi; other: 600 dpi */
-  int32_t ResolutionYCode;    /* 3: 1,200 dpi; 4: 900 dpi; 0: 600 dpi */
+  int32_t ResolutionXCode; /* 3: 1,200 dpi; 4: 900 dpi; other: 600 dpi */
+  int32_t ResolutionYCode; /* 3: 1,200 dpi; 4: 900 dpi; 0: 600 dpi */
   int32_t QualityMode;
   int32_t AutoSettingFixed;
-  int32_t OutputLayout;       /* 0, 1 or 2 */
+  int32_t OutputLayout; /* 0, 1 or 2 */
   int32_t AutoSettingEnabled;
   int32_t WhiteInkUsed;
   int32_t WhiteInkVersion;
@@ -91,13 +91,13 @@ typedef struct QDImgProcessParam {
   int32_t MaskLevel;
   int32_t MaskDerivedValue;
   int32_t Highlight;
-  int32_t WhiteScale;         /* out */
-  int32_t WhiteStepScale;     /* out */
-  int32_t WhiteUnits;         /* out */
-  int32_t WhiteAmount;        /* percent */
+  int32_t WhiteScale;     /* out */
+  int32_t WhiteStepScale; /* out */
+  int32_t WhiteUnits;     /* out */
+  int32_t WhiteAmount;    /* percent */
   int32_t WhiteStepIndex;
   int32_t WhiteDitherMode;
-  int32_t WhiteRowAmount;     /* out */
+  int32_t WhiteRowAmount; /* out */
   int32_t OptionFlagA;
   int32_t OptionFlagB;
   int32_t NonBleed;
@@ -123,14 +123,14 @@ typedef struct QDImgProcessParam {
   char CalibrationTablePath[260]; /* out with AutoSetting */
   char ColourLutPath[260];        /* out with AutoSetting */
   char ImproveTablePath[260];     /* out with AutoSetting */
-  int32_t InkLimitResult;     /* out */
-  int32_t Reserved1;          /* cleared at open */
-  int32_t HalftoneType;       /* 0 to 6; out with AutoSetting */
+  int32_t InkLimitResult;         /* out */
+  int32_t Reserved1;              /* cleared at open */
+  int32_t HalftoneType;           /* 0 to 6; out with AutoSetting */
   int32_t CurveOption;
-  float InkLevelResult;       /* out */
+  float InkLevelResult; /* out */
   int32_t Reserved2;
   int32_t CmyOffTables;
-  int32_t MaskMode;           /* 0 none, 1 write a trans file, 2 read one */
+  int32_t MaskMode; /* 0 none, 1 write a trans file, 2 read one */
   char MaskFilePath[260];
   int32_t PlainWhiteCurve;
   int32_t PlaneFileEnabled;
@@ -259,8 +259,8 @@ typedef struct RasterTransFileWriter* TransFileWriterHandle;
  * non-zero the caller then appends zero bytes until that stream's length is a multiple of 4.
  * A copy call (data NULL, size 0, padTo4 0, copyStream 1) appends the whole temporary stream
  * streamIndex to stream 0. A negative result means failure. */
-typedef int32_t (*WriteCallback)(const void* data, uint32_t size, void* context, int32_t padTo4,
-                                 int32_t streamIndex, int32_t copyStream);
+typedef int32_t (*WriteCallback)(const void* data, uint32_t size, void* context, int32_t padTo4, int32_t streamIndex,
+                                 int32_t copyStream);
 
 /* Opens the page. Copies both blocks; on failure sets *status negative, releases everything it
  * made and returns the all-ones handle value. status may be NULL. */
@@ -284,9 +284,9 @@ RASTERCORE_API int32_t QDImgProcess_RGBA(ImageProcessHandle handle, const uint8_
                                          const struct BITMAPINFOHEADER* header, int32_t y, int32_t diagnosticRowFlag,
                                          int32_t diagnosticColourValue);
 /* As QDImgProcess_RGBA with a special-colour plane of 2 bytes a pixel. */
-RASTERCORE_API int32_t QDImgProcess_RGBA_PT(ImageProcessHandle handle, const uint8_t* bits,
-                                            const uint8_t* specialPlane, const struct BITMAPINFOHEADER* header,
-                                            int32_t y, int32_t diagnosticRowFlag, int32_t diagnosticColourValue);
+RASTERCORE_API int32_t QDImgProcess_RGBA_PT(ImageProcessHandle handle, const uint8_t* bits, const uint8_t* specialPlane,
+                                            const struct BITMAPINFOHEADER* header, int32_t y, int32_t diagnosticRowFlag,
+                                            int32_t diagnosticColourValue);
 
 /* Ends the page: the summary records. Returns 0 without work after a failed band call. */
 RASTERCORE_API int32_t QDEndPage(ImageProcessHandle handle, int32_t diagnosticRowFlag);

@@ -260,9 +260,8 @@ std::int32_t ColourLut::ApplyTone(int level) {
   ToneNodes(level, nodes);
   std::uint16_t curve[256];
   ToneCurve(level, curve);
-  const bool ok = Resample([&](int i, int j, int k, int rgb[3]) {
-    rgb[0] = nodes[i], rgb[1] = nodes[j], rgb[2] = nodes[k];
-  });
+  const bool ok =
+      Resample([&](int i, int j, int k, int rgb[3]) { rgb[0] = nodes[i], rgb[1] = nodes[j], rgb[2] = nodes[k]; });
   if (!ok) return Code(ColourCode::ToneLevel);
   std::memcpy(tone_, curve, sizeof tone_);
   return 0;

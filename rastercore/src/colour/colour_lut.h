@@ -56,9 +56,9 @@ class ColourLut {
   }
 
   // Adjustments at open; each rebuilds the whole grid.
-  std::int32_t ApplyImprove(const std::uint16_t (&curve)[256]);  // -708
+  std::int32_t ApplyImprove(const std::uint16_t (&curve)[256]);      // -708
   std::int32_t ApplyChroma(int level, std::string_view chromaPath);  // -711..-714
-  std::int32_t ApplyTone(int level);  // -716
+  std::int32_t ApplyTone(int level);                                 // -716
 
   int channels() const { return channels_; }
   std::int32_t headerValue() const { return headerValue_; }

@@ -223,8 +223,7 @@ std::int32_t InkGenerator::GenerateInks(PlaneRow& row, int first, int count, con
 }
 
 std::int32_t InkGenerator::GenerateInksWhite(const std::uint8_t* rgb, PlaneRow& row, int first, int count,
-                                             const std::uint8_t* mask, bool skipLimit, int worker,
-                                             int keptFrom) const {
+                                             const std::uint8_t* mask, bool skipLimit, int worker, int keptFrom) const {
   if (!white_) return Code(InkCode::InvalidGeneratorWhite);
   if (first < 0 || count < 0 || first + count > row.samples || row.planes < totalPlanes_ || rgb == nullptr)
     return Code(InkCode::InvalidGeneratorWhite);
@@ -236,8 +235,7 @@ std::int32_t InkGenerator::GenerateInksWhite(const std::uint8_t* rgb, PlaneRow& 
 }
 
 std::int32_t InkGenerator::GenerateInksWhiteKept(const std::uint8_t* rgb, const std::uint8_t* kept, PlaneRow& row,
-                                                 int first, int count, const std::uint8_t* mask,
-                                                 bool skipLimit) const {
+                                                 int first, int count, const std::uint8_t* mask, bool skipLimit) const {
   if (!white_) return Code(InkCode::InvalidGeneratorWhite);
   if (first < 0 || count < 0 || first + count > row.samples || row.planes < totalPlanes_ || rgb == nullptr ||
       kept == nullptr)

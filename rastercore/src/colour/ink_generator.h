@@ -23,10 +23,10 @@ struct PlaneRow {
 // The parameter-block values the ink stage reads at open.
 struct InkSettings {
   bool whiteInkUsed = false;
-  std::string calibrationPath;   // the .qdc of the page
-  std::string driverFolder;      // holds the gamma file and the white tables
-  int adjust[6] = {};            // density adjustment -5..+5 by slot: K, Y, C, M, special 1, special 2
-  int maskCurveLevel = 0;        // 0..40
+  std::string calibrationPath;  // the .qdc of the page
+  std::string driverFolder;     // holds the gamma file and the white tables
+  int adjust[6] = {};           // density adjustment -5..+5 by slot: K, Y, C, M, special 1, special 2
+  int maskCurveLevel = 0;       // 0..40
   int inkSetCode = 0;
   bool plainWhiteCurve = false;  // white curve without the white floor
   int whiteScale = 0;            // white cap
@@ -34,10 +34,10 @@ struct InkSettings {
   int whiteUnits = 0;
   int whiteAmount = 0;
   int whiteRowAmount = 0;
-  bool optionFlagA = false;      // white levels at 95 %
+  bool optionFlagA = false;  // white levels at 95 %
   int optionFlagB = 0;
-  int inkLimitResult = 0;        // percent, 0..400
-  float inkLevelResult = 1.0f;   // gamma of the ink limit, 1..1,000
+  int inkLimitResult = 0;       // percent, 0..400
+  float inkLevelResult = 1.0f;  // gamma of the ink limit, 1..1,000
   bool transparentColourOn = false;
   std::uint8_t transparentRgb[3] = {};
   int colourTolerance = 0;
@@ -69,8 +69,8 @@ class InkGenerator {
   // The same with a white plane: rgb is the converted row's input; worker picks the copy kept
   // by FilterRow, whose pixel keptFrom goes with the call's first pixel (a row may be handed on
   // a stretch at a time). Thread-safe for different workers.
-  std::int32_t GenerateInksWhite(const std::uint8_t* rgb, PlaneRow& row, int first, int count,
-                                 const std::uint8_t* mask, bool skipLimit, int worker, int keptFrom = 0) const;
+  std::int32_t GenerateInksWhite(const std::uint8_t* rgb, PlaneRow& row, int first, int count, const std::uint8_t* mask,
+                                 bool skipLimit, int worker, int keptFrom = 0) const;
   // As GenerateInksWhite with the kept row given: kept holds the count pixels that the filter
   // kept for these, as FilterRow would have them.
   std::int32_t GenerateInksWhiteKept(const std::uint8_t* rgb, const std::uint8_t* kept, PlaneRow& row, int first,
@@ -86,8 +86,7 @@ class InkGenerator {
 
   // Developer replay: fills the row from a plane-file row of four bytes a pixel (C, M, Y, K), or
   // clears it and reports it blank when fileRow is null. Returns 0 or -66.
-  std::int32_t FillFromPlaneFile(const std::uint8_t* fileRow, int count, PlaneRow& row, int offset,
-                                 bool* blank) const;
+  std::int32_t FillFromPlaneFile(const std::uint8_t* fileRow, int count, PlaneRow& row, int offset, bool* blank) const;
 
   const CalibrationCurves& curves() const { return curves_; }
   int colourPlanes() const { return colourPlanes_; }

@@ -44,7 +44,8 @@ std::unique_ptr<WhiteTable> WhiteTable::Open(std::string_view path, std::int32_t
   for (int L = 0; L < 256; ++L) {
     const Place at = table->PlaceOf(L);
     table->achromatic_[L] = table->Achromatic(at);
-    for (int h = 0; h < kHues; ++h) table->chromatic_[static_cast<std::size_t>(L * kHues + h)] = table->Chromatic(at, h);
+    for (int h = 0; h < kHues; ++h)
+      table->chromatic_[static_cast<std::size_t>(L * kHues + h)] = table->Chromatic(at, h);
   }
   *status = 0;
   return table;

@@ -27,8 +27,7 @@ class EdEngine final : public Engine {
   };
 
   // Null when memory runs out or the width is negative.
-  static std::unique_ptr<EdEngine> Create(Rule rule, const EdParams& params, bool doubled, int width,
-                                          int colourCount);
+  static std::unique_ptr<EdEngine> Create(Rule rule, const EdParams& params, bool doubled, int width, int colourCount);
 
   void Row(const RowJob& job) override;
   // Ring and rows done of every record back to 0; lines, table positions and parameters stay.

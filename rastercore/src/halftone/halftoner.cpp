@@ -75,8 +75,8 @@ Halftoner* OpenHalftoner(std::int32_t type, std::int32_t resolutionXCode, std::i
                          std::int32_t width, std::int32_t channelCount, std::int32_t colourChannelCount,
                          std::int32_t edParamFileEnabled, const char* edParamFilePath, std::int32_t groupCount,
                          const GroupRecord* groups, std::int32_t* status) {
-  HalftonerSetup setup{type, resolutionXCode, planeFileEnabled, width, channelCount, colourChannelCount,
-                       edParamFileEnabled, {}, false};
+  HalftonerSetup setup{
+      type, resolutionXCode, planeFileEnabled, width, channelCount, colourChannelCount, edParamFileEnabled, {}, false};
   if (edParamFilePath != nullptr) {
     std::size_t n = 0;
     while (n < 260 && edParamFilePath[n] != '\0') ++n;

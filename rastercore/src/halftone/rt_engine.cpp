@@ -23,9 +23,9 @@ struct PlaneArgs {
   int* seedIndex;
   const uint16_t* in;
   uint8_t* out;
-  int n;          // samples
+  int n;  // samples
   int outBytes;
-  int offset;     // start position in the offset table
+  int offset;  // start position in the offset table
 };
 
 // One error position of the row. `left` is the stored error of the position before, `half` the
@@ -606,8 +606,15 @@ void RtEngine::Row(const RowJob& job) {
     Record& r = records_[static_cast<std::size_t>(c)];
     const bool ltr = (r.phase == 1) != white;
     r.phase ^= 1;
-    args[i] = PlaneArgs{r.line.data(), r.cur, r.prev, &r.seedIndex, job.in[c], job.out[c],
-                        n, job.outBytes, static_cast<int>(draws[i] >> 3)};
+    args[i] = PlaneArgs{r.line.data(),
+                        r.cur,
+                        r.prev,
+                        &r.seedIndex,
+                        job.in[c],
+                        job.out[c],
+                        n,
+                        job.outBytes,
+                        static_cast<int>(draws[i] >> 3)};
     kind[i] = (ltr ? 0 : 2) + (doubled_ ? 1 : 0);
     fast[i] = 2 * kind[i] + (r.prev == r.cur + 1 ? 1 : 0);
     std::swap(r.cur, r.prev);

@@ -48,11 +48,11 @@ class CutWhiteOutline2Impl final : public CutWhiteOutline2 {
   int rx_, ry_, m_, width_;
   bool cutWhereColour_;
   std::vector<Offset> full_, right_, bottom_, corner_;
-  int stride_;                      // width + 2 rx
-  std::vector<std::uint8_t> marks_; // 2m + 1 rows of stride bytes, 1 = cut
-  int base_ = 0;                    // ring position of the row pushed last + m (the newest)
-  std::vector<std::uint8_t> blank_; // width + 2: byte x + 1 for page column x
-  std::vector<std::uint8_t*> rowOf_; // MarksOf(dy) + rx at entry dy + m, for the row being pushed
+  int stride_;                        // width + 2 rx
+  std::vector<std::uint8_t> marks_;   // 2m + 1 rows of stride bytes, 1 = cut
+  int base_ = 0;                      // ring position of the row pushed last + m (the newest)
+  std::vector<std::uint8_t> blank_;   // width + 2: byte x + 1 for page column x
+  std::vector<std::uint8_t*> rowOf_;  // MarksOf(dy) + rx at entry dy + m, for the row being pushed
 };
 
 // The pipeline's cutter: the real one when white is printed with a choke, else the null one.

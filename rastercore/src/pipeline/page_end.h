@@ -25,6 +25,6 @@ InkUse ComputeInkUse(const std::vector<const RasterRowSender*>& senders, std::in
 std::array<std::uint8_t, 136> DotCountPayload(const InkUse& use, std::int32_t diagnosticRowFlag);
 // The special-ink dot-count record of ink sets 1 and 2.
 std::array<std::uint8_t, 40> SpecialDotCountPayload(const InkUse& use, std::int32_t specialInkSet,
-                                                     std::int32_t diagnosticRowFlag);
+                                                    std::int32_t diagnosticRowFlag);
 
 }  // namespace kq::raster

@@ -63,8 +63,8 @@ Result<std::unique_ptr<BandPipeline>> BandPipeline::Create(const PipelineSetup& 
 
   std::int32_t status = 0;
   p->halftoner_ = OpenHalftoner(param.HalftoneType, param.ResolutionXCode, param.PlaneFileEnabled, setup.outputWidth,
-                                setup.totalPlanes, setup.colourPlanes, param.EdParamFileEnabled,
-                                param.EdParamFilePath, setup.groupCount, setup.groups, &status);
+                                setup.totalPlanes, setup.colourPlanes, param.EdParamFileEnabled, param.EdParamFilePath,
+                                setup.groupCount, setup.groups, &status);
   if (status < 0 || p->halftoner_ == kNoHalftoner || p->halftoner_ == nullptr) {
     p->halftoner_ = kNoHalftoner;
     return R::FromCode(status < 0 ? status : static_cast<std::int32_t>(PipelineCode::NoMemory));
@@ -124,8 +124,8 @@ Status BandPipeline::ColourQuarter(int worker, const std::uint8_t* bits, const s
   return Status::Ok();
 }
 
-Status BandPipeline::ColourStage(const std::uint8_t* bits, const std::uint8_t* mask, const std::uint8_t* special,
-                                 int y, int rows, RowSet& out) {
+Status BandPipeline::ColourStage(const std::uint8_t* bits, const std::uint8_t* mask, const std::uint8_t* special, int y,
+                                 int rows, RowSet& out) {
   if (rows < 0 || rows > out.rowCount()) return PipelineCode::InvalidPipeline;
   if (bits == nullptr) {
     for (int r = 0; r < rows; ++r) {
@@ -198,8 +198,7 @@ Status BandPipeline::HalftoneChannels(const RowSet& in, RowSet& out, int rows, i
     if (published != nullptr) {
       // Input row i may be read once the outline stage has published it.
       while (published->rows.load(std::memory_order_acquire) <= i) {
-        if (published->stopped.load(std::memory_order_acquire) &&
-            published->rows.load(std::memory_order_acquire) <= i)
+        if (published->stopped.load(std::memory_order_acquire) && published->rows.load(std::memory_order_acquire) <= i)
           return result;
         std::this_thread::yield();
       }
@@ -338,8 +337,8 @@ Status BandPipeline::Drain(std::span<RasterRowSender* const> senders, std::int32
 Status BandPipeline::PushPlaneRow(const std::uint8_t* fileRow, int rowBytes) {
   if (rowBytes < 0) return PipelineCode::PushInvalid;
   RasterRow& first = ring_->row(0);
-  Status s = FillColourRowFromPlaneFile(inks_.get(), fileRow, std::min(rowBytes / 4, first.samplesPerPlane()), first,
-                                        0);
+  Status s =
+      FillColourRowFromPlaneFile(inks_.get(), fileRow, std::min(rowBytes / 4, first.samplesPerPlane()), first, 0);
   if (!s.ok()) return PipelineCode::PushInvalid;
   return HalftoneRowSplit(halftoner_, first, oneRow(), 0, setup_.totalPlanes - 1);
 }

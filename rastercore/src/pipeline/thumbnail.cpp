@@ -77,7 +77,8 @@ std::int32_t EncodePng(int width, int height, std::vector<std::uint8_t>& rgb, st
   png_set_write_fn(png, &buffer, &WriteToBuffer, &FlushNothing);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  for (int i = 0; i < height; ++i) rows[static_cast<std::size_t>(i)] = rgb.data() + static_cast<std::size_t>(i) * width * 3;
+  for (int i = 0; i < height; ++i)
+    rows[static_cast<std::size_t>(i)] = rgb.data() + static_cast<std::size_t>(i) * width * 3;
   png_set_rows(png, info, rows.data());
   png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
   png_destroy_write_struct(&png, &info);
@@ -112,8 +113,8 @@ ThumbnailGeometry ThumbnailGeometryFor(std::int32_t platenWidth, std::int32_t pl
     g.gridWidth = g.gridHeight = 0;
     return g;
   }
-  const std::int64_t area = static_cast<std::int64_t>(platenLength) * platenWidth /
-                            (static_cast<std::int64_t>(g.gridWidth) * g.gridHeight);
+  const std::int64_t area =
+      static_cast<std::int64_t>(platenLength) * platenWidth / (static_cast<std::int64_t>(g.gridWidth) * g.gridHeight);
   g.step = area % 16 == 0 ? 4 : (area % 9 == 0 ? 3 : (area % 4 == 0 ? 2 : 1));
   g.samplesPerCell = area / (g.step * g.step);
   return g;
@@ -145,8 +146,8 @@ std::unique_ptr<PageThumbnail> PageThumbnail::Create(const QDPlatenParam& platen
   return t;
 }
 
-void PageThumbnail::SampleRows(const std::uint8_t* colour, const std::uint8_t* mask, const std::uint8_t* special,
-                               int y, int rows) {
+void PageThumbnail::SampleRows(const std::uint8_t* colour, const std::uint8_t* mask, const std::uint8_t* special, int y,
+                               int rows) {
   if (colour == nullptr || averaged_) return;
   const int s = geo_.step;
   const bool specials = (specialInkSet_ == 1 || specialInkSet_ == 2) && special != nullptr;
@@ -176,8 +177,8 @@ void PageThumbnail::SampleRows(const std::uint8_t* colour, const std::uint8_t* m
       }
       // White paper adds nothing, not even coverage.
       if (fromColour && v[0] == 255 && v[1] == 255 && v[2] == 255) continue;
-      std::int32_t* cell = cells + static_cast<std::size_t>(static_cast<std::int64_t>(x) * geo_.gridWidth /
-                                                            platenWidth_) * 4;
+      std::int32_t* cell =
+          cells + static_cast<std::size_t>(static_cast<std::int64_t>(x) * geo_.gridWidth / platenWidth_) * 4;
       cell[0] += v[0];
       cell[1] += v[1];
       cell[2] += v[2];
@@ -225,7 +226,8 @@ std::vector<std::uint8_t> PageThumbnail::Compose() {
       }
       if (dist < tolerance2_)
         rgba[p + 3] = static_cast<std::uint8_t>(std::clamp<std::int64_t>(
-            rgba[p + 3] * static_cast<std::int64_t>(kFadeCurve[static_cast<std::size_t>(dist * 255 / tolerance2_)]) / 254,
+            rgba[p + 3] * static_cast<std::int64_t>(kFadeCurve[static_cast<std::size_t>(dist * 255 / tolerance2_)]) /
+                254,
             0, 255));
     }
   }

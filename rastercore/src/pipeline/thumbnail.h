@@ -21,9 +21,9 @@ class CommandWriter;
 struct ThumbnailGeometry {
   int gridWidth = 0;
   int gridHeight = 0;
-  int width = 0;   // thumbnail pixels
+  int width = 0;  // thumbnail pixels
   int height = 0;
-  int step = 1;    // sampling step s
+  int step = 1;                     // sampling step s
   std::int64_t samplesPerCell = 0;  // N
 };
 

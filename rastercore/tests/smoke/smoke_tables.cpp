@@ -9,8 +9,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: rastercore_smoke_tables HOSTROOT\n");
     return 2;
   }
-  const std::filesystem::path folder = std::filesystem::path(argv[1]) / "Windows" / "System32" / "spool" / "drivers" /
-                                       "x64" / "3";
+  const std::filesystem::path folder =
+      std::filesystem::path(argv[1]) / "Windows" / "System32" / "spool" / "drivers" / "x64" / "3";
   kq::testkit::WriteColourTables(folder);
   return 0;
 }

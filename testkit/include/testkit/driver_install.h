@@ -14,7 +14,8 @@ inline constexpr char16_t kFileOutputPort[] = u"KQV6PLVMFPort";
 // The rendering plug-in as the driver host loads it from the driver folder.
 inline constexpr char16_t kRenderPluginPath[] = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\rendershim.dll";
 // {6D6ABF26-9F38-11D1-882A-00C04FB961EC}: the class the driver registers for it.
-inline constexpr CLSID kRenderPluginClass = {0x6D6ABF26, 0x9F38, 0x11D1, {0x88, 0x2A, 0x00, 0xC0, 0x4F, 0xB9, 0x61, 0xEC}};
+inline constexpr CLSID kRenderPluginClass = {
+    0x6D6ABF26, 0x9F38, 0x11D1, {0x88, 0x2A, 0x00, 0xC0, 0x4F, 0xB9, 0x61, 0xEC}};
 
 // Lays out the standard folders of the host root (the process's current root), copies the
 // driver's modules from moduleFolder (rendershim.so, uishim.so, and optpanel.so where it was

@@ -25,19 +25,19 @@ namespace kq::testkit {
 class PrinterEmulator {
  public:
   struct Faults {
-    std::size_t split = 0;          // send replies in pieces of this many bytes (0: one send)
-    std::uint64_t delay_ms = 0;     // platform-clock delay before a reply
-    bool drop = false;              // read the request, never answer (connection stays open)
+    std::size_t split = 0;       // send replies in pieces of this many bytes (0: one send)
+    std::uint64_t delay_ms = 0;  // platform-clock delay before a reply
+    bool drop = false;           // read the request, never answer (connection stays open)
     bool close_without_reply = false;
-    bool corrupt = false;           // the first item head of the reply reads "#$"
-    bool stale_first = false;       // a packet with another sequence id goes first
+    bool corrupt = false;              // the first item head of the reply reads "#$"
+    bool stale_first = false;          // a packet with another sequence id goes first
     std::size_t items_per_packet = 0;  // spread the reply items over packets (0: one packet)
   };
 
   struct Recorded {
-    int channel = 0;  // 48000 or 48001
-    wire::Bytes bytes;                       // the frame's data (main) or payload (control)
-    std::optional<wire::Request> request;    // decoded main-channel request
+    int channel = 0;                       // 48000 or 48001
+    wire::Bytes bytes;                     // the frame's data (main) or payload (control)
+    std::optional<wire::Request> request;  // decoded main-channel request
     std::uint16_t control_code = 0;
   };
 

@@ -21,8 +21,8 @@ wire::Item LogPieceItem(std::uint32_t index, const wire::Bytes& data, bool last)
 void ServeLog(PrinterEmulator& printer, std::vector<wire::Item> items);
 
 // A parts-log reply payload: result, the 18-digit code and serial number fields, then the data.
-wire::Bytes PartsLogPayload(std::uint32_t result, const std::string& digits_18_code,
-                            const std::string& serial_number, const wire::Bytes& data);
+wire::Bytes PartsLogPayload(std::uint32_t result, const std::string& digits_18_code, const std::string& serial_number,
+                            const wire::Bytes& data);
 
 // The printer's word checksum: big-endian 32-bit words added modulo 2^32, a short last word
 // completed with zero bytes.

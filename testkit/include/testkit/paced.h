@@ -53,7 +53,8 @@ auto RunPaced(F&& call, Ready&& ready, std::uint64_t step_ms = 250, std::uint64_
 // registered thread is parked, until fn returns.
 template <class F>
 auto RunWhileClockMoves(F&& fn, std::uint64_t step_ms = 50) {
-  return RunPaced(std::forward<F>(fn), [] { return true; }, step_ms, UINT64_MAX);
+  return RunPaced(
+      std::forward<F>(fn), [] { return true; }, step_ms, UINT64_MAX);
 }
 
 }  // namespace kq::testkit

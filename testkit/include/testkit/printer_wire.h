@@ -18,8 +18,8 @@ struct Item {
 
 // A request as the printer sees it after decoding.
 struct Request {
-  std::uint8_t kind = 0;   // byte 5 of the header
-  std::uint8_t letter = 0; // byte 6 of the header
+  std::uint8_t kind = 0;    // byte 5 of the header
+  std::uint8_t letter = 0;  // byte 6 of the header
   std::uint32_t id = 0;
   std::vector<Item> items;
   std::uint32_t trailer_id = 0;
@@ -34,8 +34,8 @@ std::uint32_t ReadBe32(const std::uint8_t* p);
 // One reply packet: header (ESC "|10@", kind, letter, 0, id, 20 zeros), the items, trailer
 // (ESC "|10$", 0, 0, 0, id, 0 x 4). zero_gap puts that many zero bytes after the header and
 // after every item.
-Bytes ReplyPacket(std::uint32_t id, const std::vector<Item>& items, std::size_t zero_gap = 0,
-                  std::uint8_t kind = 0x0C, std::uint8_t letter = 0x52);
+Bytes ReplyPacket(std::uint32_t id, const std::vector<Item>& items, std::size_t zero_gap = 0, std::uint8_t kind = 0x0C,
+                  std::uint8_t letter = 0x52);
 // "@@", 00 00, length, data.
 Bytes MainFrame(const Bytes& data);
 // "@@", code, length, payload.

@@ -52,9 +52,9 @@ class StreamSink {
 };
 
 struct StreamRecord {
-  std::size_t offset = 0;      // of the "##"
+  std::size_t offset = 0;  // of the "##"
   std::uint16_t opcode = 0;
-  std::uint32_t length = 0;    // the length field
+  std::uint32_t length = 0;  // the length field
   std::vector<std::uint8_t> payload;
   std::size_t paddedSize = 0;  // envelope, payload and padding
 };

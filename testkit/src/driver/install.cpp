@@ -20,8 +20,8 @@ bool InstallDriver(const fs::path& moduleFolder, std::string* error) {
   std::error_code ec;
   const std::string user = kq::host::WideToUtf8(kq::spooler::CurrentUser());
   for (const fs::path& dir : {fs::path("Windows/System32/spool/drivers/x64/3"), fs::path("ProgramData"),
-                             fs::path("Users") / user / "AppData/Local", fs::path("Temp"), fs::path("registry"),
-                             fs::path("spooler"), fs::path("usb")}) {
+                              fs::path("Users") / user / "AppData/Local", fs::path("Temp"), fs::path("registry"),
+                              fs::path("spooler"), fs::path("usb")}) {
     fs::create_directories(root / dir, ec);
     if (ec) {
       if (error) *error = "cannot make " + (root / dir).string() + ": " + ec.message();

@@ -42,8 +42,7 @@ int Listen(const std::string& address, int port, int type) {
     if (fd < 0) throw std::runtime_error("emulator: socket");
     int one = 1;
     if (type == SOCK_STREAM) ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        (type != SOCK_STREAM || ::listen(fd, 16) == 0))
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && (type != SOCK_STREAM || ::listen(fd, 16) == 0))
       return fd;
     const int error = errno;
     ::close(fd);
@@ -187,8 +186,10 @@ void PrinterEmulator::Impl::RunListener(int listen_fd, bool main) {
     if (WaitForInput(p) <= 0) continue;
     int c = ::accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
     if (c < 0) continue;
-    if (main) ServeMain(c);
-    else ServeControl(c);
+    if (main)
+      ServeMain(c);
+    else
+      ServeControl(c);
     ::close(c);
   }
 }
@@ -341,8 +342,10 @@ void PrinterEmulator::Impl::ServeSnmp() {
   if (silent) return;
 
   Bytes value;
-  if (answer) BerPut(value, 0x04, Bytes(answer->begin(), answer->end()));
-  else value = {0x05, 0x00};
+  if (answer)
+    BerPut(value, 0x04, Bytes(answer->begin(), answer->end()));
+  else
+    value = {0x05, 0x00};
   Bytes bind;
   BerPut(bind, 0x06, Bytes(oid, oid + oid_n));
   bind.insert(bind.end(), value.begin(), value.end());
@@ -367,8 +370,11 @@ PrinterEmulator::PrinterEmulator(std::string address, int main_port, int control
   impl_->address = std::move(address);
   impl_->main_fd = Listen(impl_->address, main_port, SOCK_STREAM);
   impl_->control_fd = Listen(impl_->address, control_port, SOCK_STREAM);
-  impl_->snmp_fd =
-      Listen(impl_->address, snmp_port < 0 ? 0 : snmp_port != 0 ? snmp_port : kq::snmp::AgentPort(), SOCK_DGRAM);
+  impl_->snmp_fd = Listen(impl_->address,
+                          snmp_port < 0    ? 0
+                          : snmp_port != 0 ? snmp_port
+                                           : kq::snmp::AgentPort(),
+                          SOCK_DGRAM);
   ScriptEchoReply(impl_->address);
   impl_->main_thread = kq::kernel::StartThread([this] { impl_->RunListener(impl_->main_fd, true); });
   impl_->control_thread = kq::kernel::StartThread([this] { impl_->RunListener(impl_->control_fd, false); });

@@ -17,8 +17,8 @@ std::uint32_t ReadBe32(const std::uint8_t* p) {
   return v;
 }
 
-Bytes ReplyPacket(std::uint32_t id, const std::vector<Item>& items, std::size_t zero_gap,
-                  std::uint8_t kind, std::uint8_t letter) {
+Bytes ReplyPacket(std::uint32_t id, const std::vector<Item>& items, std::size_t zero_gap, std::uint8_t kind,
+                  std::uint8_t letter) {
   Bytes out = {0x1B, '|', '1', '0', '@', kind, letter, 0};
   Be32(out, id);
   out.resize(out.size() + 20 + zero_gap, 0);

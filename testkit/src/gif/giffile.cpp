@@ -35,7 +35,8 @@ std::string GifBytes(const GifFile& g) {
   Le16(s, g.top);
   Le16(s, g.width);
   Le16(s, g.height);
-  s.push_back(static_cast<char>((g.localTable.empty() ? 0 : 0x80 | TableBits(g.localTable)) | (g.interlaced ? 0x40 : 0)));
+  s.push_back(
+      static_cast<char>((g.localTable.empty() ? 0 : 0x80 | TableBits(g.localTable)) | (g.interlaced ? 0x40 : 0)));
   s += g.localTable;
   s.push_back(static_cast<char>(g.minimumCodeSize));
   for (std::size_t at = 0; at < g.lzw.size(); at += 255) {

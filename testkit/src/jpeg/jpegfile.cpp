@@ -1,9 +1,9 @@
 #include "testkit/jpegfile.h"
 
 // clang-format off: jpeglib.h needs FILE and size_t declared before it.
+#include <jpeglib.h>
 #include <cstddef>
 #include <cstdio>
-#include <jpeglib.h>
 // clang-format on
 
 #include <csetjmp>

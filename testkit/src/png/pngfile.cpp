@@ -58,7 +58,9 @@ std::string EncodePng(const PngPicture& picture, bool palette) {
   }
   png_set_write_fn(png, &out, Append, Flush);
   png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width), static_cast<png_uint_32>(picture.height), 8,
-               palette ? PNG_COLOR_TYPE_PALETTE : picture.alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB,
+               palette         ? PNG_COLOR_TYPE_PALETTE
+               : picture.alpha ? PNG_COLOR_TYPE_RGB_ALPHA
+                               : PNG_COLOR_TYPE_RGB,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (palette) {
     png_set_PLTE(png, info, colours.data(), static_cast<int>(colours.size()));
@@ -113,7 +115,8 @@ std::optional<PngPicture> ReadPng(const std::filesystem::path& file) {
   picture->height = static_cast<int>(png_get_image_height(png, info));
   const std::size_t rowBytes = png_get_rowbytes(png, info);
   picture->samples.resize(rowBytes * std::size_t(picture->height));
-  for (int y = 0; y < picture->height; ++y) png_read_row(png, picture->samples.data() + std::size_t(y) * rowBytes, nullptr);
+  for (int y = 0; y < picture->height; ++y)
+    png_read_row(png, picture->samples.data() + std::size_t(y) * rowBytes, nullptr);
   png_read_end(png, info);
   double gamma = 0;
   if (png_get_gAMA(png, info, &gamma)) picture->gamma = gamma;

@@ -39,18 +39,15 @@ const std::vector<std::string>& AutoSettingFileNames() {
 
 const std::vector<std::string>& CalibrationTableNames() {
   static const std::vector<std::string> names = {
-      "KQV6PTC_PT.qdc",           "KQV6PTC_HR06_JNPT.qdc",    "KQV6PTC_HR06_PTPT.qdc",
-      "KQV6PTC_HR06_PT.qdc",      "KQV6PTC_HR09_JNPT.qdc",    "KQV6PTC_HR09_PTPT.qdc",
-      "KQV6PTC_HR09_PT.qdc",      "KQV6PTC_HR_JNPT.qdc",      "KQV6PTC_HR_PTPT.qdc",
-      "KQV6PTC_HR_PT.qdc",        "KQV6PTN_WCMYK.qdc",        "KQV6PTN_HR06_WJNCMYK.qdc",
-      "KQV6PTN_HR06_WPTCMYK.qdc", "KQV6PTN_HR06_WCMYK.qdc",   "KQV6PTN_HR09_WJNCMYK.qdc",
-      "KQV6PTN_HR09_WPTCMYK.qdc", "KQV6PTN_HR09_WCMYK.qdc",   "KQV6PTN_HR_WJNCMYK.qdc",
-      "KQV6PTN_HR_WPTCMYK_DTF.qdc", "KQV6PTN_HR_WPTCMYK.qdc", "KQV6PTN_HR_WCMYK_DTF.qdc",
-      "KQV6PTN_HR_WCMYK.qdc",     "KQV6PTN_WCMY_OFF.qdc",     "KQV6PTN_HR_WCMY_OFF.qdc",
-      "KQV6PTN_WCMY.qdc",         "KQV6PTN_HR06_WJNCMY.qdc",  "KQV6PTN_HR06_WPTCMY.qdc",
-      "KQV6PTN_HR06_WCMY.qdc",    "KQV6PTN_HR09_WJNCMY.qdc",  "KQV6PTN_HR09_WPTCMY.qdc",
-      "KQV6PTN_HR09_WCMY.qdc",    "KQV6PTN_HR_WJNCMY.qdc",    "KQV6PTN_HR_WPTCMY.qdc",
-      "KQV6PTN_HR_WCMY.qdc",
+      "KQV6PTC_PT.qdc",           "KQV6PTC_HR06_JNPT.qdc",   "KQV6PTC_HR06_PTPT.qdc",      "KQV6PTC_HR06_PT.qdc",
+      "KQV6PTC_HR09_JNPT.qdc",    "KQV6PTC_HR09_PTPT.qdc",   "KQV6PTC_HR09_PT.qdc",        "KQV6PTC_HR_JNPT.qdc",
+      "KQV6PTC_HR_PTPT.qdc",      "KQV6PTC_HR_PT.qdc",       "KQV6PTN_WCMYK.qdc",          "KQV6PTN_HR06_WJNCMYK.qdc",
+      "KQV6PTN_HR06_WPTCMYK.qdc", "KQV6PTN_HR06_WCMYK.qdc",  "KQV6PTN_HR09_WJNCMYK.qdc",   "KQV6PTN_HR09_WPTCMYK.qdc",
+      "KQV6PTN_HR09_WCMYK.qdc",   "KQV6PTN_HR_WJNCMYK.qdc",  "KQV6PTN_HR_WPTCMYK_DTF.qdc", "KQV6PTN_HR_WPTCMYK.qdc",
+      "KQV6PTN_HR_WCMYK_DTF.qdc", "KQV6PTN_HR_WCMYK.qdc",    "KQV6PTN_WCMY_OFF.qdc",       "KQV6PTN_HR_WCMY_OFF.qdc",
+      "KQV6PTN_WCMY.qdc",         "KQV6PTN_HR06_WJNCMY.qdc", "KQV6PTN_HR06_WPTCMY.qdc",    "KQV6PTN_HR06_WCMY.qdc",
+      "KQV6PTN_HR09_WJNCMY.qdc",  "KQV6PTN_HR09_WPTCMY.qdc", "KQV6PTN_HR09_WCMY.qdc",      "KQV6PTN_HR_WJNCMY.qdc",
+      "KQV6PTN_HR_WPTCMY.qdc",    "KQV6PTN_HR_WCMY.qdc",
   };
   return names;
 }

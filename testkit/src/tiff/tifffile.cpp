@@ -2,11 +2,11 @@
 
 #include <tiffio.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
-#include <unistd.h>
 
 namespace kq::testkit {
 

@@ -52,10 +52,10 @@ std::u16string OwnFileNamePart() {
 // ---- The main dialog ---------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CImgConvDlg, CDialog)
-  ON_WM_SYSCOMMAND()
-  ON_WM_PAINT()
-  ON_WM_DROPFILES()
-  ON_MESSAGE(kWmQueryDragIcon, &CImgConvDlg::OnQueryDragIcon)
+ON_WM_SYSCOMMAND()
+ON_WM_PAINT()
+ON_WM_DROPFILES()
+ON_MESSAGE(kWmQueryDragIcon, &CImgConvDlg::OnQueryDragIcon)
 END_MESSAGE_MAP()
 
 CImgConvDlg::CImgConvDlg(CWnd* parent) : CDialog(kDialogMain, parent) {
@@ -65,8 +65,8 @@ CImgConvDlg::CImgConvDlg(CWnd* parent) : CDialog(kDialogMain, parent) {
 BOOL CImgConvDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   std::u16string item;
-  if (CMenu* menu = GetSystemMenu(FALSE); menu && menu->m_hMenu &&
-                                          hosthelpers::LoadLangCString(kStrAboutItem, item) >= 0 && !item.empty()) {
+  if (CMenu* menu = GetSystemMenu(FALSE);
+      menu && menu->m_hMenu && hosthelpers::LoadLangCString(kStrAboutItem, item) >= 0 && !item.empty()) {
     menu->AppendMenu(MF_SEPARATOR);
     menu->AppendMenu(MF_STRING, IDM_ABOUTBOX, item.c_str());
   }

@@ -62,9 +62,9 @@ TEST_F(Converter, TheOrientationIsAppliedAndTheGammaDropped) {
     std::optional<int> orientation;
     int w, h;
     std::uint32_t first, second;
-  } cases[] = {{6, 1, 2, 0x112233FF, 0x445566FF},     {std::nullopt, 2, 1, 0x112233FF, 0x445566FF},
-               {9, 2, 1, 0x112233FF, 0x445566FF},     {1, 2, 1, 0x112233FF, 0x445566FF},
-               {2, 2, 1, 0x445566FF, 0x112233FF},     {8, 1, 2, 0x445566FF, 0x112233FF},
+  } cases[] = {{6, 1, 2, 0x112233FF, 0x445566FF}, {std::nullopt, 2, 1, 0x112233FF, 0x445566FF},
+               {9, 2, 1, 0x112233FF, 0x445566FF}, {1, 2, 1, 0x112233FF, 0x445566FF},
+               {2, 2, 1, 0x445566FF, 0x112233FF}, {8, 1, 2, 0x445566FF, 0x112233FF},
                {3, 2, 1, 0x445566FF, 0x112233FF}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.orientation.value_or(-1));
@@ -86,9 +86,9 @@ TEST(Orientation, EachTagHasItsOperation) {
   const struct {
     short tag;
     img::RotateFlipType op;
-  } cases[] = {{1, img::RotateNoneFlipNone}, {2, img::RotateNoneFlipX},  {3, img::Rotate180FlipNone},
-               {4, img::Rotate180FlipX},     {5, img::Rotate90FlipX},    {6, img::Rotate90FlipNone},
-               {7, img::Rotate270FlipX},     {8, img::Rotate270FlipNone}, {9, img::RotateNoneFlipNone},
+  } cases[] = {{1, img::RotateNoneFlipNone}, {2, img::RotateNoneFlipX},    {3, img::Rotate180FlipNone},
+               {4, img::Rotate180FlipX},     {5, img::Rotate90FlipX},      {6, img::Rotate90FlipNone},
+               {7, img::Rotate270FlipX},     {8, img::Rotate270FlipNone},  {9, img::RotateNoneFlipNone},
                {0, img::RotateNoneFlipNone}, {-1, img::RotateNoneFlipNone}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tag);
@@ -133,7 +133,7 @@ TEST(UiLanguage, TheFileNameDecidesThenTheProModelsSetupLanguage) {
     const char16_t* name;
     LANGID lang;
   } tokens[] = {{u"\\alphamaker_jpn.exe", 1041}, {u"\\alpha_fre_eng.exe", 1033}, {u"\\am_spn.exe", 3082},
-                {u"\\am_spa.exe", 1033},         {u"\\AM_JPN.exe", 1033},       {u"\\am_tur.exe", 1055}};
+                {u"\\am_spa.exe", 1033},         {u"\\AM_JPN.exe", 1033},        {u"\\am_tur.exe", 1055}};
   for (const auto& t : tokens) {
     SCOPED_TRACE(kq::host::WideToUtf8(t.name));
     EXPECT_EQ(alphamaker::ChooseUiLanguage(t.name), t.lang) << "no registry value: English";
@@ -143,10 +143,12 @@ TEST(UiLanguage, TheFileNameDecidesThenTheProModelsSetupLanguage) {
                             KEY_ALL_ACCESS | KEY_WOW64_32KEY, nullptr, &k, nullptr),
             ERROR_SUCCESS);
   const DWORD japanese = 17;
-  ASSERT_EQ(RegSetValueExW(k, u"SetupLangID", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&japanese), 4), ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueExW(k, u"SetupLangID", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&japanese), 4),
+            ERROR_SUCCESS);
   EXPECT_EQ(alphamaker::ChooseUiLanguage(u"\\alphamaker.exe"), 1041);
   EXPECT_EQ(alphamaker::ChooseUiLanguage(u"\\alphamaker_ger.exe"), 1031);
-  ASSERT_EQ(RegSetValueExW(k, u"SetupLangID", 0, REG_BINARY, reinterpret_cast<const BYTE*>(&japanese), 4), ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueExW(k, u"SetupLangID", 0, REG_BINARY, reinterpret_cast<const BYTE*>(&japanese), 4),
+            ERROR_SUCCESS);
   EXPECT_EQ(alphamaker::ChooseUiLanguage(u"\\alphamaker.exe"), 1033) << "only a REG_DWORD counts";
   RegCloseKey(k);
 }

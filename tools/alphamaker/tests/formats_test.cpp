@@ -89,7 +89,7 @@ TEST_F(Formats, AGifAndATiffWithAlphaHaveTheirWhiteMadeTransparent) {
   // GIF: 3 x 1 pixels of the entries white, (1, 2, 3) and (9, 9, 9), the last one transparent.
   const std::string table = std::string("\xFF\xFF\xFF\x01\x02\x03\x09\x09\x09\x00\x00\x00", 12);
   root.WriteFile("art/logo.gif", kq::testkit::GifBytes({"89a", 3, 1, table, 0, 2, 0, 0, 3, 1, "", false, 2,
-                                                         kq::testkit::LiteralLzw(2, {0, 1, 2})}));
+                                                        kq::testkit::LiteralLzw(2, {0, 1, 2})}));
   // TIFF: 2 x 1 opaque pixels, white and (1, 2, 3).
   kq::testkit::WriteTiff(root.path() / "art/logo.tif",
                          {2, 1, true, {255, 255, 255, 255, 1, 2, 3, 255}, std::nullopt, false, false});
@@ -99,7 +99,9 @@ TEST_F(Formats, AGifAndATiffWithAlphaHaveTheirWhiteMadeTransparent) {
     const char* written;
     std::vector<std::uint32_t> pixels;  // red, green, blue, alpha
   } cases[] = {
-      {u"C:\\art\\logo.gif", u"C:\\art\\logo.gif_out.png", "art/logo.gif_out.png",
+      {u"C:\\art\\logo.gif",
+       u"C:\\art\\logo.gif_out.png",
+       "art/logo.gif_out.png",
        {0xFFFFFF00, 0x010203FF, 0x09090900}},
       {u"C:\\art\\logo.tif", u"C:\\art\\logo.tif_out.png", "art/logo.tif_out.png", {0xFFFFFF00, 0x010203FF}},
   };

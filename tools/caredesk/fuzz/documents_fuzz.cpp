@@ -34,15 +34,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 namespace kq::fuzz {
 
 std::vector<std::string> Seeds() {
-  return {R"({"06:30":"normal","12:00":"long"})",
-          R"({"0":"08:00,","1":"09:00,17:59","3":",12:00","6":""})",
-          R"({"digits_18_code":"VKQV424H0000000","mac_address":"00:1b:2c:3d:4e:5f","serial_number":"A0123456"})",
-          "{}",
+  return {R"({"06:30":"normal","12:00":"long"})", R"({"0":"08:00,","1":"09:00,17:59","3":",12:00","6":""})",
+          R"({"digits_18_code":"VKQV424H0000000","mac_address":"00:1b:2c:3d:4e:5f","serial_number":"A0123456"})", "{}",
           "[]"};
 }
 
 std::string Mutate(std::string input, Random& random, const std::vector<std::string>& seeds) {
-  static constexpr std::string_view kTokens[] = {"{", "}", "\"", ":", ",", "\"long\"", "\"07:45\"", "\"5\"", "null", "[", "]", "\\u0000", "99:99"};
+  static constexpr std::string_view kTokens[] = {"{",     "}",    "\"", ":", ",",       "\"long\"", "\"07:45\"",
+                                                 "\"5\"", "null", "[",  "]", "\\u0000", "99:99"};
   return MutateWithTokens(std::move(input), random, seeds, kTokens);
 }
 

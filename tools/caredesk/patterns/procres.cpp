@@ -16,8 +16,8 @@
 // each adjustment with the right answer circled in red.
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -77,7 +77,8 @@ Bytes Job(const Pattern& p) {
   out.resize(out.size() + 16, 0);
 
   Sharp(out, 0x6F, Bytes(4, 0));
-  Sharp(out, 0x33, Bytes{0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  Sharp(out, 0x33,
+        Bytes{0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
   Bytes count(8, 0);
   count[1] = 1;
   Sharp(out, 0x05, count);
@@ -211,7 +212,8 @@ class Picture {
     Fill(x0, y0, x1, y1, c);
     for (int k = 0; k < 4; ++k) {
       Put(x0 + k, y0, kRed), Put(x0, y0 + k, kRed), Put(x1 - 1 - k, y0, kRed), Put(x1 - 1, y0 + k, kRed);
-      Put(x0 + k, y1 - 1, kRed), Put(x0, y1 - 1 - k, kRed), Put(x1 - 1 - k, y1 - 1, kRed), Put(x1 - 1, y1 - 1 - k, kRed);
+      Put(x0 + k, y1 - 1, kRed), Put(x0, y1 - 1 - k, kRed), Put(x1 - 1 - k, y1 - 1, kRed),
+          Put(x1 - 1, y1 - 1 - k, kRed);
     }
   }
   Bytes Bmp() const {

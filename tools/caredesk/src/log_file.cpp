@@ -26,7 +26,8 @@ std::u16string LogTimeStamp(std::int64_t secondsSince1970) {
   return kq::host::Utf8ToWide(std::string_view(buffer, n));
 }
 
-std::u16string LogFileName(std::u16string_view folder, std::u16string_view serialNumber, std::int64_t secondsSince1970) {
+std::u16string LogFileName(std::u16string_view folder, std::u16string_view serialNumber,
+                           std::int64_t secondsSince1970) {
   return WithTrailingBackslash(folder) + u"KQV6E_xxxx" + SerialTail(serialNumber) + u"_" +
          LogTimeStamp(secondsSince1970) + u".log";
 }

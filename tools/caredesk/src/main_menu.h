@@ -12,11 +12,11 @@
 namespace caredesk {
 
 struct MaintenanceProcedure {
-  int radio;                  // radio button in the menu panel
-  std::uint32_t title;        // its string
-  int description;            // the text control under it
+  int radio;            // radio button in the menu panel
+  std::uint32_t title;  // its string
+  int description;      // the text control under it
   std::uint32_t descriptionText;
-  std::uint32_t firstPage;    // dialog id of the procedure's first page
+  std::uint32_t firstPage;  // dialog id of the procedure's first page
 };
 
 // The panel's top-to-bottom order.

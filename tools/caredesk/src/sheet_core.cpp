@@ -74,7 +74,8 @@ kqbidi_circulation_schedule MakeCirculationRecord(std::uint32_t count, const std
   return record;
 }
 
-kqbidi_humidify_schedule MakeHumidifyRecord(std::uint32_t count, const std::uint32_t starts[], const std::uint32_t ends[]) {
+kqbidi_humidify_schedule MakeHumidifyRecord(std::uint32_t count, const std::uint32_t starts[],
+                                            const std::uint32_t ends[]) {
   kqbidi_humidify_schedule record;
   std::memset(&record, 0, sizeof(record));
   count = std::min<std::uint32_t>(count, kHumidifyDays);
@@ -108,9 +109,7 @@ bool SheetCore::AllFiringDone() const {
 
 bool SheetCore::AllAlignDone() const { return alignDone_[0] && (!HasSpecialHeads() || alignDone_[4]); }
 
-bool SheetCore::AllSameDone() const {
-  return sameDone_[0] && sameDone_[2] && (!HasSpecialHeads() || sameDone_[4]);
-}
+bool SheetCore::AllSameDone() const { return sameDone_[0] && sameDone_[2] && (!HasSpecialHeads() || sameDone_[4]); }
 
 void SheetCore::GetIpv4Address(std::uint32_t& address, std::uint32_t& mask, std::uint32_t& gateway) const {
   address = ipv4Address_;
@@ -150,7 +149,8 @@ int SheetCore::Transaction(Call&& call) const {
   return error.code;
 }
 
-int SheetCore::FetchIdentifiers(std::u16string& digits18Code, std::u16string& serialNumber, std::u16string& macAddress) {
+int SheetCore::FetchIdentifiers(std::u16string& digits18Code, std::u16string& serialNumber,
+                                std::u16string& macAddress) {
   if (DemoMode()) {
     digits18Code = u"VKQV424H0000000";
     serialNumber = u"A0000000";
@@ -158,7 +158,8 @@ int SheetCore::FetchIdentifiers(std::u16string& digits18Code, std::u16string& se
     return 0;
   }
   OwnedText result;
-  int code = Transaction([&](kqbidi_printer_tag* p, kqbidi_error_tag* e) { result.text = kqbidi_fetch_identifiers(p, e); });
+  int code =
+      Transaction([&](kqbidi_printer_tag* p, kqbidi_error_tag* e) { result.text = kqbidi_fetch_identifiers(p, e); });
   if (code != 0) return code;
   IdentifierTexts ids;
   if (!ParseIdentifiersDocument(result.text, ids)) return kqbidi_error_bad_reply;
@@ -187,8 +188,9 @@ int SheetCore::UpdateIpAddressConfiguration(std::int32_t method) {
 int SheetCore::LoadNetworkBlock() {
   if (DemoMode()) return 0;
   OwnedBlock loaded;
-  int code = Transaction(
-      [&](kqbidi_printer_tag* p, kqbidi_error_tag* e) { loaded.block = kqbidi_load_eeprom_block_data(p, kNetworkBlock, e); });
+  int code = Transaction([&](kqbidi_printer_tag* p, kqbidi_error_tag* e) {
+    loaded.block = kqbidi_load_eeprom_block_data(p, kNetworkBlock, e);
+  });
   if (code != 0) return code;
   if (!loaded.block || !loaded.block->data || loaded.block->size < 72) return kqbidi_error_bad_reply;
   const std::uint8_t* d = loaded.block->data;
@@ -210,7 +212,8 @@ int SheetCore::UpdateIpv4Address(std::uint32_t address, std::uint32_t mask, std:
 int SheetCore::FetchHostname() {
   if (DemoMode()) return 0;
   OwnedText result;
-  int code = Transaction([&](kqbidi_printer_tag* p, kqbidi_error_tag* e) { result.text = kqbidi_fetch_hostname(p, e); });
+  int code =
+      Transaction([&](kqbidi_printer_tag* p, kqbidi_error_tag* e) { result.text = kqbidi_fetch_hostname(p, e); });
   if (code == 0) hostName_ = AnsiToWide(result.text);
   return code;
 }
@@ -236,7 +239,8 @@ int SheetCore::FetchCirculationSchedule() {
   return 0;
 }
 
-int SheetCore::UpdateCirculationSchedule(std::uint32_t count, const std::uint32_t times[], const std::uint32_t longFlags[]) {
+int SheetCore::UpdateCirculationSchedule(std::uint32_t count, const std::uint32_t times[],
+                                         const std::uint32_t longFlags[]) {
   if (DemoMode()) return 0;
   kqbidi_circulation_schedule record = MakeCirculationRecord(count, times, longFlags);
   return Transaction(
@@ -266,7 +270,8 @@ int SheetCore::FetchHumidifySchedule() {
 int SheetCore::UpdateHumidifySchedule(std::uint32_t count, const std::uint32_t starts[], const std::uint32_t ends[]) {
   if (DemoMode()) return 0;
   kqbidi_humidify_schedule record = MakeHumidifyRecord(count, starts, ends);
-  return Transaction([&](kqbidi_printer_tag* p, kqbidi_error_tag* e) { kqbidi_update_humidify_schedule(p, &record, e); });
+  return Transaction(
+      [&](kqbidi_printer_tag* p, kqbidi_error_tag* e) { kqbidi_update_humidify_schedule(p, &record, e); });
 }
 
 int SheetCore::FetchHumidifyExtension() {
@@ -284,7 +289,8 @@ int SheetCore::FetchHumidifyExtension() {
 int SheetCore::UpdateHumidifyExtension(std::int32_t value) {
   humidifyExtension_ = Byte(value);
   if (DemoMode()) return 0;
-  return Transaction([&](kqbidi_printer_tag* p, kqbidi_error_tag* e) { kqbidi_update_humidify_extension(p, value, e); });
+  return Transaction(
+      [&](kqbidi_printer_tag* p, kqbidi_error_tag* e) { kqbidi_update_humidify_extension(p, value, e); });
 }
 
 int SheetCore::UpdateLocalTime(std::uint32_t secondsSince1970) {
@@ -302,8 +308,9 @@ int SheetCore::DownloadLog(kqbidi_log_callback callback, void* context) const {
 int SheetCore::LoadVRatingBlock(std::int32_t out[kHeadSlots]) {
   if (DemoMode()) return 0;
   OwnedBlock loaded;
-  int code = Transaction(
-      [&](kqbidi_printer_tag* p, kqbidi_error_tag* e) { loaded.block = kqbidi_load_eeprom_block_data(p, kVRatingBlock, e); });
+  int code = Transaction([&](kqbidi_printer_tag* p, kqbidi_error_tag* e) {
+    loaded.block = kqbidi_load_eeprom_block_data(p, kVRatingBlock, e);
+  });
   if (code != 0) return code;
   if (!loaded.block || !loaded.block->data || loaded.block->size < 438) return kqbidi_error_bad_reply;
   for (int i = 0; i < kHeadSlots; ++i) out[i] = loaded.block->data[432 + i];
@@ -335,8 +342,9 @@ int SheetCore::ResetVRatingAdjustment() {
 int SheetCore::UpdateVRatingAdjustment(std::int32_t a, std::int32_t b) {
   if (DemoMode()) return 0;
   std::int32_t pair = ColorPairIsColor() ? 0 : 2;
-  return Transaction(
-      [&](kqbidi_printer_tag* p, kqbidi_error_tag* e) { kqbidi_update_v_rating_adjustment(p, pair, Byte(a), Byte(b), e); });
+  return Transaction([&](kqbidi_printer_tag* p, kqbidi_error_tag* e) {
+    kqbidi_update_v_rating_adjustment(p, pair, Byte(a), Byte(b), e);
+  });
 }
 
 int SheetCore::ResetFiringAdjustment() {
@@ -344,9 +352,12 @@ int SheetCore::ResetFiringAdjustment() {
   if (DemoMode()) return 0;
   std::int32_t index = firingHead_ % 2;
   return Transaction([&](kqbidi_printer_tag* p, kqbidi_error_tag* e) {
-    if (FiringHeadIsColor()) kqbidi_reset_color_firing_adjustment_with_index(p, index, 1, e);
-    else if (FiringHeadIsWhite()) kqbidi_reset_white_firing_adjustment_with_index(p, index, 1, e);
-    else kqbidi_reset_special_firing_adjustment_with_index(p, index, 1, e);
+    if (FiringHeadIsColor())
+      kqbidi_reset_color_firing_adjustment_with_index(p, index, 1, e);
+    else if (FiringHeadIsWhite())
+      kqbidi_reset_white_firing_adjustment_with_index(p, index, 1, e);
+    else
+      kqbidi_reset_special_firing_adjustment_with_index(p, index, 1, e);
   });
 }
 
@@ -357,11 +368,14 @@ int SheetCore::UpdateFiringAdjustment(std::int32_t a, std::int32_t b, std::int32
     // The colour heads take the values in the operator's order; the white and special heads
     // take the last two first.
     if (FiringHeadIsColor())
-      kqbidi_update_color_firing_adjustment_with_index(p, index, 1, Byte(2 * a), Byte(2 * b), Byte(2 * c), Byte(2 * d), e);
+      kqbidi_update_color_firing_adjustment_with_index(p, index, 1, Byte(2 * a), Byte(2 * b), Byte(2 * c), Byte(2 * d),
+                                                       e);
     else if (FiringHeadIsWhite())
-      kqbidi_update_white_firing_adjustment_with_index(p, index, 1, Byte(2 * d), Byte(2 * c), Byte(2 * a), Byte(2 * b), e);
+      kqbidi_update_white_firing_adjustment_with_index(p, index, 1, Byte(2 * d), Byte(2 * c), Byte(2 * a), Byte(2 * b),
+                                                       e);
     else
-      kqbidi_update_special_firing_adjustment_with_index(p, index, 1, Byte(2 * d), Byte(2 * c), Byte(2 * a), Byte(2 * b), e);
+      kqbidi_update_special_firing_adjustment_with_index(p, index, 1, Byte(2 * d), Byte(2 * c), Byte(2 * a),
+                                                         Byte(2 * b), e);
   });
 }
 
@@ -369,16 +383,20 @@ int SheetCore::ResetWhiteAlignment() {
   alignDone_[Slot(alignPair_)] = 0;
   if (DemoMode()) return 0;
   return Transaction([&](kqbidi_printer_tag* p, kqbidi_error_tag* e) {
-    if (AlignPairIsColor()) kqbidi_reset_white_color_alignment(p, 1, e);
-    else kqbidi_reset_white_special_alignment(p, 1, e);
+    if (AlignPairIsColor())
+      kqbidi_reset_white_color_alignment(p, 1, e);
+    else
+      kqbidi_reset_white_special_alignment(p, 1, e);
   });
 }
 
 int SheetCore::UpdateWhiteAlignment(std::int32_t y, std::int32_t x) {
   if (DemoMode()) return 0;
   return Transaction([&](kqbidi_printer_tag* p, kqbidi_error_tag* e) {
-    if (AlignPairIsColor()) kqbidi_update_white_color_alignment(p, 1, Byte(2 * x), Byte(2 * y), e);
-    else kqbidi_update_white_special_alignment(p, 1, Byte(2 * x), Byte(2 * y), e);
+    if (AlignPairIsColor())
+      kqbidi_update_white_color_alignment(p, 1, Byte(2 * x), Byte(2 * y), e);
+    else
+      kqbidi_update_white_special_alignment(p, 1, Byte(2 * x), Byte(2 * y), e);
   });
 }
 
@@ -386,25 +404,32 @@ int SheetCore::ResetHeadsAlignment() {
   sameDone_[Slot(samePair_)] = 0;
   if (DemoMode()) return 0;
   return Transaction([&](kqbidi_printer_tag* p, kqbidi_error_tag* e) {
-    if (SamePairIsColor()) kqbidi_reset_color_heads_alignment(p, 1, e);
-    else if (SamePairIsWhite()) kqbidi_reset_white_heads_alignment(p, 1, e);
-    else kqbidi_reset_special_heads_alignment(p, 1, e);
+    if (SamePairIsColor())
+      kqbidi_reset_color_heads_alignment(p, 1, e);
+    else if (SamePairIsWhite())
+      kqbidi_reset_white_heads_alignment(p, 1, e);
+    else
+      kqbidi_reset_special_heads_alignment(p, 1, e);
   });
 }
 
 int SheetCore::UpdateHeadsAlignment(std::int32_t value) {
   if (DemoMode()) return 0;
   return Transaction([&](kqbidi_printer_tag* p, kqbidi_error_tag* e) {
-    if (SamePairIsColor()) kqbidi_update_color_heads_alignment(p, 1, Byte(value), e);
-    else if (SamePairIsWhite()) kqbidi_update_white_heads_alignment(p, 1, Byte(value), e);
-    else kqbidi_update_special_heads_alignment(p, 1, Byte(value), e);
+    if (SamePairIsColor())
+      kqbidi_update_color_heads_alignment(p, 1, Byte(value), e);
+    else if (SamePairIsWhite())
+      kqbidi_update_white_heads_alignment(p, 1, Byte(value), e);
+    else
+      kqbidi_update_special_heads_alignment(p, 1, Byte(value), e);
   });
 }
 
 int SheetCore::ResetCarriageCorrection() {
   if (DemoMode()) return 0;
-  return Transaction(
-      [&](kqbidi_printer_tag* p, kqbidi_error_tag* e) { kqbidi_reset_carriage_round_trip_misalignment_correction(p, e); });
+  return Transaction([&](kqbidi_printer_tag* p, kqbidi_error_tag* e) {
+    kqbidi_reset_carriage_round_trip_misalignment_correction(p, e);
+  });
 }
 
 int SheetCore::UpdateCarriageCorrection(std::int32_t forward, std::int32_t reverse) {

@@ -61,7 +61,8 @@ kqbidi_circulation_schedule MakeCirculationRecord(std::uint32_t count, const std
                                                   const std::uint32_t longFlags[]);
 // The humidify record: count entries (at most 7), day i, start and end hour/minute from the
 // words (a word 0xFFFFFFFF gives 255, 255); the rest zero.
-kqbidi_humidify_schedule MakeHumidifyRecord(std::uint32_t count, const std::uint32_t starts[], const std::uint32_t ends[]);
+kqbidi_humidify_schedule MakeHumidifyRecord(std::uint32_t count, const std::uint32_t starts[],
+                                            const std::uint32_t ends[]);
 
 class SheetCore {
  public:

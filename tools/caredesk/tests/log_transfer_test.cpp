@@ -15,10 +15,10 @@
 #include "platform/host.h"
 #include "platform/snmp.h"
 #include "platform/spooler.h"
+#include "printer_queue.h"
 #include "testkit/emulator.h"
 #include "testkit/emulator_service.h"
 #include "testkit/hostroot.h"
-#include "printer_queue.h"
 #include "testkit/paced.h"
 
 namespace caredesk {
@@ -115,7 +115,8 @@ TEST_F(LogTransferTest, DemoTransferRunsTheWholeRange) {
   int result = kq::testkit::RunWhileClockMoves([&] { return RunLogTransfer(transfer); }, 1);
   EXPECT_EQ(result, 0);
   ASSERT_EQ(inbox.messages.size(), 42002u);
-  for (std::size_t i = 0; i + 1 < inbox.messages.size(); ++i) ASSERT_EQ(inbox.messages[i], (std::pair<WPARAM, LPARAM>{0, 0}));
+  for (std::size_t i = 0; i + 1 < inbox.messages.size(); ++i)
+    ASSERT_EQ(inbox.messages[i], (std::pair<WPARAM, LPARAM>{0, 0}));
   EXPECT_EQ(inbox.messages.back(), (std::pair<WPARAM, LPARAM>{0, 1}));
 }
 

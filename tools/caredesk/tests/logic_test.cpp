@@ -5,8 +5,8 @@
 
 #include "log_file.h"
 #include "main_menu.h"
-#include "platform/host.h"
 #include "network_values.h"
+#include "platform/host.h"
 #include "schedule_text.h"
 #include "startup.h"
 #include "testkit/hostroot.h"
@@ -26,7 +26,7 @@ TEST(CaredeskStart, LanguageAndDemoFromTheStart) {
       {u"C:\\Tools\\caredesk_ger_eng.exe", u"x", 0, 1033},  // "eng" is tested first
       {u"C:\\Tools\\Demo_jpn.exe", u"x", 1, 1041},
       {u"C:\\Tools\\caredesk.exe", u"caredesk.exe -DEMO", 1, 1033},
-      {u"C:\\Demo\\caredesk.exe", u"caredesk.exe", 0, 1033},  // only the file name counts
+      {u"C:\\Demo\\caredesk.exe", u"caredesk.exe", 0, 1033},                   // only the file name counts
       {u"C:\\Tools\\caredesk.exe", u"caredesk.exe x-demonstration", 1, 1033},  // inside a word too
   };
   for (const auto& c : cases) {
@@ -90,7 +90,8 @@ TEST(CaredeskDocuments, CirculationSchedule) {
 
 TEST(CaredeskDocuments, HumidifySchedule) {
   HumidifyValues v;
-  ASSERT_TRUE(ParseHumidifyDocument(R"({"0":"08:00,","1":"09:00,17:59","2":"10:00","3":",12:00","7":"01:00,02:00"})", v));
+  ASSERT_TRUE(
+      ParseHumidifyDocument(R"({"0":"08:00,","1":"09:00,17:59","2":"10:00","3":",12:00","7":"01:00,02:00"})", v));
   EXPECT_EQ(v.starts[0], 0x0800u);
   EXPECT_EQ(v.ends[0], 0xFFFFFFFFu);
   EXPECT_EQ(v.starts[1], 0x0900u);
@@ -118,8 +119,8 @@ TEST(CaredeskDocuments, TimeWords) {
     const char* text;
     bool ok;
     std::uint32_t word;
-  } cases[] = {{"00:00", true, 0}, {"23:59", true, 0x173B}, {"7:30", false, 0}, {"07-30", false, 0}, {"", false, 0},
-               {"07:3x", false, 0}, {"07:300", false, 0}};
+  } cases[] = {{"00:00", true, 0}, {"23:59", true, 0x173B}, {"7:30", false, 0},  {"07-30", false, 0},
+               {"", false, 0},     {"07:3x", false, 0},     {"07:300", false, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     std::uint32_t w = 0;

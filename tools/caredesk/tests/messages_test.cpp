@@ -14,10 +14,10 @@ TEST(CaredeskMessages, ErrorCodesPickTheirStrings) {
   struct Case {
     int code;
     std::uint32_t id;
-  } cases[] = {{0, 0},       {1, 223},    {14, 223},   {18, 223},   {6, 220},    {7, 221},    {12, 378},
-               {13, 379},    {19, 224},   {1001, 217}, {1003, 217}, {1005, 217}, {1006, 217}, {1011, 217},
-               {1002, 222},  {1004, 222}, {1007, 222}, {1010, 222}, {1009, 219}, {-223, 225}, {-210, 389},
-               {1000, 218},  {1008, 218}, {-1, 218},   {2, 218},    {-6, 218},   {20, 218}};
+  } cases[] = {{0, 0},      {1, 223},    {14, 223},   {18, 223},   {6, 220},    {7, 221},    {12, 378},
+               {13, 379},   {19, 224},   {1001, 217}, {1003, 217}, {1005, 217}, {1006, 217}, {1011, 217},
+               {1002, 222}, {1004, 222}, {1007, 222}, {1010, 222}, {1009, 219}, {-223, 225}, {-210, 389},
+               {1000, 218}, {1008, 218}, {-1, 218},   {2, 218},    {-6, 218},   {20, 218}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
     EXPECT_EQ(KqBidiErrorStringId(c.code), c.id);
@@ -44,9 +44,10 @@ TEST_F(CaredeskBoxes, WarningAndInfoBoxes) {
   EXPECT_EQ(log[0].text, u"KQV-6 Polytint PLVM Maintenance has already started.");
   EXPECT_EQ(log[0].caption, u"KQV-6 Polytint PLVM Maintenance");
   EXPECT_EQ(log[0].type, MB_ICONWARNING);
-  EXPECT_EQ(log[1].text,
-            u"The printer has failed to operate.\n\nRestart the printer and try again.\n\nIf that does not work, please "
-            u"contact your dealer or us. (6)");
+  EXPECT_EQ(
+      log[1].text,
+      u"The printer has failed to operate.\n\nRestart the printer and try again.\n\nIf that does not work, please "
+      u"contact your dealer or us. (6)");
   EXPECT_EQ(log[2].text, u"IP address has been assigned.\nReturn to Main screen.");
   EXPECT_EQ(log[2].type, MB_OK);
   EXPECT_EQ(log[3].text,

@@ -14,7 +14,7 @@
 namespace caredesk_test {
 
 inline std::unique_ptr<kq::testkit::PrinterEmulator> StartNetworkPrinter(const std::string& address,
-                                                                          const std::u16string& queue) {
+                                                                         const std::u16string& queue) {
   auto emulator = std::make_unique<kq::testkit::PrinterEmulator>(address);
   emulator->SetDeviceId("MFG:Veltrin;CMD:QDV;MDL:KQV600 PLVM;CLS:PRINTER;");
   const std::u16string host = kq::host::Utf8ToWide(address);

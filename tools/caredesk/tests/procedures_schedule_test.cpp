@@ -18,13 +18,25 @@ TEST(TimeText, ParsesTheOperatorsForms) {
     std::u16string text;
     int value;
   } cases[] = {
-      {u"800", 8 * 256},          {u"8:00", 8 * 256},         {u"0800", 8 * 256},
-      {u"8", 8},                  {u"12345", 23 * 256 + 45},  {u":30", 30},
-      {u"7:", 7 * 256},           {u"23:59", 23 * 256 + 59},  {u"0", 0},
-      {u"2400", kTimeOutOfRange}, {u"2360", kTimeOutOfRange}, {u"24:00", kTimeOutOfRange},
+      {u"800", 8 * 256},
+      {u"8:00", 8 * 256},
+      {u"0800", 8 * 256},
+      {u"8", 8},
+      {u"12345", 23 * 256 + 45},
+      {u":30", 30},
+      {u"7:", 7 * 256},
+      {u"23:59", 23 * 256 + 59},
+      {u"0", 0},
+      {u"2400", kTimeOutOfRange},
+      {u"2360", kTimeOutOfRange},
+      {u"24:00", kTimeOutOfRange},
       {u"99999999999999999999", kTimeOutOfRange},
-      {u"8.00", kTimeBadCharacter}, {u" 800", kTimeBadCharacter}, {u"-1", kTimeBadCharacter},
-      {u"1:2:3", kTimeBadParts},  {u":", 0},                  {u"", kTimeEmpty},
+      {u"8.00", kTimeBadCharacter},
+      {u" 800", kTimeBadCharacter},
+      {u"-1", kTimeBadCharacter},
+      {u"1:2:3", kTimeBadParts},
+      {u":", 0},
+      {u"", kTimeEmpty},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Narrow(c.text));
@@ -38,10 +50,9 @@ TEST(TimeText, NormalisingABox) {
     int answer;
     bool warn;
   } cases[] = {
-      {u"800", u"08:00", 1, false},
-      {u"0930", u"09:30", 1, false},
-      {u"2400", u"", 0, true},    // out of range: warning 503 and an empty box
-      {u"8.00", u"", 0, false},   // emptied without a message
+      {u"800", u"08:00", 1, false}, {u"0930", u"09:30", 1, false},
+      {u"2400", u"", 0, true},   // out of range: warning 503 and an empty box
+      {u"8.00", u"", 0, false},  // emptied without a message
       {u"", u"", 0, false},
   };
   for (const auto& c : cases) {
@@ -67,11 +78,13 @@ TEST(CirculationTimes, CheckOfNext) {
     CirculationBoxes boxes;
     unsigned warning;
   } cases[] = {
-      {"eight every 3 hours", Boxes({u"00:00", u"03:00", u"06:00", u"09:00", u"12:00", u"15:00", u"18:00", u"21:00"}, 5), 0},
+      {"eight every 3 hours",
+       Boxes({u"00:00", u"03:00", u"06:00", u"09:00", u"12:00", u"15:00", u"18:00", u"21:00"}, 5), 0},
       {"six every 4 hours", Boxes({u"00:00", u"04:00", u"08:00", u"12:00", u"16:00", u"20:00"}, 0), 0},
       {"a 6:30 gap", Boxes({u"01:00", u"07:30", u"11:00", u"15:00", u"19:00", u"23:00"}, 0), 501},
       {"3 hours across midnight", Boxes({u"22:00", u"01:00", u"04:00", u"07:00", u"13:00", u"17:00", u"19:00"}, 0), 0},
-      {"50 minutes across midnight", Boxes({u"00:20", u"04:00", u"08:00", u"12:00", u"16:00", u"20:00", u"23:30"}, 0), 501},
+      {"50 minutes across midnight", Boxes({u"00:20", u"04:00", u"08:00", u"12:00", u"16:00", u"20:00", u"23:30"}, 0),
+       501},
       {"exactly 1 and 6 hours", Boxes({u"00:00", u"01:00", u"07:00", u"12:00", u"14:00", u"18:00"}, 0), 0},
       {"59 minutes", Boxes({u"00:00", u"00:59", u"06:00", u"12:00", u"14:00", u"18:00"}, 0), 501},
       {"five and an empty box", Boxes({u"00:00", u"04:00", u"", u"08:00", u"12:00", u"16:00"}, 0), 505},
@@ -134,8 +147,8 @@ TEST(CirculationTimes, WhenABoxIsNormalisedWhileTyping) {
   struct Case {
     std::u16string text;
     bool now;
-  } cases[] = {{u"0800", true}, {u"2400", true}, {u"800", false}, {u"08:00", true},
-               {u"24:00", false}, {u"8:000", true}, {u"8.000", false}, {u"08000", false}, {u"12345", true}};
+  } cases[] = {{u"0800", true},  {u"2400", true},   {u"800", false},   {u"08:00", true}, {u"24:00", false},
+               {u"8:000", true}, {u"8.000", false}, {u"08000", false}, {u"12345", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(Narrow(c.text));
     EXPECT_EQ(NormaliseCirculationBoxWhileTyping(c.text), c.now);
@@ -206,7 +219,8 @@ TEST(HumidifyDays, WhenATimeBoxIsParsedWhileTyping) {
   struct Case {
     std::u16string text;
     bool now;
-  } cases[] = {{u"0930", true}, {u"930", false}, {u"09:30", true}, {u"9:3:0", true}, {u"09.30", false}, {u"093a", false}};
+  } cases[] = {{u"0930", true},  {u"930", false},   {u"09:30", true},
+               {u"9:3:0", true}, {u"09.30", false}, {u"093a", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(Narrow(c.text));
     EXPECT_EQ(ParseHumidifyBoxWhileTyping(c.text), c.now);

@@ -52,8 +52,8 @@ TEST(AdjustValues, Firing) {
 }
 
 TEST(AdjustValues, ColourPairs) {
-  EXPECT_EQ(ColorAdjustmentValues(7), (std::array<int, 2>{3, -3}));   // +3
-  EXPECT_EQ(ColorAdjustmentValues(0), (std::array<int, 2>{-4, 4}));   // -4
+  EXPECT_EQ(ColorAdjustmentValues(7), (std::array<int, 2>{3, -3}));  // +3
+  EXPECT_EQ(ColorAdjustmentValues(0), (std::array<int, 2>{-4, 4}));  // -4
   EXPECT_EQ(ColorAdjustmentValues(4), (std::array<int, 2>{0, 0}));
   EXPECT_EQ(ColorPattern(0), 515);
   EXPECT_EQ(ColorPattern(4), 516);

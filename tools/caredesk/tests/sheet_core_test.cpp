@@ -13,11 +13,11 @@
 #include "platform/loader.h"
 #include "platform/snmp.h"
 #include "platform/spooler.h"
+#include "printer_queue.h"
 #include "sheet_core.h"
 #include "testkit/emulator.h"
 #include "testkit/emulator_service.h"
 #include "testkit/hostroot.h"
-#include "printer_queue.h"
 #include "testkit/printer_settings.h"
 
 namespace caredesk {
@@ -65,9 +65,8 @@ TEST(SheetState, HeadAndPairPredicates) {
   struct Case {
     std::int32_t head;
     bool isA, color, white;
-  } cases[] = {{0, true, true, false},  {1, false, true, false}, {2, true, false, true},
-               {3, false, false, true}, {4, true, false, false}, {5, false, false, false},
-               {-1, false, false, false}};
+  } cases[] = {{0, true, true, false},  {1, false, true, false},  {2, true, false, true},   {3, false, false, true},
+               {4, true, false, false}, {5, false, false, false}, {-1, false, false, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.head);
     sheet.SetFiringHead(c.head);
@@ -146,7 +145,8 @@ TEST(SheetState, AllDoneTestsFollowTheHeadCount) {
 TEST(SheetRecords, AddressAndScheduleRecords) {
   kqbidi_ipv4_address ip = MakeIpv4Record(Ipv4(192, 168, 1, 10), Ipv4(255, 255, 255, 0), Ipv4(192, 168, 1, 1));
   const Bytes expected = {0xC0, 0xA8, 0x01, 0x0A, 0xFF, 0xFF, 0xFF, 0x00, 0xC0, 0xA8, 0x01, 0x01};
-  EXPECT_EQ(Bytes(reinterpret_cast<const std::uint8_t*>(&ip), reinterpret_cast<const std::uint8_t*>(&ip) + 12), expected);
+  EXPECT_EQ(Bytes(reinterpret_cast<const std::uint8_t*>(&ip), reinterpret_cast<const std::uint8_t*>(&ip) + 12),
+            expected);
 
   const std::uint32_t times[] = {0x061E, 0x0C00, 0x1700};
   const std::uint32_t longs[] = {0, 7, 1};
@@ -371,31 +371,82 @@ TEST_F(SheetPrinter, AdjustmentsAddressTheSheetsHeadOrPair) {
       // Firing: the colour call gets 2a 2b 2c 2d, the white and special calls 2d 2c 2a 2b. The
       // colour item carries its arguments in the order 4th 2nd 1st 3rd, the white and special
       // items 1st 4th 3rd 2nd, so both reach the wire as 2d 2b 2a 2c.
-      {"firing colour A", [](SheetCore& s) { s.SetFiringHead(0); return s.UpdateFiringAdjustment(1, 2, 3, 4); }, 48,
+      {"firing colour A",
+       [](SheetCore& s) {
+         s.SetFiringHead(0);
+         return s.UpdateFiringAdjustment(1, 2, 3, 4);
+       },
+       48,
        {0x01, 0x00, 0x00, 0x00, 0x08, 0x04, 0x02, 0x06}},
-      {"firing white B", [](SheetCore& s) { s.SetFiringHead(3); return s.UpdateFiringAdjustment(1, 2, 3, 4); }, 48,
+      {"firing white B",
+       [](SheetCore& s) {
+         s.SetFiringHead(3);
+         return s.UpdateFiringAdjustment(1, 2, 3, 4);
+       },
+       48,
        {0x01, 0x01, 0x01, 0x00, 0x08, 0x04, 0x02, 0x06}},
-      {"firing PL/VM A", [](SheetCore& s) { s.SetFiringHead(4); return s.UpdateFiringAdjustment(1, 5, 3, 4); }, 48,
+      {"firing PL/VM A",
+       [](SheetCore& s) {
+         s.SetFiringHead(4);
+         return s.UpdateFiringAdjustment(1, 5, 3, 4);
+       },
+       48,
        {0x01, 0x02, 0x00, 0x00, 0x08, 0x0A, 0x02, 0x06}},
-      {"firing reset PL/VM B", [](SheetCore& s) { s.SetFiringHead(5); return s.ResetFiringAdjustment(); }, 48,
+      {"firing reset PL/VM B",
+       [](SheetCore& s) {
+         s.SetFiringHead(5);
+         return s.ResetFiringAdjustment();
+       },
+       48,
        {0x01, 0x02, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00}},
       // White alignment: 1, 2x, 2y.
-      {"white/colour alignment", [](SheetCore& s) { s.SetAlignPair(0); return s.UpdateWhiteAlignment(-3, 5); }, 63,
+      {"white/colour alignment",
+       [](SheetCore& s) {
+         s.SetAlignPair(0);
+         return s.UpdateWhiteAlignment(-3, 5);
+       },
+       63,
        {0x01, 0x00, 0x0A, 0xFA, 0x00, 0x00, 0x00, 0x00}},
-      {"white/PL/VM alignment reset", [](SheetCore& s) { s.SetAlignPair(4); return s.ResetWhiteAlignment(); }, 62,
+      {"white/PL/VM alignment reset",
+       [](SheetCore& s) {
+         s.SetAlignPair(4);
+         return s.ResetWhiteAlignment();
+       },
+       62,
        {0x01, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}},
-      {"white heads", [](SheetCore& s) { s.SetSamePair(2); return s.UpdateHeadsAlignment(-2); }, 157,
+      {"white heads",
+       [](SheetCore& s) {
+         s.SetSamePair(2);
+         return s.UpdateHeadsAlignment(-2);
+       },
+       157,
        {0x01, 0x01, 0x00, 0xFE, 0x00, 0x00, 0x00, 0x00}},
-      {"PL/VM heads reset", [](SheetCore& s) { s.SetSamePair(4); return s.ResetHeadsAlignment(); }, 157,
+      {"PL/VM heads reset",
+       [](SheetCore& s) {
+         s.SetSamePair(4);
+         return s.ResetHeadsAlignment();
+       },
+       157,
        {0x01, 0x02, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00}},
       // The carriage correction passes the reverse value before the forward one.
-      {"carriage correction", [](SheetCore& s) { return s.UpdateCarriageCorrection(3, 9); }, 109,
+      {"carriage correction",
+       [](SheetCore& s) { return s.UpdateCarriageCorrection(3, 9); },
+       109,
        {0x00, 0x09, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00}},
-      {"carriage reset", [](SheetCore& s) { return s.ResetCarriageCorrection(); }, 109,
+      {"carriage reset",
+       [](SheetCore& s) { return s.ResetCarriageCorrection(); },
+       109,
        {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}},
-      {"belt pitch", [](SheetCore& s) { return s.UpdateBeltPitchCorrection(1, 2, 3, 4); }, 114,
+      {"belt pitch",
+       [](SheetCore& s) { return s.UpdateBeltPitchCorrection(1, 2, 3, 4); },
+       114,
        {0x01, 0x02, 0x03, 0x04, 0x00, 0x00, 0x00, 0x00}},
-      {"V-rating of white head B", [](SheetCore& s) { s.SetReplacedHead(3); return s.UpdateVRatingWithIndex(17); }, 49,
+      {"V-rating of white head B",
+       [](SheetCore& s) {
+         s.SetReplacedHead(3);
+         return s.UpdateVRatingWithIndex(17);
+       },
+       49,
        {0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x11, 0x00, 0x00, 0x00, 0x00}},
   };
   for (const auto& c : cases) {
@@ -473,8 +524,8 @@ TEST_F(SheetPrinter, DemoModeTouchesNoPrinter) {
 
 TEST_F(SheetPrinter, LogPiecesReachTheCallbackInOrder) {
   Start("127.0.0.68");
-  kq::testkit::ServeLog(*emulator_, {kq::testkit::LogPieceItem(0, {1, 2, 3}, false),
-                                     kq::testkit::LogPieceItem(1, {4, 5}, true)});
+  kq::testkit::ServeLog(*emulator_,
+                        {kq::testkit::LogPieceItem(0, {1, 2, 3}, false), kq::testkit::LogPieceItem(1, {4, 5}, true)});
   Bytes received;
   int pieces = 0;
   struct Sink {
@@ -499,8 +550,10 @@ TEST_F(SheetPrinter, LogPiecesReachTheCallbackInOrder) {
 TEST(SheetPatterns, CheckPatternsAreSentUnchanged) {
   kq::testkit::TempHostRoot root;
   ASSERT_TRUE(kq::spooler::AddPort({.name = u"KQV6Port", .kind = kq::spooler::PortKind::File}));
-  ASSERT_TRUE(kq::spooler::AddQueue({.name = u"KQV-6 File", .driver = u"Veltrin KQV-6 Polytint PLVM", .port = u"KQV6Port",
-                                      .fullAccess = {kq::spooler::CurrentUser()}}));
+  ASSERT_TRUE(kq::spooler::AddQueue({.name = u"KQV-6 File",
+                                     .driver = u"Veltrin KQV-6 Polytint PLVM",
+                                     .port = u"KQV6Port",
+                                     .fullAccess = {kq::spooler::CurrentUser()}}));
   int demo = 0;
   SheetCore sheet(demo);
   sheet.SetPrinterName(u"KQV-6 File");

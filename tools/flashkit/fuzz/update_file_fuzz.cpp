@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool inside = count == 0 || std::uint64_t{offset} + count <= size;
     std::vector<std::uint8_t> image(inside ? count : 0);
     if (file.ReadFileBytes(offset, count, inside ? image.data() : nullptr) != inside) std::abort();
-    if (inside && count > 0 && std::string_view(reinterpret_cast<const char*>(image.data()), count) != bytes.substr(offset, count))
+    if (inside && count > 0 &&
+        std::string_view(reinterpret_cast<const char*>(image.data()), count) != bytes.substr(offset, count))
       std::abort();
   }
   return 0;
@@ -85,15 +86,12 @@ std::string Mutate(std::string s, Random& r, const std::vector<std::string>& /*s
       case 0:
         if (!s.empty()) s[r.Below(s.size())] = static_cast<char>(r.Next());
         break;
-      case 1:
-        s.resize(r.Below(s.size() + 1));
-        break;
-      case 2:
-        s.resize(s.size() + r.Below(64), static_cast<char>(r.Next()));
-        break;
+      case 1: s.resize(r.Below(s.size() + 1)); break;
+      case 2: s.resize(s.size() + r.Below(64), static_cast<char>(r.Next())); break;
       case 3: {
         const std::uint32_t edge = static_cast<std::uint32_t>(s.size());
-        const std::uint32_t values[] = {0, edge, edge - 1, edge + 1, 960, 0xFFFFFFFF, static_cast<std::uint32_t>(r.Next())};
+        const std::uint32_t values[] = {
+            0, edge, edge - 1, edge + 1, 960, 0xFFFFFFFF, static_cast<std::uint32_t>(r.Next())};
         testkit::PutUpdateFileWord(s, kWords[r.Below(std::size(kWords))], values[r.Below(std::size(values))]);
         break;
       }

@@ -48,8 +48,8 @@ HBRUSH RedText(CDC* dc) {
 // ---- Page 1: the update file ---------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CFirmUpSelectFile, CPropertyPage)
-  ON_BN_CLICKED(IDC_BROWSE, &CFirmUpSelectFile::OnBrowse)
-  ON_WM_DROPFILES()
+ON_BN_CLICKED(IDC_BROWSE, &CFirmUpSelectFile::OnBrowse)
+ON_WM_DROPFILES()
 END_MESSAGE_MAP()
 
 void CFirmUpSelectFile::DoDataExchange(CDataExchange* dx) {
@@ -80,7 +80,8 @@ LRESULT CFirmUpSelectFile::OnWizardNext() {
 
 void CFirmUpSelectFile::OnBrowse() {
   UpdateData(TRUE);
-  CFileDialog chooser(TRUE, u"vwf", PathText.c_str(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_EXPLORER | OFN_ENABLESIZING,
+  CFileDialog chooser(TRUE, u"vwf", PathText.c_str(),
+                      OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_EXPLORER | OFN_ENABLESIZING,
                       u"VWF File (*.vwf)|*.vwf|All files (*.*)|*.*||", this);
   if (chooser.DoModal() != IDOK) return;
   PathText = chooser.GetPathName();
@@ -126,8 +127,8 @@ HBRUSH CFirmUpFirst::OnCtlColor(CDC* dc, CWnd* control, UINT ctlColor) {
 // ---- Page 3: the printer -------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CFirmUpSelectPrinter, CPropertyPage)
-  ON_CBN_SELCHANGE(IDC_PRINTER_COMBO, &CFirmUpSelectPrinter::OnSelectionChange)
-  ON_BN_CLICKED(IDC_RESEARCH, &CFirmUpSelectPrinter::OnResearch)
+ON_CBN_SELCHANGE(IDC_PRINTER_COMBO, &CFirmUpSelectPrinter::OnSelectionChange)
+ON_BN_CLICKED(IDC_RESEARCH, &CFirmUpSelectPrinter::OnResearch)
 END_MESSAGE_MAP()
 
 void CFirmUpSelectPrinter::DoDataExchange(CDataExchange* dx) {
@@ -282,7 +283,7 @@ LRESULT CFirmUpFinish::OnWizardNext() {
 // ---- Page 6: the printer restarts ----------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CFirmUp3_From3, CPropertyPage)
-  ON_BN_CLICKED(IDC_CONFIRM, &CFirmUp3_From3::OnConfirm)
+ON_BN_CLICKED(IDC_CONFIRM, &CFirmUp3_From3::OnConfirm)
 END_MESSAGE_MAP()
 
 void CFirmUp3_From3::DoDataExchange(CDataExchange* dx) {

@@ -38,7 +38,8 @@ class OpenedFile {
   // Reads up to count bytes at offset; the number read.
   std::uint64_t ReadAt(std::uint64_t offset, std::uint64_t count, std::uint8_t* out) const {
     LONG high = static_cast<LONG>(offset >> 32);
-    if (SetFilePointer(handle_, static_cast<LONG>(offset & 0xFFFFFFFFu), &high, FILE_BEGIN) == INVALID_SET_FILE_POINTER &&
+    if (SetFilePointer(handle_, static_cast<LONG>(offset & 0xFFFFFFFFu), &high, FILE_BEGIN) ==
+            INVALID_SET_FILE_POINTER &&
         GetLastError() != ERROR_SUCCESS)
       return 0;
     std::uint64_t done = 0;

@@ -48,11 +48,11 @@ inline constexpr const char* kModelTags[] = {"VKQV64PT0000000000", "VKQV64JN0000
 enum class FileCheck {
   Valid,
   EmptyPath,
-  NotAFile,           // a folder, or attributes that can't be read (a missing file)
-  WrongModelTag,      // also a file that can't be opened or ends before byte 123
-  WrongFormat,        // bytes 114-115 are not 0x04 0x00, or can't be read
-  AreaNotShorter,     // the checksummed area's length is not less than the file size
-  AreaUnreadable,     // the area can't be read whole
+  NotAFile,        // a folder, or attributes that can't be read (a missing file)
+  WrongModelTag,   // also a file that can't be opened or ends before byte 123
+  WrongFormat,     // bytes 114-115 are not 0x04 0x00, or can't be read
+  AreaNotShorter,  // the checksummed area's length is not less than the file size
+  AreaUnreadable,  // the area can't be read whole
   ChecksumMismatch,
 };
 

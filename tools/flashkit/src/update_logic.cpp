@@ -209,29 +209,22 @@ UINT UpdateLogic::ShowUpdateError(int code) {
     case 15:
     case 16:
     case 17:
-    case 18:
-      return 155;
-    case kqbidi_error_port_busy:
-      return 158;
-    default:
-      return 0;
+    case 18: return 155;
+    case kqbidi_error_port_busy: return 158;
+    default: return 0;
   }
 }
 
 UINT UpdateLogic::ResultTextForError(int code) {
   if (code == 0 || ShowUpdateError(code) != 0) return 0;
   switch (code) {
-    case 6:
-      return 159;
-    case 7:
-      return 160;
+    case 6: return 159;
+    case 7: return 160;
     case kqbidi_error_not_supported:
     case kqbidi_error_access_denied:
     case kqbidi_error_no_memory:
-    case kqbidi_error_system:
-      return 161;
-    default:
-      return 130;
+    case kqbidi_error_system: return 161;
+    default: return 130;
   }
 }
 

@@ -23,9 +23,9 @@ namespace flashkit {
 // the printer did not report.
 inline constexpr std::size_t kPrinterVersionCount = 13;
 inline constexpr const char* kPrinterVersionKeys[kPrinterVersionCount] = {
-    "main_pcb_firmware",       "actuator_pcb_firmware_1", "actuator_pcb_firmware_2", "actuator_pcb_firmware_3",
-    "message_data",            "test_print_data",         "head_firmware_color_a",   "head_firmware_color_b",
-    "head_firmware_white_a",   "head_firmware_white_b",   "head_firmware_special_a", "head_firmware_special_b",
+    "main_pcb_firmware",     "actuator_pcb_firmware_1", "actuator_pcb_firmware_2", "actuator_pcb_firmware_3",
+    "message_data",          "test_print_data",         "head_firmware_color_a",   "head_firmware_color_b",
+    "head_firmware_white_a", "head_firmware_white_b",   "head_firmware_special_a", "head_firmware_special_b",
     "lcd_firmware"};
 using PrinterVersionRecord = std::array<std::uint32_t, kPrinterVersionCount>;
 

@@ -49,10 +49,9 @@ inline Bytes FirmwareVersionPayload(const std::map<std::uint16_t, std::uint32_t>
 
 // Every part code of the kqv6 layout with one version; special heads only when asked.
 inline std::map<std::uint16_t, std::uint32_t> AllParts(std::uint32_t version, bool specialHeads = true) {
-  std::map<std::uint16_t, std::uint32_t> parts = {{0x0100, version}, {0x0200, version}, {0x0201, version},
-                                                  {0x0202, version}, {0x0300, version}, {0x0400, version},
-                                                  {0x0500, version}, {0x0600, version}, {0x0601, version},
-                                                  {0x0602, version}, {0x0603, version}, {0x0700, version}};
+  std::map<std::uint16_t, std::uint32_t> parts = {
+      {0x0100, version}, {0x0200, version}, {0x0201, version}, {0x0202, version}, {0x0300, version}, {0x0400, version},
+      {0x0500, version}, {0x0600, version}, {0x0601, version}, {0x0602, version}, {0x0603, version}, {0x0700, version}};
   if (specialHeads) parts[0x0604] = parts[0x0605] = version;
   return parts;
 }
@@ -84,7 +83,8 @@ struct SentPart {
 
 inline SentPart DecodeSentPart(const Bytes& p) {
   auto be32 = [&](std::size_t at) {
-    return (std::uint32_t{p[at]} << 24) | (std::uint32_t{p[at + 1]} << 16) | (std::uint32_t{p[at + 2]} << 8) | p[at + 3];
+    return (std::uint32_t{p[at]} << 24) | (std::uint32_t{p[at + 1]} << 16) | (std::uint32_t{p[at + 2]} << 8) |
+           p[at + 3];
   };
   SentPart part;
   if (p.size() < 16) return part;
@@ -113,8 +113,10 @@ class PrinterTest : public testing::Test {
     kq::clock::SetManual();
     kq::snmp::SetAgentPort(16161);
     const std::u16string host = kq::host::Utf8ToWide(address);
-    ASSERT_TRUE(kq::spooler::AddPort({.name = u"IP_" + host, .kind = kq::spooler::PortKind::StandardTcpIp, .hostAddress = host}));
-    ASSERT_TRUE(kq::spooler::AddQueue({.name = kQueue, .driver = u"Veltrin KQV-6 Polytint PLVM", .port = u"IP_" + host}));
+    ASSERT_TRUE(kq::spooler::AddPort(
+        {.name = u"IP_" + host, .kind = kq::spooler::PortKind::StandardTcpIp, .hostAddress = host}));
+    ASSERT_TRUE(
+        kq::spooler::AddQueue({.name = kQueue, .driver = u"Veltrin KQV-6 Polytint PLVM", .port = u"IP_" + host}));
     printer_ = std::make_unique<PrinterEmulator>(address);
     printer_->SetDeviceId("MFG:Veltrin;CMD:QDV;MDL:KQV600 PLVM;CLS:PRINTER;");
     printer_->Answer(27, 4, FirmwareVersionPayload(versions));

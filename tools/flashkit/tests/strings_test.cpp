@@ -36,7 +36,8 @@ TEST(StringTable, EnglishTextsAsTheUpdaterShowsThem) {
       {IDS_NOT_VWF, u"Select the KQV-6 Polytint PLVM VWF file."},
       {IDS_ALREADY_STARTED, u"KQV-6 Polytint PLVM Firmware Update has already started."},
       {IDS_PRINTER_OPERATING, u"The printer is operating.\nAfter the operation stops, press \"Next\"."},
-      {IDS_PRINTER_NONE, u"If no Printer is listed below, confirm the connection and click \"Re-search Printer\" button. "},
+      {IDS_PRINTER_NONE,
+       u"If no Printer is listed below, confirm the connection and click \"Re-search Printer\" button. "},
       {IDS_PART_TEST_PRINT, u"Test print data"},
       {IDS_CONFIRM, u"Confirm"},
   };

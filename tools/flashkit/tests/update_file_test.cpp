@@ -75,10 +75,12 @@ TEST_F(UpdateFileTest, EveryValidationStep) {
   const std::uint32_t size = static_cast<std::uint32_t>(valid.size());
   const Row rows[] = {
       {"valid, first edition", valid, FileCheck::Valid},
-      {"second edition's letter", fromSpec([](UpdateFileSpec& s) { s.model_tag = "VKQV64JN0000000000"; }), FileCheck::Valid},
+      {"second edition's letter", fromSpec([](UpdateFileSpec& s) { s.model_tag = "VKQV64JN0000000000"; }),
+       FileCheck::Valid},
       {"only seven tag characters compared", fromSpec([](UpdateFileSpec& s) { s.model_tag = "VKQV64PX"; }),
        FileCheck::Valid},
-      {"byte after the tag never read", with([](UpdateFileSpec&, std::string& f) { f[123] = '\x00'; }), FileCheck::Valid},
+      {"byte after the tag never read", with([](UpdateFileSpec&, std::string& f) { f[123] = '\x00'; }),
+       FileCheck::Valid},
       {"first tag character differs", fromSpec([](UpdateFileSpec& s) { s.model_tag = "WKQV64PT"; }),
        FileCheck::WrongModelTag},
       {"tag in lower case", fromSpec([](UpdateFileSpec& s) { s.model_tag = "vkqv64pt"; }), FileCheck::WrongModelTag},
@@ -93,13 +95,13 @@ TEST_F(UpdateFileTest, EveryValidationStep) {
       {"area as long as the file",
        with([size](UpdateFileSpec&, std::string& f) { PutUpdateFileWord(f, 71, 0), PutUpdateFileWord(f, 83, size); }),
        FileCheck::AreaNotShorter},
-      {"area one byte shorter than the file",
-       with([size](UpdateFileSpec&, std::string& f) {
+      {"area one byte shorter than the file", with([size](UpdateFileSpec&, std::string& f) {
          PutUpdateFileWord(f, 71, 0), PutUpdateFileWord(f, 83, size - 1), SealAreaOverTheCrc(f);
        }),
        FileCheck::Valid},
-      {"area beyond the end",
-       with([size](UpdateFileSpec&, std::string& f) { PutUpdateFileWord(f, 71, size - 3), PutUpdateFileWord(f, 83, 4); }),
+      {"area beyond the end", with([size](UpdateFileSpec&, std::string& f) {
+         PutUpdateFileWord(f, 71, size - 3), PutUpdateFileWord(f, 83, 4);
+       }),
        FileCheck::AreaUnreadable},
       {"area offset near 4 GiB",
        with([](UpdateFileSpec&, std::string& f) { PutUpdateFileWord(f, 71, 0xFFFFFFFE), PutUpdateFileWord(f, 83, 8); }),
@@ -110,11 +112,13 @@ TEST_F(UpdateFileTest, EveryValidationStep) {
       {"empty area, CRC field not 0000",
        with([](UpdateFileSpec&, std::string& f) { PutUpdateFileWord(f, 83, 0), PutUpdateFileWord(f, 96, 0x00010000); }),
        FileCheck::ChecksumMismatch},
-      {"low half of the CRC word not read", with([](UpdateFileSpec&, std::string& f) { f[386] = '\x12', f[387] = '\x34'; }),
-       FileCheck::Valid},
-      {"one image byte changed", with([](UpdateFileSpec&, std::string& f) { f[962] ^= 0x01; }), FileCheck::ChecksumMismatch},
+      {"low half of the CRC word not read",
+       with([](UpdateFileSpec&, std::string& f) { f[386] = '\x12', f[387] = '\x34'; }), FileCheck::Valid},
+      {"one image byte changed", with([](UpdateFileSpec&, std::string& f) { f[962] ^= 0x01; }),
+       FileCheck::ChecksumMismatch},
       {"CRC field changed", with([](UpdateFileSpec&, std::string& f) { f[385] ^= 0x80; }), FileCheck::ChecksumMismatch},
-      {"unread header bytes hold anything", fromSpec([](UpdateFileSpec& s) { s.header_fill = 0xA5; }), FileCheck::Valid},
+      {"unread header bytes hold anything", fromSpec([](UpdateFileSpec& s) { s.header_fill = 0xA5; }),
+       FileCheck::Valid},
       // Area length, offset and CRC all read 0 beyond the end: an empty area with CRC 0x0000.
       {"file ends before byte 336", valid.substr(0, 200), FileCheck::Valid},
       // The CRC word reads 0, the images' area beyond the end can't be read.

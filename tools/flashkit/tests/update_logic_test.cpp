@@ -73,10 +73,12 @@ TEST_F(UpdateLogicTest, OnlyTheNewerMainPartIsFlaggedListedAndSent) {
   EXPECT_EQ(names, u"    Main PCB firmware\r\n");
   EXPECT_EQ(versions, u"1.02.0003 -> 1.02.0004\r\n");
   logic_.BuildSkippedList(names, versions);
-  EXPECT_EQ(names,
-            u"    Actuator firmware\r\n    Message data\r\n    Test print data\r\n    Head firmware\r\n    LCD firmware\r\n");
-  EXPECT_EQ(versions, u"1.02.0003 -> 1.02.0003\r\n1.02.0003 -> 1.02.0003\r\n1.02.0003 -> 1.02.0003\r\n"
-                      u"1.02.0003 -> 1.02.0003\r\n1.02.0003 -> 1.02.0003\r\n");
+  EXPECT_EQ(
+      names,
+      u"    Actuator firmware\r\n    Message data\r\n    Test print data\r\n    Head firmware\r\n    LCD firmware\r\n");
+  EXPECT_EQ(versions,
+            u"1.02.0003 -> 1.02.0003\r\n1.02.0003 -> 1.02.0003\r\n1.02.0003 -> 1.02.0003\r\n"
+            u"1.02.0003 -> 1.02.0003\r\n1.02.0003 -> 1.02.0003\r\n");
 
   ASSERT_EQ(logic_.SendUpdateParts(), 0);
   const auto parts = SentParts();
@@ -126,14 +128,22 @@ TEST_F(UpdateLogicTest, PrinterVersionsAgainstTheFile) {
   };
   const std::vector<Row> rows = {
       // Whole words compared: a higher major outweighs minor and build.
-      {"printer newer", AllParts(0x02000000), {0, 0, 0, 0, 0, 0}, {0x02000000, 0x02000000, 0x02000000, 0x02000000,
-                                                                   0x02000000, 0x02000000}},
-      {"actuators differ", with(AllParts(0x01020003), 0x0202, 0x01020002), {1, 1, 0, 0, 0, 0},
+      {"printer newer",
+       AllParts(0x02000000),
+       {0, 0, 0, 0, 0, 0},
+       {0x02000000, 0x02000000, 0x02000000, 0x02000000, 0x02000000, 0x02000000}},
+      {"actuators differ",
+       with(AllParts(0x01020003), 0x0202, 0x01020002),
+       {1, 1, 0, 0, 0, 0},
        {0x01020003, 0, 0x01020003, 0x01020003, 0x01020003, 0x01020003}},
-      {"one head differs", with(AllParts(0x01020003), 0x0603, 0x01020004), {1, 0, 0, 0, 1, 0},
+      {"one head differs",
+       with(AllParts(0x01020003), 0x0603, 0x01020004),
+       {1, 0, 0, 0, 1, 0},
        {0x01020003, 0x01020003, 0x01020003, 0x01020003, 0, 0x01020003}},
       // No special heads: their keys are absent, the six head values differ.
-      {"no special heads", AllParts(0x01020003, false), {1, 0, 0, 0, 1, 0},
+      {"no special heads",
+       AllParts(0x01020003, false),
+       {1, 0, 0, 0, 1, 0},
        {0x01020003, 0x01020003, 0x01020003, 0x01020003, 0, 0x01020003}},
   };
   for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -249,12 +259,9 @@ TEST_F(UpdateLogicTest, ModelCheck) {
     const char* model;
     std::int32_t ok;
   } rows[] = {
-      {"VKQ60SBJ2000042", 1},
-      {"vkq60sbj2000042XYZ", 1},  // the first 15 characters, in upper case
-      {"VKQ60SBJ2000042000", 1},
-      {"VKQ60SBJ200004", 0},  // 14 characters
-      {"VKQ60SBJ2000043", 0},
-      {"", 0},
+      {"VKQ60SBJ2000042", 1},    {"vkq60sbj2000042XYZ", 1},  // the first 15 characters, in upper case
+      {"VKQ60SBJ2000042000", 1}, {"VKQ60SBJ200004", 0},      // 14 characters
+      {"VKQ60SBJ2000043", 0},    {"", 0},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     SCOPED_TRACE(rows[i].model);
@@ -302,11 +309,10 @@ TEST(UpdateErrors, WarningsAndResultTexts) {
     UINT warning;
     UINT result;
   } rows[] = {
-      {0, 0, 0},       {1, 155, 0},      {14, 155, 0},     {15, 155, 0},     {16, 155, 0},    {17, 155, 0},
-      {18, 155, 0},    {1009, 158, 0},   {6, 0, 159},      {7, 0, 160},      {1002, 0, 161},  {1004, 0, 161},
-      {1007, 0, 161},  {1010, 0, 161},   {1001, 0, 130},   {1003, 0, 130},   {1005, 0, 130},  {1006, 0, 130},
-      {1008, 0, 130},  {1011, 0, 130},   {-1, 0, 130},     {2, 0, 130},      {5, 0, 130},     {8, 0, 130},
-      {13, 0, 130},    {19, 0, 130},     {1000, 0, 130},
+      {0, 0, 0},      {1, 155, 0},    {14, 155, 0},   {15, 155, 0},   {16, 155, 0},   {17, 155, 0},   {18, 155, 0},
+      {1009, 158, 0}, {6, 0, 159},    {7, 0, 160},    {1002, 0, 161}, {1004, 0, 161}, {1007, 0, 161}, {1010, 0, 161},
+      {1001, 0, 130}, {1003, 0, 130}, {1005, 0, 130}, {1006, 0, 130}, {1008, 0, 130}, {1011, 0, 130}, {-1, 0, 130},
+      {2, 0, 130},    {5, 0, 130},    {8, 0, 130},    {13, 0, 130},   {19, 0, 130},   {1000, 0, 130},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.code);

@@ -122,10 +122,12 @@ TEST_F(Wizard, DemonstrationRunFromTheFileToSuccess) {
   Defer();
   buttons = ut::Buttons(sheet_);
   EXPECT_TRUE(buttons.backEnabled && buttons.nextEnabled);
-  EXPECT_EQ(Text(IDC_TEXT_1010), u"Start the update of the next firm.\r\n    Main PCB firmware\r\n    Actuator firmware\r\n"
-                                 u"    Message data\r\n    Test print data\r\n    Head firmware\r\n    LCD firmware\r\n");
-  EXPECT_EQ(Text(IDC_TEXT_1011), u"\r\n0.01.0000 -> 4.01.0a2b\r\n0.01.0000 -> 1.02.0003\r\n0.01.0000 -> 1.02.0003\r\n"
-                                 u"0.01.0000 -> 1.02.0003\r\n0.01.0000 -> 1.02.0003\r\n0.01.0000 -> 1.02.0003\r\n");
+  EXPECT_EQ(Text(IDC_TEXT_1010),
+            u"Start the update of the next firm.\r\n    Main PCB firmware\r\n    Actuator firmware\r\n"
+            u"    Message data\r\n    Test print data\r\n    Head firmware\r\n    LCD firmware\r\n");
+  EXPECT_EQ(Text(IDC_TEXT_1011),
+            u"\r\n0.01.0000 -> 4.01.0a2b\r\n0.01.0000 -> 1.02.0003\r\n0.01.0000 -> 1.02.0003\r\n"
+            u"0.01.0000 -> 1.02.0003\r\n0.01.0000 -> 1.02.0003\r\n0.01.0000 -> 1.02.0003\r\n");
   ASSERT_TRUE(ut::PressNext(sheet_));
 
   // The printer restarts: nothing to press until Confirm is ticked.
@@ -216,11 +218,13 @@ TEST_F(Wizard, UpdateOfAPrinterThatThenReportsTheNewVersions) {
   EXPECT_EQ(ut::Items(ut::Control(sheet_, IDC_PRINTER_COMBO)), std::vector<std::u16string>{kQueue});
   ASSERT_TRUE(ut::PressNext(sheet_));
   ASSERT_EQ(Page(), IDD_ONE_TIME);
-  EXPECT_EQ(Text(IDC_TEXT_1010), u"Start the update of the next firm.\r\n    Main PCB firmware\r\n\r\n"
-                                 u"The next firm does not update.\r\n    Actuator firmware\r\n    Message data\r\n"
-                                 u"    Test print data\r\n    Head firmware\r\n    LCD firmware\r\n");
-  EXPECT_EQ(Text(IDC_TEXT_1011), u"\r\n1.02.0003 -> 4.01.0a2b\r\n\r\n\r\n1.02.0003 -> 1.02.0003\r\n1.02.0003 -> 1.02.0003\r\n"
-                                 u"1.02.0003 -> 1.02.0003\r\n1.02.0003 -> 1.02.0003\r\n1.02.0003 -> 1.02.0003\r\n");
+  EXPECT_EQ(Text(IDC_TEXT_1010),
+            u"Start the update of the next firm.\r\n    Main PCB firmware\r\n\r\n"
+            u"The next firm does not update.\r\n    Actuator firmware\r\n    Message data\r\n"
+            u"    Test print data\r\n    Head firmware\r\n    LCD firmware\r\n");
+  EXPECT_EQ(Text(IDC_TEXT_1011),
+            u"\r\n1.02.0003 -> 4.01.0a2b\r\n\r\n\r\n1.02.0003 -> 1.02.0003\r\n1.02.0003 -> 1.02.0003\r\n"
+            u"1.02.0003 -> 1.02.0003\r\n1.02.0003 -> 1.02.0003\r\n1.02.0003 -> 1.02.0003\r\n");
   Defer();
   ASSERT_TRUE(ut::PressNext(sheet_));
   ASSERT_EQ(Page(), IDD_UPDATING);

@@ -51,8 +51,7 @@ INT_PTR MessageDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) 
         return FALSE;
       }
       return FALSE;
-    default:
-      return FALSE;
+    default: return FALSE;
   }
 }
 
@@ -69,7 +68,8 @@ void ShowMessageDialog(const std::string& text) {
 }
 
 bool RunSaveAsDialog(char* name, std::size_t size, const SaveChoice& choice, DWORD* error) {
-  static const char kFilter[] = "KQV6E Print File (*.qdv6e)\0*.qdv6e\0KQV6 Print File (*.qdv6)\0*.qdv6\0All Files\0*.*\0";
+  static const char kFilter[] =
+      "KQV6E Print File (*.qdv6e)\0*.qdv6e\0KQV6 Print File (*.qdv6)\0*.qdv6\0All Files\0*.*\0";
   OPENFILENAMEA ofn{};
   ofn.lStructSize = sizeof ofn;
   ofn.hwndOwner = nullptr;
@@ -77,7 +77,8 @@ bool RunSaveAsDialog(char* name, std::size_t size, const SaveChoice& choice, DWO
   ofn.nFilterIndex = static_cast<DWORD>(choice.filterIndex());
   ofn.lpstrFile = name;
   ofn.nMaxFile = static_cast<DWORD>(size);
-  ofn.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_ENABLEHOOK | OFN_EXPLORER | OFN_ENABLESIZING;
+  ofn.Flags =
+      OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_ENABLEHOOK | OFN_EXPLORER | OFN_ENABLESIZING;
   ofn.lpstrDefExt = "qdv6";
   ofn.lpfnHook = SaveDialogHook;
   const bool chosen = GetSaveFileNameA(&ofn) != FALSE;

@@ -9,11 +9,11 @@
 
 #include "hosthelpers/messenger.h"
 #include "notifier.h"
-#include "save_text.h"
 #include "platform/host.h"
 #include "platform/kernel.h"
 #include "platform/uichoosers.h"
 #include "platform/uitest.h"
+#include "save_text.h"
 #include "testkit/hostroot.h"
 
 namespace {
@@ -22,7 +22,6 @@ using notifier::testing::SaveText;
 
 namespace fs = std::filesystem;
 namespace ut = kq::ui::test;
-
 
 std::string Bytes(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);

@@ -21,8 +21,8 @@ TEST(SaveChoice, TheViewersEndCodeChoosesSaveAndExtension) {
     bool save;
     const char* extension;
     int filter;
-  } cases[] = {{0x201, true, ".qdv6e", 1}, {1, true, ".qdv6", 2},    {513, true, ".qdv6e", 1},
-               {-1, false, ".qdv6e", 1},   {2, false, ".qdv6", 2},   {0, false, ".qdv6", 2},
+  } cases[] = {{0x201, true, ".qdv6e", 1}, {1, true, ".qdv6", 2},      {513, true, ".qdv6e", 1},
+               {-1, false, ".qdv6e", 1},   {2, false, ".qdv6", 2},     {0, false, ".qdv6", 2},
                {0x101, true, ".qdv6e", 1}, {0x200, false, ".qdv6e", 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.result);
@@ -86,7 +86,6 @@ TEST(SaveChoice, TheWindowsDirectoryIsAPrefixWithoutRegardToCase) {
   EXPECT_FALSE(notifier::StartsWithFolder("C:\\Users\\user\\Documents", "C:\\Windows"));
   EXPECT_FALSE(notifier::StartsWithFolder("C:\\", "C:\\Windows"));
 }
-
 
 std::string ViewerCalls(const kq::testkit::TempHostRoot& root) {
   std::ifstream in(root.path() / "viewer-standin/calls.txt");

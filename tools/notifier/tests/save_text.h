@@ -10,8 +10,9 @@ namespace notifier::testing {
 
 inline std::string SaveText(const std::string& printFile, const std::string& document) {
   std::string text;
-  for (const std::string& s : {printFile, document, std::string("Missing KQQuick Dll module."),
-                               std::string("Copy failed."), std::string("Delete failed."), std::string("Dialog error.")})
+  for (const std::string& s :
+       {printFile, document, std::string("Missing KQQuick Dll module."), std::string("Copy failed."),
+        std::string("Delete failed."), std::string("Dialog error.")})
     text += s + '\0';
   text.resize(hosthelpers::messenger::kTextBytes, '\0');
   return text;

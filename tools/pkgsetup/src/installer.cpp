@@ -68,7 +68,8 @@ bool ReadFileVersion(const WCHAR* path, FileVersion& out) {
   if (!GetFileVersionInfoW(path, handle, size, block.data())) return false;
   void* fixed = nullptr;
   UINT length = 0;
-  if (!VerQueryValueW(block.data(), u"\\", &fixed, &length) || !fixed || length < sizeof(VS_FIXEDFILEINFO)) return false;
+  if (!VerQueryValueW(block.data(), u"\\", &fixed, &length) || !fixed || length < sizeof(VS_FIXEDFILEINFO))
+    return false;
   VS_FIXEDFILEINFO info;
   std::memcpy(&info, fixed, sizeof info);
   out.part[0] = HIWORD(info.dwFileVersionMS);
@@ -120,7 +121,8 @@ LANGID ParseLanguageId(const WCHAR* commandLine) {
   bool negative = false;
   if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
   long value = 0;
-  for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9' && value < 0x7FFFFFFF / 10; ++i) value = value * 10 + (text[i] - u'0');
+  for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9' && value < 0x7FFFFFFF / 10; ++i)
+    value = value * 10 + (text[i] - u'0');
   if (negative) value = -value;
   return value == 0 ? LANGID{1033} : static_cast<LANGID>(value);
 }
@@ -140,8 +142,10 @@ void RunInstall(InstallContext& context, LANGID language) {
   ShowCopyingDialog(context, language);
   RemoveOldDriverPackages();
   const FamilyFlags flags = FindKQFPrinter();
-  if (!InstallPort(context)) rc = -10;
-  else if (rc == 0) rc = InstallDriver();
+  if (!InstallPort(context))
+    rc = -10;
+  else if (rc == 0)
+    rc = InstallDriver();
   if (flags.familyOnPort && !SetPrinterPort()) {
     CloseCopyingDialog(context);
     rc = -11;
@@ -184,7 +188,8 @@ void RemoveOldDriverPackages() {
 }
 
 bool IsOwnInf(const WCHAR* path) {
-  HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file =
+      CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE || !file) return false;
   std::string bytes(4096, '\0');  // the first line is all that is read
   DWORD read = 0;
@@ -192,9 +197,11 @@ bool IsOwnInf(const WCHAR* path) {
   CloseHandle(file);
   bytes.resize(read);
   std::u16string text;
-  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) {
+  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+      static_cast<unsigned char>(bytes[1]) == 0xFE) {
     for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)
-      text.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8)));
+      text.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                           (static_cast<unsigned char>(bytes[i + 1]) << 8)));
   } else if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
     text = kq::host::Utf8ToWide(bytes.substr(3));
   } else {
@@ -203,7 +210,9 @@ bool IsOwnInf(const WCHAR* path) {
     if (n > 0) MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), n);
   }
   // "; %s": the semicolon first, any blanks, then one token of at most 1,023 characters.
-  auto blank = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f'; };
+  auto blank = [](char16_t c) {
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f';
+  };
   if (text.empty() || text[0] != u';') return false;
   std::size_t i = 1;
   while (i < text.size() && blank(text[i])) ++i;
@@ -250,7 +259,8 @@ void FindResetPrinter(const WCHAR* printer, const WCHAR* port) {
   auto* info = reinterpret_cast<PRINTER_INFO_2W*>(buffer.data());
   std::u16string newPort = Text(port);
   info->pPortName = newPort.data();
-  if (!SetPrinterW(h, 2, reinterpret_cast<BYTE*>(info), 0)) ShowApiError(u"FindResetPrinter:SetPrinter", GetLastError());
+  if (!SetPrinterW(h, 2, reinterpret_cast<BYTE*>(info), 0))
+    ShowApiError(u"FindResetPrinter:SetPrinter", GetLastError());
   ClosePrinter(h);
 }
 
@@ -301,7 +311,8 @@ int InstallDriverByRundll() {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) return -5;
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    return -5;
   WaitPumping(process.hProcess);
   DWORD exitCode = 0;
   GetExitCodeProcess(process.hProcess, &exitCode);  // read, not used
@@ -397,16 +408,20 @@ void ShowInstallError(int rc, LANGID language) {
   std::snprintf(code, sizeof code, "  (%d)  \n\n", rc);
   const std::u16string codeText = kq::host::Utf8ToWide(code);
   std::u16string text;
-  if (rc == -1) text = LoadLangString(kStrMissingModules, language) + codeText;
-  else if (rc == -2 || rc == -3) text = LoadLangString(kStrBadSystem, language) + codeText;
-  else text = LoadLangString(kStrInstallFailed, language) + codeText + LoadLangString(kStrInstallAgain, language);
+  if (rc == -1)
+    text = LoadLangString(kStrMissingModules, language) + codeText;
+  else if (rc == -2 || rc == -3)
+    text = LoadLangString(kStrBadSystem, language) + codeText;
+  else
+    text = LoadLangString(kStrInstallFailed, language) + codeText + LoadLangString(kStrInstallAgain, language);
   const std::u16string caption = LoadLangString(kStrErrorCaption, language);
   MessageBoxW(nullptr, text.c_str(), caption.c_str(), MB_ICONERROR);
 }
 
 void ShowApiError(const char16_t* tag, DWORD error) {
   char caption[160];
-  std::snprintf(caption, sizeof caption, "ERROR!   %s = %d", kq::host::WideToUtf8(tag).c_str(), static_cast<int>(error));
+  std::snprintf(caption, sizeof caption, "ERROR!   %s = %d", kq::host::WideToUtf8(tag).c_str(),
+                static_cast<int>(error));
   WCHAR* message = nullptr;
   const DWORD userDefault = 0x0400;  // MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT)
   FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,

@@ -183,16 +183,18 @@ TEST_F(Installer, TheLanguageComesFromTheCommandLine) {
   EXPECT_EQ(Run(1041), 1u);
   auto boxes = kq::ui::MessageBoxLog();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, u"KQV-6 Polytint PLVM プリンタドライバのインストールに失敗しました。  (-4)  \n\n"
-                           u"もう一度最初からインストールしてください。");
+  EXPECT_EQ(boxes[0].text,
+            u"KQV-6 Polytint PLVM プリンタドライバのインストールに失敗しました。  (-4)  \n\n"
+            u"もう一度最初からインストールしてください。");
   EXPECT_EQ(boxes[0].caption, u"pkgsetup - エラー");
   EXPECT_EQ(boxes[0].type, 0x10u);
   kq::ui::ClearMessageBoxLog();
   EXPECT_EQ(Run(1033), 1u);
   boxes = kq::ui::MessageBoxLog();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text,
-            u"Failed to install KQV-6 Polytint PLVM Printer Driver.  (-4)  \n\nPlease install from the start once again.");
+  EXPECT_EQ(
+      boxes[0].text,
+      u"Failed to install KQV-6 Polytint PLVM Printer Driver.  (-4)  \n\nPlease install from the start once again.");
   EXPECT_EQ(boxes[0].caption, u"pkgsetup - Error");
 }
 
@@ -232,8 +234,9 @@ TEST_F(Installer, TheMonitorLibrariesAreReplacedOnlyByNewerOnes) {
     fs::remove(system / "KQV6PTFportmon.dll");
     if (c.installed) root.WriteFile("Windows/System32/KQV6PTFportmon.dll", Bytes(c.installed) + "installed");
     root.WriteFile("Setup/FPort/KQV6PTFportmon.dll", Bytes(c.source));
-    EXPECT_EQ(pkgsetup::IsSourceNewer(u"C:\\Setup\\FPort\\KQV6PTFportmon.dll", u"C:\\Windows\\System32\\KQV6PTFportmon.dll"),
-              c.replaced);
+    EXPECT_EQ(
+        pkgsetup::IsSourceNewer(u"C:\\Setup\\FPort\\KQV6PTFportmon.dll", u"C:\\Windows\\System32\\KQV6PTFportmon.dll"),
+        c.replaced);
     pkgsetup::InstallContext context;
     ASSERT_EQ(pkgsetup::FindPortMonitorFiles(context), 0);
     EXPECT_TRUE(pkgsetup::InstallPort(context));
@@ -243,8 +246,8 @@ TEST_F(Installer, TheMonitorLibrariesAreReplacedOnlyByNewerOnes) {
 }
 
 TEST_F(Installer, AnExistingFileOutputQueueIsMovedToThePortNotCreatedAgain) {
-  ASSERT_TRUE(sp::AddQueue({.name = u"Veltrin KQV-6 Polytint PLVM FileOutput", .driver = u"Veltrin KQV-6 Polytint PLVM",
-                            .port = u"FILE:"}));
+  ASSERT_TRUE(sp::AddQueue(
+      {.name = u"Veltrin KQV-6 Polytint PLVM FileOutput", .driver = u"Veltrin KQV-6 Polytint PLVM", .port = u"FILE:"}));
   EXPECT_EQ(Run(), 0u);
   EXPECT_EQ(PortOf(u"Veltrin KQV-6 Polytint PLVM FileOutput"), u"KQV6PLVMFPort");
   EXPECT_EQ(QueueCount(), 1u);
@@ -253,7 +256,8 @@ TEST_F(Installer, AnExistingFileOutputQueueIsMovedToThePortNotCreatedAgain) {
 
 TEST_F(Installer, APrinterOnTheOlderPortEndsOnTheNewOne) {
   InstallMonitor(u"KQV6PTFPort");
-  ASSERT_TRUE(sp::AddQueue({.name = u"Shop printer", .driver = u"Veltrin KQV-6 Polytint PLVM", .port = u"KQV6PTFPort"}));
+  ASSERT_TRUE(
+      sp::AddQueue({.name = u"Shop printer", .driver = u"Veltrin KQV-6 Polytint PLVM", .port = u"KQV6PTFPort"}));
   EXPECT_EQ(Run(), 0u);
   EXPECT_EQ(PortOf(u"Shop printer"), u"KQV6PLVMFPort");
   EXPECT_EQ(QueueCount(), 1u) << "a printer of the model was there: no new queue";
@@ -311,8 +315,9 @@ TEST_F(Installer, AMissingMonitorLibraryStopsThePortStep) {
   EXPECT_EQ(boxes[0].caption, u"ERROR!   InstallPort:CopyFile1 = 2");
   EXPECT_EQ(boxes[0].text, u"The system cannot find the file specified.\r\n");
   EXPECT_EQ(boxes[0].type, 0x40u);
-  EXPECT_EQ(boxes[1].text,
-            u"Failed to install KQV-6 Polytint PLVM Printer Driver.  (-10)  \n\nPlease install from the start once again.");
+  EXPECT_EQ(
+      boxes[1].text,
+      u"Failed to install KQV-6 Polytint PLVM Printer Driver.  (-10)  \n\nPlease install from the start once again.");
   EXPECT_EQ(pkgsetup::FindKQDriver(), 0) << "the driver step did not run";
   EXPECT_EQ(QueueCount(), 0u);
 }
@@ -324,7 +329,8 @@ TEST_F(Installer, TheFinalBoxNamesEachCodesCause) {
   } cases[] = {
       {-1, u"Not found required DLL modules.  (-1)  \n\n"},
       {-2, u"Cannot install KQV-6 Polytint PLVM Printer Driver on this operating system.  (-2)  \n\n"},
-      {-12, u"Failed to install KQV-6 Polytint PLVM Printer Driver.  (-12)  \n\nPlease install from the start once again."},
+      {-12,
+       u"Failed to install KQV-6 Polytint PLVM Printer Driver.  (-12)  \n\nPlease install from the start once again."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.rc);
@@ -345,8 +351,8 @@ namespace {
 
 TEST(CopyingWindow, ItShowsTheCopyingTextAndCannotBeClosedByTheUser) {
   kq::testkit::TempHostRoot root;
-  for (const auto& [language, text] : {std::pair<LANGID, std::u16string>{1033, u"Copying Files..."},
-                                       {1041, u"ファイルをコピーしています..."}}) {
+  for (const auto& [language, text] :
+       {std::pair<LANGID, std::u16string>{1033, u"Copying Files..."}, {1041, u"ファイルをコピーしています..."}}) {
     SCOPED_TRACE(language);
     pkgsetup::InstallContext context;
     pkgsetup::ShowCopyingDialog(context, language);

@@ -16,9 +16,9 @@ extern "C" {
 #define JOBPEEK_PATH_UNITS 260
 
 typedef struct ViewerArgs {
-  int32_t mode;                         /* 0 browse, 1 show one print file and ask to save it */
-  int32_t flag;                         /* not read by the viewer */
-  uint16_t path[JOBPEEK_PATH_UNITS];    /* UTF-16, NUL-terminated; the file of mode 1 */
+  int32_t mode;                      /* 0 browse, 1 show one print file and ask to save it */
+  int32_t flag;                      /* not read by the viewer */
+  uint16_t path[JOBPEEK_PATH_UNITS]; /* UTF-16, NUL-terminated; the file of mode 1 */
 } ViewerArgs;
 
 /* The export, looked up by name (GetProcAddress(module, "KQV6Quick")) and called on the caller's

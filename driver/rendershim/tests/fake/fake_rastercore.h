@@ -11,12 +11,12 @@
 namespace fake {
 
 struct Script {
-  std::int32_t openStatus = 0;   // negative: the open fails and returns the all-ones handle
+  std::int32_t openStatus = 0;  // negative: the open fails and returns the all-ones handle
   std::int32_t bandResult = 0;
   std::int32_t endResult = 0;
   std::int32_t closeResult = 0;
   std::int32_t transOpenStatus = 0;
-  bool useTempStreams = true;    // bands also write to streams 1-3, copied at the page end
+  bool useTempStreams = true;  // bands also write to streams 1-3, copied at the page end
 };
 
 struct State {

@@ -92,7 +92,8 @@ BOOL CMainPage::OnInitDialog() {
   CMelvoPage::OnInitDialog();
   HWND page = GetSafeHwnd();
   MapCommand(kSearchButton, BN_CLICKED, [this] { OnSearch(); });
-  for (int id : {kVariantRadio611, kVariantRadio622, kVariantRadioPlvm}) MapCommand(id, BN_CLICKED, [this] { OnVariant(); });
+  for (int id : {kVariantRadio611, kVariantRadio622, kVariantRadioPlvm})
+    MapCommand(id, BN_CLICKED, [this] { OnVariant(); });
   MapCommand(kPrinterList, CBN_SELCHANGE, [this] { OnPrinterChanged(); });
 
   // The menu panel goes onto the frame's client area and scrolls over its full height.
@@ -174,7 +175,8 @@ void CMainPage::OnPrinterChanged() {
   std::uint32_t bits = 0;
   if (!empty) {
     LRESULT index = ::SendMessageW(list, CB_GETCURSEL, 0, 0);
-    bits = static_cast<std::uint32_t>(::SendMessageW(list, CB_GETITEMDATA, static_cast<WPARAM>(index < 0 ? 0 : index), 0));
+    bits =
+        static_cast<std::uint32_t>(::SendMessageW(list, CB_GETITEMDATA, static_cast<WPARAM>(index < 0 ? 0 : index), 0));
   }
   PrinterChoice choice = ChoiceForPrinter(empty, bits);
   ::EnableWindow(PanelItem(kRadioIpAddress), choice.ipEntryEnabled ? TRUE : FALSE);
@@ -197,8 +199,10 @@ BOOL CMainPage::OnSetActive() {
   Sheet()->SetWizButtonsDeferred(PrinterCount() > 0 ? PSWIZB_NEXT : 0);
   Sheet()->EnableCancelButton(true);
   Sheet()->SetCancelButtonText(260);
-  if (PanelChecked(kRadioIpAddress) || PanelChecked(kRadioLog)) panel_.ScrollToBottom();
-  else panel_.ScrollToTop();
+  if (PanelChecked(kRadioIpAddress) || PanelChecked(kRadioLog))
+    panel_.ScrollToBottom();
+  else
+    panel_.ScrollToTop();
   return CMelvoPage::OnSetActive();
 }
 
@@ -210,7 +214,8 @@ LRESULT CMainPage::OnWizardNext() {
   HWND list = Item(kPrinterList);
   LRESULT index = ::SendMessageW(list, CB_GETCURSEL, 0, 0);
   std::u16string name = SelectedText(list);
-  std::uint32_t bits = index < 0 ? 0 : static_cast<std::uint32_t>(::SendMessageW(list, CB_GETITEMDATA, static_cast<WPARAM>(index), 0));
+  std::uint32_t bits =
+      index < 0 ? 0 : static_cast<std::uint32_t>(::SendMessageW(list, CB_GETITEMDATA, static_cast<WPARAM>(index), 0));
   sheet->SetPrinterName(name);
   sheet->SetPrinterClass(bits);
   if (name != previousName || bits != previousBits) sheet->ClearDoneFlags();

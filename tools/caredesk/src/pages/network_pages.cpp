@@ -87,7 +87,8 @@ BOOL CIp1Page::OnSetActive() {
   Sheet()->SetWizButtonsDeferred(PSWIZB_BACK | PSWIZB_NEXT);
   Sheet()->GetIpv4Address(Address, Mask, Gateway);
   const std::uint32_t values[3] = {Address, Mask, Gateway};
-  for (int i = 0; i < 3; ++i) ::SendMessageW(Item(kAddressControls[i]), IPM_SETADDRESS, 0, static_cast<LPARAM>(values[i]));
+  for (int i = 0; i < 3; ++i)
+    ::SendMessageW(Item(kAddressControls[i]), IPM_SETADDRESS, 0, static_cast<LPARAM>(values[i]));
   return CMelvoPage::OnSetActive();
 }
 
@@ -106,18 +107,10 @@ LRESULT CIp1Page::OnWizardNext() {
   }
   int code = Sheet()->UpdateIpv4Address(Address, Mask, Gateway);
   switch (code) {
-    case 0:
-      ShowInfoBox(kAssigned, GetSafeHwnd());
-      return kPageMain;
-    case 12:
-      ShowInfoBox(378, GetSafeHwnd());
-      return kStay;
-    case 13:
-      ShowInfoBox(379, GetSafeHwnd());
-      return kStay;
-    default:
-      ShowKqBidiError(code);
-      return kStay;
+    case 0: ShowInfoBox(kAssigned, GetSafeHwnd()); return kPageMain;
+    case 12: ShowInfoBox(378, GetSafeHwnd()); return kStay;
+    case 13: ShowInfoBox(379, GetSafeHwnd()); return kStay;
+    default: ShowKqBidiError(code); return kStay;
   }
 }
 
@@ -132,8 +125,8 @@ BOOL CIp4Page::OnInitDialog() {
   SetText(1177, 388);
   HWND edit = Item(kHostNameEdit);
   if (edit)
-    g_hostNameProc = reinterpret_cast<WNDPROC>(
-        ::SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&HostNameFilter)));
+    g_hostNameProc =
+        reinterpret_cast<WNDPROC>(::SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&HostNameFilter)));
   return TRUE;
 }
 

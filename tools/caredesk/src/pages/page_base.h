@@ -23,7 +23,7 @@ class CMelvoPage : public CPropertyPage {
 
   // Helpers over the page's controls.
   HWND Item(int id) const { return ::GetDlgItem(GetSafeHwnd(), id); }
-  void SetText(int control, UINT stringId) const;  // SetLangWindowText
+  void SetText(int control, UINT stringId) const;      // SetLangWindowText
   void SetBoldText(int control, UINT stringId) const;  // the bold font and the string
   std::u16string ItemText(int id) const;
 

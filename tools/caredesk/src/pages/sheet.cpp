@@ -55,8 +55,8 @@ void CMelvoSheet::SetCancelButtonText(UINT stringId) {
   hosthelpers::SetLangWindowText(::GetDlgItem(GetSafeHwnd(), IDCANCEL), stringId);
 }
 
-
-CMelvoPage::CMelvoPage(UINT dialogId, CMelvoSheet& sheet) : CPropertyPage(dialogId), sheet_(&sheet), dialogId_(dialogId) {
+CMelvoPage::CMelvoPage(UINT dialogId, CMelvoSheet& sheet)
+    : CPropertyPage(dialogId), sheet_(&sheet), dialogId_(dialogId) {
   m_psp.dwFlags &= ~PSP_HASHELP;
 }
 

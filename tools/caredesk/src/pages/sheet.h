@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/afx.h"
 #include "page_table.h"
+#include "platform/afx.h"
 #include "sheet_core.h"
 #include "toolscommon/toolsheet.h"
 

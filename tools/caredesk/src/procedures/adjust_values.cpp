@@ -7,8 +7,10 @@ std::vector<std::u16string> NumberListItems(int first, int last, bool plusSign) 
   const int step = first <= last ? 1 : -1;
   for (int v = first;; v += step) {
     std::u16string text;
-    if (v < 0) text += u'-';
-    else if (v > 0 && plusSign) text += u'+';
+    if (v < 0)
+      text += u'-';
+    else if (v > 0 && plusSign)
+      text += u'+';
     const std::string digits = std::to_string(v < 0 ? -v : v);
     text.append(digits.begin(), digits.end());
     items.push_back(std::move(text));
@@ -50,9 +52,7 @@ AlignOffsets AlignmentOffsets(int positionX1092, int positionY1091) {
   return AlignOffsets{positionY1091 - 6, 6 - positionX1092};
 }
 
-bool AlignXInRange(int currentX, int x) {
-  return static_cast<std::uint32_t>(currentX + 64 + x) <= 127u;
-}
+bool AlignXInRange(int currentX, int x) { return static_cast<std::uint32_t>(currentX + 64 + x) <= 127u; }
 
 int FirstHeadNotDone(const DoneFlags& done, int headCount) {
   for (int i = 0; i < headCount && i < kHeads; ++i)

@@ -12,7 +12,6 @@
 
 namespace caredesk::procedures {
 
-
 struct HumidifyDayRow {
   bool ticked = false;
   std::u16string start;

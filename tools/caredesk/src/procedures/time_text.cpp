@@ -30,8 +30,10 @@ int ParseTimeText(std::u16string_view text) {
   if (text.empty()) return kTimeEmpty;
   bool colon = false;
   for (char16_t c : text) {
-    if (c == u':') colon = true;
-    else if (!IsDigit(c)) return kTimeBadCharacter;
+    if (c == u':')
+      colon = true;
+    else if (!IsDigit(c))
+      return kTimeBadCharacter;
   }
   if (!colon) {
     const std::uint64_t v = Decimal(text);

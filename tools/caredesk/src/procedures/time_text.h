@@ -13,7 +13,7 @@ namespace caredesk::procedures {
 // Results of ParseTimeText below 0.
 constexpr int kTimeOutOfRange = -1;  // hour above 23 or minute above 59
 constexpr int kTimeBadCharacter = -2;
-constexpr int kTimeBadParts = -3;    // not exactly one ':'
+constexpr int kTimeBadParts = -3;  // not exactly one ':'
 constexpr int kTimeEmpty = -4;
 
 // A time value: hour in bits 15-8, minute in bits 7-0. -1 (as a word kTimeNotSet) is no time.

@@ -131,7 +131,6 @@ TEST_F(FiringWizard, AFailedResetStopsBeforeThePattern) {
   EXPECT_TRUE(TakeJobNames().empty());
 }
 
-
 class ColourWizard : public ProcedureSheet {};
 
 TEST_F(ColourWizard, ResetOptionalAndPairsInTurn) {

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "../printer_queue.h"
 #include "hosthelpers/hostenv.h"
 #include "page_table.h"
 #include "pages/sheet.h"
@@ -26,7 +27,6 @@
 #include "testkit/emulator_service.h"
 #include "testkit/hostroot.h"
 #include "testkit/printer_settings.h"
-#include "../printer_queue.h"
 
 namespace caredesk::procedures_test {
 
@@ -69,8 +69,15 @@ class ProcedureSheet : public testing::Test {
     emulator_ = caredesk_test::StartNetworkPrinter(address, kQueue);
     settings_ = std::make_unique<kq::testkit::PrinterSettings>(*emulator_);
     eeprom_.Attach(*emulator_);
-    for (auto [request, reply] : {std::pair<std::uint16_t, std::uint16_t>{48, 34}, {116, 97}, {63, 35}, {62, 35},
-                                  {157, 103}, {109, 61}, {114, 62}, {49, 52}, {50, 88}})
+    for (auto [request, reply] : {std::pair<std::uint16_t, std::uint16_t>{48, 34},
+                                  {116, 97},
+                                  {63, 35},
+                                  {62, 35},
+                                  {157, 103},
+                                  {109, 61},
+                                  {114, 62},
+                                  {49, 52},
+                                  {50, 88}})
       emulator_->Answer(request, reply, Result(0));
     // The operator administers the queue, so the check-pattern jobs go through the spooler.
     const std::u16string port = u"IP_" + kq::host::Utf8ToWide(address);

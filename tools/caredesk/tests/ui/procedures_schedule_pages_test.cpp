@@ -52,8 +52,9 @@ TEST_F(CirculationPages, TimesNormalisedCheckedAndSentAfterTheClock) {
   EXPECT_EQ(PageId(), 101);
   const Items sent = TakeItems();
   EXPECT_EQ(Codes(sent), (std::vector<std::uint16_t>{128, 130}));
-  EXPECT_EQ(sent.back().payload, (Bytes{0x06, 0, 0, 0, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x04, 0x00, 0x01, 0x00, 0x08,
-                                        0x00, 0x01, 0x00, 0x0C, 0x00, 0x02, 0x00, 0x10, 0x00, 0x01, 0x00, 0x14, 0x00}));
+  EXPECT_EQ(sent.back().payload,
+            (Bytes{0x06, 0,    0,    0,    0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x04, 0x00, 0x01, 0x00,
+                   0x08, 0x00, 0x01, 0x00, 0x0C, 0x00, 0x02, 0x00, 0x10, 0x00, 0x01, 0x00, 0x14, 0x00}));
 }
 
 TEST_F(CirculationPages, WarningsOfTheStartTimes) {
@@ -139,8 +140,14 @@ TEST_F(HumidifyPages, MondayScheduleThenTheExtension) {
   Bytes week = {0x07, 0, 0, 0, 0, 0, 0, 0};
   for (std::uint8_t day = 0; day < 7; ++day) {
     const bool monday = day == 1;
-    const Bytes entry = {0x01, day, monday ? std::uint8_t{9} : std::uint8_t{0xFF}, monday ? std::uint8_t{0} : std::uint8_t{0xFF},
-                         monday ? std::uint8_t{17} : std::uint8_t{0xFF}, monday ? std::uint8_t{59} : std::uint8_t{0xFF}, 0, 0};
+    const Bytes entry = {0x01,
+                         day,
+                         monday ? std::uint8_t{9} : std::uint8_t{0xFF},
+                         monday ? std::uint8_t{0} : std::uint8_t{0xFF},
+                         monday ? std::uint8_t{17} : std::uint8_t{0xFF},
+                         monday ? std::uint8_t{59} : std::uint8_t{0xFF},
+                         0,
+                         0};
     week.insert(week.end(), entry.begin(), entry.end());
   }
   EXPECT_EQ(sent[1].payload, week);

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "../printer_queue.h"
 #include "hosthelpers/hostenv.h"
 #include "pages/app.h"
 #include "platform/host.h"
@@ -17,11 +18,10 @@
 #include "platform/spooler.h"
 #include "platform/ui.h"
 #include "platform/uitest.h"
+#include "platform/usb.h"
 #include "testkit/emulator.h"
 #include "testkit/hostroot.h"
-#include "../printer_queue.h"
 #include "testkit/usb_device.h"
-#include "platform/usb.h"
 
 namespace caredesk_test {
 
@@ -87,18 +87,25 @@ class Wizard : public testing::Test {
     using kq::spooler::PortKind;
     const std::u16string instance = u"USB\\VID_1A2B&PID_0006\\KQ0001";
     ASSERT_TRUE(kq::spooler::AddPort({.name = u"USB001", .kind = PortKind::Usb}));
-    ASSERT_TRUE(kq::spooler::AddQueue({.name = queue, .driver = u"Veltrin KQV-6 Polytint PLVM", .port = u"USB001",
+    ASSERT_TRUE(kq::spooler::AddQueue({.name = queue,
+                                       .driver = u"Veltrin KQV-6 Polytint PLVM",
+                                       .port = u"USB001",
                                        .fullAccess = {kq::spooler::CurrentUser()}}));
     ASSERT_TRUE(kq::spooler::SetQueueData(queue, u"VlNuvCheck", 4 /* REG_DWORD */, {0, 0, 0, 0}));
     const std::u16string root = u"USB#ROOT_HUB30#4&2b1c3f0&0&0";
-    kq::usb::AddController({.path = u"\\\\?\\pci#ven_8086&dev_a36d#3&11583659&0&a0#{3abf6f2d-71c4-462a-8a92-1e6861e6af27}",
-                            .rootHub = root});
+    kq::usb::AddController(
+        {.path = u"\\\\?\\pci#ven_8086&dev_a36d#3&11583659&0&a0#{3abf6f2d-71c4-462a-8a92-1e6861e6af27}",
+         .rootHub = root});
     kq::usb::AddHub({.name = root, .ports = 4});
-    kq::usb::AddConnection({.hub = root, .port = 2, .vendorId = 0x1A2B, .productId = 0x0006, .serial = u"KQ0001",
-                            .pipes = {{.endpointAddress = 0x02, .maxPacketSize = 512},
-                                      {.endpointAddress = 0x81, .maxPacketSize = 64}}});
-    kq::usb::AddPrinter({.instanceId = instance, .portName = u"USB001",
-                         .deviceId = "MFG:Veltrin;CMD:KQ;MDL:KQV600 PLVM;CLS:PRINTER;"});
+    kq::usb::AddConnection(
+        {.hub = root,
+         .port = 2,
+         .vendorId = 0x1A2B,
+         .productId = 0x0006,
+         .serial = u"KQ0001",
+         .pipes = {{.endpointAddress = 0x02, .maxPacketSize = 512}, {.endpointAddress = 0x81, .maxPacketSize = 64}}});
+    kq::usb::AddPrinter(
+        {.instanceId = instance, .portName = u"USB001", .deviceId = "MFG:Veltrin;CMD:KQ;MDL:KQV600 PLVM;CLS:PRINTER;"});
     emulator_ = std::make_unique<kq::testkit::PrinterEmulator>("127.0.0.1", 0, 0, -1);
     device_ = std::make_unique<kq::testkit::EmulatedUsbDevice>(*emulator_, instance);
   }

@@ -55,8 +55,9 @@ TEST_F(Wizard, DemoStartOffersTheVirtualPrinter) {
   EXPECT_TRUE(ut::Checked(Item(1045)));
   EXPECT_TRUE(ut::Enabled(Item(1046)));
   EXPECT_FALSE(ut::Visible(Item(1337)));
-  EXPECT_EQ(ut::Text(Item(1063)),
-            u"Make initial settings after head replacement. (Factory initial settings have been made before shipping.)");
+  EXPECT_EQ(
+      ut::Text(Item(1063)),
+      u"Make initial settings after head replacement. (Factory initial settings have been made before shipping.)");
   EXPECT_EQ(ut::Text(Item(1043)), u"Search");
   // The About box from the system menu.
   ASSERT_TRUE(ut::ChooseSystemMenu(sheet_, 16));
@@ -226,7 +227,8 @@ TEST_F(Wizard, DemoLogRunsTheWholeProgress) {
   std::u16string text = ut::Text(status);
   const std::u16string folder = u"C:\\Users\\" + kq::spooler::CurrentUser() + u"\\Documents\\KQV6E_xxxx0000_";
   EXPECT_EQ(text.substr(0, folder.size()), folder);
-  EXPECT_NE(text.find(u".log\nA Log File was successfully created. Thanks for your cooperation."), std::u16string::npos);
+  EXPECT_NE(text.find(u".log\nA Log File was successfully created. Thanks for your cooperation."),
+            std::u16string::npos);
   EXPECT_TRUE(ut::Enabled(GetDlgItem(sheet_, IDCANCEL)));
   EXPECT_TRUE(ut::Buttons(sheet_).nextEnabled);
   // No file in demo mode.
@@ -245,8 +247,8 @@ TEST_F(Wizard, LogFromThePrinterIntoTheChosenFolder) {
   const std::string serial = "A0123456";
   std::copy(serial.begin(), serial.end(), payload.begin() + 22);
   emulator_->Answer(108, 60, payload);
-  kq::testkit::ServeLog(*emulator_, {kq::testkit::LogPieceItem(0, {'a', 'b'}, false),
-                                     kq::testkit::LogPieceItem(1, {'c'}, true)});
+  kq::testkit::ServeLog(*emulator_,
+                        {kq::testkit::LogPieceItem(0, {'a', 'b'}, false), kq::testkit::LogPieceItem(1, {'c'}, true)});
   Start(u"caredesk.exe");
   ASSERT_TRUE(ut::Click(sheet_, 1047));
   ASSERT_TRUE(ut::PressNext(sheet_));

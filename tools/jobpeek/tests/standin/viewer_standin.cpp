@@ -14,7 +14,8 @@ extern "C" __attribute__((visibility("default"))) std::int64_t KQV6Quick(ViewerA
   const auto folder = kq::host::Root() / "viewer-standin";
   std::filesystem::create_directories(folder);
   std::u16string path;
-  for (std::size_t i = 0; i < JOBPEEK_PATH_UNITS && args->path[i]; ++i) path.push_back(static_cast<char16_t>(args->path[i]));
+  for (std::size_t i = 0; i < JOBPEEK_PATH_UNITS && args->path[i]; ++i)
+    path.push_back(static_cast<char16_t>(args->path[i]));
   const WCHAR* commandLine = GetCommandLineW();
   std::ofstream calls(folder / "calls.txt", std::ios::app);
   calls << args->mode << '\t' << args->flag << '\t' << kq::host::WideToUtf8(path) << '\t'

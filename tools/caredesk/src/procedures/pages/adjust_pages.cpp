@@ -36,7 +36,10 @@ BOOL CPrintPage::OnSetActive() {
 
 CFourListValuePage::CFourListValuePage(UINT dialogId, CMelvoSheet& sheet, std::vector<std::u16string> items,
                                        int neutral, UINT printPage, UINT resultPage)
-    : CProcedurePage(dialogId, sheet), items_(std::move(items)), neutral_(neutral), printPage_(printPage),
+    : CProcedurePage(dialogId, sheet),
+      items_(std::move(items)),
+      neutral_(neutral),
+      printPage_(printPage),
       resultPage_(resultPage) {}
 
 BOOL CFourListValuePage::OnInitDialog() {
@@ -104,8 +107,10 @@ BOOL CResultPage::OnSetActive() {
 LRESULT CResultPage::OnWizardNext() { return Confirmed(); }
 
 void CResultPage::SetResultButtons(DWORD flags) const {
-  if (layout_.deferButtons) Buttons(flags);
-  else PostButtons(flags);
+  if (layout_.deferButtons)
+    Buttons(flags);
+  else
+    PostButtons(flags);
 }
 
 BOOL CResultPage::OnCommand(WPARAM wParam, LPARAM lParam) {
@@ -129,11 +134,8 @@ BOOL CResultPage::OnCommand(WPARAM wParam, LPARAM lParam) {
         Sheet()->SetReturnMarker(static_cast<std::int32_t>(DialogId()));
         Sheet()->ShowPageById(layout_.restartPage);
         break;
-      case kIdExample:
-        OpenExample();
-        break;
-      default:
-        break;
+      case kIdExample: OpenExample(); break;
+      default: break;
     }
   }
   return CProcedurePage::OnCommand(wParam, lParam);

@@ -60,8 +60,8 @@ class CPrintPage : public CProcedurePage {
 // the page, else to the print page; Next sends the wizard's values (Send) and goes on.
 class CFourListValuePage : public CProcedurePage {
  public:
-  CFourListValuePage(UINT dialogId, CMelvoSheet& sheet, std::vector<std::u16string> items, int neutral,
-                     UINT printPage, UINT resultPage);
+  CFourListValuePage(UINT dialogId, CMelvoSheet& sheet, std::vector<std::u16string> items, int neutral, UINT printPage,
+                     UINT resultPage);
   BOOL OnInitDialog() override;
   BOOL OnSetActive() override;
   LRESULT OnWizardBack() override;

@@ -47,8 +47,9 @@ class CColor2Page : public CProcedurePage {
   }
   LRESULT OnWizardNext() override {
     CMelvoSheet& s = *Sheet();
-    return ResetAndPrint(IsChecked(kIdResetBox), [&] { return s.ResetVRatingAdjustment(); },
-                         static_cast<UINT>(ColorPattern(s.GetColorPair())), 0);
+    return ResetAndPrint(
+        IsChecked(kIdResetBox), [&] { return s.ResetVRatingAdjustment(); },
+        static_cast<UINT>(ColorPattern(s.GetColorPair())), 0);
   }
 };
 

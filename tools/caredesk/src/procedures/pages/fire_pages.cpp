@@ -79,8 +79,8 @@ class CFire2Page : public CProcedurePage {
   }
   LRESULT OnWizardNext() override {
     CMelvoSheet& s = *Sheet();
-    return ResetAndPrint(true, [&] { return s.ResetFiringAdjustment(); },
-                         static_cast<UINT>(FiringPattern(s.GetFiringHead())), 0);
+    return ResetAndPrint(
+        true, [&] { return s.ResetFiringAdjustment(); }, static_cast<UINT>(FiringPattern(s.GetFiringHead())), 0);
   }
 };
 

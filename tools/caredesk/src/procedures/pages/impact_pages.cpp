@@ -34,7 +34,8 @@ class CFeedingSendPage : public CProcedurePage {
   LRESULT OnWizardBack() override { return back_; }
   LRESULT OnWizardNext() override {
     CMelvoSheet& s = *Sheet();
-    return ResetAndPrint(reset_, [&] { return s.ResetCarriageCorrection(); }, pattern_, next_);
+    return ResetAndPrint(
+        reset_, [&] { return s.ResetCarriageCorrection(); }, pattern_, next_);
   }
 
  private:
@@ -93,7 +94,8 @@ class CImpact7Page : public CFeedingPrintPage {
 
 class CImpactExam1Dlg : public CExampleDialog {
  public:
-  explicit CImpactExam1Dlg(CMelvoSheet* sheet) : CExampleDialog(128, sheet, nullptr, {{kIdPicture, 207}, {1023, 208}}) {}
+  explicit CImpactExam1Dlg(CMelvoSheet* sheet)
+      : CExampleDialog(128, sheet, nullptr, {{kIdPicture, 207}, {1023, 208}}) {}
 };
 class CImpactExam2Dlg : public CExampleDialog {
  public:
@@ -145,7 +147,8 @@ class CImpact3Page : public CProcedurePage {
 
 class CImpact5Page : public CResultPage {
  public:
-  explicit CImpact5Page(CMelvoSheet& sheet) : CResultPage(kPageImpact5, sheet, {1203, kPageImpact3, kPageImpact1, false}) {}
+  explicit CImpact5Page(CMelvoSheet& sheet)
+      : CResultPage(kPageImpact5, sheet, {1203, kPageImpact3, kPageImpact1, false}) {}
   LRESULT OnWizardBack() override { return kPageImpact4; }
 
  protected:

@@ -75,8 +75,9 @@ class CPos2Page : public CProcedurePage {
   }
   LRESULT OnWizardNext() override {
     CMelvoSheet& s = *Sheet();
-    return ResetAndPrint(IsChecked(kIdResetBox), [&] { return s.ResetWhiteAlignment(); },
-                         static_cast<UINT>(AlignPattern(s.GetAlignPair(), s.GetAlignBackground())), 0);
+    return ResetAndPrint(
+        IsChecked(kIdResetBox), [&] { return s.ResetWhiteAlignment(); },
+        static_cast<UINT>(AlignPattern(s.GetAlignPair(), s.GetAlignBackground())), 0);
   }
 };
 
@@ -100,7 +101,8 @@ class CPosExam1Dlg : public CExampleDialog {
 class CPosExam2Dlg : public CExampleDialog {
  public:
   explicit CPosExam2Dlg(CMelvoSheet* sheet)
-      : CExampleDialog(119, sheet, sheet, {{1023, OnPaper(*sheet) ? 189u : 185u}, {1024, OnPaper(*sheet) ? 186u : 184u}}) {}
+      : CExampleDialog(119, sheet, sheet,
+                       {{1023, OnPaper(*sheet) ? 189u : 185u}, {1024, OnPaper(*sheet) ? 186u : 184u}}) {}
 };
 
 class CPos4Page : public CProcedurePage {
@@ -155,7 +157,8 @@ class CPos4Page : public CProcedurePage {
   // The application's standard message box: the text, a stop icon, OK.
   void ShowStop(UINT stringId) const {
     std::u16string text;
-    if (hosthelpers::LoadLangCString(stringId, text) == 0) ::MessageBoxW(m_hWnd, text.c_str(), kCaption, MB_OK | MB_ICONSTOP);
+    if (hosthelpers::LoadLangCString(stringId, text) == 0)
+      ::MessageBoxW(m_hWnd, text.c_str(), kCaption, MB_OK | MB_ICONSTOP);
   }
 
   std::int32_t entryMarker_ = -1;

@@ -19,8 +19,10 @@ void ApplyDialogTexts(HWND dialog, UINT dialogId, CMelvoSheet* fonts) {
   const auto apply = [&](int control, bool large) {
     HWND item = ::GetDlgItem(dialog, control);
     if (!item) return;
-    if (large) fonts->ApplyLargeBoldFont(item);
-    else fonts->ApplyBoldFont(item);
+    if (large)
+      fonts->ApplyLargeBoldFont(item);
+    else
+      fonts->ApplyBoldFont(item);
   };
   if (texts->title) apply(texts->title, false);
   for (int c : texts->bold) apply(c, false);
@@ -123,8 +125,10 @@ void CProcedurePage::ShowCurrentTime() const {
 }
 
 void CProcedurePage::OnTimer(UINT_PTR id) {
-  if (clock_ != 0 && id == static_cast<UINT_PTR>(clock_)) ShowCurrentTime();
-  else CMelvoPage::OnTimer(id);
+  if (clock_ != 0 && id == static_cast<UINT_PTR>(clock_))
+    ShowCurrentTime();
+  else
+    CMelvoPage::OnTimer(id);
 }
 
 HBRUSH CProcedurePage::OnCtlColor(CDC* dc, CWnd* control, UINT ctlColor) {

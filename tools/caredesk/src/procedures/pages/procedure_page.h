@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "pages/page_base.h"
-#include "procedures/adjust_values.h"
 #include "platform/ui.h"
+#include "procedures/adjust_values.h"
 
 namespace caredesk {
 

@@ -77,8 +77,9 @@ class CSame2Page : public CProcedurePage {
   }
   LRESULT OnWizardNext() override {
     CMelvoSheet& s = *Sheet();
-    return ResetAndPrint(IsChecked(kIdResetBox), [&] { return s.ResetHeadsAlignment(); },
-                         static_cast<UINT>(SamePattern(s.GetSamePair())), 0);
+    return ResetAndPrint(
+        IsChecked(kIdResetBox), [&] { return s.ResetHeadsAlignment(); },
+        static_cast<UINT>(SamePattern(s.GetSamePair())), 0);
   }
 };
 

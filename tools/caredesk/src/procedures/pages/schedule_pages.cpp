@@ -4,10 +4,10 @@
 // so that both sides read the times alike.
 #include <array>
 
+#include "messages.h"
 #include "procedures/circulation_rules.h"
 #include "procedures/humidify_rules.h"
 #include "procedures/pages/adjust_pages.h"
-#include "messages.h"
 #include "procedures/time_text.h"
 
 namespace caredesk {
@@ -167,7 +167,8 @@ class CCirculationSchedule2Page : public CProcedurePage {
   void ShowBoxes(const CirculationBoxes& boxes) {
     rewriting_ = true;
     for (std::size_t i = 0; i < 8; ++i) {
-      if (Text(kFirstBox + static_cast<int>(i)) != boxes.texts[i]) SetText(kFirstBox + static_cast<int>(i), boxes.texts[i]);
+      if (Text(kFirstBox + static_cast<int>(i)) != boxes.texts[i])
+        SetText(kFirstBox + static_cast<int>(i), boxes.texts[i]);
       SetChecked(kFirstEnhanced + static_cast<int>(i), boxes.enhanced[i]);
     }
     rewriting_ = false;
@@ -199,7 +200,8 @@ class CHumid1Page : public CProcedurePage {
 
   BOOL OnSetActive() override {
     Buttons(PSWIZB_BACK | PSWIZB_NEXT);
-    if (Sheet()->GetReturnMarker() == kMainPage) ::CheckRadioButton(m_hWnd, kRadioHumidSet, kRadioHumidCancel, kRadioHumidSet);
+    if (Sheet()->GetReturnMarker() == kMainPage)
+      ::CheckRadioButton(m_hWnd, kRadioHumidSet, kRadioHumidCancel, kRadioHumidSet);
     return CProcedurePage::OnSetActive();
   }
   LRESULT OnWizardBack() override {
@@ -276,8 +278,10 @@ class CHumid2Page : public CProcedurePage {
     const int id = LOWORD(wParam);
     const WORD code = HIWORD(wParam);
     if (HWND control = Item(id); control && TimeBox(control) && !rewriting_) {
-      if (code == EN_CHANGE && ParseHumidifyBoxWhileTyping(Text(id))) Rewrite(control);
-      else if (code == EN_KILLFOCUS && !Text(id).empty()) Rewrite(control);
+      if (code == EN_CHANGE && ParseHumidifyBoxWhileTyping(Text(id)))
+        Rewrite(control);
+      else if (code == EN_KILLFOCUS && !Text(id).empty())
+        Rewrite(control);
     } else if (code == BN_CLICKED && id >= kFirstDay && id < kFirstDay + kHumidifyDays) {
       UpdateDayBoxes();
     }
@@ -360,7 +364,8 @@ class CHumid3Page : public CProcedurePage {
  protected:
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
     const int id = LOWORD(wParam);
-    if (id >= kFirstExtension && id < kFirstExtension + 3 && HIWORD(wParam) == BN_CLICKED) Buttons(PSWIZB_BACK | PSWIZB_NEXT);
+    if (id >= kFirstExtension && id < kFirstExtension + 3 && HIWORD(wParam) == BN_CLICKED)
+      Buttons(PSWIZB_BACK | PSWIZB_NEXT);
     return CProcedurePage::OnCommand(wParam, lParam);
   }
 };

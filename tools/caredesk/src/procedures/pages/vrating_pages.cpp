@@ -21,8 +21,9 @@ class CVRating1Page : public CProcedurePage {
     Buttons(PSWIZB_BACK | PSWIZB_NEXT);
     const CMelvoSheet& s = *Sheet();
     ShowSpecialRows(s.HasSpecialHeads(), true);
-    ::CheckRadioButton(m_hWnd, kIdHeadRadio, kIdHeadRadio + 5,
-                       kIdHeadRadio + FirstHeadNotDone(DoneFlagsOf([&](int head) { return s.IsVRatingDone(head); }), s.HeadCount()));
+    ::CheckRadioButton(
+        m_hWnd, kIdHeadRadio, kIdHeadRadio + 5,
+        kIdHeadRadio + FirstHeadNotDone(DoneFlagsOf([&](int head) { return s.IsVRatingDone(head); }), s.HeadCount()));
     for (int head = 0; head < s.HeadCount(); ++head) ShowHeadStatus(head, s.IsVRatingDone(head));
     return CProcedurePage::OnSetActive();
   }
@@ -56,7 +57,8 @@ class CVRating2Page : public CProcedurePage {
     const CMelvoSheet& s = *Sheet();
     const int head = s.GetReplacedHead();
     std::u16string name;
-    if (hosthelpers::LoadLangCString(kStringHeadName + static_cast<UINT>(head), name) == 0) SetTextIfChanged(kHeadName, name);
+    if (hosthelpers::LoadLangCString(kStringHeadName + static_cast<UINT>(head), name) == 0)
+      SetTextIfChanged(kHeadName, name);
     if (s.DemoMode()) {
       Buttons(PSWIZB_BACK | PSWIZB_NEXT);
       SetTextIfChanged(kEditSerial, DemoSerialNumber(head));
