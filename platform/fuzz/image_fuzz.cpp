@@ -83,7 +83,8 @@ std::vector<std::string> Seeds() {
   seeds.push_back(std::string("BM\x46\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\x02\0\0\0\x02\0\0\0\x01\0\x18\0", 30) +
                   std::string(24, '\0') + std::string(16, '\x7F'));
   // A TIFF file through libtiff (LZW, alpha, an orientation) and a transparent GIF file.
-  kq::testkit::TiffPicture tiff{4, 3, true, std::vector<std::uint8_t>(4 * 3 * 4, 0x90), 6, true, false};
+  kq::testkit::TiffPicture tiff{
+      4, 3, true, std::vector<std::uint8_t>(4 * 3 * 4, 0x90), 6, true, false, std::nullopt, std::nullopt};
   seeds.push_back(kq::testkit::EncodeTiff(tiff));
   seeds.push_back(kq::testkit::GifBytes({"89a", 3, 2, std::string(6, '\x20'), 0, 1, 0, 0, 3, 2, "", true, 2,
                                          kq::testkit::LiteralLzw(2, {0, 1, 1, 0, 1, 1})}));
