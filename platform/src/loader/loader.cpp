@@ -521,6 +521,8 @@ int LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int size) {
 
 namespace {
 
+std::uint16_t U16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+
 // The version resource of a module file: its bytes, or the error of the failure.
 bool ReadVersionResource(LPCWSTR fileName, std::vector<unsigned char>& out) {
   if (!fileName || !*fileName) {
@@ -556,10 +558,15 @@ bool ReadVersionResource(LPCWSTR fileName, std::vector<unsigned char>& out) {
     return false;
   }
   out.assign((*set)->bytes.begin() + found->offset, (*set)->bytes.begin() + found->offset + found->size);
+  // Queries trust the root node's length as the block's size (the caller's buffer has no other),
+  // so a block that claims more than the resource holds is refused here.
+  if (U16(out.data()) > out.size()) {
+    out.clear();
+    SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
+    return false;
+  }
   return true;
 }
-
-std::uint16_t U16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 
 struct VersionNodeView {
   std::size_t start = 0, end = 0;  // the node's bytes within the block
