@@ -214,7 +214,7 @@ TEST_F(ImagingFormats, ACutOrBrokenJpegDoesNotLoad) {
   EXPECT_EQ(LoadBytes(whole.substr(0, whole.size() / 2), &b), img::OutOfMemory);
   EXPECT_EQ(b, nullptr);
   EXPECT_EQ(LoadBytes(Bytes({0xFF, 0xD8, 0xFF, 0xE0, 0, 2}), &b), img::OutOfMemory);
-  EXPECT_EQ(LoadBytes("RIFF\x04\x00\x00\x00WEBP", &b), img::UnknownImageFormat) << "WebP is not read";
+  EXPECT_EQ(LoadBytes(std::string("RIFF\x04\x00\x00\x00WEBP", 12), &b), img::UnknownImageFormat) << "WebP is not read";
   // Data that breaks off at a marker inside the file ends it early just as much: half the
   // picture's scan followed by the end-of-image marker.
   EXPECT_EQ(LoadBytes(whole.substr(0, whole.size() / 2) + "\xFF\xD9", &b), img::OutOfMemory);

@@ -266,7 +266,7 @@ TEST_F(Imaging, BrokenFilesAndRefusedWritesLeaveNoMemoryBehind) {
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
   const auto previous = signal(SIGXFSZ, SIG_IGN);
   rlimit small = saved;
-  small.rlim_cur = 64 * 1024;
+  small.rlim_cur = rlim_t{64} * 1024;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   const img::Status status = img::GdipSaveImageToFile(Image(b), u"C:\\big.png", &png, nullptr);
   setrlimit(RLIMIT_FSIZE, &saved);

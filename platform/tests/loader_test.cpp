@@ -21,10 +21,10 @@ std::u16string BlockEntry(const unsigned char* block, DWORD size, int index) {
     at += 2;
     if (k == index) {
       std::u16string s(count, u'\0');
-      std::memcpy(s.data(), block + at, count * 2u);
+      std::memcpy(s.data(), block + at, std::size_t{count} * 2);
       return s;
     }
-    at += count * 2u;
+    at += std::size_t{count} * 2;
   }
   return u"<none>";
 }

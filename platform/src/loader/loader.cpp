@@ -108,7 +108,6 @@ std::u16string BaseName(std::u16string_view name) {
 
 // The host file names that a Windows module name may stand for, most likely first.
 std::vector<std::string> HostNames(const std::u16string& base) {
-  std::u16string stem = base;
   std::vector<std::u16string> names;
   if (EndsWith(base, u".dll")) {
     names = {base.substr(0, base.size() - 4) + u".so", base};
@@ -120,6 +119,7 @@ std::vector<std::string> HostNames(const std::u16string& base) {
     names = {base};
   }
   std::vector<std::string> out;
+  out.reserve(names.size());
   for (auto& n : names) out.push_back(kq::host::WideToUtf8(n));
   return out;
 }
@@ -399,7 +399,7 @@ DWORD GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size) {
 }
 
 DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size) {
-  std::u16string w(MAX_PATH * 4, u'\0');
+  std::u16string w(std::size_t{MAX_PATH} * 4, u'\0');
   DWORD n = GetModuleFileNameW(module, w.data(), static_cast<DWORD>(w.size()));
   if (!n) return 0;
   std::string utf8 = kq::host::WideToUtf8(std::u16string_view(w.data(), n));

@@ -55,7 +55,7 @@ void ParseBlobs(ResourceSet& set) {
       return;
     std::size_t end = pos + size;
     for (std::uint32_t k = 0; k < count; ++k) {
-      std::size_t e = pos + fmt::kHeaderSize + k * fmt::kEntrySize;
+      std::size_t e = pos + fmt::kHeaderSize + std::size_t{k} * fmt::kEntrySize;
       ResourceEntry r;
       r.typeId = U32(b, e);
       r.nameId = U32(b, e + 8);
