@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "allocation_probe.h"
 #include "platform/imaging.h"
 #include "testkit/giffile.h"
 #include "testkit/hostroot.h"
@@ -213,7 +216,17 @@ TEST_F(ImagingFormats, ACutOrBrokenJpegDoesNotLoad) {
   EXPECT_EQ(LoadBytes(whole.substr(0, whole.size() / 2), &b), img::OutOfMemory);
   EXPECT_EQ(b, nullptr);
   EXPECT_EQ(LoadBytes(Bytes({0xFF, 0xD8, 0xFF, 0xE0, 0, 2}), &b), img::OutOfMemory);
-  EXPECT_EQ(LoadBytes("RIFF\x04\x00\x00\x00WEBP", &b), img::UnknownImageFormat) << "WebP is not read";
+  EXPECT_EQ(LoadBytes(std::string("RIFF\x04\x00\x00\x00WEBP", 12), &b), img::UnknownImageFormat) << "WebP is not read";
+  // Data that breaks off at a marker inside the file ends it early just as much: half the
+  // picture's scan followed by the end-of-image marker.
+  EXPECT_EQ(LoadBytes(whole.substr(0, whole.size() / 2) + "\xFF\xD9", &b), img::OutOfMemory);
+  EXPECT_EQ(b, nullptr);
+  // 452 bytes whose scan stops at a marker, in a header of 2304 x 45573 pixels.
+  std::ifstream cut(std::string(KQ_PLATFORM_FIXTURES) + "/jpeg-ends-at-marker.jpg", std::ios::binary);
+  const std::string file((std::istreambuf_iterator<char>(cut)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(file.size(), 452u);
+  EXPECT_EQ(LoadBytes(file, &b), img::OutOfMemory);
+  EXPECT_EQ(b, nullptr);
 }
 
 TEST_F(ImagingFormats, BmpFilesOfEveryDepthAndRowOrder) {
@@ -525,6 +538,20 @@ TEST_F(ImagingFormats, BrokenGifFilesGiveTheErrorAndNothingElse) {
     EXPECT_EQ(LoadBytes(c.file, &b), c.status);
     EXPECT_EQ(b, nullptr);
   }
+}
+
+// A size read from a file is memory to ask for only once data has come to fill it: a 25-byte
+// GIF whose one frame claims 65,535 x 65,526 pixels on a 2 x 9 screen is refused without asking.
+TEST_F(ImagingFormats, AFrameIsBoundedLikeTheScreenAndClaimsNoMemory) {
+  const unsigned char frame[] = {'G',  'I',  'F',  '8',  '7',  'a',  0x02, 0x00, 0x09, 0x00, 0x40, 0x40, 0x40,
+                                 0x2C, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xF6, 0xFF, 0x40, 0x02, 0x00};
+  img::GpBitmap* b = nullptr;
+  img::Status status = img::Ok;
+  const std::size_t largest = kq::platform_test::LargestAllocation(
+      [&] { status = LoadBytes(std::string(reinterpret_cast<const char*>(frame), sizeof frame), &b); });
+  EXPECT_EQ(status, img::OutOfMemory);
+  EXPECT_EQ(b, nullptr);
+  EXPECT_LT(largest, std::size_t{1} << 20);
 }
 
 // Four pixels stored row by row: (10, 20, 30), (40, 50, 60), (70, 80, 90), (100, 110, 120).

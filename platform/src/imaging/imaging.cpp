@@ -90,7 +90,9 @@ bool DecodePng(std::FILE* file, Decoded& out) {
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
   png_infop end = png_create_info_struct(png);
-  png_bytepp rows = nullptr;
+  // Set after setjmp and freed by the jump's handler: volatile, or the handler may see the value
+  // it had when setjmp was called (null) and leak the row pointers of a broken file.
+  png_bytepp volatile rows = nullptr;
   if (!info || !end || setjmp(png_jmpbuf(png))) {
     png_free(png, rows);
     png_destroy_read_struct(&png, info ? &info : nullptr, end ? &end : nullptr);
@@ -143,6 +145,14 @@ bool DecodePng(std::FILE* file, Decoded& out) {
 }
 
 bool EncodePng(std::FILE* file, const GpBitmap& b) {
+  // The row buffer lives outside the jump's reach: made before setjmp and never resized after
+  // it, so a jump out of png_write_row leaves it to be freed on the way out.
+  std::vector<BYTE> row;
+  try {
+    row.resize(std::size_t{b.width} * b.Bytes());
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
@@ -164,7 +174,6 @@ bool EncodePng(std::FILE* file, const GpBitmap& b) {
   png_write_info(png, info);
   png_set_bgr(png);
   // A 32bppRGB image has an unused fourth byte: it is written as opaque.
-  std::vector<BYTE> row(std::size_t{b.width} * b.Bytes());
   for (UINT y = 0; y < b.height; ++y) {
     std::memcpy(row.data(), b.pixels.data() + std::size_t{y} * row.size(), row.size());
     if (b.format == PixelFormat32bppRGB)

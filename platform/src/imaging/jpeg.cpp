@@ -27,10 +27,11 @@ struct ErrorManager {
 
 [[noreturn]] void Fail(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1); }
 
-// Warnings are passed over, but a file that ends early fails: the library would fill the rest
-// of the picture in, and a cut file is not an image.
+// Warnings are passed over, but a file that ends early fails, whether its data runs out at the
+// end of the file or at a marker inside it: the library would fill the rest of the picture in,
+// and a cut file is not an image.
 void Message(j_common_ptr cinfo, int level) {
-  if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) Fail(cinfo);
+  if (level < 0 && (cinfo->err->msg_code == JWRN_JPEG_EOF || cinfo->err->msg_code == JWRN_HIT_MARKER)) Fail(cinfo);
 }
 
 void Silent(j_common_ptr) {}
