@@ -17,47 +17,47 @@ struct EditData : ControlData {
   WCHAR passwordChar = 0;
 };
 
-}  // namespace
+// Replaces the selection with a text and puts the caret after it; byUser: the limit applies (the
+// rest is dropped, EN_MAXTEXT).
+void ReplaceSelection(HWND window, EditData* d, std::u16string_view insert, bool byUser) {
+  bool maxed = false, changed = false;
+  {
+    Lock lock(Mutex());
+    Window* w = FindLocked(window);
+    if (!w) return;
+    std::u16string& t = w->text;
+    DWORD a = std::min<DWORD>(std::min(d->selStart, d->selEnd), static_cast<DWORD>(t.size()));
+    DWORD b = std::min<DWORD>(std::max(d->selStart, d->selEnd), static_cast<DWORD>(t.size()));
+    std::u16string ins(insert);
+    if (byUser) {
+      std::size_t kept = t.size() - (b - a);
+      std::size_t room = d->limit > kept ? d->limit - kept : 0;
+      if (ins.size() > room) {
+        ins.resize(room);
+        maxed = true;
+      }
+    }
+    if (w->style & ES_UPPERCASE) ins = Upper(ins);
+    if (w->style & ES_LOWERCASE)
+      for (auto& c : ins)
+        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+    if (!ins.empty() || a != b) {
+      t.replace(a, b - a, ins);
+      d->selStart = d->selEnd = a + static_cast<DWORD>(ins.size());
+      d->modified = true;
+      changed = true;
+    }
+  }
+  if (changed) {
+    Invalidate(window, nullptr, true);
+    NotifyParent(window, EN_UPDATE);
+    NotifyParent(window, EN_CHANGE);
+  }
+  if (maxed) NotifyParent(window, EN_MAXTEXT);
+}
 
-LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto d = EnsureData<EditData>(window);
-  if (!d) return 0;
-  auto replaceSelection = [&](std::u16string_view insert, bool byUser) {
-    bool maxed = false, changed = false;
-    {
-      Lock lock(Mutex());
-      Window* w = FindLocked(window);
-      if (!w) return;
-      std::u16string& t = w->text;
-      DWORD a = std::min<DWORD>(std::min(d->selStart, d->selEnd), static_cast<DWORD>(t.size()));
-      DWORD b = std::min<DWORD>(std::max(d->selStart, d->selEnd), static_cast<DWORD>(t.size()));
-      std::u16string ins(insert);
-      if (byUser) {
-        std::size_t kept = t.size() - (b - a);
-        std::size_t room = d->limit > kept ? d->limit - kept : 0;
-        if (ins.size() > room) {
-          ins.resize(room);
-          maxed = true;
-        }
-      }
-      if (w->style & ES_UPPERCASE) ins = Upper(ins);
-      if (w->style & ES_LOWERCASE)
-        for (auto& c : ins)
-          if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
-      if (!ins.empty() || a != b) {
-        t.replace(a, b - a, ins);
-        d->selStart = d->selEnd = a + static_cast<DWORD>(ins.size());
-        d->modified = true;
-        changed = true;
-      }
-    }
-    if (changed) {
-      Invalidate(window, nullptr, true);
-      NotifyParent(window, EN_UPDATE);
-      NotifyParent(window, EN_CHANGE);
-    }
-    if (maxed) NotifyParent(window, EN_MAXTEXT);
-  };
+// Messages that change the text: set, typed, cleared, cut, pasted, replaced.
+LRESULT EditTextMessage(HWND window, EditData* d, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CREATE: {
       // Creation with a text selects nothing; the caret is at the end.
@@ -92,11 +92,11 @@ LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
           Lock lock(Mutex());
           if (d->selStart == d->selEnd && d->selStart > 0) --d->selStart;
         }
-        replaceSelection(u"", false);
+        ReplaceSelection(window, d, u"", false);
         return 0;
       }
       if (c == u'\r') {
-        if ((style & ES_MULTILINE) && (style & ES_WANTRETURN)) replaceSelection(u"\r\n", true);
+        if ((style & ES_MULTILINE) && (style & ES_WANTRETURN)) ReplaceSelection(window, d, u"\r\n", true);
         return 0;
       }
       if (c < 0x20 && c != u'\t') return 0;
@@ -104,15 +104,22 @@ LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         MessageBeep(0);
         return 0;
       }
-      replaceSelection(std::u16string_view(&c, 1), true);
+      ReplaceSelection(window, d, std::u16string_view(&c, 1), true);
       return 0;
     }
     case WM_CLEAR:
     case WM_CUT:
-      if (!(StyleOf(window) & ES_READONLY)) replaceSelection(u"", false);
+      if (!(StyleOf(window) & ES_READONLY)) ReplaceSelection(window, d, u"", false);
       return 0;
     case WM_PASTE: return 0;
-    case EM_REPLACESEL: replaceSelection(Wide(reinterpret_cast<LPCWSTR>(lParam)), false); return 0;
+    case EM_REPLACESEL: ReplaceSelection(window, d, Wide(reinterpret_cast<LPCWSTR>(lParam)), false); return 0;
+    default: return DefWindowProcW(window, message, wParam, lParam);
+  }
+}
+
+// Messages that read or set the selection and the edit's state.
+LRESULT EditStateMessage(HWND window, EditData* d, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
     case EM_SETSEL: {
       Lock lock(Mutex());
       Window* w = FindLocked(window);
@@ -173,6 +180,40 @@ LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       Invalidate(window, nullptr, true);
       return 0;
     }
+    case EM_GETLINECOUNT: {
+      std::u16string t = TextOf(window);
+      return 1 + std::count(t.begin(), t.end(), u'\n');
+    }
+    case EM_SCROLLCARET:
+    case EM_CANUNDO: return 0;
+    default: return DefWindowProcW(window, message, wParam, lParam);
+  }
+}
+
+}  // namespace
+
+LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto d = EnsureData<EditData>(window);
+  if (!d) return 0;
+  switch (message) {
+    case WM_CREATE:
+    case WM_SETTEXT:
+    case WM_CHAR:
+    case WM_CLEAR:
+    case WM_CUT:
+    case WM_PASTE:
+    case EM_REPLACESEL: return EditTextMessage(window, d.get(), message, wParam, lParam);
+    case EM_SETSEL:
+    case EM_GETSEL:
+    case EM_LIMITTEXT:
+    case EM_GETLIMITTEXT:
+    case EM_GETMODIFY:
+    case EM_SETMODIFY:
+    case EM_SETREADONLY:
+    case EM_SETPASSWORDCHAR:
+    case EM_GETLINECOUNT:
+    case EM_SCROLLCARET:
+    case EM_CANUNDO: return EditStateMessage(window, d.get(), message, wParam, lParam);
     case WM_PAINT: {
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(window, &ps);
@@ -185,12 +226,6 @@ LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       EndPaint(window, &ps);
       return 0;
     }
-    case EM_GETLINECOUNT: {
-      std::u16string t = TextOf(window);
-      return 1 + std::count(t.begin(), t.end(), u'\n');
-    }
-    case EM_SCROLLCARET:
-    case EM_CANUNDO: return 0;
     case WM_GETDLGCODE: {
       LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
       DWORD style = StyleOf(window);

@@ -113,17 +113,14 @@ LRESULT ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 namespace {
-LRESULT ListViewMessage(HWND window, ListViewData* d, UINT message, WPARAM wParam, LPARAM lParam) {
-  Lock lock(Mutex());
-  auto validItem = [&](WPARAM i) { return static_cast<int>(i) >= 0 && static_cast<std::size_t>(i) < d->items.size(); };
+
+bool ValidItem(const ListViewData& d, WPARAM i) {
+  return static_cast<int>(i) >= 0 && static_cast<std::size_t>(i) < d.items.size();
+}
+
+// Columns: added, changed, read, removed and sized.
+LRESULT ColumnMessage(HWND window, ListViewData* d, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case LVM_SETEXTENDEDLISTVIEWSTYLE: {
-      DWORD old = d->exStyle;
-      DWORD mask = wParam ? static_cast<DWORD>(wParam) : 0xFFFFFFFFu;
-      d->exStyle = (d->exStyle & ~mask) | (static_cast<DWORD>(lParam) & mask);
-      return old;
-    }
-    case LVM_GETEXTENDEDLISTVIEWSTYLE: return d->exStyle;
     case LVM_INSERTCOLUMNW:
     case LVM_SETCOLUMNW: {
       auto* c = reinterpret_cast<const LVCOLUMNW*>(lParam);
@@ -171,6 +168,13 @@ LRESULT ListViewMessage(HWND window, ListViewData* d, UINT message, WPARAM wPara
       return TRUE;
     }
     case LVM_GETCOLUMNWIDTH: return wParam < d->columns.size() ? d->columns[wParam].width : 0;
+    default: return DefWindowProcW(window, message, wParam, lParam);
+  }
+}
+
+// Items and their texts: added, changed, read and removed.
+LRESULT ItemMessage(HWND window, ListViewData* d, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
     case LVM_INSERTITEMW: {
       auto* item = reinterpret_cast<const LVITEMW*>(lParam);
       if (!item || item->iSubItem != 0) return -1;
@@ -187,7 +191,7 @@ LRESULT ListViewMessage(HWND window, ListViewData* d, UINT message, WPARAM wPara
     case LVM_SETITEMTEXTW: {
       auto* item = reinterpret_cast<const LVITEMW*>(lParam);
       int index = message == LVM_SETITEMTEXTW ? static_cast<int>(wParam) : (item ? item->iItem : -1);
-      if (!item || !validItem(static_cast<WPARAM>(index)) || item->iSubItem < 0) return FALSE;
+      if (!item || !ValidItem(*d, static_cast<WPARAM>(index)) || item->iSubItem < 0) return FALSE;
       LvItem& it = d->items[static_cast<std::size_t>(index)];
       auto sub = static_cast<std::size_t>(item->iSubItem);
       if (message == LVM_SETITEMTEXTW || (item->mask & LVIF_TEXT)) {
@@ -201,7 +205,7 @@ LRESULT ListViewMessage(HWND window, ListViewData* d, UINT message, WPARAM wPara
     }
     case LVM_GETITEMTEXTW: {
       auto* item = reinterpret_cast<LVITEMW*>(lParam);
-      if (!item || !validItem(wParam)) return 0;
+      if (!item || !ValidItem(*d, wParam)) return 0;
       const LvItem& it = d->items[wParam];
       auto sub = static_cast<std::size_t>(std::max(item->iSubItem, 0));
       std::u16string t = sub < it.texts.size() ? it.texts[sub] : std::u16string();
@@ -209,7 +213,7 @@ LRESULT ListViewMessage(HWND window, ListViewData* d, UINT message, WPARAM wPara
     }
     case LVM_GETITEMW: {
       auto* item = reinterpret_cast<LVITEMW*>(lParam);
-      if (!item || !validItem(static_cast<WPARAM>(item->iItem))) return FALSE;
+      if (!item || !ValidItem(*d, static_cast<WPARAM>(item->iItem))) return FALSE;
       const LvItem& it = d->items[static_cast<std::size_t>(item->iItem)];
       auto sub = static_cast<std::size_t>(std::max(item->iSubItem, 0));
       if ((item->mask & LVIF_TEXT) && item->pszText)
@@ -220,10 +224,17 @@ LRESULT ListViewMessage(HWND window, ListViewData* d, UINT message, WPARAM wPara
     }
     case LVM_GETITEMCOUNT: return static_cast<LRESULT>(d->items.size());
     case LVM_DELETEITEM:
-      if (!validItem(wParam)) return FALSE;
+      if (!ValidItem(*d, wParam)) return FALSE;
       d->items.erase(d->items.begin() + static_cast<std::ptrdiff_t>(wParam));
       return TRUE;
     case LVM_DELETEALLITEMS: d->items.clear(); return TRUE;
+    default: return DefWindowProcW(window, message, wParam, lParam);
+  }
+}
+
+// The items' states (selection and focus) and the searches over them.
+LRESULT ItemStateMessage(HWND window, ListViewData* d, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
     case LVM_SETITEMSTATE: {
       auto* item = reinterpret_cast<const LVITEMW*>(lParam);
       if (!item) return FALSE;
@@ -233,7 +244,7 @@ LRESULT ListViewMessage(HWND window, ListViewData* d, UINT message, WPARAM wPara
       return TRUE;
     }
     case LVM_GETITEMSTATE:
-      return validItem(wParam) ? static_cast<LRESULT>(d->items[wParam].state & static_cast<UINT>(lParam)) : 0;
+      return ValidItem(*d, wParam) ? static_cast<LRESULT>(d->items[wParam].state & static_cast<UINT>(lParam)) : 0;
     case LVM_GETSELECTEDCOUNT:
       return std::count_if(d->items.begin(), d->items.end(), [](const LvItem& i) { return i.state & LVIS_SELECTED; });
     case LVM_GETNEXTITEM: {
@@ -242,6 +253,38 @@ LRESULT ListViewMessage(HWND window, ListViewData* d, UINT message, WPARAM wPara
         if (flags == LVNI_ALL || (d->items[i].state & flags)) return static_cast<LRESULT>(i);
       return -1;
     }
+    default: return DefWindowProcW(window, message, wParam, lParam);
+  }
+}
+
+LRESULT ListViewMessage(HWND window, ListViewData* d, UINT message, WPARAM wParam, LPARAM lParam) {
+  Lock lock(Mutex());
+  switch (message) {
+    case LVM_INSERTCOLUMNW:
+    case LVM_SETCOLUMNW:
+    case LVM_GETCOLUMNW:
+    case LVM_DELETECOLUMN:
+    case LVM_SETCOLUMNWIDTH:
+    case LVM_GETCOLUMNWIDTH: return ColumnMessage(window, d, message, wParam, lParam);
+    case LVM_INSERTITEMW:
+    case LVM_SETITEMW:
+    case LVM_SETITEMTEXTW:
+    case LVM_GETITEMTEXTW:
+    case LVM_GETITEMW:
+    case LVM_GETITEMCOUNT:
+    case LVM_DELETEITEM:
+    case LVM_DELETEALLITEMS: return ItemMessage(window, d, message, wParam, lParam);
+    case LVM_SETITEMSTATE:
+    case LVM_GETITEMSTATE:
+    case LVM_GETSELECTEDCOUNT:
+    case LVM_GETNEXTITEM: return ItemStateMessage(window, d, message, wParam, lParam);
+    case LVM_SETEXTENDEDLISTVIEWSTYLE: {
+      DWORD old = d->exStyle;
+      DWORD mask = wParam ? static_cast<DWORD>(wParam) : 0xFFFFFFFFu;
+      d->exStyle = (d->exStyle & ~mask) | (static_cast<DWORD>(lParam) & mask);
+      return old;
+    }
+    case LVM_GETEXTENDEDLISTVIEWSTYLE: return d->exStyle;
     case LVM_ENSUREVISIBLE: return TRUE;
     case LVM_GETHEADER: return 0;
     case LVM_SETBKCOLOR:
