@@ -249,7 +249,9 @@ LRESULT ItemStateMessage(HWND window, ListViewData* d, UINT message, WPARAM wPar
       return std::count_if(d->items.begin(), d->items.end(), [](const LvItem& i) { return i.state & LVIS_SELECTED; });
     case LVM_GETNEXTITEM: {
       UINT flags = LOWORD(static_cast<DWORD>(lParam));
-      for (std::size_t i = static_cast<std::size_t>(static_cast<int>(wParam) + 1); i < d->items.size(); ++i)
+      int start = static_cast<int>(wParam) + 1;
+      if (start < 0) return -1;
+      for (auto i = static_cast<std::size_t>(start); i < d->items.size(); ++i)
         if (flags == LVNI_ALL || (d->items[i].state & flags)) return static_cast<LRESULT>(i);
       return -1;
     }

@@ -354,10 +354,12 @@ LRESULT PagesMessage(HWND sheet, SheetData* d, UINT message, WPARAM wParam, LPAR
       if (!p) return FALSE;
       std::size_t at = d->pages.size();
       if (message == PSM_INSERTPAGE) {
-        if (IS_INTRESOURCE(reinterpret_cast<void*>(wParam)))
+        if (IS_INTRESOURCE(reinterpret_cast<void*>(wParam))) {
           at = std::min<std::size_t>(wParam, d->pages.size());
-        else
-          at = static_cast<std::size_t>(IndexOfPage(*d, reinterpret_cast<HPROPSHEETPAGE>(wParam)) + 1);
+        } else {
+          int after = IndexOfPage(*d, reinterpret_cast<HPROPSHEETPAGE>(wParam));
+          at = after < 0 ? 0 : static_cast<std::size_t>(after) + 1;
+        }
       }
       Lock lock(Mutex());
       d->pages.insert(d->pages.begin() + static_cast<std::ptrdiff_t>(at), SheetPage{p, nullptr});

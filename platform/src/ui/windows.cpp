@@ -116,6 +116,7 @@ std::vector<HWND> AllWindowsLocked() {
   for (auto& [h, w] : S().windows) v.emplace_back(w->created, w->handle);
   std::sort(v.begin(), v.end());
   std::vector<HWND> out;
+  out.reserve(v.size());
   for (auto& p : v) out.push_back(p.second);
   return out;
 }
