@@ -79,6 +79,7 @@ struct Decoded {
   png_fixed_point gamma = 0;
   int orientation = 0;
   bool hasOrientation = false;
+  png_uint_32 xPerMetre = 0, yPerMetre = 0;  // the pHYs chunk in metres, 0 when it has none
 };
 
 using detail::kMaxPixels;
@@ -122,6 +123,12 @@ bool DecodePng(std::FILE* file, Decoded& out) {
   if (png_get_gAMA_fixed(png, info, &gamma) && gamma > 0) {
     out.hasGamma = true;
     out.gamma = gamma;
+  }
+  png_uint_32 xDensity = 0, yDensity = 0;
+  int densityUnit = 0;
+  if (png_get_pHYs(png, info, &xDensity, &yDensity, &densityUnit) && densityUnit == PNG_RESOLUTION_METER) {
+    out.xPerMetre = xDensity;
+    out.yPerMetre = yDensity;
   }
   png_bytep exif = nullptr;
   png_uint_32 exifSize = 0;
@@ -233,6 +240,14 @@ Status GdipCreateBitmapFromFile(const WCHAR* fileName, GpBitmap** bitmap) {
       d.pixels = std::move(png.pixels);
       d.orientation = png.hasOrientation ? png.orientation : 0;
       if (png.hasGamma) d.gamma = png.gamma;
+      // Pixels per metre are hundreds of pixels per centimetre.
+      if (png.xPerMetre > 0 && png.yPerMetre > 0 && png.xPerMetre <= INT32_MAX && png.yPerMetre <= INT32_MAX) {
+        d.resolution.x[0] = png.xPerMetre;
+        d.resolution.x[1] = 100;
+        d.resolution.y[0] = png.yPerMetre;
+        d.resolution.y[1] = 100;
+        d.resolution.unit = detail::kUnitCentimetre;
+      }
     } else {
       std::vector<BYTE> bytes;
       if (const Status read = ReadWhole(file.get(), bytes); read != Ok) return read;
@@ -263,6 +278,17 @@ Status GdipCreateBitmapFromFile(const WCHAR* fileName, GpBitmap** bitmap) {
       GpBitmap::Property p{PropertyTagTypeShort, std::vector<BYTE>(2)};
       std::memcpy(p.value.data(), &o, 2);
       b->properties[PropertyTagOrientation] = std::move(p);
+    }
+    if (d.resolution.Valid()) {
+      for (const auto& [id, value] :
+           {std::pair{PropertyTagXResolution, d.resolution.x}, std::pair{PropertyTagYResolution, d.resolution.y}}) {
+        GpBitmap::Property p{PropertyTagTypeRational, std::vector<BYTE>(8)};
+        std::memcpy(p.value.data(), value, 8);
+        b->properties[id] = std::move(p);
+      }
+      GpBitmap::Property unit{PropertyTagTypeShort, std::vector<BYTE>(2)};
+      std::memcpy(unit.value.data(), &d.resolution.unit, 2);
+      b->properties[PropertyTagResolutionUnit] = std::move(unit);
     }
     *bitmap = b.release();
     return Ok;
