@@ -24,6 +24,7 @@ constexpr unsigned kMsgDisconnected = 203;
 constexpr unsigned kMsgSpooler = 204;
 constexpr unsigned kMsgInternal = 205;
 constexpr unsigned kMsgTransFile = 206;
+constexpr unsigned kMsgModeNotForFile = 207;
 
 constexpr std::size_t kTextUnits = 200;  // the text buffer, terminator included
 
@@ -41,7 +42,8 @@ unsigned MessageIdOf(int code) {
       std::find(std::begin(disconnected), std::end(disconnected), code) != std::end(disconnected))
     return kMsgDisconnected;
   if (code == -401) return kMsgSpooler;
-  if (code == -496) return kMsgTransFile;
+  if (code == kCodeTransFileMissing) return kMsgTransFile;
+  if (code == kRasterModeNotForFile) return kMsgModeNotForFile;
   return kMsgInternal;
 }
 
