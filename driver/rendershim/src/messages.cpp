@@ -133,6 +133,12 @@ void SendMessengerMessage(const std::u16string& text) {
 
       const DWORD w = WaitForSingleObject(communication, INFINITE);
       if (w == WAIT_OBJECT_0 || w == WAIT_ABANDONED) {
+        // The spooler thread renders as the user who prints, whose rights do not reach the
+        // Windows directory: the file is written with the spooler's own identity, and the
+        // user's token is put back right after.
+        HANDLE kept = nullptr;
+        const bool impersonating = OpenThreadToken(GetCurrentThread(), TOKEN_IMPERSONATE, TRUE, &kept) != FALSE;
+        RevertToSelf();
         const std::u16string path = MessageFilePathW();
         HANDLE file =
             CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -140,6 +146,10 @@ void SendMessengerMessage(const std::u16string& text) {
           DWORD written = 0;
           WriteFile(file, record.data(), static_cast<DWORD>(record.size()), &written, nullptr);
           CloseHandle(file);
+        }
+        if (impersonating) {
+          SetThreadToken(nullptr, kept);
+          CloseHandle(kept);
         }
         ReleaseMutex(communication);
       }

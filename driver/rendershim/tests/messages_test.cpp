@@ -190,6 +190,24 @@ TEST(DriverMessages, TheResidentMessengerGetsTheTextInItsFile) {
   EXPECT_EQ(MessageFile(root).size(), 2024u) << "the file stays";
 }
 
+TEST(DriverMessages, ASenderThatImpersonatesTheUserWritesTheFileAsTheSpoolerAndImpersonatesAgain) {
+  kq::testkit::TempHostRoot root;
+  MessengerPeer peer;
+  // The spooler's thread renders as the user who prints.
+  kq::kernel::ImpersonateClient(u"operator");
+  kq::kernel::ClearImpersonationCalls();
+  SendMessengerMessage(u"Printer Disconnected(-410)");
+  peer.Join();
+  const std::vector<std::string> calls = kq::kernel::ImpersonationCalls();
+  const std::u16string after = kq::kernel::ImpersonatedClient();
+  kq::kernel::ImpersonateClient(u"");
+  EXPECT_EQ(calls, (std::vector<std::string>{"OpenThreadToken", "RevertToSelf -> ", "SetThreadToken -> operator"}))
+      << "no refused file between them";
+  EXPECT_EQ(after, u"operator") << "the user's token is back on the thread";
+  ASSERT_EQ(peer.read, 2024u) << "the file was written";
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(peer.record + 4)), "Printer Disconnected(-410)");
+}
+
 TEST(DriverMessages, ASenderDoesNotWaitForEverBehindAnotherOne) {
   kq::testkit::TempHostRoot root;
   MessengerPeer peer;
