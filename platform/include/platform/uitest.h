@@ -116,6 +116,17 @@ struct Picture {
   }
 };
 KQ_PLATFORM_API Picture TakePicture(HWND window);
+// Where a standard control draws its text (buttons, check boxes, radio buttons, group boxes and
+// text statics): the text, the rectangle in the control's client coordinates, DrawTextW's flags
+// and the font; shown false for controls that draw no text (images, owner drawing, other kinds).
+struct TextArea {
+  bool shown = false;
+  std::u16string text;
+  RECT rect{};
+  UINT format = 0;
+  HFONT font = nullptr;
+};
+KQ_PLATFORM_API TextArea TextAreaOf(HWND control);
 // A control's place in a window's picture (its client rectangle in the window's coordinates).
 KQ_PLATFORM_API RECT PlaceIn(HWND window, HWND control);
 // Writes the picture as an 8-bit RGB PNG file (a path under the host root, written through the
