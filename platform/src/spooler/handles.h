@@ -14,6 +14,8 @@
 
 namespace kq::spooler::detail {
 
+constexpr DWORD kNoLimit = 0xFFFFFFFFu;  // a queue that takes every write whole
+
 // The document in progress on a handle: its spool file, kept open so that a write costs what
 // writing its bytes costs, and what the state says of writes, read at the document's and each
 // page's start (and again once this process changed a queue's faults).
@@ -25,7 +27,7 @@ struct Spooling {
 
   std::mutex mutex;  // one write at a time on the file
   int fd = -1;
-  DWORD limit = 0;                // the queue takes at most this much a write (0: no limit)
+  DWORD limit = kNoLimit;         // the queue takes at most this much a write
   bool faultArmed = false;        // the queue has a write fault: each write counts it down in the state
   std::uint64_t faultSerial = 0;  // FaultSerial() when the two above were read
   std::vector<DWORD> writes;      // sizes of writes not yet in the job record

@@ -64,7 +64,7 @@ void SetHandle(HANDLE printer, DWORD job, bool page, std::shared_ptr<Spooling> s
 
 // What the queue record says of writes, kept by the document in progress.
 void TakeWriteSettings(const json& queue, Spooling& s) {
-  s.limit = queue.value("limit_writes", DWORD{0});
+  s.limit = queue.value("limit_writes", kNoLimit);
   s.faultArmed = queue.contains("faults") && queue["faults"].is_object() && queue["faults"].contains("write");
   s.faultSerial = FaultSerial();
 }
@@ -227,14 +227,14 @@ BOOL WritePrinter(HANDLE printer, const void* data, DWORD size, DWORD* written) 
     DWORD accepted = 0;
     DWORD error = 0;
     if (!s.faultArmed) {
-      accepted = s.limit ? std::min(size, s.limit) : size;
+      accepted = std::min(size, s.limit);
       error = Spool(s, data, accepted, size);
     } else {
       // A write fault counts its writes down in the state (a test's hook, not the printing road).
       lock.unlock();
       error = JobStep(h, "write", [&](json&, json&, json&) -> DWORD {
         std::lock_guard again(s.mutex);
-        accepted = s.limit ? std::min(size, s.limit) : size;
+        accepted = std::min(size, s.limit);
         return Spool(s, data, accepted, size);
       });
       if (error) accepted = 0;
