@@ -532,7 +532,7 @@ JobResult RunJob(const PluginSpec& plugin, const JobScript& script) {
         result.bandResults.push_back(
             object->ImageProcessing(&current->obj, band.data(), &header, nullptr, 0, &ip, &bitmap));
         result.bandBitmaps.push_back(bitmap);
-        if (script.bandDone) script.bandDone(pageIndex, top + rows, page.height);
+        if (script.bandDone) script.bandDone(pageIndex, top + rows, page.height, result.bandResults.back());
         job.Log("DrvNextBand");
         origin = POINTL{0, top + rows};
         reinterpret_cast<PFN_DrvNextBand>(fn(INDEX_DrvNextBand))(&current->surface, &origin);
@@ -543,7 +543,10 @@ JobResult RunJob(const PluginSpec& plugin, const JobScript& script) {
 
     job.Log("DrvEndDoc");
     reinterpret_cast<PFN_DrvEndDoc>(fn(INDEX_DrvEndDoc))(&current->surface, 0);
-    if (result.jobId && !EndDocPrinter(printer) && SUCCEEDED(result.hr)) result.hr = HRESULT_FROM_WIN32(GetLastError());
+    // An abandoned document stays open on the handle, and closing the handle cancels the job.
+    result.abandoned = script.endDocument && !script.endDocument(result.jobId);
+    if (result.jobId && !result.abandoned && !EndDocPrinter(printer) && SUCCEEDED(result.hr))
+      result.hr = HRESULT_FROM_WIN32(GetLastError());
     disablePdev(*current);
   }
   job.pdev = nullptr;

@@ -9,8 +9,14 @@
 
 namespace kq::testkit {
 
-// Copies program into root as fileName and runs the copy with KQ_HOST_ROOT = root and the
-// arguments; its exit status, or -1 when it did not end normally (or could not start: 127).
+// Runs program where it lies with KQ_HOST_ROOT = root and the arguments, its standard output
+// and error into the files given (where given); its exit status, or -1 when it did not end
+// normally (or could not start: 127).
+int RunProgram(const std::filesystem::path& root, const std::filesystem::path& program,
+               const std::vector<std::string>& arguments, const std::filesystem::path& output = {},
+               const std::filesystem::path& errors = {});
+
+// Copies program into root as fileName and runs the copy as RunProgram does.
 int RunProgramCopy(const std::filesystem::path& root, const std::filesystem::path& program, const std::string& fileName,
                    const std::vector<std::string>& arguments = {});
 
