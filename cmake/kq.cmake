@@ -43,12 +43,13 @@ if(KQ_BUILD_TESTS)
   include(GoogleTest)
 endif()
 
-# Adds a module folder once it exists, so the table of contents above stays whole while the
-# package is being built up.
+# Adds a module folder. A folder that is missing is a configure error: the package is one whole,
+# and a lost module must not drop its programs without a word.
 function(kq_add_module dir)
-  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
-    add_subdirectory(${dir})
+  if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+    message(FATAL_ERROR "module ${dir} is missing (no ${dir}/CMakeLists.txt)")
   endif()
+  add_subdirectory(${dir})
 endfunction()
 
 # A shared module as the package names it: <name>.so without the lib prefix, in bin/.

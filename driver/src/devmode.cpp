@@ -111,8 +111,12 @@ std::uint8_t InkCodeOf(const OemPrivateDevmode& part) {
 }
 
 std::int32_t ToleranceOf(const OemPrivateDevmode& part) {
-  const std::int32_t code = part.toleranceCode == 0 ? 31 : part.toleranceCode;
+  const std::int32_t code = part.toleranceCode >= 1 && part.toleranceCode <= 51 ? part.toleranceCode : 31;
   return code - 1;
+}
+
+std::int32_t InkVolumeCutOf(const OemPrivateDevmode& part) {
+  return part.inkVolumeCut >= 0 && part.inkVolumeCut <= 9 ? part.inkVolumeCut : 0;
 }
 
 }  // namespace kq::driver

@@ -32,7 +32,7 @@ PrintSettingsRecord SettingsFromDevmode(const OemPrivateDevmode& p, const char* 
   r.ecoMode = p.ecoMode;
   r.highlight = Byte(p.highlight);
   r.mask = Byte(p.mask);
-  r.inkVolume = Byte(10 - p.inkVolumeCut);
+  r.inkVolume = Byte(10 - InkVolumeCutOf(p));
   r.doublePrinting = Byte(p.doublePrinting);
   r.twoLayerWhite = p.twoLayerWhite;
   r.twoLayerInterval = Byte(p.twoLayerInterval);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "driver/print_settings.h"
 
 namespace {
@@ -150,6 +152,40 @@ TEST(PrintSettings, OutOfTableValuesTakeDefaults) {
   EXPECT_EQ(r.resolution, 1);
   EXPECT_EQ(r.highlight, 5);
   EXPECT_EQ(ComputePassCount(&r), 4);
+}
+
+// A DEVMODE comes from applications and stored jobs: a value outside its range takes the
+// field's default before any arithmetic (INT_MIN in either field was a signed overflow).
+// Ink volume 1..10 is stored as a cut of 9..0; tolerance 0..50 as a code of 1..51.
+TEST(PrintSettings, OutOfRangeValuesTakeTheirDefaultsBeforeAnyArithmetic) {
+  const struct {
+    const char* name;
+    std::int32_t inkVolumeCut, toleranceCode;
+    int inkVolume, tolerance;
+  } cases[] = {
+      {"the lowest values in range", 0, 1, 10, 0},
+      {"the highest values in range", 9, 51, 1, 50},
+      {"INT_MIN in both", INT32_MIN, INT32_MIN, 10, 30},
+      {"INT_MAX in both", INT32_MAX, INT32_MAX, 10, 30},
+      {"one past the range", 10, 52, 10, 30},
+      {"one below the range", -1, -1, 10, 30},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    OemPrivateDevmode part = Defaults();
+    part.inkVolumeCut = c.inkVolumeCut;
+    part.toleranceCode = c.toleranceCode;
+    const PrintSettingsRecord r = SettingsFromDevmode(part, nullptr);
+    EXPECT_EQ(r.inkVolume, c.inkVolume);
+    EXPECT_EQ(r.tolerance, c.tolerance);
+  }
+  // The two parts the fuzzer found: all zero but for INT_MIN in the one field.
+  OemPrivateDevmode zero{};
+  zero.toleranceCode = INT32_MIN;
+  EXPECT_EQ(SettingsFromDevmode(zero, nullptr).tolerance, 30);
+  zero = OemPrivateDevmode{};
+  zero.inkVolumeCut = INT32_MIN;
+  EXPECT_EQ(SettingsFromDevmode(zero, nullptr).inkVolume, 10);
 }
 
 }  // namespace

@@ -1,16 +1,22 @@
 // The imaging area's JPEG, BMP, GIF and TIFF files: the pixel formats they load into, their
-// pixels, the orientation as a property, and the errors of broken files.
+// pixels, the orientation and the pixel density as properties (PNG files too), and the errors
+// of broken files.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "allocation_probe.h"
 #include "platform/imaging.h"
 #include "testkit/giffile.h"
 #include "testkit/hostroot.h"
 #include "testkit/jpegfile.h"
+#include "testkit/pngfile.h"
 #include "testkit/tifffile.h"
 
 namespace {
@@ -211,7 +217,17 @@ TEST_F(ImagingFormats, ACutOrBrokenJpegDoesNotLoad) {
   EXPECT_EQ(LoadBytes(whole.substr(0, whole.size() / 2), &b), img::OutOfMemory);
   EXPECT_EQ(b, nullptr);
   EXPECT_EQ(LoadBytes(Bytes({0xFF, 0xD8, 0xFF, 0xE0, 0, 2}), &b), img::OutOfMemory);
-  EXPECT_EQ(LoadBytes("RIFF\x04\x00\x00\x00WEBP", &b), img::UnknownImageFormat) << "WebP is not read";
+  EXPECT_EQ(LoadBytes(std::string("RIFF\x04\x00\x00\x00WEBP", 12), &b), img::UnknownImageFormat) << "WebP is not read";
+  // Data that breaks off at a marker inside the file ends it early just as much: half the
+  // picture's scan followed by the end-of-image marker.
+  EXPECT_EQ(LoadBytes(whole.substr(0, whole.size() / 2) + "\xFF\xD9", &b), img::OutOfMemory);
+  EXPECT_EQ(b, nullptr);
+  // 452 bytes whose scan stops at a marker, in a header of 2304 x 45573 pixels.
+  std::ifstream cut(std::string(KQ_PLATFORM_FIXTURES) + "/jpeg-ends-at-marker.jpg", std::ios::binary);
+  const std::string file((std::istreambuf_iterator<char>(cut)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(file.size(), 452u);
+  EXPECT_EQ(LoadBytes(file, &b), img::OutOfMemory);
+  EXPECT_EQ(b, nullptr);
 }
 
 TEST_F(ImagingFormats, BmpFilesOfEveryDepthAndRowOrder) {
@@ -525,9 +541,31 @@ TEST_F(ImagingFormats, BrokenGifFilesGiveTheErrorAndNothingElse) {
   }
 }
 
+// A size read from a file is memory to ask for only once data has come to fill it: a 25-byte
+// GIF whose one frame claims 65,535 x 65,526 pixels on a 2 x 9 screen is refused without asking.
+TEST_F(ImagingFormats, AFrameIsBoundedLikeTheScreenAndClaimsNoMemory) {
+  const unsigned char frame[] = {'G',  'I',  'F',  '8',  '7',  'a',  0x02, 0x00, 0x09, 0x00, 0x40, 0x40, 0x40,
+                                 0x2C, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xF6, 0xFF, 0x40, 0x02, 0x00};
+  img::GpBitmap* b = nullptr;
+  img::Status status = img::Ok;
+  const std::size_t largest = kq::platform_test::LargestAllocation(
+      [&] { status = LoadBytes(std::string(reinterpret_cast<const char*>(frame), sizeof frame), &b); });
+  EXPECT_EQ(status, img::OutOfMemory);
+  EXPECT_EQ(b, nullptr);
+  EXPECT_LT(largest, std::size_t{1} << 20);
+}
+
 // Four pixels stored row by row: (10, 20, 30), (40, 50, 60), (70, 80, 90), (100, 110, 120).
 kq::testkit::TiffPicture Quad() {
-  return {2, 2, false, {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120}, std::nullopt, false, false};
+  return {2,
+          2,
+          false,
+          {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120},
+          std::nullopt,
+          false,
+          false,
+          std::nullopt,
+          std::nullopt};
 }
 
 TEST_F(ImagingFormats, TiffFilesLoadTheirRowsAsStoredWithTheirOrientation) {
@@ -554,8 +592,15 @@ TEST_F(ImagingFormats, TiffFilesLoadTheirRowsAsStoredWithTheirOrientation) {
   }
 
   // An alpha sample makes the bitmap 32bppARGB; colours come back as they were written.
-  kq::testkit::TiffPicture rgba{3,     1,    true, {255, 255, 255, 255, 1, 2, 3, 255, 200, 100, 50, 128}, std::nullopt,
-                                false, false};
+  kq::testkit::TiffPicture rgba{3,
+                                1,
+                                true,
+                                {255, 255, 255, 255, 1, 2, 3, 255, 200, 100, 50, 128},
+                                std::nullopt,
+                                false,
+                                false,
+                                std::nullopt,
+                                std::nullopt};
   img::GpBitmap* b = nullptr;
   ASSERT_EQ(LoadBytes(kq::testkit::EncodeTiff(rgba), &b), img::Ok);
   img::PixelFormat f = 0;
@@ -583,6 +628,120 @@ TEST_F(ImagingFormats, BrokenTiffFilesGiveTheErrorAndNothingElse) {
   EXPECT_EQ(LoadBytes(Bytes({'I', 'I', 42, 0, 8, 0, 0, 0}), &b), img::OutOfMemory) << "no directory";
   EXPECT_EQ(LoadBytes(Bytes({'M', 'M', 0, 42, 0, 0, 0, 8, 0xFF, 0xFF}), &b), img::OutOfMemory) << "a cut directory";
   EXPECT_EQ(b, nullptr);
+}
+
+// A little-endian EXIF block whose first IFD holds the resolution tags asked for (an x and a y
+// rational, and a unit when given), the rationals behind the IFD.
+std::string ExifResolution(std::optional<std::pair<std::uint32_t, std::uint32_t>> x,
+                           std::optional<std::pair<std::uint32_t, std::uint32_t>> y, std::optional<int> unit) {
+  const int entries = (x ? 1 : 0) + (y ? 1 : 0) + (unit ? 1 : 0);
+  const std::uint32_t values = 8 + 2 + 12 * static_cast<std::uint32_t>(entries) + 4;
+  std::string ifd = Le(static_cast<std::uint32_t>(entries), 2), data;
+  auto rational = [&](unsigned tag, std::pair<std::uint32_t, std::uint32_t> v) {
+    ifd += Le(tag, 2) + Le(5, 2) + Le(1, 4) + Le(values + static_cast<std::uint32_t>(data.size()), 4);
+    data += Le(v.first, 4) + Le(v.second, 4);
+  };
+  if (x) rational(0x011A, *x);
+  if (y) rational(0x011B, *y);
+  if (unit) ifd += Le(0x0128, 2) + Le(3, 2) + Le(1, 4) + Le(static_cast<std::uint32_t>(*unit), 4);
+  return std::string("II\x2A\0", 4) + Le(8, 4) + ifd + Le(0, 4) + data;
+}
+
+TEST_F(ImagingFormats, APixelDensityTheFileStatesIsAPropertyInItsUnit) {
+  struct Density {
+    std::uint32_t x[2], y[2];
+    int unit;
+  };
+  auto jpeg = [](std::optional<std::array<int, 3>> jfif, std::optional<std::string> exif, bool withJfif = true) {
+    kq::testkit::JpegPicture p = Blocks();
+    p.jfifDensity = jfif;
+    p.exif = std::move(exif);
+    p.jfif = withJfif;
+    return kq::testkit::EncodeJpeg(p);
+  };
+  auto png = [](std::optional<std::array<std::uint32_t, 3>> physical) {
+    kq::testkit::PngPicture p{2, 1, false, {1, 2, 3, 4, 5, 6}, std::nullopt, std::nullopt, physical};
+    return kq::testkit::EncodePng(p);
+  };
+  auto tiff = [](std::optional<std::array<float, 2>> resolution, std::optional<int> unit) {
+    kq::testkit::TiffPicture p = Quad();
+    p.resolution = resolution;
+    p.resolutionUnit = unit;
+    return kq::testkit::EncodeTiff(p);
+  };
+  auto bmp = [](std::uint32_t xPerMetre, std::uint32_t yPerMetre) {
+    std::string file = BmpFile({24, 1, 1, "", std::string("\1\2\3\0", 4)});
+    const std::string x = Le(xPerMetre, 4), y = Le(yPerMetre, 4);
+    file.replace(14 + 24, 4, x);
+    file.replace(14 + 28, 4, y);
+    return file;
+  };
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::optional<Density> expected;
+  } cases[] = {
+      {"PNG in pixels per metre", png(std::array<std::uint32_t, 3>{11811, 5906, 1}),
+       Density{{11811, 100}, {5906, 100}, 3}},
+      {"PNG with an aspect ratio only", png(std::array<std::uint32_t, 3>{2, 1, 0}), std::nullopt},
+      {"PNG without pHYs", png(std::nullopt), std::nullopt},
+      {"JPEG in dots per inch", jpeg(std::array<int, 3>{1, 300, 150}, std::nullopt), Density{{300, 1}, {150, 1}, 2}},
+      {"JPEG in dots per centimetre", jpeg(std::array<int, 3>{2, 118, 118}, std::nullopt),
+       Density{{118, 1}, {118, 1}, 3}},
+      {"JPEG with the aspect ratio of the library's default", jpeg(std::nullopt, std::nullopt), std::nullopt},
+      {"JPEG with EXIF density only", jpeg(std::nullopt, ExifResolution({{480, 2}}, {{240, 1}}, 2), false),
+       Density{{480, 2}, {240, 1}, 2}},
+      {"JPEG EXIF density without a unit is per inch", jpeg(std::nullopt, ExifResolution({{72, 1}}, {{72, 1}}, {})),
+       Density{{72, 1}, {72, 1}, 2}},
+      {"JPEG JFIF density before EXIF", jpeg(std::array<int, 3>{1, 72, 72}, ExifResolution({{300, 1}}, {{300, 1}}, 2)),
+       Density{{72, 1}, {72, 1}, 2}},
+      {"JPEG EXIF density across only", jpeg(std::nullopt, ExifResolution({{300, 1}}, {}, 2)), std::nullopt},
+      {"JPEG EXIF density of zero", jpeg(std::nullopt, ExifResolution({{0, 1}}, {{300, 1}}, 2)), std::nullopt},
+      {"JPEG EXIF density in no unit", jpeg(std::nullopt, ExifResolution({{300, 1}}, {{300, 1}}, 1)), std::nullopt},
+      {"TIFF per inch", tiff(std::array<float, 2>{300, 200}, 2), Density{{300000, 1000}, {200000, 1000}, 2}},
+      {"TIFF per centimetre", tiff(std::array<float, 2>{47.25f, 47.25f}, 3), Density{{47250, 1000}, {47250, 1000}, 3}},
+      {"TIFF without a unit tag is per inch", tiff(std::array<float, 2>{150, 150}, {}),
+       Density{{150000, 1000}, {150000, 1000}, 2}},
+      {"TIFF with an aspect ratio only", tiff(std::array<float, 2>{1, 1}, 1), std::nullopt},
+      {"TIFF without resolution tags", tiff({}, {}), std::nullopt},
+      {"BMP in pixels per metre", bmp(3780, 2835), Density{{3780, 100}, {2835, 100}, 3}},
+      {"BMP without a density", bmp(0, 0), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    img::GpBitmap* b = nullptr;
+    ASSERT_EQ(LoadBytes(c.bytes, &b), img::Ok);
+    auto property = [&](img::PROPID id, std::vector<std::uint64_t>& block) -> img::PropertyItem* {
+      UINT size = 0;
+      if (img::GdipGetPropertyItemSize(Image(b), id, &size) != img::Ok) return nullptr;
+      block.assign(size / 8 + 1, 0);
+      auto* item = reinterpret_cast<img::PropertyItem*>(block.data());
+      EXPECT_EQ(img::GdipGetPropertyItem(Image(b), id, size, item), img::Ok);
+      return item;
+    };
+    std::vector<std::uint64_t> xb, yb, ub;
+    img::PropertyItem* x = property(img::PropertyTagXResolution, xb);
+    img::PropertyItem* y = property(img::PropertyTagYResolution, yb);
+    img::PropertyItem* unit = property(img::PropertyTagResolutionUnit, ub);
+    if (!c.expected) {
+      EXPECT_EQ(x, nullptr);
+      EXPECT_EQ(y, nullptr);
+      EXPECT_EQ(unit, nullptr);
+    } else {
+      ASSERT_TRUE(x && y && unit);
+      EXPECT_EQ(x->type, img::PropertyTagTypeRational);
+      EXPECT_EQ(x->length, 8u);
+      EXPECT_EQ(static_cast<std::uint32_t*>(x->value)[0], c.expected->x[0]);
+      EXPECT_EQ(static_cast<std::uint32_t*>(x->value)[1], c.expected->x[1]);
+      EXPECT_EQ(y->type, img::PropertyTagTypeRational);
+      EXPECT_EQ(static_cast<std::uint32_t*>(y->value)[0], c.expected->y[0]);
+      EXPECT_EQ(static_cast<std::uint32_t*>(y->value)[1], c.expected->y[1]);
+      EXPECT_EQ(unit->type, img::PropertyTagTypeShort);
+      EXPECT_EQ(unit->length, 2u);
+      EXPECT_EQ(*static_cast<std::uint16_t*>(unit->value), c.expected->unit);
+    }
+    img::GdipDisposeImage(Image(b));
+  }
 }
 
 }  // namespace

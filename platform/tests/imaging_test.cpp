@@ -1,8 +1,12 @@
 // The imaging area: PNG files in and out, the pixel formats, locks, pixels, properties, the
 // rotate-and-flip operations and the encoder list.
 #include <gtest/gtest.h>
+#include <malloc.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <filesystem>
+#include <random>
 
 #include "platform/imaging.h"
 #include "testkit/hostroot.h"
@@ -225,6 +229,51 @@ TEST_F(Imaging, SavedFilesKeepPixelsAndChannelsAndFailuresLeaveNothing) {
   EXPECT_FALSE(fs::exists(root.path() / "no"));
   for (const auto& e : fs::directory_iterator(root.path()))
     EXPECT_EQ(e.path().filename().string().find(".kqsave"), std::string::npos) << "no temporary file stays";
+}
+
+// A broken file and a refused write give back every byte they took: the leak check of the
+// AddressSanitizer build fails this test when a broken PNG's row pointers or the encoder's row
+// buffer stay behind after libpng's error jump.
+TEST_F(Imaging, BrokenFilesAndRefusedWritesLeaveNoMemoryBehind) {
+  // 41 bytes: the signature, a whole header of a 3 x 2 RGB picture, and a data chunk that ends
+  // after its name. The rows are set up before libpng finds the data missing.
+  const unsigned char cut[] = {0x89, 'P',  'N',  'G',  0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 'I',  'H',
+                               'D',  'R',  0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00, 0x02, 0x08, 0x02, 0x00, 0x00,
+                               0x00, 0x12, 0x16, 0xF1, 0x4D, 0x00, 0x00, 0x00, 0x04, 'I',  'D',  'A',  'T'};
+  root.WriteFile("cut.png", std::string(reinterpret_cast<const char*>(cut), sizeof cut));
+  std::string tall = kq::testkit::EncodePng(Numbered(3, 1000, false));
+  tall.resize(tall.size() * 2 / 3);
+  root.WriteFile("tall.png", tall);
+  Load(u"C:\\cut.png", img::OutOfMemory);
+  // The leak check sees a broken file's rows only where the compiler keeps the row pointer in a
+  // register across the jump; the heap's own count sees them in every build: a thousand loads of
+  // the tall file must not keep its 8,000 bytes of row pointers each.
+  const std::size_t before = mallinfo2().uordblks;
+  for (int i = 0; i < 1000; ++i) Load(u"C:\\tall.png", img::OutOfMemory);
+  EXPECT_LT(mallinfo2().uordblks - before, std::size_t{1} << 20);
+
+  // Noise does not compress: its file is far larger than the file-size limit set below, so the
+  // write fails half way and libpng jumps out of the row loop.
+  PngPicture noise;
+  noise.width = noise.height = 256;
+  std::mt19937 random(7);
+  for (int i = 0; i < 256 * 256 * 3; ++i) noise.samples.push_back(static_cast<std::uint8_t>(random()));
+  kq::testkit::WritePng(root.path() / "noise.png", noise);
+  img::GpBitmap* b = Load(u"C:\\noise.png");
+  ASSERT_NE(b, nullptr);
+  const CLSID png = PngEncoder();
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto previous = signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = rlim_t{64} * 1024;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const img::Status status = img::GdipSaveImageToFile(Image(b), u"C:\\big.png", &png, nullptr);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, previous);
+  EXPECT_EQ(status, img::Win32Error);
+  EXPECT_FALSE(fs::exists(root.path() / "big.png"));
+  img::GdipDisposeImage(Image(b));
 }
 
 }  // namespace

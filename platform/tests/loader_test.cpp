@@ -5,6 +5,7 @@
 #include <fstream>
 #include <vector>
 
+#include "allocation_probe.h"
 #include "platform/host.h"
 #include "platform/loader.h"
 #include "testkit/hostroot.h"
@@ -20,10 +21,10 @@ std::u16string BlockEntry(const unsigned char* block, DWORD size, int index) {
     at += 2;
     if (k == index) {
       std::u16string s(count, u'\0');
-      std::memcpy(s.data(), block + at, count * 2u);
+      std::memcpy(s.data(), block + at, std::size_t{count} * 2);
       return s;
     }
-    at += count * 2u;
+    at += std::size_t{count} * 2;
   }
   return u"<none>";
 }
@@ -262,6 +263,107 @@ TEST_F(Loader, VersionInformationFailures) {
   }
   root_.WriteFile("Windows/System32/cut.dll", head);
   EXPECT_EQ(GetFileVersionInfoSizeW(u"C:\\Windows\\System32\\cut.dll", &handle), 0u);
+}
+
+// A module file made by hand: an ELF header, the resource section and the section-name table,
+// then the section headers. `claimed` is the size the resource section's header gives (its real
+// bytes by default).
+std::string ModuleFile(const std::string& section, std::uint64_t claimed = ~std::uint64_t{0}) {
+  auto put = [](std::string& s, std::uint64_t v, int bytes) {
+    for (int k = 0; k < bytes; ++k) s.push_back(static_cast<char>(v >> (8 * k)));
+  };
+  const std::string names("\0.shstrtab\0.kqrsrc\0", 19);
+  const std::uint64_t sectionAt = 64, namesAt = sectionAt + section.size(), headersAt = namesAt + names.size();
+  std::string f(
+      "\x7F"
+      "ELF\x02\x01\x01",
+      7);
+  f.resize(16, '\0');
+  put(f, 3, 2);          // e_type: shared object
+  put(f, 62, 2);         // e_machine: x86-64
+  put(f, 1, 4);          // e_version
+  put(f, 0, 8);          // e_entry
+  put(f, 0, 8);          // e_phoff
+  put(f, headersAt, 8);  // e_shoff
+  put(f, 0, 4);          // e_flags
+  put(f, 64, 2);         // e_ehsize
+  put(f, 56, 2);         // e_phentsize
+  put(f, 0, 2);          // e_phnum
+  put(f, 64, 2);         // e_shentsize
+  put(f, 3, 2);          // e_shnum
+  put(f, 1, 2);          // e_shstrndx
+  f += section + names;
+  auto header = [&](std::uint32_t name, std::uint32_t type, std::uint64_t at, std::uint64_t size) {
+    put(f, name, 4);
+    put(f, type, 4);
+    put(f, 0, 8);  // flags
+    put(f, 0, 8);  // address
+    put(f, at, 8);
+    put(f, size, 8);
+    put(f, 0, 4);  // link
+    put(f, 0, 4);  // info
+    put(f, 1, 8);  // alignment
+    put(f, 0, 8);  // entry size
+  };
+  header(0, 0, 0, 0);
+  header(1, 3, namesAt, names.size());                                                // .shstrtab
+  header(11, 1, sectionAt, claimed == ~std::uint64_t{0} ? section.size() : claimed);  // .kqrsrc
+  return f;
+}
+
+// One resource blob holding a version resource (type 16, id 1, US English) of these bytes.
+std::string VersionBlob(const std::string& resource) {
+  auto put = [](std::string& s, std::uint32_t v) {
+    for (int k = 0; k < 4; ++k) s.push_back(static_cast<char>(v >> (8 * k)));
+  };
+  const std::uint32_t dataAt = 16 + 32;
+  const std::uint32_t size = (dataAt + static_cast<std::uint32_t>(resource.size()) + 7) & ~7u;
+  std::string b = "KQRS";
+  put(b, 1);
+  put(b, size);
+  put(b, 1);
+  for (std::uint32_t v : {16u, 0u, 1u, 0u, 0x409u, dataAt, static_cast<std::uint32_t>(resource.size()), 0u}) put(b, v);
+  b += resource;
+  b.resize(size, '\0');
+  return b;
+}
+
+// A version resource whose root says 1,024 bytes while it holds 40: a query that trusted the root
+// would hand back a value lying past the caller's 40-byte buffer.
+TEST_F(Loader, AVersionBlockThatClaimsMoreThanItHoldsIsRefused) {
+  std::string root;
+  for (int v : {0x00, 0x04, 52, 0, 0, 0}) root.push_back(static_cast<char>(v));  // 1,024 bytes, a 52-byte value
+  for (char c : std::string("VS_VERSION_INFO")) root += std::string{c, '\0'};
+  root += std::string("\0\0\0\0", 4);  // the key's terminator and the padding to 40
+  ASSERT_EQ(root.size(), 40u);
+  root_.WriteFile("Windows/System32/claims.dll", ModuleFile(VersionBlob(root)));
+  DWORD handle = 0;
+  SetLastError(0);
+  EXPECT_EQ(GetFileVersionInfoSizeW(u"C:\\Windows\\System32\\claims.dll", &handle), 0u);
+  EXPECT_EQ(GetLastError(), ERROR_RESOURCE_DATA_NOT_FOUND);
+  std::vector<unsigned char> block(40);
+  EXPECT_FALSE(GetFileVersionInfoW(u"C:\\Windows\\System32\\claims.dll", 0, 40, block.data()));
+
+  // The same resource with a root that tells the truth is read.
+  root[0] = 40;
+  root[1] = 0;
+  root[2] = 0;  // no value: it would not fit
+  root_.WriteFile("Windows/System32/honest.dll", ModuleFile(VersionBlob(root)));
+  EXPECT_EQ(GetFileVersionInfoSizeW(u"C:\\Windows\\System32\\honest.dll", &handle), 40u);
+}
+
+// A 368-byte module file whose resource section claims a gigabyte: the loader looks at the file's
+// length before it asks for memory, and finds no resources.
+TEST_F(Loader, AResourceSectionLargerThanItsFileClaimsNoMemory) {
+  const std::string file = ModuleFile(std::string(93, '\0'), std::uint64_t{1} << 30);
+  ASSERT_EQ(file.size(), 368u);
+  root_.WriteFile("Windows/System32/huge.dll", file);
+  DWORD handle = 0, size = 1;
+  const std::size_t largest = kq::platform_test::LargestAllocation(
+      [&] { size = GetFileVersionInfoSizeW(u"C:\\Windows\\System32\\huge.dll", &handle); });
+  EXPECT_EQ(size, 0u);
+  EXPECT_EQ(GetLastError(), ERROR_RESOURCE_TYPE_NOT_FOUND);
+  EXPECT_LT(largest, std::size_t{1} << 20);
 }
 
 TEST(VersionQuery, MalformedBlocksAreRefused) {

@@ -2,15 +2,19 @@
 //
 //   kqprinteremu --address 127.0.0.N [--snmp-port P] [--device-id TEXT]
 //                [--answer REQ:REPLY:HEX]... [--control CODE:REPLY:HEX]... [--split N]
-//                [--usb INSTANCE_ID --usb-port PORT]
+//                [--usb INSTANCE_ID --usb-port PORT] [--jobs FOLDER]
 //
-// Serves the main channel (48000), the network-control channel (48001) and SNMP at the
-// address, with the host root of KQ_HOST_ROOT (its ICMP script answers for the address), and
-// runs until its standard input ends. Every request is listed on standard output. With --usb
-// it is also plugged in as the USB printer with that instance id on the spooler port PORT (the
-// device id is the one of --device-id) and takes the request jobs of that port.
+// Serves the main channel (48000), the network-control channel (48001), the RAW print port
+// (9100) and SNMP at the address, with the host root of KQ_HOST_ROOT (its ICMP script answers
+// for the address), and runs until its standard input ends. Every print job is listed on
+// standard output as it arrives, and with --jobs kept in that folder as job-<n>.prn; every
+// request is listed when the emulator ends. With --usb it is also plugged in as the USB printer
+// with that instance id on the spooler port PORT (the device id is the one of --device-id) and
+// takes the request jobs of that port.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -40,7 +44,7 @@ int Usage() {
   std::fprintf(stderr,
                "usage: kqprinteremu --address 127.0.0.N [--snmp-port P] [--device-id TEXT]\n"
                "                    [--answer REQ:REPLY:HEX]... [--control CODE:REPLY:HEX]... [--split N]\n"
-               "                    [--usb INSTANCE_ID --usb-port PORT]\n");
+               "                    [--usb INSTANCE_ID --usb-port PORT] [--jobs FOLDER]\n");
   return 2;
 }
 
@@ -56,7 +60,7 @@ int main(int argc, char** argv) {
   };
   std::vector<Rule> rules;
   kq::testkit::PrinterEmulator::Faults faults;
-  std::string usb_id, usb_port;
+  std::string usb_id, usb_port, jobs_folder;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (i + 1 >= argc) return Usage();
@@ -71,6 +75,8 @@ int main(int argc, char** argv) {
       usb_id = value;
     } else if (arg == "--usb-port") {
       usb_port = value;
+    } else if (arg == "--jobs") {
+      jobs_folder = value;
     } else if (arg == "--split") {
       faults.split = std::strtoul(value.c_str(), nullptr, 10);
     } else if (arg == "--answer" || arg == "--control") {
@@ -99,6 +105,32 @@ int main(int argc, char** argv) {
       usb = std::make_unique<kq::testkit::EmulatedUsbDevice>(printer, id);
       std::printf("USB printer %s on %s\n", usb_id.c_str(), usb_port.c_str());
     }
+    // A job is written under a temporary name and renamed when complete, so that a file named
+    // job-<n>.prn always holds a whole job.
+    printer.AcceptPrintJobs(9100, [&jobs_folder](std::size_t index, const kq::testkit::wire::Bytes& job) {
+      std::string kept;
+      if (!jobs_folder.empty()) {
+        namespace fs = std::filesystem;
+        std::error_code ec;
+        fs::create_directories(jobs_folder, ec);
+        const fs::path file = fs::path(jobs_folder) / ("job-" + std::to_string(index + 1) + ".prn");
+        const fs::path part = file.string() + ".part";
+        {
+          std::ofstream out(part, std::ios::binary | std::ios::trunc);
+          out.write(reinterpret_cast<const char*>(job.data()), static_cast<std::streamsize>(job.size()));
+          if (!out) ec = std::make_error_code(std::errc::io_error);
+        }
+        if (!ec) fs::rename(part, file, ec);
+        if (ec) {
+          fs::remove(part, ec);
+          kept = " (could not be kept in " + jobs_folder + ")";
+        } else {
+          kept = ", kept as " + file.string();
+        }
+      }
+      std::printf("print job %zu: %zu bytes%s\n", index + 1, job.size(), kept.c_str());
+      std::fflush(stdout);
+    });
     std::printf("printer at %s\n", address.c_str());
     std::fflush(stdout);
     std::string line;

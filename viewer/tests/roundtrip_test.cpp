@@ -1,8 +1,6 @@
 // Streams written by rastercore's own writer read back by the viewer's parser.
 #include <gtest/gtest.h>
 
-#if defined(KQ_VIEWER_WITH_RASTERCORE)
-
 #include <cstring>
 #include <string>
 
@@ -95,5 +93,3 @@ TEST_F(RoundTrip, PageFramingOfEveryLayoutParses) {
 
 }  // namespace
 }  // namespace kq::viewer::testing
-
-#endif

@@ -172,7 +172,12 @@ HRESULT hrOEMDevMode(DWORD request, OEMDMPARAM* param);
 // with black-only means black only. 0 colour only, 1 white only, 2 colour + white, 3 black only.
 std::uint8_t InkCodeOf(const OemPrivateDevmode& part);
 
-// The tolerance as the plug-ins read it back: a stored code 0 reads as 31 (tolerance 30).
+// The tolerance as the plug-ins read it back: a stored code 0 reads as 31 (tolerance 30), and so
+// does any code outside 1..51 (a DEVMODE comes from applications and stored jobs).
 std::int32_t ToleranceOf(const OemPrivateDevmode& part);
+
+// The colour ink-volume cut as the plug-ins read it back: 0..9 (ink volume 10..1); anything
+// outside reads as its default 0, before any arithmetic is done on it.
+std::int32_t InkVolumeCutOf(const OemPrivateDevmode& part);
 
 }  // namespace kq::driver

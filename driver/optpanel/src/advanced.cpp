@@ -76,7 +76,8 @@ ColorItem ColorListItem(const AdvancedState& st, int k) {
 
 void LoadExchangeRecord(const AdvancedExchangeRecord& record, AdvancedState& st) {
   st.record = record;
-  if (st.record.toleranceCode == 0) st.record.toleranceCode = 31;
+  // 0 reads as 31; so does a code outside 1..51, which would put the trackbar nowhere.
+  if (st.record.toleranceCode < 1 || st.record.toleranceCode > 51) st.record.toleranceCode = 31;
   st.customSet = record.customSet != 0;
   st.customColor = st.customSet ? static_cast<std::uint32_t>(record.customColor) : 0;
   st.customChosen = false;

@@ -183,8 +183,13 @@ HRESULT ProcessBand(PDEVOBJ* pdev, OEMPDEV* state, IPrintOemDriverUni* services,
   const std::uint8_t* band = params->bBlankBand == 1 ? nullptr : bits;
   const std::int32_t y = params->ptOffset.y;
   std::int32_t r;
+  // A 32-bit band (an application that draws with transparency) goes through the band call
+  // that takes its alpha, so that nothing, not even white, prints where the page is transparent.
   if (state->transWriter)
     r = QDMakeTransFile(state->transWriter, band, header, y);
+  else if (header->biBitCount == 32)
+    r = QDImgProcess_RGBA(state->imageHandle, band, header, y, state->page.platenParams.NoLayerFlags,
+                          state->page.imageParams.PlainWhiteCurve);
   else
     r = QDImgProcess(state->imageHandle, band, header, y, state->page.platenParams.NoLayerFlags,
                      state->page.imageParams.PlainWhiteCurve);

@@ -1,6 +1,7 @@
 // The rendering plug-in on the driver host, over the scripted stand-in of rastercore.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -213,6 +214,85 @@ TEST_F(PageFlow, ABlankBandReachesRastercoreWithoutBits) {
   s.pages = {page};
   Run(s);
   EXPECT_EQ(fake::Get().nullBits, (std::vector<bool>{true, false, false}));
+}
+
+TEST_F(PageFlow, ADrawnPageIsAskedForBandByBandAndATransparentOneGoesThroughTheAlphaCall) {
+  struct Drawn {
+    int top, rows;
+    std::size_t stride;
+    bool blankFirst;  // the bytes the host handed over were the blank page's
+  };
+  const struct {
+    const char* name;
+    bool rgba;
+    int width;
+    int hostWidth;  // 24-bit rows are widened to whole DWORDs
+    const char* bandCall;
+  } cases[] = {{"24-bit", false, 6, 8, "Band"}, {"32-bit with alpha", true, 6, 6, "BandRGBA"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake::Reset();
+    const std::size_t pixel = c.rgba ? 4 : 3;
+    const std::uint8_t blank = c.rgba ? 0x00 : 0xFF;
+    std::vector<Drawn> drawn;
+    kq::unidrv::DrawnPage page;
+    page.width = c.width;
+    page.height = 40;
+    page.rgba = c.rgba;
+    // Rows 0-15 stay blank; from row 16 on every pixel is (row, column, 7, 255).
+    page.draw = [&](int top, int rows, std::uint8_t* bits, std::size_t stride) {
+      drawn.push_back({top, rows, stride, std::all_of(bits, bits + rows * stride, [&](auto b) { return b == blank; })});
+      for (int r = 0; r < rows; ++r) {
+        if (top + r < 16) continue;
+        for (int x = 0; x < c.width; ++x) {
+          std::uint8_t* p = bits + static_cast<std::size_t>(r) * stride + static_cast<std::size_t>(x) * pixel;
+          p[0] = static_cast<std::uint8_t>(top + r);
+          p[1] = static_cast<std::uint8_t>(x);
+          p[2] = 7;
+          if (c.rgba) p[3] = 255;
+        }
+      }
+    };
+    std::vector<std::vector<int>> done;
+    JobScript s = Script();
+    s.pages.clear();
+    s.drawnPages = {page};
+    s.bandDone = [&](std::size_t index, int rowsDone, int rows) {
+      done.push_back({static_cast<int>(index), rowsDone, rows});
+    };
+    const JobResult r = Run(s);
+    ASSERT_EQ(r.hr, S_OK);
+
+    const std::size_t stride = static_cast<std::size_t>(c.hostWidth) * pixel;
+    ASSERT_EQ(drawn.size(), 3u);
+    const Drawn expected[] = {{0, 16, stride, true}, {16, 16, stride, true}, {32, 8, stride, true}};
+    for (std::size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(drawn[i].top, expected[i].top);
+      EXPECT_EQ(drawn[i].rows, expected[i].rows);
+      EXPECT_EQ(drawn[i].stride, expected[i].stride);
+      EXPECT_TRUE(drawn[i].blankFirst);
+    }
+    EXPECT_EQ(done, (std::vector<std::vector<int>>{{0, 16, 40}, {0, 32, 40}, {0, 40, 40}}));
+    EXPECT_EQ(fake::Get().calls,
+              (std::vector<std::string>{"Open", c.bandCall, c.bandCall, c.bandCall, "EndPage", "Close"}));
+    EXPECT_EQ(fake::Get().nullBits, (std::vector<bool>{true, false, false})) << "the blank band has no bits";
+    ASSERT_EQ(fake::Get().bands.size(), 3u);
+    const auto& second = fake::Get().bands[1];
+    EXPECT_EQ(second.width, c.hostWidth);
+    EXPECT_EQ(second.rows, 16);
+    EXPECT_EQ(second.bitCount, c.rgba ? 32 : 24);
+    ASSERT_EQ(second.bytes.size(), 16 * stride);
+    // Row 20, column 5 as drawn; a widened row's extra pixels stay white.
+    const std::uint8_t* p = second.bytes.data() + 4 * stride + 5 * pixel;
+    EXPECT_EQ(p[0], 20);
+    EXPECT_EQ(p[1], 5);
+    EXPECT_EQ(p[2], 7);
+    if (c.rgba) {
+      EXPECT_EQ(p[3], 255);
+    } else {
+      EXPECT_EQ(second.bytes[(4 * stride) + (6 * pixel)], 0xFF);
+    }
+  }
 }
 
 TEST_F(PageFlow, AFailedPageStartFailsEveryBandAndShowsOneMessage) {

@@ -391,7 +391,7 @@ void InitMainPage(DialogControls& c, PageState& st, OemPrivateDevmode& part) {
   c.SetPos(kHighlight, part.highlight);
   c.SetUserData(kHighlight, part.highlightRemembered);
   c.SetRange(kInkVolume, 1, 10);
-  c.SetPos(kInkVolume, 10 - part.inkVolumeCut);
+  c.SetPos(kInkVolume, 10 - InkVolumeCutOf(part));
   UpdateValueTexts(c);
   UpdateReadouts(c, st, part);
 

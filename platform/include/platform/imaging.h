@@ -18,6 +18,11 @@
 //   have alpha 0; without one the screen outside the image is the background colour).
 // - TIFF, through libtiff: the first directory, PixelFormat32bppARGB with an alpha sample, else
 //   PixelFormat24bppRGB; rows as stored, its orientation tag (274) as property 0x0112.
+// A file that states its pixel density has it as properties 0x011A and 0x011B (pixels per unit
+// across and down, RATIONAL) with the unit 0x0128 (SHORT: 2 inch, 3 centimetre): a PNG's pHYs
+// chunk in metres (as hundreds per centimetre), a JPEG's JFIF density (else its EXIF one), a
+// TIFF's resolution tags (in thousandths), a BMP's pixels per metre. A file without one, or
+// with an aspect ratio only, has none of the three.
 // Other formats and variants (compressed or bit-field BMP) do not load (UnknownImageFormat);
 // a broken, malformed or cut-off file gives OutOfMemory.
 //
@@ -60,7 +65,13 @@ constexpr PixelFormat PixelFormat32bppARGB = 0x0026200A;
 using ARGB = std::uint32_t;  // 0xAARRGGBB; in memory the bytes blue, green, red, alpha
 using PROPID = std::uint32_t;
 constexpr PROPID PropertyTagOrientation = 0x0112;
+constexpr PROPID PropertyTagXResolution = 0x011A;
+constexpr PROPID PropertyTagYResolution = 0x011B;
+constexpr PROPID PropertyTagResolutionUnit = 0x0128;
 constexpr PROPID PropertyTagGamma = 0x0301;
+// Values of PropertyTagResolutionUnit.
+constexpr WORD ResolutionUnitInch = 2;
+constexpr WORD ResolutionUnitCentimetre = 3;
 constexpr WORD PropertyTagTypeShort = 3;
 constexpr WORD PropertyTagTypeRational = 5;
 

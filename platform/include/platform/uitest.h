@@ -105,7 +105,7 @@ KQ_PLATFORM_API INT_PTR EndResult(HWND dialogOrSheet);
 // A picture of a window as its user would see it: the window's surface with its shown child
 // windows' surfaces on top (each clipped to its parent, later ones over earlier ones), in the
 // window's client coordinates. Whatever is due to be painted is painted first (on the window's
-// thread); pixels nothing painted are white. Text shows as boxes (platform/uigdi.h).
+// thread); pixels nothing painted are white. Text shows in its letters (platform/uigdi.h).
 struct Picture {
   int width = 0;
   int height = 0;

@@ -709,6 +709,20 @@ struct PageImage {
 KQ_PLATFORM_API bool LoadPng(const std::filesystem::path& file, PageImage& out, std::string* error = nullptr);
 KQ_PLATFORM_API bool SavePng(const std::filesystem::path& file, const PageImage& image);
 
+// A page the application draws itself, band by band, the way an application's drawing reaches
+// the driver's bands: the host asks for the rows of each band in turn, so that a large page is
+// never held whole. The host widens a 24-bit page to a multiple of 4 pixels (whole DWORD rows).
+struct DrawnPage {
+  int width = 0;
+  int height = 0;
+  // 32-bit bands of red, green, blue and alpha (alpha 0 where nothing is drawn), else 24-bit
+  // bands of red, green and blue on white.
+  bool rgba = false;
+  // Draws rows top .. top + rows - 1 into bits: rows of stride bytes, the (widened) page width
+  // times 3 or 4, set to the blank page (white, or transparent black) before the call.
+  std::function<void(int top, int rows, std::uint8_t* bits, std::size_t stride)> draw;
+};
+
 // Where the rendering plug-in comes from: a module by its Windows name (loaded through the
 // loader), or, for tests that link the plug-in's code, its DllGetClassObject directly.
 struct PluginSpec {
@@ -734,6 +748,11 @@ struct JobScript {
   int pageHeight = 0;
   int imageX = 0;
   int imageY = 0;
+  // Pages the application draws band by band, printed in place of `pages` when there are any.
+  std::vector<DrawnPage> drawnPages;
+  // Told after each band has been through ImageProcessing: the page's index, the rows of the
+  // page done so far and its rows in all. Runs on the caller's thread, inside RunJob.
+  std::function<void(std::size_t page, int rowsDone, int rows)> bandDone;
   bool resetPdevBetweenPages = false;  // ResetPDEV onto a fresh PDEV before every later page
   bool newDcPerPage = false;           // a new PDEV (a new DC) for every page
   // Faults of the host's services: DrvWriteSpoolBuf fails after this many successful calls

@@ -81,6 +81,16 @@ Status DecodeBmp(const BYTE* data, std::size_t size, DecodedImage& out) {
   out.height = static_cast<UINT>(h);
   out.format = bits == 32 ? PixelFormat32bppRGB : PixelFormat24bppRGB;
   out.orientation = 0;
+  // Pixels per metre are hundreds of pixels per centimetre.
+  const std::int32_t xPerMetre = static_cast<std::int32_t>(U32(info + 24));
+  const std::int32_t yPerMetre = static_cast<std::int32_t>(U32(info + 28));
+  if (xPerMetre > 0 && yPerMetre > 0) {
+    out.resolution.x[0] = static_cast<std::uint32_t>(xPerMetre);
+    out.resolution.x[1] = 100;
+    out.resolution.y[0] = static_cast<std::uint32_t>(yPerMetre);
+    out.resolution.y[1] = 100;
+    out.resolution.unit = kUnitCentimetre;
+  }
   return Ok;
 }
 

@@ -74,8 +74,9 @@ bool Lzw(const std::vector<BYTE>& stream, unsigned minimumCodeSize, std::size_t 
   std::uint32_t bits = 0;
   unsigned held = 0;
   std::size_t byte = 0;
+  // The indexes grow as the data gives them: `count` comes from the file's header and is not
+  // memory to ask for before pixels arrive to fill it.
   indexes.clear();
-  indexes.reserve(count);
   while (indexes.size() < count) {
     while (held < codeSize) {
       if (byte == stream.size()) return false;
@@ -162,7 +163,8 @@ Status DecodeGif(const BYTE* data, std::size_t size, DecodedImage& out) {
   if (!c.Has(1)) return OutOfMemory;
   const unsigned minimumCodeSize = data[c.at++];
   if (minimumCodeSize < 2 || minimumCodeSize > 8) return OutOfMemory;
-  if (frameWidth == 0 || frameHeight == 0) return OutOfMemory;
+  // A frame is bounded like the screen.
+  if (frameWidth == 0 || frameHeight == 0 || frameWidth * frameHeight > kMaxPixels) return OutOfMemory;
   try {
     std::vector<BYTE> stream;
     if (!SubBlocks(c, &stream)) return OutOfMemory;

@@ -79,6 +79,7 @@ struct Decoded {
   png_fixed_point gamma = 0;
   int orientation = 0;
   bool hasOrientation = false;
+  png_uint_32 xPerMetre = 0, yPerMetre = 0;  // the pHYs chunk in metres, 0 when it has none
 };
 
 using detail::kMaxPixels;
@@ -89,7 +90,9 @@ bool DecodePng(std::FILE* file, Decoded& out) {
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
   png_infop end = png_create_info_struct(png);
-  png_bytepp rows = nullptr;
+  // Set after setjmp and freed by the jump's handler: volatile, or the handler may see the value
+  // it had when setjmp was called (null) and leak the row pointers of a broken file.
+  png_bytepp volatile rows = nullptr;
   if (!info || !end || setjmp(png_jmpbuf(png))) {
     png_free(png, rows);
     png_destroy_read_struct(&png, info ? &info : nullptr, end ? &end : nullptr);
@@ -121,6 +124,12 @@ bool DecodePng(std::FILE* file, Decoded& out) {
     out.hasGamma = true;
     out.gamma = gamma;
   }
+  png_uint_32 xDensity = 0, yDensity = 0;
+  int densityUnit = 0;
+  if (png_get_pHYs(png, info, &xDensity, &yDensity, &densityUnit) && densityUnit == PNG_RESOLUTION_METER) {
+    out.xPerMetre = xDensity;
+    out.yPerMetre = yDensity;
+  }
   png_bytep exif = nullptr;
   png_uint_32 exifSize = 0;
   if (png_get_eXIf_1(png, info, &exifSize, &exif) || png_get_eXIf_1(png, end, &exifSize, &exif)) {
@@ -136,6 +145,14 @@ bool DecodePng(std::FILE* file, Decoded& out) {
 }
 
 bool EncodePng(std::FILE* file, const GpBitmap& b) {
+  // The row buffer lives outside the jump's reach: made before setjmp and never resized after
+  // it, so a jump out of png_write_row leaves it to be freed on the way out.
+  std::vector<BYTE> row;
+  try {
+    row.resize(std::size_t{b.width} * b.Bytes());
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
@@ -157,7 +174,6 @@ bool EncodePng(std::FILE* file, const GpBitmap& b) {
   png_write_info(png, info);
   png_set_bgr(png);
   // A 32bppRGB image has an unused fourth byte: it is written as opaque.
-  std::vector<BYTE> row(std::size_t{b.width} * b.Bytes());
   for (UINT y = 0; y < b.height; ++y) {
     std::memcpy(row.data(), b.pixels.data() + std::size_t{y} * row.size(), row.size());
     if (b.format == PixelFormat32bppRGB)
@@ -224,6 +240,14 @@ Status GdipCreateBitmapFromFile(const WCHAR* fileName, GpBitmap** bitmap) {
       d.pixels = std::move(png.pixels);
       d.orientation = png.hasOrientation ? png.orientation : 0;
       if (png.hasGamma) d.gamma = png.gamma;
+      // Pixels per metre are hundreds of pixels per centimetre.
+      if (png.xPerMetre > 0 && png.yPerMetre > 0 && png.xPerMetre <= INT32_MAX && png.yPerMetre <= INT32_MAX) {
+        d.resolution.x[0] = png.xPerMetre;
+        d.resolution.x[1] = 100;
+        d.resolution.y[0] = png.yPerMetre;
+        d.resolution.y[1] = 100;
+        d.resolution.unit = detail::kUnitCentimetre;
+      }
     } else {
       std::vector<BYTE> bytes;
       if (const Status read = ReadWhole(file.get(), bytes); read != Ok) return read;
@@ -254,6 +278,17 @@ Status GdipCreateBitmapFromFile(const WCHAR* fileName, GpBitmap** bitmap) {
       GpBitmap::Property p{PropertyTagTypeShort, std::vector<BYTE>(2)};
       std::memcpy(p.value.data(), &o, 2);
       b->properties[PropertyTagOrientation] = std::move(p);
+    }
+    if (d.resolution.Valid()) {
+      for (const auto& [id, value] :
+           {std::pair{PropertyTagXResolution, d.resolution.x}, std::pair{PropertyTagYResolution, d.resolution.y}}) {
+        GpBitmap::Property p{PropertyTagTypeRational, std::vector<BYTE>(8)};
+        std::memcpy(p.value.data(), value, 8);
+        b->properties[id] = std::move(p);
+      }
+      GpBitmap::Property unit{PropertyTagTypeShort, std::vector<BYTE>(2)};
+      std::memcpy(unit.value.data(), &d.resolution.unit, 2);
+      b->properties[PropertyTagResolutionUnit] = std::move(unit);
     }
     *bitmap = b.release();
     return Ok;

@@ -1,7 +1,7 @@
 // JPEG files through libjpeg: decoded from memory into blue-green-red rows, grey pictures made
 // RGB by the library and CMYK ones by the usual formula; the orientation of the first EXIF
-// APP1 segment is kept. libjpeg reports errors by a jump: no C++ object with a destructor
-// lives in the frame that sets it.
+// APP1 segment that has one is kept, and the density of the JFIF header or the EXIF block. libjpeg reports errors by a
+// jump: no C++ object with a destructor lives in the frame that sets it.
 // clang-format off: the platform's declarations first, then the library (it needs FILE and
 // size_t declared before it), whose TRUE and FALSE macros then give way to the platform's.
 #include "decoders.h"
@@ -27,10 +27,11 @@ struct ErrorManager {
 
 [[noreturn]] void Fail(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1); }
 
-// Warnings are passed over, but a file that ends early fails: the library would fill the rest
-// of the picture in, and a cut file is not an image.
+// Warnings are passed over, but a file that ends early fails, whether its data runs out at the
+// end of the file or at a marker inside it: the library would fill the rest of the picture in,
+// and a cut file is not an image.
 void Message(j_common_ptr cinfo, int level) {
-  if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) Fail(cinfo);
+  if (level < 0 && (cinfo->err->msg_code == JWRN_JPEG_EOF || cinfo->err->msg_code == JWRN_HIT_MARKER)) Fail(cinfo);
 }
 
 void Silent(j_common_ptr) {}
@@ -49,12 +50,22 @@ bool Decode(const BYTE* data, std::size_t size, DecodedImage& out, jpeg_decompre
   jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
   jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
   jpeg_read_header(&cinfo, TRUE);
+  // The first EXIF segment with an orientation gives it; the first with a density gives that.
   for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next) {
     if (m->marker != JPEG_APP0 + 1) continue;
-    if (const int o = App1Orientation(m->data, m->data_length)) {
-      out.orientation = o;
-      break;
-    }
+    const ExifTags tags = ReadApp1(m->data, m->data_length);
+    if (out.orientation == 0) out.orientation = tags.orientation;
+    if (!out.resolution.Valid()) out.resolution = tags.resolution;
+  }
+  // The JFIF header's density, in dots per inch (unit 1) or per centimetre (unit 2), comes
+  // first; unit 0 states only the pixels' aspect ratio.
+  if (cinfo.saw_JFIF_marker && (cinfo.density_unit == 1 || cinfo.density_unit == 2) && cinfo.X_density > 0 &&
+      cinfo.Y_density > 0) {
+    out.resolution.x[0] = cinfo.X_density;
+    out.resolution.x[1] = 1;
+    out.resolution.y[0] = cinfo.Y_density;
+    out.resolution.y[1] = 1;
+    out.resolution.unit = cinfo.density_unit == 1 ? kUnitInch : kUnitCentimetre;
   }
   const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
   cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;

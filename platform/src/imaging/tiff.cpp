@@ -1,7 +1,9 @@
 // TIFF files through libtiff: the first directory read from memory as RGBA, rows in the order
-// they are stored (the orientation tag is reported, not applied, as for JPEG files). libtiff's
+// they are stored (the orientation tag is reported, not applied, as for JPEG files), with the
+// density tags. libtiff's
 // messages go to handlers of this one file, not to the process's error output.
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstring>
 #include <memory>
@@ -84,6 +86,21 @@ Status DecodeTiff(const BYTE* data, std::size_t size, DecodedImage& out) {
     if (width == 0 || height == 0 || std::size_t{width} * height > kMaxPixels) return OutOfMemory;
     std::uint16_t orientation = 0;
     const bool hasOrientation = TIFFGetField(tif.get(), TIFFTAG_ORIENTATION, &orientation) == 1;
+    // The density tags are floating point; kept in thousandths. Unit 1 (none) states only the
+    // pixels' aspect ratio; without the unit tag the inch applies.
+    float xDensity = 0, yDensity = 0;
+    std::uint16_t unit = RESUNIT_INCH;
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_RESOLUTIONUNIT, &unit);
+    Resolution resolution;
+    if (TIFFGetField(tif.get(), TIFFTAG_XRESOLUTION, &xDensity) == 1 &&
+        TIFFGetField(tif.get(), TIFFTAG_YRESOLUTION, &yDensity) == 1 && xDensity > 0 && yDensity > 0 &&
+        xDensity < 4e6f && yDensity < 4e6f && (unit == RESUNIT_INCH || unit == RESUNIT_CENTIMETER)) {
+      resolution.x[0] = static_cast<std::uint32_t>(std::lround(xDensity * 1000.0));
+      resolution.x[1] = 1000;
+      resolution.y[0] = static_cast<std::uint32_t>(std::lround(yDensity * 1000.0));
+      resolution.y[1] = 1000;
+      resolution.unit = unit == RESUNIT_INCH ? kUnitInch : kUnitCentimetre;
+    }
     char message[1024] = {};
     if (!TIFFRGBAImageOK(tif.get(), message)) return OutOfMemory;
     TIFFRGBAImage image{};
@@ -127,6 +144,7 @@ Status DecodeTiff(const BYTE* data, std::size_t size, DecodedImage& out) {
     out.height = height;
     out.format = alpha ? PixelFormat32bppARGB : PixelFormat24bppRGB;
     out.orientation = hasOrientation ? orientation : 0;
+    if (resolution.Valid()) out.resolution = resolution;
     return Ok;
   } catch (const std::bad_alloc&) {
     return OutOfMemory;

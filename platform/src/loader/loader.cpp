@@ -108,7 +108,6 @@ std::u16string BaseName(std::u16string_view name) {
 
 // The host file names that a Windows module name may stand for, most likely first.
 std::vector<std::string> HostNames(const std::u16string& base) {
-  std::u16string stem = base;
   std::vector<std::u16string> names;
   if (EndsWith(base, u".dll")) {
     names = {base.substr(0, base.size() - 4) + u".so", base};
@@ -120,6 +119,7 @@ std::vector<std::string> HostNames(const std::u16string& base) {
     names = {base};
   }
   std::vector<std::string> out;
+  out.reserve(names.size());
   for (auto& n : names) out.push_back(kq::host::WideToUtf8(n));
   return out;
 }
@@ -399,7 +399,7 @@ DWORD GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size) {
 }
 
 DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size) {
-  std::u16string w(MAX_PATH * 4, u'\0');
+  std::u16string w(std::size_t{MAX_PATH} * 4, u'\0');
   DWORD n = GetModuleFileNameW(module, w.data(), static_cast<DWORD>(w.size()));
   if (!n) return 0;
   std::string utf8 = kq::host::WideToUtf8(std::u16string_view(w.data(), n));
@@ -521,6 +521,8 @@ int LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int size) {
 
 namespace {
 
+std::uint16_t U16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+
 // The version resource of a module file: its bytes, or the error of the failure.
 bool ReadVersionResource(LPCWSTR fileName, std::vector<unsigned char>& out) {
   if (!fileName || !*fileName) {
@@ -556,10 +558,15 @@ bool ReadVersionResource(LPCWSTR fileName, std::vector<unsigned char>& out) {
     return false;
   }
   out.assign((*set)->bytes.begin() + found->offset, (*set)->bytes.begin() + found->offset + found->size);
+  // Queries trust the root node's length as the block's size (the caller's buffer has no other),
+  // so a block that claims more than the resource holds is refused here.
+  if (U16(out.data()) > out.size()) {
+    out.clear();
+    SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
+    return false;
+  }
   return true;
 }
-
-std::uint16_t U16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 
 struct VersionNodeView {
   std::size_t start = 0, end = 0;  // the node's bytes within the block

@@ -55,7 +55,7 @@ void ParseBlobs(ResourceSet& set) {
       return;
     std::size_t end = pos + size;
     for (std::uint32_t k = 0; k < count; ++k) {
-      std::size_t e = pos + fmt::kHeaderSize + k * fmt::kEntrySize;
+      std::size_t e = pos + fmt::kHeaderSize + std::size_t{k} * fmt::kEntrySize;
       ResourceEntry r;
       r.typeId = U32(b, e);
       r.nameId = U32(b, e + 8);
@@ -93,6 +93,9 @@ bool Matches(std::uint32_t id, const std::u16string& name, const ResourceKey& ke
 std::optional<std::shared_ptr<const ResourceSet>> ReadModuleResources(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return std::nullopt;
+  std::error_code sizeError;
+  const std::uint64_t fileSize = std::filesystem::file_size(file, sizeError);
+  if (sizeError) return std::nullopt;
   auto set = std::make_shared<ResourceSet>();
   Elf64_Ehdr eh;
   if (!ReadAt(in, 0, eh) || std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 || eh.e_ident[EI_CLASS] != ELFCLASS64 ||
@@ -112,7 +115,9 @@ std::optional<std::shared_ptr<const ResourceSet>> ReadModuleResources(const std:
     if (static_cast<std::size_t>(in.gcount()) != sizeof(name) ||
         std::memcmp(name, kq::loader::format::kSectionName, sizeof(name)) != 0)
       continue;
-    if (sh.sh_size > (std::uint64_t{1} << 31)) break;
+    // The section must lie inside the file: its header's size is only a claim, and memory is
+    // asked for once the file is known to hold the bytes.
+    if (sh.sh_size > (std::uint64_t{1} << 31) || sh.sh_offset > fileSize || sh.sh_size > fileSize - sh.sh_offset) break;
     set->bytes.resize(sh.sh_size);
     in.clear();
     in.seekg(static_cast<std::streamoff>(sh.sh_offset));

@@ -293,24 +293,34 @@ const char* const kMethodNames[] = {
     "HalftonePattern",    "ImageProcessing",  "MemoryUsage",  "OutputCharStr", "ResetPDEV",      "SendFontCmd",
     "TextOutAsBitmap",    "TTDownloadMethod", "TTYGetInfo",   "WritePrinter"};
 
-// The page as the host renders it: the image on white, widened to whole DWORD rows.
-PageImage ComposePage(const JobScript& script, const PageImage& image) {
-  PageImage page;
+// An image page as the application draws it: the image at the script's place on a white page
+// of the script's size (else the image's own).
+DrawnPage ImagePage(const JobScript& script, const PageImage& image) {
+  DrawnPage page;
   page.width = script.pageWidth > 0 ? script.pageWidth : image.width;
   page.height = script.pageHeight > 0 ? script.pageHeight : image.height;
-  page.width = (page.width + 3) / 4 * 4;
-  page.rgb.assign(static_cast<std::size_t>(page.width) * page.height * 3, 0xFF);
-  for (int y = 0; y < image.height; ++y) {
-    const int py = y + script.imageY;
-    if (py < 0 || py >= page.height) continue;
-    for (int x = 0; x < image.width; ++x) {
-      const int px = x + script.imageX;
-      if (px < 0 || px >= page.width) continue;
-      std::memcpy(&page.rgb[(static_cast<std::size_t>(py) * page.width + px) * 3],
-                  &image.rgb[(static_cast<std::size_t>(y) * image.width + x) * 3], 3);
+  const int left = script.imageX, top = script.imageY;
+  page.draw = [&image, left, top, width = (page.width + 3) / 4 * 4](int bandTop, int rows, std::uint8_t* bits,
+                                                                    std::size_t stride) {
+    for (int r = 0; r < rows; ++r) {
+      const int y = bandTop + r - top;
+      if (y < 0 || y >= image.height) continue;
+      const int from = std::max(0, -left), to = std::min(image.width, width - left);
+      if (from >= to) continue;
+      std::memcpy(bits + static_cast<std::size_t>(r) * stride + static_cast<std::size_t>(left + from) * 3,
+                  &image.rgb[(static_cast<std::size_t>(y) * image.width + from) * 3],
+                  static_cast<std::size_t>(to - from) * 3);
     }
-  }
+  };
   return page;
+}
+
+// A band's bytes all say "nothing drawn": white, or alpha 0.
+bool BlankBand(const std::vector<BYTE>& band, bool rgba) {
+  if (!rgba) return std::all_of(band.begin(), band.end(), [](BYTE b) { return b == 0xFF; });
+  for (std::size_t i = 3; i < band.size(); i += 4)
+    if (band[i] != 0) return false;
+  return true;
 }
 
 }  // namespace
@@ -475,7 +485,11 @@ JobResult RunJob(const PluginSpec& plugin, const JobScript& script) {
     job.Log("DrvStartDoc");
     reinterpret_cast<PFN_DrvStartDoc>(fn(INDEX_DrvStartDoc))(&current->surface, docName.data(), result.jobId);
 
-    for (std::size_t pageIndex = 0; pageIndex < script.pages.size(); ++pageIndex) {
+    std::vector<DrawnPage> imagePages;
+    if (script.drawnPages.empty())
+      for (const PageImage& image : script.pages) imagePages.push_back(ImagePage(script, image));
+    const std::vector<DrawnPage>& pages = script.drawnPages.empty() ? imagePages : script.drawnPages;
+    for (std::size_t pageIndex = 0; pageIndex < pages.size(); ++pageIndex) {
       if (pageIndex > 0 && script.resetPdevBetweenPages) {
         Pdev* next = current == &pdevs[0] ? &pdevs[1] : &pdevs[0];
         if (SUCCEEDED(enablePdev(*next))) {
@@ -486,35 +500,39 @@ JobResult RunJob(const PluginSpec& plugin, const JobScript& script) {
           job.pdev = &current->obj;
         }
       }
-      const PageImage page = ComposePage(script, script.pages[pageIndex]);
+      const DrawnPage& page = pages[pageIndex];
+      const int pixelBytes = page.rgba ? 4 : 3;
+      const int pageWidth = page.rgba ? page.width : (page.width + 3) / 4 * 4;
       job.Log("DrvStartPage");
       reinterpret_cast<PFN_DrvStartPage>(fn(INDEX_DrvStartPage))(&current->surface);
       POINTL origin{0, 0};
       job.Log("DrvStartBanding");
       reinterpret_cast<PFN_DrvStartBanding>(fn(INDEX_DrvStartBanding))(&current->surface, &origin);
       const int bandHeight = std::max(1, script.bandHeight);
-      const std::size_t stride = static_cast<std::size_t>(page.width) * 3;
+      const std::size_t stride = static_cast<std::size_t>(pageWidth) * pixelBytes;
+      std::vector<BYTE> band;
       for (int top = 0; top < page.height; top += bandHeight) {
         const int rows = std::min(bandHeight, page.height - top);
-        std::vector<BYTE> band(page.rgb.begin() + static_cast<std::ptrdiff_t>(top * stride),
-                               page.rgb.begin() + static_cast<std::ptrdiff_t>((top + rows) * stride));
+        band.assign(static_cast<std::size_t>(rows) * stride, page.rgba ? 0x00 : 0xFF);
+        if (page.draw) page.draw(top, rows, band.data(), stride);
         BITMAPINFOHEADER header{};
         header.biSize = sizeof header;
-        header.biWidth = page.width;
+        header.biWidth = pageWidth;
         header.biHeight = rows;
         header.biPlanes = 1;
-        header.biBitCount = 24;
+        header.biBitCount = static_cast<WORD>(pixelBytes * 8);
         header.biSizeImage = static_cast<DWORD>(band.size());
         IPPARAMS ip{};
         ip.dwSize = sizeof ip;
         ip.ptOffset = POINT{0, top};
         ip.bBanding = TRUE;
-        ip.bBlankBand = std::all_of(band.begin(), band.end(), [](BYTE b) { return b == 0xFF; }) ? TRUE : FALSE;
+        ip.bBlankBand = BlankBand(band, page.rgba) ? TRUE : FALSE;
         BYTE* bitmap = nullptr;
         job.Log("ImageProcessing(" + std::to_string(top) + "," + std::to_string(rows) + ")");
         result.bandResults.push_back(
             object->ImageProcessing(&current->obj, band.data(), &header, nullptr, 0, &ip, &bitmap));
         result.bandBitmaps.push_back(bitmap);
+        if (script.bandDone) script.bandDone(pageIndex, top + rows, page.height);
         job.Log("DrvNextBand");
         origin = POINTL{0, top + rows};
         reinterpret_cast<PFN_DrvNextBand>(fn(INDEX_DrvNextBand))(&current->surface, &origin);

@@ -1,5 +1,6 @@
 // A printer on the network for tests: main channel (TCP 48000), network-control channel
-// (TCP 48001) and SNMP (UDP, on the host root's SNMP port) at one loopback address 127.0.0.N.
+// (TCP 48001) and SNMP (UDP, on the host root's SNMP port) at one loopback address 127.0.0.N,
+// and on demand the RAW print port (TCP 9100) of a standard TCP/IP port's queue.
 // It answers from a scripted state, records every request and can misbehave on demand:
 // replies split into small sends, delayed on the platform clock, dropped, corrupted, preceded
 // by a stale packet, or the connection closed without an answer.
@@ -77,6 +78,19 @@ class PrinterEmulator {
   void SetSnmpSilent(bool silent);
   void SetFaults(const Faults& faults);
   void SetControlFaults(const Faults& faults);
+
+  // Print jobs. After this call the emulator also listens on its address's RAW port (9100
+  // unless given; 0 takes any free port, see print_port()), where a spooler's standard TCP/IP
+  // port sends a job as the bytes of one connection: each connection's bytes, once the sender
+  // has closed its side, are kept as one job. A main-channel frame whose data is a print
+  // stream (its start command says 'P') is kept as a job as well. `received` (optional) is told
+  // of every job kept, on the emulator's thread, with its index in PrintJobs().
+  using JobHandler = std::function<void(std::size_t index, const wire::Bytes& job)>;
+  void AcceptPrintJobs(int port = 9100, JobHandler received = {});
+  int print_port() const;  // -1 before AcceptPrintJobs
+  std::vector<wire::Bytes> PrintJobs() const;
+  // Waits (real time, event-driven, 10 s at most) until this many print jobs were kept.
+  bool WaitForPrintJobs(std::size_t count) const;
 
   std::vector<Recorded> Requests() const;
   std::vector<SnmpRecorded> SnmpRequests() const;

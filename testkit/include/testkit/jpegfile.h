@@ -3,6 +3,7 @@
 // an EXIF segment (APP1) that carries an orientation tag in either byte order.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -21,6 +22,10 @@ struct JpegPicture {
   std::optional<int> orientation;     // the EXIF orientation tag
   bool bigEndianExif = false;         // "MM" TIFF header, else "II"
   std::optional<std::string> exif;    // the TIFF block of the segment as given, in place of the above
+  // The JFIF header's density: unit (0 aspect ratio only, 1 per inch, 2 per centimetre), x, y.
+  // Unset: the library's default (unit 0, 1:1).
+  std::optional<std::array<int, 3>> jfifDensity;
+  bool jfif = true;  // write the JFIF header (APP0)
 };
 
 // The JPEG bytes of a picture (quality 100, no chroma subsampling).

@@ -3,6 +3,7 @@
 // chunk that carries an orientation.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -18,6 +19,8 @@ struct PngPicture {
   std::vector<std::uint8_t> samples;  // rows of red, green, blue (and alpha) bytes
   std::optional<double> gamma;        // the gAMA chunk's value
   std::optional<int> orientation;     // the eXIf chunk's orientation tag (little-endian TIFF)
+  // The pHYs chunk: pixels per unit across and down, and its unit (1 metre, 0 aspect ratio only).
+  std::optional<std::array<std::uint32_t, 3>> physical;
 
   // The red, green, blue and alpha of one pixel (alpha 255 without an alpha channel).
   std::uint32_t Rgba(int x, int y) const;

@@ -3,6 +3,7 @@
 // optionally LZW-compressed and with an orientation tag.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -19,6 +20,9 @@ struct TiffPicture {
   std::optional<int> orientation;     // the orientation tag (274)
   bool lzw = false;
   bool bigEndian = false;
+  // The resolution tags (282, 283) and, when set, the unit (296: 1 none, 2 inch, 3 centimetre).
+  std::optional<std::array<float, 2>> resolution;
+  std::optional<int> resolutionUnit;
 };
 
 void WriteTiff(const std::filesystem::path& file, const TiffPicture& picture);

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -94,7 +95,7 @@ struct BerReader {
     tag = *p++;
     n = *p++;
     if (n & 0x80) {
-      int k = n & 0x7F;
+      auto k = static_cast<std::ptrdiff_t>(n & 0x7F);
       if (k < 1 || k > 2 || end - p < k) return false;
       n = 0;
       while (k-- > 0) n = (n << 8) | *p++;
@@ -136,6 +137,17 @@ std::string OidText(const std::uint8_t* c, std::size_t n) {
   return s;
 }
 
+// Whether a frame's data is a print job: the lead-in of 2,432 zero bytes, then the start
+// command of a print stream (escape, "|10@", form feed, 'P').
+bool IsPrintStream(const Bytes& data) {
+  constexpr std::size_t kLead = 2432;
+  static constexpr std::uint8_t kStart[] = {0x1B, '|', '1', '0', '@', 0x0C, 'P'};
+  if (data.size() < kLead + sizeof kStart) return false;
+  for (std::size_t i = 0; i < kLead; ++i)
+    if (data[i] != 0) return false;
+  return std::equal(std::begin(kStart), std::end(kStart), data.begin() + kLead);
+}
+
 }  // namespace
 
 struct PrinterEmulator::Impl {
@@ -143,7 +155,8 @@ struct PrinterEmulator::Impl {
   int main_fd = -1, control_fd = -1, snmp_fd = -1;
   std::atomic<bool> stop{false};
   // One thread per channel: a client holds its TCP connection open while it asks SNMP.
-  std::thread main_thread, control_thread, snmp_thread;
+  std::thread main_thread, control_thread, snmp_thread, print_thread;
+  int print_fd = -1;
 
   mutable std::mutex mutex;
   mutable std::condition_variable arrived;
@@ -155,6 +168,8 @@ struct PrinterEmulator::Impl {
   Faults faults, control_faults;
   std::vector<Recorded> requests;
   std::vector<SnmpRecorded> snmp_requests;
+  std::vector<Bytes> print_jobs;
+  JobHandler job_received;  // guarded by mutex
   std::atomic<std::size_t> replies_sent{0};
 
   void RunListener(int listen_fd, bool main);
@@ -162,6 +177,19 @@ struct PrinterEmulator::Impl {
   void ServeMain(int fd);
   void ServeControl(int fd);
   void ServeSnmp();
+  void RunPrintPort();
+  void KeepJob(const Bytes& job) {
+    std::size_t index = 0;
+    JobHandler handler;
+    {
+      std::lock_guard lock(mutex);
+      index = print_jobs.size();
+      print_jobs.push_back(job);
+      handler = job_received;
+      arrived.notify_all();
+    }
+    if (handler) handler(index, job);
+  }
   void Record(Recorded r) {
     std::lock_guard lock(mutex);
     requests.push_back(std::move(r));
@@ -201,6 +229,31 @@ void PrinterEmulator::Impl::RunSnmp() {
   }
 }
 
+// One job a connection: everything the sender writes until it closes its side.
+void PrinterEmulator::Impl::RunPrintPort() {
+  while (!stop.load()) {
+    pollfd p{print_fd, POLLIN, 0};
+    if (WaitForInput(p) <= 0) continue;
+    int c = ::accept4(print_fd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (c < 0) continue;
+    Bytes job;
+    std::uint8_t block[65536];
+    bool closed = false;
+    while (!stop.load()) {
+      pollfd q{c, POLLIN, 0};
+      if (WaitForInput(q) <= 0) continue;
+      const ssize_t k = ::recv(c, block, sizeof block, 0);
+      if (k <= 0) {
+        closed = k == 0;
+        break;
+      }
+      job.insert(job.end(), block, block + k);
+    }
+    ::close(c);
+    if (closed) KeepJob(job);
+  }
+}
+
 void PrinterEmulator::Impl::ServeMain(int fd) {
   std::uint8_t head[8];
   if (!ReadExact(fd, head, 8, stop) || head[0] != '@' || head[1] != '@') return;
@@ -208,6 +261,7 @@ void PrinterEmulator::Impl::ServeMain(int fd) {
   if (length > (64u << 20)) return;
   Bytes data(length);
   if (!ReadExact(fd, data.data(), length, stop)) return;
+  if (IsPrintStream(data)) KeepJob(data);
   Recorded r;
   r.channel = 48000;
   r.request = wire::DecodeRequest(data);
@@ -383,11 +437,40 @@ PrinterEmulator::PrinterEmulator(std::string address, int main_port, int control
 
 PrinterEmulator::~PrinterEmulator() {
   impl_->stop = true;
-  for (std::thread* t : {&impl_->main_thread, &impl_->control_thread, &impl_->snmp_thread})
+  for (std::thread* t : {&impl_->main_thread, &impl_->control_thread, &impl_->snmp_thread, &impl_->print_thread})
     if (t->joinable()) t->join();
   ::close(impl_->main_fd);
   ::close(impl_->control_fd);
   ::close(impl_->snmp_fd);
+  if (impl_->print_fd >= 0) ::close(impl_->print_fd);
+}
+
+void PrinterEmulator::AcceptPrintJobs(int port, JobHandler received) {
+  if (impl_->print_fd >= 0) return;
+  {
+    std::lock_guard lock(impl_->mutex);
+    impl_->job_received = std::move(received);
+  }
+  impl_->print_fd = Listen(impl_->address, port, SOCK_STREAM);
+  impl_->print_thread = kq::kernel::StartThread([this] { impl_->RunPrintPort(); });
+}
+
+int PrinterEmulator::print_port() const {
+  if (impl_->print_fd < 0) return -1;
+  sockaddr_in a{};
+  socklen_t n = sizeof a;
+  if (::getsockname(impl_->print_fd, reinterpret_cast<sockaddr*>(&a), &n) != 0) return -1;
+  return ntohs(a.sin_port);
+}
+
+std::vector<wire::Bytes> PrinterEmulator::PrintJobs() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->print_jobs;
+}
+
+bool PrinterEmulator::WaitForPrintJobs(std::size_t count) const {
+  std::unique_lock lock(impl_->mutex);
+  return impl_->arrived.wait_for(lock, std::chrono::seconds(10), [&] { return impl_->print_jobs.size() >= count; });
 }
 
 const std::string& PrinterEmulator::address() const { return impl_->address; }

@@ -56,6 +56,12 @@ std::string EncodeJpeg(const JpegPicture& picture) {
   jpeg_set_quality(&cinfo, 100, 1);
   for (int i = 0; i < cinfo.num_components; ++i)
     cinfo.comp_info[i].h_samp_factor = cinfo.comp_info[i].v_samp_factor = 1;
+  cinfo.write_JFIF_header = picture.jfif ? 1 : 0;
+  if (picture.jfifDensity) {
+    cinfo.density_unit = static_cast<UINT8>((*picture.jfifDensity)[0]);
+    cinfo.X_density = static_cast<UINT16>((*picture.jfifDensity)[1]);
+    cinfo.Y_density = static_cast<UINT16>((*picture.jfifDensity)[2]);
+  }
   jpeg_start_compress(&cinfo, 1);
   if (picture.orientation || picture.exif) {
     const std::string app1 = std::string("Exif\0\0", 6) +

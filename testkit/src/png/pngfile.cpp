@@ -67,6 +67,8 @@ std::string EncodePng(const PngPicture& picture, bool palette) {
     png_set_tRNS(png, info, alphas.data(), static_cast<int>(alphas.size()), nullptr);
   }
   if (picture.gamma) png_set_gAMA(png, info, *picture.gamma);
+  if (picture.physical)
+    png_set_pHYs(png, info, (*picture.physical)[0], (*picture.physical)[1], static_cast<int>((*picture.physical)[2]));
   std::uint8_t exif[26] = {'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   if (picture.orientation) {
     exif[18] = static_cast<std::uint8_t>(*picture.orientation & 0xFF);

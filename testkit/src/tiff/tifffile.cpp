@@ -27,6 +27,11 @@ void WriteTiff(const std::filesystem::path& file, const TiffPicture& p) {
     TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, extra);
   }
   if (p.orientation) TIFFSetField(t, TIFFTAG_ORIENTATION, static_cast<std::uint16_t>(*p.orientation));
+  if (p.resolution) {
+    TIFFSetField(t, TIFFTAG_XRESOLUTION, (*p.resolution)[0]);
+    TIFFSetField(t, TIFFTAG_YRESOLUTION, (*p.resolution)[1]);
+  }
+  if (p.resolutionUnit) TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, static_cast<std::uint16_t>(*p.resolutionUnit));
   std::vector<std::uint8_t> row(std::size_t(p.width) * channels);
   for (int y = 0; y < p.height; ++y) {
     std::copy_n(p.samples.begin() + std::ptrdiff_t(y) * std::ptrdiff_t(row.size()), row.size(), row.begin());

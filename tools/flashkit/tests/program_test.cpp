@@ -12,7 +12,6 @@
 namespace flashkit_test {
 namespace {
 
-#ifdef KQ_FLASHKIT_PROGRAM
 TEST(FlashkitProgram, ASecondCopyWarnsAndEndsWhileTheFirstRuns) {
   kq::testkit::TempHostRoot root;
   HANDLE first = CreateMutexW(nullptr, TRUE, flashkit::kInstanceMutexName);
@@ -26,7 +25,6 @@ TEST(FlashkitProgram, ASecondCopyWarnsAndEndsWhileTheFirstRuns) {
   const std::string lines = kq::testkit::RecordedMessageBoxes(root.path());
   EXPECT_NE(lines.find("KQV-6 Polytint PLVM Firmware Update has already started."), std::string::npos) << lines;
 }
-#endif
 
 }  // namespace
 }  // namespace flashkit_test

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/win.h"
+
 namespace fake {
 State& Get() {
   static State s;
@@ -29,6 +31,17 @@ std::int32_t Emit(const char* text, std::int32_t pad, std::int32_t stream) {
   return r;
 }
 
+void RecordBand(const uint8_t* bits, const BITMAPINFOHEADER* header, int32_t y) {
+  auto& s = fake::Get();
+  s.nullBits.push_back(bits == nullptr);
+  s.bandY.push_back(y);
+  fake::State::Band band{header->biWidth, header->biHeight, header->biBitCount, {}};
+  if (bits)
+    band.bytes.assign(bits,
+                      bits + static_cast<std::size_t>(header->biWidth) * header->biHeight * header->biBitCount / 8);
+  s.bands.push_back(std::move(band));
+}
+
 }  // namespace
 
 extern "C" {
@@ -48,12 +61,11 @@ ImageProcessHandle OpenQDImgProcessParam(const QDPlatenParam* platen, const QDIm
   return reinterpret_cast<ImageProcessHandle>(new FakePage);
 }
 
-int32_t QDImgProcess(ImageProcessHandle handle, const uint8_t* bits, const BITMAPINFOHEADER*, int32_t y, int32_t,
+int32_t QDImgProcess(ImageProcessHandle handle, const uint8_t* bits, const BITMAPINFOHEADER* header, int32_t y, int32_t,
                      int32_t) {
   auto& s = fake::Get();
   s.calls.push_back("Band");
-  s.nullBits.push_back(bits == nullptr);
-  s.bandY.push_back(y);
+  RecordBand(bits, header, y);
   if (!Valid(handle)) return -21;
   if (s.script.bandResult < 0) return s.script.bandResult;
   if (s.script.useTempStreams) {
@@ -65,8 +77,13 @@ int32_t QDImgProcess(ImageProcessHandle handle, const uint8_t* bits, const BITMA
   return 0;
 }
 
-int32_t QDImgProcess_RGBA(ImageProcessHandle, const uint8_t*, const BITMAPINFOHEADER*, int32_t, int32_t, int32_t) {
-  return -21;
+int32_t QDImgProcess_RGBA(ImageProcessHandle handle, const uint8_t* bits, const BITMAPINFOHEADER* header, int32_t y,
+                          int32_t, int32_t) {
+  auto& s = fake::Get();
+  s.calls.push_back("BandRGBA");
+  RecordBand(bits, header, y);
+  if (!Valid(handle)) return -21;
+  return s.script.bandResult < 0 ? s.script.bandResult : 0;
 }
 
 int32_t QDEndPage(ImageProcessHandle handle, int32_t) {

@@ -30,6 +30,11 @@ struct State {
   std::vector<std::int32_t> callbackResults;  // every result the callback gave
   std::vector<bool> nullBits;                 // per band call: bits were null
   std::vector<std::int32_t> bandY;
+  struct Band {
+    std::int32_t width, rows, bitCount;
+    std::vector<std::uint8_t> bytes;  // rows x width x bitCount / 8, empty for null bits
+  };
+  std::vector<Band> bands;  // per band call
 };
 
 State& Get();

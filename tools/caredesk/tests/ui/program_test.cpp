@@ -12,7 +12,6 @@
 namespace caredesk_test {
 namespace {
 
-#ifdef KQ_CAREDESK_PROGRAM
 // Starts a copy of the program named `name` in a fresh host root while this process holds the
 // single-instance mutex, so the copy warns and ends; the message boxes the machine recorded.
 std::string RunSecondCopy(const char* name) {
@@ -49,7 +48,6 @@ TEST(CaredeskProgram, TheFileNameTokenChoosesTheLanguageOfItsTexts) {
     EXPECT_NE(lines.find(std::string("\"text\":\"") + c.text + "\""), std::string::npos) << lines;
   }
 }
-#endif
 
 }  // namespace
 }  // namespace caredesk_test
