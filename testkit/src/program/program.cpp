@@ -52,6 +52,7 @@ ProgramResult RunProgram(const std::filesystem::path& program, const std::vector
   argv.push_back(nullptr);
   std::vector<std::string> env = environment;
   std::vector<char*> envp;
+  envp.reserve(env.size() + 1);
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
   const pid_t pid = ::fork();
