@@ -26,4 +26,8 @@ KQ_PLATFORM_API void RequireDisplay();
 // windows can show there, or the process is headless; false with why not in *reason.
 KQ_PLATFORM_API bool DisplayReady(std::string* reason = nullptr);
 
+// Shows on the desktop what the calling thread's windows drew so far and waits until the desktop
+// has taken it (as the thread's message loop would once idle); nothing when headless.
+KQ_PLATFORM_API void FlushDisplay();
+
 }  // namespace kq::ui

@@ -25,9 +25,10 @@ struct DesktopWindow {
   SDL_Window* sdl = nullptr;
   TopLevel shape;
   std::shared_ptr<const Frame> frame;  // the last frame presented, shown again when uncovered
-  bool shown = false;
-  bool due = false;  // a frame is waiting to be drawn
-  RECT place{};      // the place last asked for, so the desktop's echo of it is not reported back
+  bool shown = false;                  // the window system shows it
+  bool mapped = false;                 // it is on the desktop: from its first frame on, so it never shows blank
+  bool due = false;                    // a frame is waiting to be drawn
+  RECT place{};                        // the place last asked for, so the desktop's echo of it is not reported back
 };
 
 // Why SDL's video subsystem cannot start here, before anything is tried: no desktop is named.
@@ -87,7 +88,7 @@ class SdlDisplay final : public Display {
     Queue([this, window] {
       if (auto* w = Find(window); w && w->shown) {
         SDL_HideWindow(w->sdl);
-        w->shown = false;
+        w->shown = w->mapped = false;
       }
     });
   }
@@ -125,7 +126,7 @@ class SdlDisplay final : public Display {
   }
   void Activate(HWND window) override {
     Queue([this, window] {
-      if (auto* w = Find(window); w && w->shown) SDL_RaiseWindow(w->sdl);
+      if (auto* w = Find(window); w && w->mapped) SDL_RaiseWindow(w->sdl);
     });
   }
   void Minimize(HWND window) override {
@@ -265,7 +266,6 @@ class SdlDisplay final : public Display {
     if (DesktopWindow* w = Find(shape.window)) {
       w->shape = shape;
       if (!w->shown) {
-        SDL_ShowWindow(w->sdl);
         w->shown = true;
         w->due = w->frame != nullptr;
       }
@@ -285,7 +285,6 @@ class SdlDisplay final : public Display {
     w.place = shape.place;
     ids_[SDL_GetWindowID(sdl)] = shape.window;
     if (DesktopWindow* owner = Find(shape.owner)) SDL_SetWindowModalFor(sdl, owner->sdl);
-    SDL_ShowWindow(sdl);
     w.shown = true;
   }
 
@@ -299,7 +298,10 @@ class SdlDisplay final : public Display {
 
   void DoMove(HWND window, RECT place) {
     DesktopWindow* w = Find(window);
-    if (!w) return;
+    // Already there: the echo of a move the desktop made itself.
+    if (!w || (w->place.left == place.left && w->place.top == place.top && w->place.right == place.right &&
+               w->place.bottom == place.bottom))
+      return;
     w->place = place;
     w->shape.place = place;
     SDL_SetWindowPosition(w->sdl, place.left, place.top);
@@ -338,6 +340,10 @@ class SdlDisplay final : public Display {
     for (auto& [handle, w] : windows_) {
       if (!w.due || !w.shown || !w.frame) continue;
       w.due = false;
+      if (!w.mapped) {
+        SDL_ShowWindow(w.sdl);
+        w.mapped = true;
+      }
       Draw(w);
     }
   }

@@ -9,6 +9,7 @@
 
 #include "bridge.h"
 #include "display.h"
+#include "hooks.h"
 #include "platform/uidisplay.h"
 #include "sdl_display.h"
 
@@ -57,6 +58,12 @@ bool Headless() { return detail::ShowingMode() == detail::Showing::Headless; }
 bool DisplayReady(std::string* reason) {
   if (Headless()) return true;
   return detail::OpenDisplay(detail::DesktopBridge(), reason) != nullptr;
+}
+
+void FlushDisplay() {
+  if (Headless()) return;
+  detail::DesktopPresentDrawn();
+  if (detail::Display* d = detail::CurrentDisplay()) d->Flush();
 }
 
 void RequireDisplay() {
