@@ -81,9 +81,12 @@ TEST_F(UiPicture, TheControlsShowTheirPlainLookInTheParentsColours) {
   ASSERT_NE(Open(), nullptr);
   EXPECT_TRUE(ut::Settle());  // the dialog's thread comes to rest
   ut::Picture p = ut::TakePicture(dlg_);
-  // 160 x 100 dialog units at 7 x 14 pixels a base unit.
-  EXPECT_EQ(p.width, 280);
-  EXPECT_EQ(p.height, 175);
+  // 160 x 100 dialog units at 7 x 14 pixels a base unit, in a dialog frame of 3 pixels with a
+  // caption bar of 22 above.
+  EXPECT_EQ(p.width, 280 + 2 * 3);
+  EXPECT_EQ(p.height, 175 + 22 + 2 * 3);
+  EXPECT_EQ(p.client.x, 3);
+  EXPECT_EQ(p.client.y, 25);
   const COLORREF face = GetSysColor(COLOR_BTNFACE);
   RECT label = Place(1300), edit = Place(1301), check = Place(1302), group = Place(1303), bar = Place(1304);
   RECT picture = Place(1305), ok = Place(IDOK);
@@ -120,6 +123,11 @@ TEST_F(UiPicture, TheControlsShowTheirPlainLookInTheParentsColours) {
     SCOPED_TRACE(probe.what);
     EXPECT_EQ(p.At(probe.at.x, probe.at.y), probe.colour);
   }
+  // The frame's outer edge, the caption bar with the dialog's text and its close button.
+  EXPECT_EQ(p.At(-3, -25), GetSysColor(COLOR_WINDOWFRAME));
+  EXPECT_EQ(p.At(2, -20), GetSysColor(COLOR_ACTIVECAPTION));
+  EXPECT_TRUE(InkIn(p, RECT{0, -22, 60, 0}, GetSysColor(COLOR_CAPTIONTEXT)));
+  EXPECT_TRUE(InkIn(p, RECT{250, -22, 280, 0}, RGB(0xC7, 0x50, 0x50)));
   // The label's letters in the parent's red; "OK" on the button in the button text colour.
   EXPECT_TRUE(InkIn(p, label, kRed));
   EXPECT_TRUE(InkIn(p, RECT{ok.left + 3, ok.top + 3, ok.right - 3, ok.bottom - 3}, GetSysColor(COLOR_BTNTEXT)));
@@ -159,8 +167,8 @@ TEST_F(UiPicture, APictureIsWrittenAsAPngFileWithTheSamePixels) {
   UINT w = 0, h = 0;
   img::GdipGetImageWidth(reinterpret_cast<img::GpImage*>(b), &w);
   img::GdipGetImageHeight(reinterpret_cast<img::GpImage*>(b), &h);
-  EXPECT_EQ(w, 280u);
-  EXPECT_EQ(h, 175u);
+  EXPECT_EQ(w, static_cast<UINT>(p.width));
+  EXPECT_EQ(h, static_cast<UINT>(p.height));
   // A pixel of the label's red text comes back as it was pictured, opaque.
   RECT label = Place(1300);
   POINT letter{-1, -1};
@@ -169,11 +177,13 @@ TEST_F(UiPicture, APictureIsWrittenAsAPngFileWithTheSamePixels) {
       if (GetRValue(p.At(x, y)) > 0xD0 && GetGValue(p.At(x, y)) < 0x60) letter = POINT{x, y};
   ASSERT_GE(letter.x, 0);
   img::ARGB argb = 0;
-  ASSERT_EQ(img::GdipBitmapGetPixel(b, letter.x, letter.y, &argb), img::Ok);
+  ASSERT_EQ(img::GdipBitmapGetPixel(b, letter.x + p.client.x, letter.y + p.client.y, &argb), img::Ok);
   const COLORREF red = p.At(letter.x, letter.y);
   EXPECT_EQ(argb, 0xFF000000u | (GetRValue(red) << 16) | (GetGValue(red) << 8) | GetBValue(red));
-  ASSERT_EQ(img::GdipBitmapGetPixel(b, 1, 1, &argb), img::Ok);
+  ASSERT_EQ(img::GdipBitmapGetPixel(b, p.client.x + 1, p.client.y + 1, &argb), img::Ok);
   EXPECT_EQ(argb, 0xFFF0F0F0u);  // the button face
+  ASSERT_EQ(img::GdipBitmapGetPixel(b, 0, 0, &argb), img::Ok);
+  EXPECT_EQ(argb, 0xFF646464u);  // the frame's edge
   img::GdipDisposeImage(reinterpret_cast<img::GpImage*>(b));
   img::GdiplusShutdown(token);
   // An empty picture and a folder that is not there write nothing.

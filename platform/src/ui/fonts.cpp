@@ -28,6 +28,11 @@ namespace {
 constexpr const char* kUiFamily = "Liberation Sans";
 constexpr const char* kUiFallbackFamily = "DejaVu Sans";
 constexpr const char* kJapaneseFamily = "Noto Sans CJK JP";
+// The Japanese dialog faces have lines one character high (no leading), as these two do; the
+// CJK families above have tall lines made for every script, and would stretch a dialog laid out
+// in dialog units for a Japanese face.
+constexpr const char* kJapaneseDialogFamily = "IPAPGothic";
+constexpr const char* kJapaneseFixedFamily = "IPAGothic";
 constexpr const char* kKoreanFamily = "Noto Sans CJK KR";
 constexpr const char* kChineseFamily = "Noto Sans CJK SC";
 constexpr const char* kSerifFamily = "Liberation Serif";
@@ -52,9 +57,9 @@ constexpr FaceMap kFaceMap[] = {
     {u"times new roman", {kSerifFamily, "serif"}},
     {u"courier new", {kMonoFamily, "monospace"}},
     {u"courier", {kMonoFamily, "monospace"}},
-    {u"ms ui gothic", {kJapaneseFamily, kUiFamily}},
-    {u"ms gothic", {kJapaneseFamily, kUiFamily}},
-    {u"ms pgothic", {kJapaneseFamily, kUiFamily}},
+    {u"ms ui gothic", {kJapaneseDialogFamily, kJapaneseFamily}},
+    {u"ms pgothic", {kJapaneseDialogFamily, kJapaneseFamily}},
+    {u"ms gothic", {kJapaneseFixedFamily, kJapaneseFamily}},
     {u"meiryo", {kJapaneseFamily, kUiFamily}},
     {u"meiryo ui", {kJapaneseFamily, kUiFamily}},
     {u"yu gothic", {kJapaneseFamily, kUiFamily}},
@@ -246,6 +251,7 @@ struct Font::Faces {
   bool italic = false;
   bool underline = false;
   bool strikeOut = false;
+  bool cyrillicFromUi = false;  // a Japanese face's Cyrillic is full-width: the UI family's instead
   std::map<FaceFile, FT_Face> open;
   // Which face draws a character for each Han form, and the glyphs made.
   std::unordered_map<std::uint64_t, std::unique_ptr<Glyph>> glyphs;
@@ -286,8 +292,10 @@ struct Font::Faces {
       slant = f.slanted;
       return index != 0;
     };
-    if (use(primary)) return open[primary];
     Engine& e = Engine::Get();
+    if (cyrillicFromUi && c >= 0x400 && c < 0x530)
+      if (auto f = e.Match(kUiFamily, weight, italic, nullptr, c, true); f && use(*f)) return open[*f];
+    if (use(primary)) return open[primary];
     if (auto f = e.Match(FamilyOf(forms), weight, italic, LangOf(forms), c, true); f && use(*f)) return open[*f];
     if (auto f = e.Match(kUiFallbackFamily, weight, italic, nullptr, c, true); f && use(*f)) return open[*f];
     if (auto f = e.Match("sans-serif", weight, italic, LangOf(forms), c, false); f && use(*f)) return open[*f];
@@ -422,6 +430,7 @@ std::shared_ptr<Font> FontFor(const LOGFONTW& lf, int dpi) {
 
   auto faces = std::make_unique<Font::Faces>();
   if (file) faces->primary = *file;
+  faces->cyrillicFromUi = file && (file->family == kJapaneseDialogFamily || file->family == kJapaneseFixedFamily);
   faces->weight = weight;
   faces->italic = italic;
   faces->underline = lf.lfUnderline != 0;
@@ -463,7 +472,9 @@ HanForms FormsOf(std::u16string_view text, const LOGFONTW& font) {
   face = Lower(face);
   for (const FaceMap& m : kFaceMap)
     if (m.face == face) {
-      if (m.families[0] == kJapaneseFamily) return HanForms::Japanese;
+      if (m.families[0] == kJapaneseFamily || m.families[0] == kJapaneseDialogFamily ||
+          m.families[0] == kJapaneseFixedFamily)
+        return HanForms::Japanese;
       if (m.families[0] == kKoreanFamily) return HanForms::Korean;
     }
   return HanForms::Chinese;
