@@ -10,6 +10,7 @@
 #include "bridge.h"
 #include "compose.h"
 #include "display.h"
+#include "platform/kernel.h"
 #include "platform/uigdi.h"
 
 namespace kq::ui::detail {
