@@ -1,4 +1,5 @@
 // Keyboard focus, the active and foreground windows, and mouse capture.
+#include "desktop/hooks.h"
 #include "ui_internal.h"
 
 namespace kq::ui::detail {
@@ -52,9 +53,12 @@ HWND GetActiveWindow() {
 }
 
 BOOL SetForegroundWindow(HWND window) {
-  Lock lock(Mutex());
-  if (!FindLocked(window)) return FALSE;
-  ForegroundLocked() = window;
+  {
+    Lock lock(Mutex());
+    if (!FindLocked(window)) return FALSE;
+    ForegroundLocked() = window;
+  }
+  DesktopActivated(window);  // raised on the desktop, with its keyboard focus
   return TRUE;
 }
 

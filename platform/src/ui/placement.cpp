@@ -2,6 +2,7 @@
 // moving and sizing, coordinates, windows at a point, and the cursor's position.
 #include <algorithm>
 
+#include "desktop/hooks.h"
 #include "ui_internal.h"
 
 namespace kq::ui::detail {
@@ -23,19 +24,21 @@ using namespace kq::ui::detail;
 // ---- State ---------------------------------------------------------------------------------------
 
 BOOL ShowWindow(HWND window, int command) {
-  bool was, now;
+  bool was, now, wasMinimized, minimized;
   {
     Lock lock(Mutex());
     Window* w = FindOrFail(window);
     if (!w) return FALSE;
     was = (w->style & WS_VISIBLE) != 0;
     now = command != SW_HIDE;
+    wasMinimized = (w->style & WS_MINIMIZE) != 0;
     if (command == SW_MINIMIZE || command == SW_SHOWMINIMIZED || command == SW_SHOWMINNOACTIVE)
       w->style |= WS_MINIMIZE;
     else if (command == SW_RESTORE || command == SW_SHOWNORMAL)
       w->style &= ~(WS_MINIMIZE | WS_MAXIMIZE);
     else if (command == SW_MAXIMIZE)
       w->style |= WS_MAXIMIZE;
+    minimized = (w->style & WS_MINIMIZE) != 0;
   }
   if (was != now) SendMessageW(window, WM_SHOWWINDOW, now ? TRUE : FALSE, 0);
   {
@@ -51,6 +54,9 @@ BOOL ShowWindow(HWND window, int command) {
       if (ThreadQueue* q = QueueLocked(w->thread)) q->active = window;
     }
   }
+  if (now && !was) DesktopShown(window);
+  if (!now && was) DesktopHidden(window);
+  if (minimized != wasMinimized) DesktopMinimized(window, minimized);
   // A window that appears is painted whole, with everything inside it.
   if (now && !was) Invalidate(window, nullptr, true, true);
   return was ? TRUE : FALSE;
@@ -161,6 +167,7 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, U
   }
   if (flags & SWP_SHOWWINDOW) ShowWindow(window, (flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
   if (flags & SWP_HIDEWINDOW) ShowWindow(window, SW_HIDE);
+  if (moved || sized) DesktopPlaced(window);
   if (moved || sized) SendMessageW(window, WM_WINDOWPOSCHANGED, 0, 0);
   if (moved) SendMessageW(window, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(r.left), static_cast<WORD>(r.top)));
   if (sized) {

@@ -88,6 +88,9 @@ class Screen {
   PngPicture WaitChange(ScreenRect area, const PngPicture& before, int guardMs = 20000);
   // Waits until the rectangle holds a pixel of this colour (0xRRGGBB); false after guardMs.
   bool WaitColour(ScreenRect area, std::uint32_t rgb, int guardMs = 20000);
+  // Waits until the window's area shows something besides black (the X server's colour of a
+  // window not drawn yet); false after guardMs.
+  bool WaitPainted(unsigned long window, int guardMs = 20000);
   // Saves a capture of the whole screen as build/screens/<name>.png; the file's path.
   std::filesystem::path SaveScreenshot(std::string_view name);
 

@@ -450,6 +450,18 @@ bool Screen::WaitColour(ScreenRect area, std::uint32_t rgb, int guardMs) {
   }
 }
 
+bool Screen::WaitPainted(unsigned long window, int guardMs) {
+  if (!ok_) return false;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(guardMs);
+  for (;;) {
+    XDamageSubtract(x_->dpy, x_->damage, None, None);
+    const ScreenRect area = Place(window);
+    const PngPicture now = Capture(area);
+    if (area.width > 0 && CountColour(now, 0x000000) < area.width * area.height) return true;
+    if (!x_->WaitEvent(deadline)) return false;
+  }
+}
+
 std::filesystem::path Screen::SaveScreenshot(std::string_view name) {
   std::filesystem::path file = ScreensFolder() / (std::string(name) + ".png");
   if (ok_) WritePng(file, Capture());

@@ -90,6 +90,8 @@ class Display {
   // Waits until the display thread has carried out every request queued before the call and the
   // desktop has taken what was presented.
   virtual void Flush() = 0;
+  // The size of the desktop's screen (its first one), read when the display opened.
+  virtual SIZE ScreenSize() const = 0;
 };
 
 // Mouse buttons as the desktop reports them.

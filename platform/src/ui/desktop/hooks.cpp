@@ -226,6 +226,13 @@ void DesktopPresentDrawn() {
   }
 }
 
+bool DesktopScreenSize(SIZE* size) {
+  Display* d = Desktop();
+  if (!d) return false;
+  *size = d->ScreenSize();
+  return true;
+}
+
 void DesktopCursorSet(HCURSOR cursor) {
   if (Display* d = Desktop()) d->SetCursor(ShapeOf(cursor));
 }

@@ -28,6 +28,9 @@ void DesktopDrawn(HWND window);
 // in each of the thread's top-level windows.
 void DesktopPresentDrawn();
 
+// The desktop screen's size, when the windows are for the desktop; false when headless.
+bool DesktopScreenSize(SIZE* size);
+
 // The cursor the window system shows.
 void DesktopCursorSet(HCURSOR cursor);
 

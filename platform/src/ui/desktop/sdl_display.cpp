@@ -182,6 +182,7 @@ class SdlDisplay final : public Display {
     });
     result.wait();
   }
+  SIZE ScreenSize() const override { return screen_; }
 
  private:
   // Runs body on the display thread, in the order queued.
@@ -227,6 +228,8 @@ class SdlDisplay final : public Display {
       return;
     }
     wakeType_ = SDL_RegisterEvents(1);
+    SDL_DisplayMode mode{};
+    if (SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0) screen_ = SIZE{mode.w, mode.h};
     SDL_StopTextInput();  // on only while an edit has the focus
     started.set_value({});
     Loop();
@@ -445,7 +448,8 @@ class SdlDisplay final : public Display {
 
   DisplayEvents& events_;
   std::thread thread_;
-  Uint32 wakeType_ = 0;  // written before the thread reports that it started
+  Uint32 wakeType_ = 0;      // written before the thread reports that it started
+  SIZE screen_{1920, 1080};  // likewise
   std::mutex mutex_;
   std::vector<std::function<void()>> pending_;  // guarded by mutex_
   // The display thread's own.
