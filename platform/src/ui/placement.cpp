@@ -24,7 +24,8 @@ using namespace kq::ui::detail;
 // ---- State ---------------------------------------------------------------------------------------
 
 BOOL ShowWindow(HWND window, int command) {
-  bool was, now, wasMinimized, minimized;
+  bool was, now, wasMinimized, minimized, activate = false, deactivated = false;
+  HWND owner = nullptr;
   {
     Lock lock(Mutex());
     Window* w = FindOrFail(window);
@@ -49,14 +50,26 @@ BOOL ShowWindow(HWND window, int command) {
       w->style |= WS_VISIBLE;
     else
       w->style &= ~WS_VISIBLE;
-    if (now && !(w->style & WS_CHILD) && command != SW_SHOWNA && command != SW_SHOWNOACTIVATE) {
-      ForegroundLocked() = window;
-      if (ThreadQueue* q = QueueLocked(w->thread)) q->active = window;
-    }
+    bool top = !(w->style & WS_CHILD);
+    activate = now && top && command != SW_SHOWNA && command != SW_SHOWNOACTIVATE && command != SW_MINIMIZE &&
+               command != SW_SHOWMINNOACTIVE;
+    if (!now && top)
+      if (ThreadQueue* q = QueueLocked(w->thread); q && q->active == window) {
+        // A hidden window gives up being active; its owner (or another window) takes over.
+        q->active = nullptr;
+        if (ForegroundLocked() == window) ForegroundLocked() = nullptr;
+        deactivated = true;
+        owner = w->owner;
+      }
   }
   if (now && !was) DesktopShown(window);
   if (!now && was) DesktopHidden(window);
   if (minimized != wasMinimized) DesktopMinimized(window, minimized);
+  if (activate) ActivateTop(window, WA_ACTIVE);
+  if (deactivated) {
+    SendMessageW(window, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), 0);
+    ActivateNext(window, owner);
+  }
   // A window that appears is painted whole, with everything inside it.
   if (now && !was) Invalidate(window, nullptr, true, true);
   return was ? TRUE : FALSE;

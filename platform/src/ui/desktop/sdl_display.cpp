@@ -230,7 +230,6 @@ class SdlDisplay final : public Display {
     wakeType_ = SDL_RegisterEvents(1);
     SDL_DisplayMode mode{};
     if (SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0) screen_ = SIZE{mode.w, mode.h};
-    SDL_StopTextInput();  // on only while an edit has the focus
     started.set_value({});
     Loop();
   }

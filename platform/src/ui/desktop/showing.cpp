@@ -39,7 +39,10 @@ Showing ShowingMode() {
 
 Display* OpenDisplay(DisplayEvents& events, std::string* reason) {
   Connection& c = TheConnection();
-  std::call_once(c.once, [&] { c.display = StartSdlDisplay(events, &c.reason); });
+  std::call_once(c.once, [&] {
+    c.display = StartSdlDisplay(events, &c.reason);
+    if (c.display) ConnectDesktopClipboard(*c.display);
+  });
   if (!c.display && reason) *reason = c.reason;
   return c.display;
 }
