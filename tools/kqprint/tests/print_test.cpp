@@ -42,13 +42,12 @@ class Kqprint : public ::testing::Test {
  protected:
   // The program from the build's bin folder (beside the driver's modules), on the test's root,
   // its standard output and error kept.
+  // The guard is generous: a job of a whole platen under the sanitizers takes its time.
   Outcome Print(const std::vector<std::string>& arguments) {
-    const fs::path out = root.path() / "out.txt", err = root.path() / "err.txt";
-    Outcome r;
-    r.status = kq::testkit::RunProgram(root.path(), fs::path(KQ_BIN_DIR) / "kqprint", arguments, out, err);
-    r.out = ReadAll(out);
-    r.err = ReadAll(err);
-    return r;
+    const kq::testkit::ProgramResult p =
+        kq::testkit::RunProgram(fs::path(KQ_BIN_DIR) / "kqprint", arguments,
+                                {"KQ_HOST_ROOT=" + root.path().string(), "KQ_UI=headless"}, 300000);
+    return {p.status, p.out, p.err};
   }
 
   std::string Input(const std::string& name) const { return (root.path() / "in" / name).string(); }
