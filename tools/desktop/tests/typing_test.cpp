@@ -44,9 +44,10 @@ TEST(DesktopTyping, AnEditTakesJapaneseTextTypedAtTheKeyboard) {
   // Enter presses Next: the file of the typed name is read and the wizard's first page follows
   // (a wrong name would keep the page and raise the warning box instead).
   screen.Key("Return");
-  const kq::testkit::PngPicture next = screen.WaitChange(place, typed);
-  ASSERT_GT(next.width, 0);
-  EXPECT_GT(kq::testkit::CountDifferent(next, typed), 5000) << "the page did not change";
+  // Drawn step by step (the pressed button, then the new page): waited for until the page is new.
+  kq::testkit::PngPicture next = typed;
+  while (next.width > 0 && kq::testkit::CountDifferent(next, typed) <= 5000) next = screen.WaitChange(place, next);
+  ASSERT_GT(next.width, 0) << "the page did not change";
   for (const std::string& title : screen.Titles())
     EXPECT_NE(title, kWarning) << "the file was not found under the typed name";
   screen.SaveScreenshot("typing-next-page");
