@@ -21,9 +21,21 @@ namespace kq::ui::detail {
 std::recursive_mutex& Mutex();
 using Lock = std::lock_guard<std::recursive_mutex>;
 
-// State of a built-in control, one kind per class.
+// A slider's, bar's or up-down's position and range.
+struct ControlPosition {
+  int pos = 0;
+  int min = 0;
+  int max = 0;
+};
+
+// State of a built-in control, one kind per class. The reads are for the test driver, under the
+// lock.
 struct ControlData {
   virtual ~ControlData() = default;
+  // The position and range of a control that has them; false for the other kinds.
+  virtual bool Position(ControlPosition&) const { return false; }
+  // The image a static control or a button shows.
+  virtual HANDLE Image() const { return nullptr; }
 };
 
 struct Surface;  // surface.h
@@ -134,6 +146,23 @@ ThreadQueue* QueueLocked(DWORD thread);  // null when the thread has none
 ThreadQueue& OwnQueue();                 // the calling thread's, made on first use
 void Signal(ThreadQueue& q);
 std::vector<HWND> AllWindowsLocked();  // creation order
+// Whether the window and every parent up to its top-level window are visible.
+bool ShownLocked(const Window* w);
+// The windows of an ended thread go with it, without messages.
+void DropThreadWindowsLocked(DWORD thread);
+// The foreground window of the process (null: none).
+HWND& ForegroundLocked();
+// A window's client origin in screen coordinates.
+POINT ScreenOriginLocked(HWND window);
+
+// Runs a window's procedure chain (its newest subclass first) on the calling thread.
+LRESULT DispatchHere(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Mouse and keyboard hooks see an input message as it leaves the queue; a non-zero answer
+// drops it. Returns whether the message is dropped.
+bool HookDrops(MSG& m);
+// Timers of a queue, under the lock: whether one is due at now, and the earliest due time (0: none).
+bool TimerDueLocked(const ThreadQueue& q, std::uint64_t now);
+std::uint64_t NextDueLocked(const ThreadQueue& q);
 
 // The control data of a window as the kind T, or null.
 template <class T>
@@ -172,6 +201,10 @@ struct WindowClass {
   bool system = false;
 };
 void RegisterSystemClass(const std::u16string& name, WNDPROC proc, int wndExtra = 0);
+// Registers the system's classes once, before the first class or window is made.
+void EnsureBuiltins();
+// The class of a name or atom (a program's before the system's of the same name), or null.
+const WindowClass* FindClassLocked(LPCWSTR name);
 
 // Marks a window's client area (all of it for a null rect) as needing paint; WM_PAINT then comes
 // from its thread's loop once nothing is posted (a hidden window waits until shown). erase: its
@@ -232,25 +265,6 @@ DcState DcStateOf(HDC dc);
 HBITMAP LoadBitmapResource(HINSTANCE instance, LPCWSTR name);
 HICON MakeIcon(HINSTANCE instance, LPCWSTR name, int cx, int cy, bool cursor);
 HMENU MakeSystemMenu();
-
-// The standard controls' own look (looks.cpp), drawn on a paint dc of the control.
-void PaintButtonLook(HWND w, HDC dc, UINT check, bool pushed, HANDLE image);
-void PaintStaticLook(HWND w, HDC dc, HANDLE image);
-void PaintEditLook(HWND w, HDC dc, WCHAR passwordChar);
-void PaintListLook(HWND w, HDC dc, const std::vector<std::u16string>& items, const std::vector<bool>& selected, int top,
-                   int itemHeight, int caret);
-// A combo box's frame and drop-down button; returns its selection field (highlighted, with the
-// dc's text colour set to match, while a drop-down list that is not owner-drawn has the focus).
-RECT PaintComboFrame(HWND w, HDC dc, bool ownerDrawn);
-void PaintComboText(HWND w, HDC dc, RECT field, const std::u16string& text);
-void PaintScrollLook(HWND w, HDC dc, const SCROLLINFO& info, bool vertical);
-void PaintProgressLook(HWND w, HDC dc, int low, int high, int pos);
-void PaintTrackbarLook(HWND w, HDC dc, int low, int high, int pos, int freq);
-void PaintUpDownLook(HWND w, HDC dc);
-void PaintPanelLook(HWND w, HDC dc);
-void PaintListViewLook(HWND w, HDC dc, const std::vector<std::pair<std::u16string, int>>& columns,
-                       const std::vector<std::vector<std::u16string>>& rows, const std::vector<bool>& selected,
-                       bool grid);
 
 // Files dropped on a window.
 HDROP MakeDrop(const std::vector<std::u16string>& paths, POINT point);
