@@ -105,6 +105,8 @@ void PaintButtonLook(HWND w, HDC dc, UINT check, bool pushed, HANDLE image) {
 struct ButtonData : ControlData {
   UINT check = BST_UNCHECKED;
   bool pushed = false;
+  bool mouseHeld = false;  // pressed by the mouse: the button holds the capture until the release
+  bool spaceHeld = false;  // pressed by the space bar: the click comes with the key's release
   HANDLE image = nullptr;
   HANDLE Image() const override { return image; }
 };
@@ -150,6 +152,55 @@ UINT OwnerButtonState(HWND button, const ButtonData& d) {
   return (pushed ? ODS_SELECTED : 0) | (HasFocus(button) ? ODS_FOCUS : 0) | DisabledState(button);
 }
 
+// The mouse and the space bar: the button shows pressed while held (while the pointer is over it)
+// and clicks when let go over it; a release elsewhere is no click.
+LRESULT ButtonInput(HWND window, ButtonData* d, UINT message, WPARAM wParam, LPARAM lParam) {
+  DWORD type = StyleOf(window) & BS_TYPEMASK;
+  if (type == BS_GROUPBOX) return 0;
+  POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  RECT client = ClientOf(window);
+  switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+      SetFocus(window);
+      SetCapture(window);
+      d->mouseHeld = true;
+      SendMessageW(window, BM_SETSTATE, TRUE, 0);
+      return 0;
+    case WM_MOUSEMOVE:
+      if (d->mouseHeld) SendMessageW(window, BM_SETSTATE, PtInRect(&client, p), 0);
+      return 0;
+    case WM_LBUTTONUP: {
+      if (!d->mouseHeld) return 0;
+      d->mouseHeld = false;
+      ReleaseCapture();
+      SendMessageW(window, BM_SETSTATE, FALSE, 0);
+      if (PtInRect(&client, p)) SendMessageW(window, BM_CLICK, 0, 0);
+      return 0;
+    }
+    case WM_CAPTURECHANGED:
+      if (d->mouseHeld && reinterpret_cast<HWND>(lParam) != window) {
+        d->mouseHeld = false;
+        SendMessageW(window, BM_SETSTATE, FALSE, 0);
+      }
+      return 0;
+    case WM_KEYDOWN:
+      if (wParam == VK_SPACE && !d->mouseHeld && !(lParam & (1 << 30))) {
+        d->spaceHeld = true;
+        SendMessageW(window, BM_SETSTATE, TRUE, 0);
+      }
+      return 0;
+    case WM_KEYUP:
+      if (wParam == VK_SPACE && d->spaceHeld) {
+        d->spaceHeld = false;
+        SendMessageW(window, BM_SETSTATE, FALSE, 0);
+        SendMessageW(window, BM_CLICK, 0, 0);
+      }
+      return 0;
+    default: return 0;
+  }
+}
+
 }  // namespace
 
 LRESULT ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -191,8 +242,16 @@ LRESULT ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case BM_SETSTYLE: {
-      Lock lock(Mutex());
-      if (Window* w = FindLocked(window)) w->style = (w->style & ~0xFFFFu) | (static_cast<DWORD>(wParam) & 0xFFFF);
+      bool changed = false;
+      {
+        Lock lock(Mutex());
+        if (Window* w = FindLocked(window)) {
+          DWORD style = (w->style & ~0xFFFFu) | (static_cast<DWORD>(wParam) & 0xFFFF);
+          changed = style != w->style;
+          w->style = style;
+        }
+      }
+      if (changed && lParam) Invalidate(window, nullptr, true);
       return 0;
     }
     case BM_SETIMAGE: {
@@ -257,12 +316,26 @@ LRESULT ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       if (type == BS_GROUPBOX) return DLGC_STATIC;
       return DLGC_BUTTON;
     }
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP:
+    case WM_CAPTURECHANGED:
     case WM_KEYDOWN:
-      if (wParam == VK_SPACE) SendMessageW(window, BM_CLICK, 0, 0);
-      return 0;
-    case WM_LBUTTONUP: SendMessageW(window, BM_CLICK, 0, 0); return 0;
-    case WM_SETFOCUS:
+    case WM_KEYUP: return ButtonInput(window, d.get(), message, wParam, lParam);
+    case WM_NCHITTEST:
+      // A group box lets the mouse through to what it frames.
+      if ((StyleOf(window) & BS_TYPEMASK) == BS_GROUPBOX) return HTTRANSPARENT;
+      return HTCLIENT;
     case WM_KILLFOCUS:
+      // A press the focus leaves with is no click.
+      if (d->spaceHeld || d->mouseHeld) {
+        d->spaceHeld = false;
+        if (d->mouseHeld) ReleaseCapture();
+        SendMessageW(window, BM_SETSTATE, FALSE, 0);
+      }
+      [[fallthrough]];
+    case WM_SETFOCUS:
       if ((StyleOf(window) & BS_TYPEMASK) == BS_OWNERDRAW && IsWindowVisible(window))
         DrawItem(window, ODT_BUTTON, 0, ODA_FOCUS, OwnerButtonState(window, *d), nullptr, ClientOf(window), 0);
       else

@@ -49,7 +49,8 @@ const WindowClass* FindClassLocked(LPCWSTR name) {
   return i < S().classes.size() ? &S().classes[i] : nullptr;
 }
 
-void RegisterSystemClass(const std::u16string& name, WNDPROC proc, int wndExtra) {
+void RegisterSystemClass(const std::u16string& name, WNDPROC proc, int wndExtra, UINT style, LPCWSTR cursor) {
+  HCURSOR shape = LoadCursorW(nullptr, cursor ? cursor : IDC_ARROW);
   Lock lock(Mutex());
   auto& s = S();
   WindowClass c;
@@ -58,7 +59,8 @@ void RegisterSystemClass(const std::u16string& name, WNDPROC proc, int wndExtra)
   c.proc = proc;
   c.wndExtra = wndExtra;
   c.system = true;
-  c.style = CS_GLOBALCLASS;
+  c.style = CS_GLOBALCLASS | style;
+  c.cursor = shape;
   s.classes.push_back(std::move(c));
 }
 
@@ -88,19 +90,20 @@ LRESULT IpAddressProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT ListViewProc(HWND, UINT, WPARAM, LPARAM);
 namespace {
 void RegisterBuiltins() {
-  RegisterSystemClass(u"Button", ButtonProc);
-  RegisterSystemClass(u"Edit", EditProc);
-  RegisterSystemClass(u"Static", StaticProc);
-  RegisterSystemClass(u"ListBox", ListBoxProc);
-  RegisterSystemClass(u"ScrollBar", ScrollBarProc);
-  RegisterSystemClass(u"ComboBox", ComboBoxProc);
-  RegisterSystemClass(u"#32770", DialogClassProc, DLGWINDOWEXTRA);
+  // The classes that tell a double click from two clicks carry CS_DBLCLKS; edits show the I-beam.
+  RegisterSystemClass(u"Button", ButtonProc, 0, CS_DBLCLKS);
+  RegisterSystemClass(u"Edit", EditProc, 0, CS_DBLCLKS, IDC_IBEAM);
+  RegisterSystemClass(u"Static", StaticProc, 0, CS_DBLCLKS);
+  RegisterSystemClass(u"ListBox", ListBoxProc, 0, CS_DBLCLKS);
+  RegisterSystemClass(u"ScrollBar", ScrollBarProc, 0, CS_DBLCLKS);
+  RegisterSystemClass(u"ComboBox", ComboBoxProc, 0, CS_DBLCLKS);
+  RegisterSystemClass(u"#32770", DialogClassProc, DLGWINDOWEXTRA, CS_DBLCLKS);
   RegisterSystemClass(u"msctls_progress32", ProgressProc);
   RegisterSystemClass(u"msctls_trackbar32", TrackbarProc);
   RegisterSystemClass(u"msctls_updown32", UpDownProc);
-  RegisterSystemClass(u"SysTabControl32", TabProc);
-  RegisterSystemClass(u"SysIPAddress32", IpAddressProc);
-  RegisterSystemClass(u"SysListView32", ListViewProc);
+  RegisterSystemClass(u"SysTabControl32", TabProc, 0, CS_DBLCLKS);
+  RegisterSystemClass(u"SysIPAddress32", IpAddressProc, 0, 0, IDC_IBEAM);
+  RegisterSystemClass(u"SysListView32", ListViewProc, 0, CS_DBLCLKS);
   // Common classes no part drives: plain windows that keep their text.
   for (const char16_t* name :
        {u"SysTreeView32", u"SysLink", u"SysDateTimePick32", u"SysMonthCal32", u"RichEdit20W", u"RICHEDIT50W",

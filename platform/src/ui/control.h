@@ -30,7 +30,17 @@ UINT DisabledState(HWND w);
 // setting the same state while the control paints (its WM_CTLCOLOR* handler) cannot keep it busy.
 LRESULT SetTextAndRepaint(HWND w, WPARAM wParam, LPARAM lParam);
 
-// An edit's face (the IP address control wears it too).
-void PaintEditLook(HWND w, HDC dc, WCHAR passwordChar);
+// An edit's face (the IP address control wears it too): its text (masked with a password
+// character), the selection (shown while focused), the caret, and how far it is scrolled.
+constexpr DWORD kNoCaret = 0xFFFFFFFFu;
+struct EditView {
+  WCHAR passwordChar = 0;
+  DWORD selStart = 0, selEnd = 0;
+  DWORD caret = kNoCaret;
+  int scrollX = 0;
+  int topLine = 0;
+  bool focused = false;
+};
+void PaintEditLook(HWND w, HDC dc, const EditView& view);
 
 }  // namespace kq::ui::detail

@@ -8,7 +8,6 @@
 #include "ui_internal.h"
 
 namespace kq::ui::detail {
-namespace {
 
 bool IsPushButton(HWND w) {
   Lock lock(Mutex());
@@ -17,8 +16,6 @@ bool IsPushButton(HWND w) {
   DWORD type = win->style & BS_TYPEMASK;
   return type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON;
 }
-
-}  // namespace
 
 DialogData* DialogLocked(HWND window) {
   Window* w = FindLocked(window);
@@ -115,6 +112,27 @@ LRESULT DefDlgProcW(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   }
   switch (message) {
     case WM_INITDIALOG: return 0;
+    case WM_ACTIVATE: {
+      // A dialog keeps where its focus was while another window is active, and puts it back.
+      HWND focus = GetFocus();
+      bool inside = focus && (focus == dialog || IsChild(dialog, focus));
+      if (LOWORD(static_cast<DWORD>(wParam)) == WA_INACTIVE) {
+        Lock lock(Mutex());
+        if (DialogData* d = DialogLocked(dialog); d && inside) d->focusSave = focus;
+        return 0;
+      }
+      if (inside || FocusingNow()) return 0;
+      HWND saved;
+      {
+        Lock lock(Mutex());
+        DialogData* d = DialogLocked(dialog);
+        saved = d ? d->focusSave : nullptr;
+      }
+      if (!saved || !IsChild(dialog, saved) || !IsWindowVisible(saved) || !IsWindowEnabled(saved))
+        saved = GetNextDlgTabItem(dialog, nullptr, FALSE);
+      SetFocus(saved ? saved : dialog);
+      return 0;
+    }
     case WM_CLOSE: {
       HWND cancel = GetDlgItem(dialog, IDCANCEL);
       if (cancel && !IsWindowEnabled(cancel)) return 0;
@@ -160,95 +178,6 @@ LRESULT DefDlgProcW(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     default: return DefWindowProcW(dialog, message, wParam, lParam);
   }
-}
-
-HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
-  std::vector<HWND> stops;
-  {
-    Lock lock(Mutex());
-    std::function<void(HWND)> walk = [&](HWND h) {
-      Window* w = FindLocked(h);
-      if (!w) return;
-      for (HWND c : w->children) {
-        Window* cw = FindLocked(c);
-        if (!cw || !(cw->style & WS_VISIBLE) || (cw->style & WS_DISABLED)) continue;
-        if (cw->dialog && (cw->style & DS_CONTROL))
-          walk(c);
-        else if (cw->style & WS_TABSTOP)
-          stops.push_back(c);
-      }
-    };
-    walk(dialog);
-  }
-  if (stops.empty()) return nullptr;
-  auto it = std::find(stops.begin(), stops.end(), control);
-  if (it == stops.end()) return previous ? stops.back() : stops.front();
-  if (previous) return it == stops.begin() ? stops.back() : *(it - 1);
-  return it + 1 == stops.end() ? stops.front() : *(it + 1);
-}
-
-HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous) {
-  Lock lock(Mutex());
-  Window* d = FindLocked(dialog);
-  if (!d) return nullptr;
-  auto& c = d->children;
-  auto it = std::find(c.begin(), c.end(), control);
-  if (it == c.end()) return nullptr;
-  // The group runs from a WS_GROUP control up to the next one.
-  auto start = it;
-  while (start != c.begin()) {
-    Window* w = FindLocked(*start);
-    if (w && (w->style & WS_GROUP)) break;
-    --start;
-  }
-  auto end = it + 1;
-  while (end != c.end()) {
-    Window* w = FindLocked(*end);
-    if (w && (w->style & WS_GROUP)) break;
-    ++end;
-  }
-  if (previous) return it == start ? *(end - 1) : *(it - 1);
-  return it + 1 == end ? *start : *(it + 1);
-}
-
-BOOL IsDialogMessageW(HWND dialog, MSG* msg) {
-  if (!dialog || !msg || !IsWindow(dialog)) return FALSE;
-  if (msg->hwnd != dialog && !IsChild(dialog, msg->hwnd)) return FALSE;
-  if (msg->message == WM_KEYDOWN) {
-    LRESULT code = SendMessageW(msg->hwnd, WM_GETDLGCODE, msg->wParam, reinterpret_cast<LPARAM>(msg));
-    bool wants = (code & (DLGC_WANTALLKEYS | DLGC_WANTMESSAGE)) != 0;
-    switch (static_cast<int>(msg->wParam)) {
-      case VK_RETURN: {
-        if (wants) break;
-        int id;
-        if (msg->hwnd != dialog && IsPushButton(msg->hwnd))
-          id = GetDlgCtrlID(msg->hwnd);
-        else
-          id = LOWORD(static_cast<DWORD>(SendMessageW(dialog, DM_GETDEFID, 0, 0)));
-        HWND b = GetDlgItem(dialog, id);
-        if (b && (!IsWindowEnabled(b) || !IsWindowVisible(b))) return TRUE;
-        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED), reinterpret_cast<LPARAM>(b));
-        return TRUE;
-      }
-      case VK_ESCAPE: {
-        if (wants) break;
-        HWND c = GetDlgItem(dialog, IDCANCEL);
-        if (c && !IsWindowEnabled(c)) return TRUE;
-        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(c));
-        return TRUE;
-      }
-      case VK_TAB: {
-        if (code & DLGC_WANTTAB) break;
-        HWND next = GetNextDlgTabItem(dialog, msg->hwnd, (GetKeyState(VK_SHIFT) & 0x8000) != 0);
-        if (next) SetFocus(next);
-        return TRUE;
-      }
-      default: break;
-    }
-  }
-  TranslateMessage(msg);
-  DispatchMessageW(msg);
-  return TRUE;
 }
 
 BOOL MapDialogRect(HWND dialog, RECT* rect) {

@@ -330,6 +330,8 @@ INT_PTR DialogBoxFrom(HINSTANCE instance, const void* bytes, HWND owner, DLGPROC
   if (!ended && !IsWindowVisible(dlg)) ShowWindow(dlg, SW_SHOW);
   INT_PTR r = RunModalLoop(dlg);
   if (disabledOwner && IsWindow(top)) EnableWindow(top, TRUE);
+  // The owner takes over as the active window (with its focus back) when the dialog goes.
+  if (disabledOwner && IsWindowVisible(top) && !GetActiveWindow()) ActivateTop(top, WA_ACTIVE);
   DestroyWindow(dlg);
   return r;
 }

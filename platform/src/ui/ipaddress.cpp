@@ -70,7 +70,7 @@ LRESULT IpAddressProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_PAINT: {
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(window, &ps);
-      PaintEditLook(window, dc, 0);
+      PaintEditLook(window, dc, EditView{});
       EndPaint(window, &ps);
       return 0;
     }

@@ -65,6 +65,14 @@ void SetKeysHeld(const std::vector<int>& keys) {
   S().keysHeld = std::set<int>(keys.begin(), keys.end());
 }
 
+void SetKeyHeld(int key, bool down) {
+  Lock lock(Mutex());
+  if (down)
+    S().keysHeld.insert(key);
+  else
+    S().keysHeld.erase(key);
+}
+
 }  // namespace kq::ui::detail
 
 using namespace kq::ui::detail;

@@ -42,6 +42,14 @@ RECT Sunken(HDC dc, RECT r) {
 
 // The border a control's styles ask for: WS_EX_CLIENTEDGE sunken, WS_EX_STATICEDGE a thin sunken
 // line, WS_BORDER a black line; returns the rectangle inside it.
+RECT InsideBorder(HWND w, RECT r) {
+  DWORD ex = static_cast<DWORD>(GetWindowLongW(w, GWL_EXSTYLE)),
+        style = static_cast<DWORD>(GetWindowLongW(w, GWL_STYLE));
+  int edge = (ex & WS_EX_CLIENTEDGE) ? 2 : (ex & WS_EX_STATICEDGE) || (style & WS_BORDER) ? 1 : 0;
+  InflateRect(&r, -edge, -edge);
+  return r;
+}
+
 RECT Border(HWND w, HDC dc, RECT r) {
   DWORD ex = static_cast<DWORD>(GetWindowLongW(w, GWL_EXSTYLE)),
         style = static_cast<DWORD>(GetWindowLongW(w, GWL_STYLE));

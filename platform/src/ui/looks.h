@@ -22,6 +22,8 @@ RECT Sunken(HDC dc, RECT r);
 // The border a control's styles ask for: WS_EX_CLIENTEDGE sunken, WS_EX_STATICEDGE a thin sunken
 // line, WS_BORDER a black line; returns the rectangle inside it.
 RECT Border(HWND w, HDC dc, RECT r);
+// The rectangle inside that border, without drawing it.
+RECT InsideBorder(HWND w, RECT r);
 
 enum class Arrow { Up, Down, Left, Right };
 

@@ -2,6 +2,7 @@
 // moving and sizing, coordinates, windows at a point, and the cursor's position.
 #include <algorithm>
 
+#include "desktop/hooks.h"
 #include "ui_internal.h"
 
 namespace kq::ui::detail {
@@ -23,19 +24,22 @@ using namespace kq::ui::detail;
 // ---- State ---------------------------------------------------------------------------------------
 
 BOOL ShowWindow(HWND window, int command) {
-  bool was, now;
+  bool was, now, wasMinimized, minimized, activate = false, deactivated = false;
+  HWND owner = nullptr;
   {
     Lock lock(Mutex());
     Window* w = FindOrFail(window);
     if (!w) return FALSE;
     was = (w->style & WS_VISIBLE) != 0;
     now = command != SW_HIDE;
+    wasMinimized = (w->style & WS_MINIMIZE) != 0;
     if (command == SW_MINIMIZE || command == SW_SHOWMINIMIZED || command == SW_SHOWMINNOACTIVE)
       w->style |= WS_MINIMIZE;
     else if (command == SW_RESTORE || command == SW_SHOWNORMAL)
       w->style &= ~(WS_MINIMIZE | WS_MAXIMIZE);
     else if (command == SW_MAXIMIZE)
       w->style |= WS_MAXIMIZE;
+    minimized = (w->style & WS_MINIMIZE) != 0;
   }
   if (was != now) SendMessageW(window, WM_SHOWWINDOW, now ? TRUE : FALSE, 0);
   {
@@ -46,10 +50,25 @@ BOOL ShowWindow(HWND window, int command) {
       w->style |= WS_VISIBLE;
     else
       w->style &= ~WS_VISIBLE;
-    if (now && !(w->style & WS_CHILD) && command != SW_SHOWNA && command != SW_SHOWNOACTIVATE) {
-      ForegroundLocked() = window;
-      if (ThreadQueue* q = QueueLocked(w->thread)) q->active = window;
-    }
+    bool top = !(w->style & WS_CHILD);
+    activate = now && top && command != SW_SHOWNA && command != SW_SHOWNOACTIVATE && command != SW_MINIMIZE &&
+               command != SW_SHOWMINNOACTIVE;
+    if (!now && top)
+      if (ThreadQueue* q = QueueLocked(w->thread); q && q->active == window) {
+        // A hidden window gives up being active; its owner (or another window) takes over.
+        q->active = nullptr;
+        if (ForegroundLocked() == window) ForegroundLocked() = nullptr;
+        deactivated = true;
+        owner = w->owner;
+      }
+  }
+  if (now && !was) DesktopShown(window);
+  if (!now && was) DesktopHidden(window);
+  if (minimized != wasMinimized) DesktopMinimized(window, minimized);
+  if (activate) ActivateTop(window, WA_ACTIVE);
+  if (deactivated) {
+    SendMessageW(window, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), 0);
+    ActivateNext(window, owner);
   }
   // A window that appears is painted whole, with everything inside it.
   if (now && !was) Invalidate(window, nullptr, true, true);
@@ -161,6 +180,7 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, U
   }
   if (flags & SWP_SHOWWINDOW) ShowWindow(window, (flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
   if (flags & SWP_HIDEWINDOW) ShowWindow(window, SW_HIDE);
+  if (moved || sized) DesktopPlaced(window);
   if (moved || sized) SendMessageW(window, WM_WINDOWPOSCHANGED, 0, 0);
   if (moved) SendMessageW(window, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(r.left), static_cast<WORD>(r.top)));
   if (sized) {

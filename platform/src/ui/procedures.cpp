@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "../host/wide_text.h"
+#include "desktop/hooks.h"
 #include "ui_internal.h"
 
 namespace kq::ui::detail {
@@ -62,10 +63,13 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
   switch (message) {
     case WM_NCCREATE: return TRUE;
     case WM_SETTEXT: {
-      Lock lock(Mutex());
-      Window* w = FindLocked(window);
-      if (!w) return FALSE;
-      w->text = Wide(reinterpret_cast<LPCWSTR>(lParam));
+      {
+        Lock lock(Mutex());
+        Window* w = FindLocked(window);
+        if (!w) return FALSE;
+        w->text = Wide(reinterpret_cast<LPCWSTR>(lParam));
+      }
+      DesktopCaptionChanged(window);
       return TRUE;
     }
     case WM_GETTEXT: {
@@ -89,12 +93,16 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
       return w ? reinterpret_cast<LRESULT>(w->font) : 0;
     }
     case WM_SETICON: {
-      Lock lock(Mutex());
-      Window* w = FindLocked(window);
-      if (!w) return 0;
-      HICON& slot = wParam == ICON_BIG ? w->iconBig : w->iconSmall;
-      HICON old = slot;
-      slot = reinterpret_cast<HICON>(lParam);
+      HICON old;
+      {
+        Lock lock(Mutex());
+        Window* w = FindLocked(window);
+        if (!w) return 0;
+        HICON& slot = wParam == ICON_BIG ? w->iconBig : w->iconSmall;
+        old = slot;
+        slot = reinterpret_cast<HICON>(lParam);
+      }
+      DesktopIconChanged(window);
       return reinterpret_cast<LRESULT>(old);
     }
     case WM_GETICON: {
@@ -105,8 +113,43 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
     }
     case WM_CLOSE: DestroyWindow(window); return 0;
     case WM_SYSCOMMAND:
-      if ((wParam & 0xFFF0) == SC_CLOSE) SendMessageW(window, WM_CLOSE, 0, 0);
+      switch (wParam & 0xFFF0) {
+        case SC_CLOSE: SendMessageW(window, WM_CLOSE, 0, 0); break;
+        case SC_MINIMIZE: ShowWindow(window, SW_MINIMIZE); break;
+        case SC_MAXIMIZE: ShowWindow(window, SW_MAXIMIZE); break;
+        case SC_RESTORE: ShowWindow(window, SW_RESTORE); break;
+        default: break;
+      }
       return 0;
+    case WM_SYSKEYDOWN:
+      // Alt+F4 closes the top-level window.
+      if (wParam == VK_F4 && (lParam & (1 << 29)))
+        PostMessageW(GetAncestor(window, GA_ROOT), WM_SYSCOMMAND, SC_CLOSE, 0);
+      return 0;
+    case WM_ACTIVATE:
+      // An activated window that is not minimised takes the focus, unless it is inside already.
+      if (LOWORD(static_cast<DWORD>(wParam)) != WA_INACTIVE && !HIWORD(static_cast<DWORD>(wParam)) && !FocusingNow()) {
+        HWND focus = GetFocus();
+        if (focus != window && !IsChild(window, focus)) SetFocus(window);
+      }
+      return 0;
+    case WM_SETCURSOR: {
+      // The parent decides first; then the class cursor shows over the client area.
+      HWND parent = (GetWindowLongW(window, GWL_STYLE) & WS_CHILD) ? GetParent(window) : nullptr;
+      if (parent && SendMessageW(parent, WM_SETCURSOR, wParam, lParam)) return TRUE;
+      // Asked on a child's behalf, a window leaves the cursor to the child's class.
+      if (reinterpret_cast<HWND>(wParam) != window) return FALSE;
+      if (static_cast<SHORT>(LOWORD(static_cast<DWORD>(lParam))) != HTCLIENT) return FALSE;
+      HCURSOR cursor;
+      {
+        Lock lock(Mutex());
+        Window* w = FindLocked(window);
+        cursor = w ? w->cursor : nullptr;
+      }
+      if (!cursor) return FALSE;
+      SetCursor(cursor);
+      return TRUE;
+    }
     case WM_CTLCOLORMSGBOX:
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORLISTBOX:
@@ -121,7 +164,13 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
       return reinterpret_cast<LRESULT>(GetSysColorBrush(window_ ? COLOR_WINDOW : COLOR_BTNFACE));
     }
     case WM_NCHITTEST: return HTCLIENT;
-    case WM_MOUSEACTIVATE: return 1;  // MA_ACTIVATE
+    case WM_MOUSEACTIVATE: {
+      // A child lets its parent answer.
+      HWND parent = (GetWindowLongW(window, GWL_STYLE) & WS_CHILD) ? GetParent(window) : nullptr;
+      if (parent)
+        if (LRESULT r = SendMessageW(parent, WM_MOUSEACTIVATE, wParam, lParam)) return r;
+      return MA_ACTIVATE;
+    }
     case WM_ERASEBKGND: {
       HBRUSH brush;
       {

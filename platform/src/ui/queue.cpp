@@ -8,8 +8,10 @@
 
 #include "../host/wide_text.h"
 #include "../kernel/park.h"
+#include "desktop/hooks.h"
 #include "platform/host.h"
 #include "platform/kernel.h"
+#include "platform/uidisplay.h"
 #include "ui_internal.h"
 
 namespace kq::ui::detail {
@@ -114,6 +116,12 @@ void WaitQueue(ThreadQueue& q, const std::function<bool()>& ready, bool withTime
   }
 }
 
+bool Matches(const MSG& m, HWND filter, UINT minMsg, UINT maxMsg);
+}  // namespace
+
+bool MessageMatches(const MSG& m, HWND filter, UINT minMsg, UINT maxMsg) { return Matches(m, filter, minMsg, maxMsg); }
+
+namespace {
 bool Matches(const MSG& m, HWND filter, UINT minMsg, UINT maxMsg) {
   if (filter == reinterpret_cast<HWND>(static_cast<std::intptr_t>(-1))) {
     if (m.hwnd) return false;
@@ -150,6 +158,15 @@ HWND PaintWaitingLocked(ThreadQueue& q, HWND filter, UINT minMsg, UINT maxMsg) {
 bool TakeMessage(ThreadQueue& q, MSG* out, HWND filter, UINT minMsg, UINT maxMsg, bool remove) {
   while (ServeSent(q)) {
   }
+  // What the thread drew shows on the desktop once nothing of it is left to paint.
+  if (!kq::ui::Headless()) {
+    bool paintLeft;
+    {
+      Lock lock(Mutex());
+      paintLeft = PaintWaitingLocked(q, nullptr, 0, 0) != nullptr;
+    }
+    if (!paintLeft) DesktopPresentDrawn();
+  }
   for (;;) {
     bool found = false;
     {
@@ -165,6 +182,16 @@ bool TakeMessage(ThreadQueue& q, MSG* out, HWND filter, UINT minMsg, UINT maxMsg
       }
     }
     if (!found) break;
+    if (remove && HookDrops(*out)) continue;
+    return true;
+  }
+  // Input comes after the posted messages.
+  while (TakeInput(q, out, filter, minMsg, maxMsg, remove)) {
+    {
+      Lock lock(Mutex());
+      q.lastTime = out->time;
+      t_lastMessage = *out;
+    }
     if (remove && HookDrops(*out)) continue;
     return true;
   }
@@ -367,8 +394,10 @@ BOOL GetMessageW(MSG* msg, HWND window, UINT filterMin, UINT filterMax) {
     WaitQueue(
         q,
         [&] {
-          if (q.quit) return true;
+          if (q.quit || !q.input.empty()) return true;
           for (const auto& m : q.posted)
+            if (Matches(m, window, filterMin, filterMax)) return true;
+          for (const auto& m : q.ready)
             if (Matches(m, window, filterMin, filterMax)) return true;
           if (PaintWaitingLocked(q, window, filterMin, filterMax)) return true;
           return TimerDueLocked(q, kq::clock::NowMs());
@@ -388,8 +417,8 @@ BOOL WaitMessage() {
   WaitQueue(
       q,
       [&] {
-        return q.quit || !q.posted.empty() || PaintWaitingLocked(q, nullptr, 0, 0) ||
-               TimerDueLocked(q, kq::clock::NowMs());
+        return q.quit || !q.posted.empty() || !q.input.empty() || !q.ready.empty() ||
+               PaintWaitingLocked(q, nullptr, 0, 0) || TimerDueLocked(q, kq::clock::NowMs());
       },
       true);
   return TRUE;
@@ -407,7 +436,8 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll
     }
     {
       Lock lock(Mutex());
-      if (!q.posted.empty() || !q.sent.empty() || q.quit || TimerDueLocked(q, kq::clock::NowMs()))
+      if (!q.posted.empty() || !q.sent.empty() || !q.input.empty() || !q.ready.empty() || q.quit ||
+          TimerDueLocked(q, kq::clock::NowMs()))
         return WAIT_OBJECT_0 + count;
     }
     if (end && kq::clock::NowMs() >= end) return WAIT_TIMEOUT;
@@ -421,7 +451,25 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll
 }
 
 BOOL TranslateMessage(const MSG* msg) {
-  return msg && (msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN) ? TRUE : FALSE;
+  if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) return FALSE;
+  // Printable text comes from the desktop's text input as WM_CHAR of its own; a key adds only
+  // the characters it stands for by itself: Backspace, Tab, Enter, Escape and Ctrl+letter, and
+  // with Alt a letter or digit as WM_SYSCHAR (a mnemonic).
+  auto key = static_cast<int>(msg->wParam);
+  bool control = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+  char16_t c = 0;
+  if (msg->message == WM_SYSKEYDOWN) {
+    if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9'))
+      c = static_cast<char16_t>(key >= 'A' && key <= 'Z' ? key + 32 : key);
+    if (c) PostMessageW(msg->hwnd, WM_SYSCHAR, c, msg->lParam);
+    return TRUE;
+  }
+  if (key == VK_BACK || key == VK_TAB || key == VK_RETURN || key == VK_ESCAPE)
+    c = static_cast<char16_t>(key);
+  else if (control && key >= 'A' && key <= 'Z')
+    c = static_cast<char16_t>(key - 'A' + 1);
+  if (c) PostMessageW(msg->hwnd, WM_CHAR, c, msg->lParam);
+  return TRUE;
 }
 
 LRESULT DispatchMessageW(const MSG* msg) {

@@ -66,7 +66,7 @@ void SetShown(HWND w, bool shown) {
 }
 
 // Shows the wizard's buttons as the flags say.
-void ApplyButtons(HWND sheet, const SheetData& d) {
+void ShowButtons(HWND sheet, const SheetData& d) {
   if (!d.wizard) return;
   HWND back = Button(sheet, IDC_PS_BACK), next = Button(sheet, IDC_PS_NEXT), finish = Button(sheet, IDC_PS_FINISH);
   if (d.finishText) {
@@ -88,6 +88,12 @@ void ApplyButtons(HWND sheet, const SheetData& d) {
     SetShown(next, true);
     EnableWindow(next, (d.buttons & PSWIZB_NEXT) ? TRUE : FALSE);
   }
+}
+
+// The buttons as the flags say, and the default button's look with them (Finish in Next's place).
+void ApplyButtons(HWND sheet, const SheetData& d) {
+  ShowButtons(sheet, d);
+  if (HWND focus = GetFocus(); focus && IsChild(sheet, focus)) FocusMoved(focus);
 }
 
 int IndexOfId(const SheetData& d, LRESULT id) {
@@ -632,6 +638,8 @@ INT_PTR PropertySheetW(LPCPROPSHEETHEADERW header) {
   if (disabledOwner) EnableWindow(owner, FALSE);
   INT_PTR result = RunModalLoop(sheet);
   if (disabledOwner && IsWindow(owner)) EnableWindow(owner, TRUE);
+  // The owner takes over as the active window (with its focus back) when the dialog goes.
+  if (disabledOwner && IsWindowVisible(owner) && !GetActiveWindow()) ActivateTop(owner, WA_ACTIVE);
   if (auto still = DataFor(sheet)) {
     Lock lock(Mutex());
     if (still->ended) result = still->result;

@@ -1,8 +1,11 @@
 // The test driver: reads window state directly and acts on a window's own thread, then waits
 // until the process is idle.
 #include <algorithm>
+#include <atomic>
 
+#include "desktop/compose.h"
 #include "frame.h"
+#include "input.h"
 #include "platform/imaging.h"
 #include "platform/kernel.h"
 #include "platform/uitest.h"
@@ -57,39 +60,6 @@ DWORD StyleNow(HWND window) {
   return w ? w->style : 0;
 }
 
-// Puts a window's surface and then its shown children's into the picture: origin is the
-// window's client origin in the picture, clip what of the picture it may cover.
-void Compose(Picture& p, HWND window, POINT origin, RECT clip) {
-  std::shared_ptr<Surface> surface;
-  std::vector<std::pair<HWND, RECT>> children;
-  {
-    Lock lock(Mutex());
-    Window* w = FindLocked(window);
-    if (!w) return;
-    surface = w->surface;
-    for (HWND c : w->children)
-      if (Window* cw = FindLocked(c); cw && (cw->style & WS_VISIBLE)) children.emplace_back(c, cw->rect);
-    if (surface) {
-      RECT r{std::max<LONG>(clip.left, origin.x), std::max<LONG>(clip.top, origin.y),
-             std::min<LONG>(clip.right, origin.x + surface->width),
-             std::min<LONG>(clip.bottom, origin.y + surface->height)};
-      for (LONG y = r.top; y < r.bottom; ++y) {
-        const std::uint32_t* row = surface->Row(y - origin.y);
-        for (LONG x = r.left; x < r.right; ++x) {
-          std::uint32_t px = row[x - origin.x];
-          if (px >> 24) p.pixels[static_cast<std::size_t>(y) * p.width + x] = ColorOf(px);
-        }
-      }
-    }
-  }
-  for (const auto& [child, rect] : children) {
-    RECT inner{std::max<LONG>(clip.left, origin.x + rect.left), std::max<LONG>(clip.top, origin.y + rect.top),
-               std::min<LONG>(clip.right, origin.x + rect.right), std::min<LONG>(clip.bottom, origin.y + rect.bottom)};
-    if (inner.right > inner.left && inner.bottom > inner.top)
-      Compose(p, child, POINT{origin.x + rect.left, origin.y + rect.top}, inner);
-  }
-}
-
 }  // namespace
 
 bool Settle() { return kq::kernel::WaitUntilIdle(); }
@@ -114,7 +84,16 @@ Picture TakePicture(HWND window) {
           picture->pixels[static_cast<std::size_t>(y) * picture->width + x] = ColorOf(decor.Row(y)[x]);
   }
   const RECT area{frame.left, frame.top, frame.left + client.right, frame.top + client.bottom};
-  auto compose = [picture, window, area] { Compose(*picture, window, POINT{area.left, area.top}, area); };
+  auto compose = [picture, window, area] {
+    // The window as the desktop shows it, put into its place in the frame.
+    const int width = area.right - area.left, height = area.bottom - area.top;
+    std::vector<std::uint32_t> client(static_cast<std::size_t>(std::max(width, 0)) * std::max(height, 0), 0);
+    ComposeWindow(window, client.data(), width, height);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        if (std::uint32_t px = client[static_cast<std::size_t>(y) * width + x]; px >> 24)
+          picture->pixels[static_cast<std::size_t>(y + area.top) * picture->width + x + area.left] = ColorOf(px);
+  };
   // Painted first on its own thread; a thread that does not take the request (waiting elsewhere)
   // is pictured as it stands.
   bool painted = Act(window, [window, compose] {
@@ -568,6 +547,160 @@ bool MouseMove(HWND window, POINT point) {
   Settle();
   return true;
 }
+
+// ---- The input form ----------------------------------------------------------------------------
+
+namespace {
+
+// The events' times: far enough apart that two clicks are never a double click, unless asked.
+DWORD NextTime(DWORD after) {
+  static std::atomic<DWORD> clock{1000000};
+  return clock.fetch_add(after) + after;
+}
+
+POINT Middle(HWND window) {
+  RECT r{};
+  GetClientRect(window, &r);
+  return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+// The top-level window of a shown window and a point of its client area in the top's.
+bool Locate(HWND window, POINT point, HWND* top, POINT* at) {
+  if (!IsWindow(window) || !IsWindowVisible(window)) return false;
+  *top = GetAncestor(window, GA_ROOT);
+  *at = point;
+  MapWindowPoints(window, *top, at, 1);
+  return *top != nullptr;
+}
+
+// After the events: the window's thread takes them (the caller's own thread takes them here, as
+// its loop would), and the process settles.
+void Taken(HWND top) {
+  if (ThreadOf(top) == GetCurrentThreadId()) {
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+      HWND root = m.hwnd ? GetAncestor(m.hwnd, GA_ROOT) : nullptr;
+      if (root && IsDialogWindow(root) && IsDialogMessageW(root, &m)) continue;
+      TranslateMessage(&m);
+      DispatchMessageW(&m);
+    }
+  }
+  Settle();
+}
+
+bool Button(HWND window, POINT point, input::Button button, bool down, UINT modifiers) {
+  HWND top;
+  POINT at;
+  if (!Locate(window, point, &top, &at)) return false;
+  input::MouseMove(top, at, modifiers, NextTime(1));
+  input::MouseButton(top, at, button, down, modifiers, NextTime(down ? 1 : 1000));
+  Taken(top);
+  return true;
+}
+
+bool Clicks(HWND window, POINT point, input::Button button, int count, UINT modifiers) {
+  HWND top;
+  POINT at;
+  if (!Locate(window, point, &top, &at)) return false;
+  input::MouseMove(top, at, modifiers, NextTime(1000));
+  for (int i = 0; i < count; ++i) {
+    input::MouseButton(top, at, button, true, modifiers, NextTime(10));
+    input::MouseButton(top, at, button, false, modifiers, NextTime(10));
+  }
+  NextTime(1000);
+  Taken(top);
+  return true;
+}
+
+bool ForTop(HWND window, const std::function<void(HWND)>& body) {
+  if (!IsWindow(window)) return false;
+  HWND top = GetAncestor(window, GA_ROOT);
+  if (!top) return false;
+  body(top);
+  Taken(top);
+  return true;
+}
+
+}  // namespace
+
+bool ClickAt(HWND window, POINT point, UINT modifiers) {
+  return Clicks(window, point, input::Button::Left, 1, modifiers);
+}
+bool ClickAt(HWND window) { return IsWindow(window) && ClickAt(window, Middle(window)); }
+bool DoubleClickAt(HWND window, POINT point) { return Clicks(window, point, input::Button::Left, 2, 0); }
+bool RightClickAt(HWND window, POINT point) { return Clicks(window, point, input::Button::Right, 1, 0); }
+bool MouseDownAt(HWND window, POINT point, UINT modifiers) {
+  return Button(window, point, input::Button::Left, true, modifiers);
+}
+bool MouseUpAt(HWND window, POINT point, UINT modifiers) {
+  return Button(window, point, input::Button::Left, false, modifiers);
+}
+
+bool MouseMoveTo(HWND window, POINT point, UINT modifiers) {
+  HWND top;
+  POINT at;
+  if (!Locate(window, point, &top, &at)) return false;
+  input::MouseMove(top, at, modifiers, NextTime(10));
+  Taken(top);
+  return true;
+}
+
+bool DragTo(HWND window, POINT from, POINT to) {
+  if (!MouseDownAt(window, from)) return false;
+  constexpr int kSteps = 4;
+  for (int i = 1; i <= kSteps; ++i)
+    MouseMoveTo(window, POINT{from.x + (to.x - from.x) * i / kSteps, from.y + (to.y - from.y) * i / kSteps});
+  return MouseUpAt(window, to);
+}
+
+bool WheelAt(HWND window, POINT point, int delta) {
+  HWND top;
+  POINT at;
+  if (!Locate(window, point, &top, &at)) return false;
+  input::MouseMove(top, at, 0, NextTime(10));
+  input::MouseWheel(top, at, delta, 0, NextTime(10));
+  Taken(top);
+  return true;
+}
+
+bool Keystroke(HWND window, int key, std::initializer_list<int> held) {
+  return ForTop(window, [&](HWND top) {
+    for (int k : held) input::Key(top, k, true, false, NextTime(10));
+    input::Key(top, key, true, false, NextTime(10));
+    input::Key(top, key, false, false, NextTime(10));
+    for (auto it = held.end(); it != held.begin();) input::Key(top, *--it, false, false, NextTime(10));
+  });
+}
+
+bool KeyDown(HWND window, int key, bool repeat) {
+  return ForTop(window, [&](HWND top) { input::Key(top, key, true, repeat, NextTime(10)); });
+}
+
+bool KeyUp(HWND window, int key) {
+  return ForTop(window, [&](HWND top) { input::Key(top, key, false, false, NextTime(10)); });
+}
+
+bool TypeText(HWND window, std::u16string_view text) {
+  return ForTop(window, [&](HWND top) { input::Text(top, text, NextTime(10)); });
+}
+
+bool DesktopActivate(HWND top, bool active) {
+  return ForTop(top, [&](HWND t) { input::Activate(t, active); });
+}
+bool DesktopClose(HWND top) {
+  return ForTop(top, [&](HWND t) { input::Close(t); });
+}
+bool DesktopMove(HWND top, POINT screen) {
+  return ForTop(top, [&](HWND t) { input::Moved(t, screen); });
+}
+bool DesktopMinimize(HWND top, bool minimized) {
+  return ForTop(top, [&](HWND t) { input::Minimized(t, minimized); });
+}
+
+bool CaretIn(HWND top, RECT* rect) { return input::CaretRect(top, rect); }
+
+bool ClipboardText(std::u16string* text) { return text && input::ClipboardText(*text); }
+void SetClipboardText(std::u16string_view text) { input::SetClipboardText(std::u16string(text)); }
 
 bool Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (!PostMessageW(window, message, wParam, lParam)) return false;

@@ -60,6 +60,7 @@ struct DialogData {
   HFONT font = nullptr;
   bool ownsFont = false;
   WORD defId = IDOK;
+  HWND focusSave = nullptr;  // where the focus was when the dialog was last deactivated
 };
 
 struct Window {
@@ -95,6 +96,8 @@ struct Window {
   RECT update{};
   std::shared_ptr<Surface> surface;  // what its device contexts draw on (client-sized)
   HBRUSH background = nullptr;       // the class brush WM_ERASEBKGND paints with
+  UINT classStyle = 0;               // its class's CS_* bits
+  HCURSOR cursor = nullptr;          // its class's cursor, shown over its client area
   bool hasUpdate = false;
   bool paintDue = false;
   bool erase = false;
@@ -121,6 +124,22 @@ struct Timer {
   TIMERPROC proc;
 };
 
+// An event of the person at the desktop, queued for the thread of its top-level window until the
+// thread's loop takes it (input.h).
+struct InputEvent {
+  enum class Kind { MouseMove, MouseButton, MouseWheel, MouseLeave, Key, Text, Activate, Close, Moved, Minimized };
+  Kind kind = Kind::MouseMove;
+  HWND top = nullptr;
+  POINT point{0, 0};  // in the top-level window's client area (Moved: on the screen)
+  int button = 0;     // 0 left, 1 right, 2 middle
+  bool down = false;  // a press; Activate: active; Minimized: minimised
+  bool repeat = false;
+  UINT modifiers = 0;  // MK_SHIFT, MK_CONTROL
+  int value = 0;       // the wheel's delta, or the virtual key
+  std::u16string text;
+  DWORD time = 0;
+};
+
 struct ThreadQueue {
   DWORD thread = 0;
   int fd = -1;  // eventfd: readable while something may be waiting for the thread
@@ -135,7 +154,11 @@ struct ThreadQueue {
   HWND capture = nullptr;
   int inSend = 0;
   DWORD lastTime = 0;
-  std::set<HWND> paints;  // windows of the thread with WM_PAINT to come
+  std::set<HWND> paints;         // windows of the thread with WM_PAINT to come
+  std::deque<InputEvent> input;  // events not yet taken
+  std::deque<MSG> ready;         // the messages of the last event taken, not yet retrieved
+  HWND caretWindow = nullptr;    // the window showing the thread's caret, and where (its client)
+  RECT caret{};
 };
 
 // Lookups; under Mutex().
@@ -154,6 +177,26 @@ void DropThreadWindowsLocked(DWORD thread);
 HWND& ForegroundLocked();
 // A window's client origin in screen coordinates.
 POINT ScreenOriginLocked(HWND window);
+
+// Whether a message passes GetMessage's window and range filter.
+bool MessageMatches(const MSG& m, HWND filter, UINT minMsg, UINT maxMsg);
+// The next input message for GetMessage / PeekMessage (input.cpp): translates queued events on the
+// thread as they are reached; false when none passes the filter.
+bool TakeInput(ThreadQueue& q, MSG* out, HWND filter, UINT minMsg, UINT maxMsg, bool remove);
+// Activation of a top-level window of the calling thread (how: WA_ACTIVE, WA_CLICKACTIVE): the old
+// active window gets WM_ACTIVATE WA_INACTIVE, the new one WM_ACTIVATE (whose default handling
+// gives it the focus). Deactivate: the window is no longer active and the thread's focus goes.
+void ActivateTop(HWND top, WORD how);
+void DeactivateTop(HWND top);
+// After the active window went (hidden or destroyed): activates its owner, else the thread's
+// newest shown, enabled top-level window.
+void ActivateNext(HWND gone, HWND owner);
+// True while SetFocus activates the window it focuses (the activation then leaves the focus).
+bool FocusingNow();
+// The dialog manager hears where the focus went (the default push button's look follows it).
+void FocusMoved(HWND focus);
+// The thread's caret: where a focused control shows it (null window: none).
+void SetCaret(HWND window, const RECT* rect);
 
 // Runs a window's procedure chain (its newest subclass first) on the calling thread.
 LRESULT DispatchHere(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -200,7 +243,8 @@ struct WindowClass {
   HBRUSH background = nullptr;
   bool system = false;
 };
-void RegisterSystemClass(const std::u16string& name, WNDPROC proc, int wndExtra = 0);
+void RegisterSystemClass(const std::u16string& name, WNDPROC proc, int wndExtra = 0, UINT style = 0,
+                         LPCWSTR cursor = nullptr);
 // Registers the system's classes once, before the first class or window is made.
 void EnsureBuiltins();
 // The class of a name or atom (a program's before the system's of the same name), or null.
@@ -236,6 +280,8 @@ HWND CreateDialogFromTemplate(HINSTANCE instance, const void* dialogTemplate, HW
 const void* FindDialogTemplate(HINSTANCE instance, LPCWSTR name);
 INT_PTR RunModalLoop(HWND dialog);
 bool IsDialogWindow(HWND window);
+// A push button (BS_PUSHBUTTON or BS_DEFPUSHBUTTON) of the Button class.
+bool IsPushButton(HWND window);
 DialogData* DialogLocked(HWND window);
 
 // The sheet: handles a test driver's button press on the sheet's thread.
@@ -279,8 +325,9 @@ HANDLE ImageOf(HWND control);
 std::vector<std::vector<std::u16string>> ListViewRowsOf(HWND listView);
 std::vector<std::pair<std::u16string, int>> ListViewColumnsOf(HWND listView);
 
-// Key state held by tests.
+// Key state held by tests, and kept by the input path as it takes key and button events.
 void SetKeysHeld(const std::vector<int>& keys);
+void SetKeyHeld(int key, bool down);
 HCURSOR CursorShown();
 
 }  // namespace kq::ui::detail

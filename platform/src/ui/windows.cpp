@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "../host/wide_text.h"
+#include "desktop/hooks.h"
 #include "platform/host.h"
 #include "platform/kernel.h"
 #include "ui_internal.h"
@@ -38,6 +39,7 @@ void RemoveFromParentLocked(Window& w) {
 
 void DestroyTree(HWND window) {
   std::vector<HWND> owned, children;
+  DesktopDestroyed(window);
   {
     Lock lock(Mutex());
     Window* w = FindLocked(window);
@@ -47,13 +49,19 @@ void DestroyTree(HWND window) {
       if (o->owner == window && !o->destroying) owned.push_back(o->handle);
   }
   for (HWND o : owned) DestroyWindow(o);
+  bool wasActive = false;
+  HWND owner = nullptr;
   {
     Lock lock(Mutex());
     Window* w = FindLocked(window);
     if (!w) return;
+    owner = w->owner;
     if (ThreadQueue* q = QueueLocked(w->thread)) {
       if (q->focus == window || IsChild(window, q->focus)) q->focus = nullptr;
-      if (q->active == window) q->active = nullptr;
+      wasActive = q->active == window;
+      if (wasActive) q->active = nullptr;
+      if (q->capture == window) q->capture = nullptr;
+      if (q->caretWindow == window) q->caretWindow = nullptr;
     }
     if (ForegroundLocked() == window) ForegroundLocked() = nullptr;
   }
@@ -72,18 +80,21 @@ void DestroyTree(HWND window) {
     DestroyTree(c);
   }
   DispatchHere(window, WM_NCDESTROY, 0, 0);
-  std::shared_ptr<Window> keep;
-  Lock lock(Mutex());
-  auto it = S().windows.find(reinterpret_cast<std::uintptr_t>(window));
-  if (it == S().windows.end()) return;
-  keep = it->second;
-  if (ThreadQueue* q = QueueLocked(keep->thread)) {
-    auto& t = q->timers;
-    t.erase(std::remove_if(t.begin(), t.end(), [&](const Timer& x) { return x.window == window; }), t.end());
-    q->paints.erase(window);
+  {
+    std::shared_ptr<Window> keep;
+    Lock lock(Mutex());
+    auto it = S().windows.find(reinterpret_cast<std::uintptr_t>(window));
+    if (it == S().windows.end()) return;
+    keep = it->second;
+    if (ThreadQueue* q = QueueLocked(keep->thread)) {
+      auto& t = q->timers;
+      t.erase(std::remove_if(t.begin(), t.end(), [&](const Timer& x) { return x.window == window; }), t.end());
+      q->paints.erase(window);
+    }
+    RemoveFromParentLocked(*keep);
+    S().windows.erase(it);
   }
-  RemoveFromParentLocked(*keep);
-  S().windows.erase(it);
+  if (wasActive) ActivateNext(window, owner);
 }
 
 }  // namespace
@@ -193,6 +204,8 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
       SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
       return nullptr;
     }
+    // A top-level window needs the desktop to show on, unless the process is headless.
+    if (!(style & WS_CHILD) && !DesktopAllowsTopLevel()) return nullptr;
     const WindowClass& c = *found;
     auto w = std::make_shared<Window>();
     w->handle = reinterpret_cast<HWND>(s.nextWindow);
@@ -210,6 +223,8 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     w->rect = RECT{x, y, x + std::max(width, 0), y + std::max(height, 0)};
     w->extra.assign(static_cast<std::size_t>(std::max(c.wndExtra, 0)), 0);
     w->background = c.background;
+    w->classStyle = c.style;
+    w->cursor = c.cursor;
     if (style & WS_CHILD) {
       w->parent = parent;
       w->id = static_cast<int>(reinterpret_cast<std::uintptr_t>(menu));
@@ -238,11 +253,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
   }
   if (!IsWindow(handle)) return nullptr;
   if (style & WS_VISIBLE) Invalidate(handle, nullptr, true);
-  if ((style & WS_VISIBLE) && !(style & WS_CHILD)) {
-    Lock lock(Mutex());
-    ForegroundLocked() = handle;
-    q.active = handle;
-  }
+  if ((style & WS_VISIBLE) && !(style & WS_CHILD)) ActivateTop(handle, WA_ACTIVE);
   return handle;
 }
 
