@@ -23,10 +23,6 @@ int OutputsOfRow(int yCode, int i) {
 
 BandPipeline::BandPipeline(const PipelineSetup& setup) : setup_(setup) {}
 
-BandPipeline::~BandPipeline() {
-  if (halftoner_ != kNoHalftoner && halftoner_ != nullptr) (void)CloseHalftoner(halftoner_);
-}
-
 Result<std::unique_ptr<BandPipeline>> BandPipeline::Create(const PipelineSetup& setup) {
   using R = Result<std::unique_ptr<BandPipeline>>;
   if (setup.width <= 0 || setup.outputWidth < setup.width || setup.totalPlanes < setup.colourPlanes ||
@@ -61,14 +57,11 @@ Result<std::unique_ptr<BandPipeline>> BandPipeline::Create(const PipelineSetup& 
     p->rowsToDrain_ = p->m_;
   }
 
-  std::int32_t status = 0;
-  p->halftoner_ = OpenHalftoner(param.HalftoneType, param.ResolutionXCode, param.PlaneFileEnabled, setup.outputWidth,
-                                setup.totalPlanes, setup.colourPlanes, param.EdParamFileEnabled, param.EdParamFilePath,
-                                setup.groupCount, setup.groups, &status);
-  if (status < 0 || p->halftoner_ == kNoHalftoner || p->halftoner_ == nullptr) {
-    p->halftoner_ = kNoHalftoner;
-    return R::FromCode(status < 0 ? status : static_cast<std::int32_t>(PipelineCode::NoMemory));
-  }
+  auto halftoner = OpenHalftoner(param.HalftoneType, param.ResolutionXCode, param.PlaneFileEnabled, setup.outputWidth,
+                                 setup.totalPlanes, setup.colourPlanes, param.EdParamFileEnabled, param.EdParamFilePath,
+                                 setup.groupCount, setup.groups);
+  if (!halftoner.ok()) return R::FromCode(halftoner.code());
+  p->halftoner_ = std::move(halftoner.value());
 
   p->ring_ = RowSet::Create(p->ringSize_, setup.outputWidth, setup.totalPlanes, setup.colourPlanes, true);
   if (!p->ring_) return PipelineCode::NoRing;
@@ -77,6 +70,7 @@ Result<std::unique_ptr<BandPipeline>> BandPipeline::Create(const PipelineSetup& 
   auto colour = OpenColourConverter(param, platen, setup.totalPlanes);
   if (!colour.ok()) return R::FromCode(colour.code());
   p->colour_ = std::move(colour.value());
+  for (auto& s : p->scratch_) s = ColourScratch::Make(p->inks_.get());
   try {
     p->cutter_ = MakeOutlineCutter(param, setup.outputWidth);
     if (p->grey_)
@@ -89,8 +83,8 @@ Result<std::unique_ptr<BandPipeline>> BandPipeline::Create(const PipelineSetup& 
 
 Status BandPipeline::Release() {
   FirstFailure f;
-  if (halftoner_ != kNoHalftoner && halftoner_ != nullptr) f.Note(CloseHalftoner(halftoner_));
-  halftoner_ = kNoHalftoner;
+  if (halftoner_) f.Note(CloseHalftoner(std::move(halftoner_)));
+  for (auto& s : scratch_) s.reset();
   inks_.reset();
   colour_.reset();
   return f.result();
@@ -118,7 +112,7 @@ Status BandPipeline::ColourQuarter(int worker, const std::uint8_t* bits, const s
     row.notToBeSent = false;
     s = ConvertColourRow(colour_.get(), rgb, mask ? mask + static_cast<std::size_t>(r) * w : nullptr,
                          special ? special + static_cast<std::size_t>(r) * w * 2 : nullptr, w, row, 0, y + r, 0,
-                         inks_.get(), worker);
+                         inks_.get(), worker, scratch_[worker].get());
     if (!s.ok()) return s;
   }
   return Status::Ok();
@@ -204,7 +198,7 @@ Status BandPipeline::HalftoneChannels(const RowSet& in, RowSet& out, int rows, i
       }
     }
     for (int t = OutputsOfRow(yCode, i); t > 0 && result.ok(); --t) {
-      result = HalftoneRow(halftoner_, in.row(i), out.row(k++), first, last);
+      result = HalftoneRow(halftoner_.get(), in.row(i), out.row(k++), first, last);
       // Output row k - 1 of these channels is finished (a failed row is never handed over).
       if (result.ok()) done->store(k, std::memory_order_release);
     }
@@ -322,7 +316,7 @@ Status BandPipeline::Drain(std::span<RasterRowSender* const> senders, std::int32
     cutter_->Flush(leaving);
     const int times = yCode == 0 ? 1 : (yCode == 4 ? 1 + (k % 2) : 2);
     for (int t = 0; t < times; ++t) {
-      Status s = HalftoneRowSplit(halftoner_, leaving, one, 0, setup_.totalPlanes - 1);
+      Status s = HalftoneRowSplit(halftoner_.get(), leaving, one, 0, setup_.totalPlanes - 1);
       if (!s.ok()) return s;
       for (RasterRowSender* sender : senders) {
         if (!sender) continue;
@@ -340,7 +334,7 @@ Status BandPipeline::PushPlaneRow(const std::uint8_t* fileRow, int rowBytes) {
   Status s =
       FillColourRowFromPlaneFile(inks_.get(), fileRow, std::min(rowBytes / 4, first.samplesPerPlane()), first, 0);
   if (!s.ok()) return PipelineCode::PushInvalid;
-  return HalftoneRowSplit(halftoner_, first, oneRow(), 0, setup_.totalPlanes - 1);
+  return HalftoneRowSplit(halftoner_.get(), first, oneRow(), 0, setup_.totalPlanes - 1);
 }
 
 }  // namespace kq::raster

@@ -47,7 +47,6 @@ class BandPipeline {
  public:
   // -47 no memory, -46 no ring, or the code of the ink generator, halftoner or colour stage.
   static Result<std::unique_ptr<BandPipeline>> Create(const PipelineSetup& setup);
-  ~BandPipeline();
   BandPipeline(const BandPipeline&) = delete;
   BandPipeline& operator=(const BandPipeline&) = delete;
 
@@ -112,7 +111,8 @@ class BandPipeline {
   PipelineSetup setup_;
   std::unique_ptr<InkGenerator> inks_;
   std::unique_ptr<ColourConverter> colour_;
-  Halftoner* halftoner_ = kNoHalftoner;
+  std::unique_ptr<ColourScratch> scratch_[kColourWorkers];  // each colour worker its own memo
+  std::unique_ptr<Halftoner> halftoner_;
   std::unique_ptr<CutWhiteOutline2> cutter_;
   std::unique_ptr<RowSet> ring_;
   std::unique_ptr<RowSet> oneRow_;
