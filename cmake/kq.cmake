@@ -35,6 +35,28 @@ elseif(KQ_SANITIZE STREQUAL "thread")
 elseif(NOT KQ_SANITIZE STREQUAL "")
   message(FATAL_ERROR "KQ_SANITIZE must be empty, 'address' or 'thread'")
 endif()
+if(NOT KQ_SANITIZE STREQUAL "" AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  # clang links the sanitizer runtime into programs only, and the C++ part of it into C++ links:
+  # a C program over a C++ module (the C smoke tests) asks for it by name.
+  add_link_options($<$<LINK_LANGUAGE:C>:-fsanitize-link-c++-runtime>)
+endif()
+
+# The fuzz build: coverage instrumentation in every library and program, so that a fuzz target
+# sees the edges of the module it drives and not only its own few lines.
+if(KQ_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang" OR NOT KQ_SANITIZE STREQUAL "address")
+    message(FATAL_ERROR "KQ_FUZZ needs clang and KQ_SANITIZE=address")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
+# Links a shared module so that a symbol left undefined is a link error. Under clang's
+# sanitizers a shared object leaves the runtime's symbols to the program, so the check is off.
+function(kq_no_undefined target)
+  if(KQ_SANITIZE STREQUAL "" OR NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_link_options(${target} PRIVATE "LINKER:--no-undefined")
+  endif()
+endfunction()
 
 find_package(Threads REQUIRED)
 if(KQ_BUILD_TESTS)
@@ -88,19 +110,19 @@ endfunction()
 include(${CMAKE_CURRENT_LIST_DIR}/kqres.cmake)
 
 # A fuzz target: kq_add_fuzz_target(<name> SOURCES ... LIBS ... [INCLUDES ...] [ITERATIONS n]
-#                                   [OWN_MUTATION] [FUZZER_SOURCES ...] [FUZZER_LIBS ...]).
+#                                   [OWN_MUTATION]).
 # The sources define LLVMFuzzerTestOneInput and kq::fuzz::Seeds() (testkit/fuzz.h), and with
 # OWN_MUTATION also kq::fuzz::Mutate (otherwise the generic one, testkit/fuzz/mutate.cpp, is
 # used). With any compiler <name>_replay is the shared replay driver over them and runs as a
-# test (the seeds and n deterministic mutations), so the sanitizer build walks them; with clang
-# and libFuzzer <name> is also the libFuzzer program, built from SOURCES and FUZZER_SOURCES
-# (a module's own sources, so that they carry the coverage instrumentation) and linked with
-# FUZZER_LIBS where given, LIBS otherwise.
+# test (the seeds and n deterministic mutations), so the sanitizer build walks them; it also
+# writes the seeds out as the corpus of a libFuzzer run. In the fuzz build (KQ_FUZZ) <name> is
+# also the libFuzzer program over the same sources and libraries (all of them instrumented), with
+# the target's own mutation as libFuzzer's custom mutator where it has one. `./run fuzz` runs them.
 function(kq_add_fuzz_target name)
   if(NOT KQ_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(F "OWN_MUTATION" "ITERATIONS" "SOURCES;LIBS;INCLUDES;FUZZER_SOURCES;FUZZER_LIBS" ${ARGN})
+  cmake_parse_arguments(F "OWN_MUTATION" "ITERATIONS" "SOURCES;LIBS;INCLUDES" ${ARGN})
   if(NOT F_ITERATIONS)
     set(F_ITERATIONS 3000)
   endif()
@@ -113,24 +135,31 @@ function(kq_add_fuzz_target name)
   target_include_directories(${name}_replay PRIVATE ${F_INCLUDES})
   set_target_properties(${name}_replay PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KQ_TEST_DIR})
   add_test(NAME ${name}_replay COMMAND ${name}_replay --iterations ${F_ITERATIONS})
-  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-    include(CheckCXXSourceCompiles)
-    set(CMAKE_REQUIRED_FLAGS "-fsanitize=fuzzer")
-    check_cxx_source_compiles("
-      #include <cstddef>
-      #include <cstdint>
-      extern \"C\" int LLVMFuzzerTestOneInput(const std::uint8_t*, std::size_t) { return 0; }" KQ_HAVE_LIBFUZZER)
-    unset(CMAKE_REQUIRED_FLAGS)
-    if(KQ_HAVE_LIBFUZZER)
-      if(NOT F_FUZZER_LIBS)
-        set(F_FUZZER_LIBS ${F_LIBS})
-      endif()
-      add_executable(${name} ${F_SOURCES} ${F_FUZZER_SOURCES})
-      target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
-      target_link_options(${name} PRIVATE -fsanitize=fuzzer)
-      target_link_libraries(${name} PRIVATE ${F_FUZZER_LIBS} testkit)
-      target_include_directories(${name} PRIVATE ${F_INCLUDES})
-      set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KQ_TEST_DIR})
+  if(KQ_FUZZ)
+    set(custom "")
+    if(F_OWN_MUTATION)
+      set(custom ${PROJECT_SOURCE_DIR}/testkit/fuzz/custom_mutator.cpp)
     endif()
+    add_executable(${name} ${F_SOURCES} ${custom})
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(${name} PRIVATE ${F_LIBS} testkit)
+    target_include_directories(${name} PRIVATE ${F_INCLUDES})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+    set_property(GLOBAL APPEND PROPERTY KQ_FUZZ_TARGETS ${name})
   endif()
+endfunction()
+
+# The list of fuzz targets for `./run fuzz` (fuzz/targets.txt) and one target that builds them.
+function(kq_fuzz_summary)
+  get_property(targets GLOBAL PROPERTY KQ_FUZZ_TARGETS)
+  if(NOT targets)
+    return()
+  endif()
+  list(JOIN targets "\n" lines)
+  file(WRITE ${CMAKE_BINARY_DIR}/fuzz/targets.txt "${lines}\n")
+  set(replays "")
+  foreach(t ${targets})
+    list(APPEND replays ${t}_replay)
+  endforeach()
+  add_custom_target(fuzzers DEPENDS ${targets} ${replays})
 endfunction()

@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     UINT w = 0, h = 0;
     img::GdipGetImageWidth(image, &w);
     img::GdipGetImageHeight(image, &h);
-    if (w == 0 || h == 0 || std::uint64_t{w} * h > 4096 * 4096) std::abort();
+    if (w == 0 || h == 0 || std::uint64_t{w} * h > std::uint64_t{4096} * 4096) std::abort();
     img::BitmapData locked{};
     if (img::GdipBitmapLockBits(bitmap, nullptr, img::ImageLockModeRead | img::ImageLockModeWrite,
                                 img::PixelFormat32bppARGB, &locked) != img::Ok ||
@@ -66,7 +66,7 @@ std::vector<std::string> Seeds() {
     p.width = 3;
     p.height = 2;
     p.alpha = alpha;
-    p.samples.assign(std::size_t(3 * 2 * (alpha ? 4 : 3)), 0xFF);
+    p.samples.assign(std::size_t{3} * 2 * (alpha ? 4 : 3), 0xFF);
     p.orientation = 6;
     p.gamma = 0.45455;
     seeds.push_back(kq::testkit::EncodePng(p));
@@ -77,14 +77,14 @@ std::vector<std::string> Seeds() {
   kq::testkit::JpegPicture jpeg;
   jpeg.width = 9;
   jpeg.height = 5;
-  jpeg.samples.assign(9 * 5 * 3, 0xC0);
+  jpeg.samples.assign(std::size_t{9} * 5 * 3, 0xC0);
   jpeg.orientation = 8;
   seeds.push_back(kq::testkit::EncodeJpeg(jpeg));
   seeds.push_back(std::string("BM\x46\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\x02\0\0\0\x02\0\0\0\x01\0\x18\0", 30) +
                   std::string(24, '\0') + std::string(16, '\x7F'));
   // A TIFF file through libtiff (LZW, alpha, an orientation) and a transparent GIF file.
   kq::testkit::TiffPicture tiff{
-      4, 3, true, std::vector<std::uint8_t>(4 * 3 * 4, 0x90), 6, true, false, std::nullopt, std::nullopt};
+      4, 3, true, std::vector<std::uint8_t>(std::size_t{4} * 3 * 4, 0x90), 6, true, false, std::nullopt, std::nullopt};
   seeds.push_back(kq::testkit::EncodeTiff(tiff));
   seeds.push_back(kq::testkit::GifBytes({"89a", 3, 2, std::string(6, '\x20'), 0, 1, 0, 0, 3, 2, "", true, 2,
                                          kq::testkit::LiteralLzw(2, {0, 1, 1, 0, 1, 1})}));

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "allocation_probe.h"
@@ -654,7 +655,7 @@ TEST_F(ImagingFormats, APixelDensityTheFileStatesIsAPropertyInItsUnit) {
   auto jpeg = [](std::optional<std::array<int, 3>> jfif, std::optional<std::string> exif, bool withJfif = true) {
     kq::testkit::JpegPicture p = Blocks();
     p.jfifDensity = jfif;
-    p.exif = exif;
+    p.exif = std::move(exif);
     p.jfif = withJfif;
     return kq::testkit::EncodeJpeg(p);
   };

@@ -144,7 +144,8 @@ TEST_F(UiOwnerDraw, TheParentMeasuresWhileTheControlsAreMadeBeforeItsInitDialog)
       if (s.message == WM_MEASUREITEM) measured.push_back(s);
   });
   // The combo box asks for its field (-1) and its items (0), the list box for its items; a
-  // line of the 9-point dialog font (12 pixels) is 15 pixels by default.
+  // line of the 9-point dialog font (12 pixels of character height in the user-interface face:
+  // ascent 11, descent 3) is 14 pixels by default.
   struct Row {
     UINT type, id, item;
   };
@@ -155,7 +156,7 @@ TEST_F(UiOwnerDraw, TheParentMeasuresWhileTheControlsAreMadeBeforeItsInitDialog)
     EXPECT_EQ(measured[i].type, rows[i].type);
     EXPECT_EQ(measured[i].id, rows[i].id);
     EXPECT_EQ(measured[i].item, rows[i].item);
-    EXPECT_EQ(measured[i].rect.bottom, 15);
+    EXPECT_EQ(measured[i].rect.bottom, 14);
     EXPECT_TRUE(measured[i].beforeInit);
   }
   // The heights the parent gave are the controls' own; the combo box is as tall as its field

@@ -1,7 +1,8 @@
-// Drawing: memory device contexts and bitmaps, the drawing calls on their pixels, DIBs, text
-// boxes, and windows painting their own surfaces through WM_ERASEBKGND and WM_PAINT.
+// Drawing: memory device contexts and bitmaps, the drawing calls on their pixels, DIBs, text, and windows painting
+// their own surfaces through WM_ERASEBKGND and WM_PAINT.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -273,48 +274,272 @@ TEST(UiGdi, IconResourcesAreDrawnWithTheirTransparency) {
   DestroyIcon(missing);
 }
 
-TEST(UiGdi, TextIsDrawnAsOneBoxACharacterInTheTextColour) {
-  kq::testkit::TempHostRoot root;
-  // 9 points: 12 pixels high, cells 7 wide, lines 15 high; capitals from row 3 to the baseline
-  // at 12, short lower-case letters from row 6.
+// ---- Text -----------------------------------------------------------------------------------------
+
+// The dialog font: 8 points at 96 dpi.
+HFONT DialogFont(LONG weight = FW_NORMAL, bool italic = false, bool underline = false,
+                 const char16_t* face = u"MS Shell Dlg") {
   LOGFONTW lf{};
-  lf.lfHeight = -12;
-  HFONT font = CreateFontIndirectW(&lf);
-  Canvas c(40, 30);
-  HGDIOBJ oldFont = SelectObject(c.dc, font);
-  SetTextColor(c.dc, kBlue);
+  lf.lfHeight = -11;
+  lf.lfWeight = weight;
+  lf.lfItalic = italic;
+  lf.lfUnderline = underline;
+  std::u16string f(face);
+  std::memcpy(lf.lfFaceName, f.c_str(), (f.size() + 1) * sizeof(char16_t));
+  return CreateFontIndirectW(&lf);
+}
+
+// Where a text drawn in black on white leaves ink (any pixel darker than the paper), row by row.
+std::vector<bool> Ink(HFONT font, std::u16string_view text, UINT format = DT_SINGLELINE, int cx = 200, int cy = 40) {
+  Canvas c(cx, cy);
+  HGDIOBJ old = SelectObject(c.dc, font);
+  SetTextColor(c.dc, kBlack);
   SetBkMode(c.dc, TRANSPARENT);
-  RECT r{0, 0, 40, 15};
-  EXPECT_EQ(DrawTextW(c.dc, u"Ao x", -1, &r, DT_LEFT | DT_SINGLELINE), 15);
-  EXPECT_EQ(c.At(0, 3), kBlue);  // 'A' from the cap line
-  EXPECT_EQ(c.At(5, 11), kBlue);
-  EXPECT_EQ(c.At(6, 5), kWhite);  // the gap between cells
-  EXPECT_EQ(c.At(3, 2), kWhite);  // above the cap line
-  EXPECT_EQ(c.At(8, 4), kWhite);  // 'o' starts lower
-  EXPECT_EQ(c.At(8, 7), kBlue);
-  EXPECT_EQ(c.At(16, 8), kWhite);  // the blank
-  EXPECT_EQ(c.At(22, 8), kBlue);   // 'x'
-  // Centred and right-aligned lines; a mnemonic '&' is not shown.
-  Canvas d(40, 30);
-  SelectObject(d.dc, font);
-  SetTextColor(d.dc, kRed);
-  SetBkColor(d.dc, kGreen);  // opaque: the text's cells are filled first
-  RECT centre{0, 0, 40, 15};
-  DrawTextW(d.dc, u"&OK", -1, &centre, DT_CENTER | DT_SINGLELINE);
-  EXPECT_EQ(d.At(13, 5), kRed);  // 'O' starts at (40 - 14) / 2 = 13
-  EXPECT_EQ(d.At(12, 5), kWhite);
-  EXPECT_EQ(d.At(26, 1), kGreen);  // inside the cells, above the letters
-  EXPECT_EQ(d.At(13, 12), kRed);   // the underline of the mnemonic
-  RECT right{0, 15, 40, 30};
-  DrawTextW(d.dc, u"I", -1, &right, DT_RIGHT | DT_SINGLELINE);
-  EXPECT_EQ(d.At(38, 20), kRed);
-  EXPECT_EQ(d.At(39, 20), kGreen);
-  // DT_CALCRECT measures without drawing; word breaks wrap at the width.
-  RECT calc{0, 0, 30, 0};
-  EXPECT_EQ(DrawTextW(d.dc, u"one two three", -1, &calc, DT_WORDBREAK | DT_CALCRECT), 45);
-  EXPECT_EQ(calc.right, 35);  // "three", five cells
-  SelectObject(c.dc, oldFont);
-  SelectObject(d.dc, oldFont);
+  RECT r{0, 0, cx, cy};
+  DrawTextW(c.dc, text.data(), static_cast<int>(text.size()), &r, format);
+  SelectObject(c.dc, old);
+  std::vector<bool> ink(static_cast<std::size_t>(cx) * cy);
+  for (int y = 0; y < cy; ++y)
+    for (int x = 0; x < cx; ++x) ink[static_cast<std::size_t>(y) * cx + x] = c.At(x, y) != kWhite;
+  return ink;
+}
+int Count(const std::vector<bool>& ink) { return static_cast<int>(std::count(ink.begin(), ink.end(), true)); }
+
+SIZE Extent(HFONT font, std::u16string_view text) {
+  Canvas c(1, 1);
+  HGDIOBJ old = SelectObject(c.dc, font);
+  SIZE s{};
+  EXPECT_TRUE(GetTextExtentPoint32W(c.dc, text.data(), static_cast<int>(text.size()), &s));
+  SelectObject(c.dc, old);
+  return s;
+}
+
+TEST(UiText, LettersAreDrawnFromTheFontNotAsBoxes) {
+  kq::testkit::TempHostRoot root;
+  HFONT font = DialogFont();
+  // Two words of the same length leave different ink; so do two letters of the same width.
+  const auto printer = Ink(font, u"Printer"), cutters = Ink(font, u"Cutters");
+  EXPECT_GT(Count(printer), 20);
+  EXPECT_NE(printer, cutters);
+  EXPECT_NE(Ink(font, u"O"), Ink(font, u"Q"));
+  // Glyphs are anti-aliased: an 'O' in black on white has grey pixels at its curves, and its
+  // stems are near the full colour.
+  Canvas c(20, 20);
+  SelectObject(c.dc, font);
+  SetBkMode(c.dc, TRANSPARENT);
+  RECT r{0, 0, 20, 20};
+  DrawTextW(c.dc, u"O", -1, &r, DT_SINGLELINE);
+  int grey = 0, dark = 0;
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 20; ++x) {
+      COLORREF p = c.At(x, y);
+      ASSERT_TRUE(GetRValue(p) == GetGValue(p) && GetGValue(p) == GetBValue(p));
+      if (GetRValue(p) < 0x30) ++dark;
+      if (p != kBlack && p != kWhite) ++grey;
+    }
+  EXPECT_GT(grey, 4);
+  EXPECT_GT(dark, 4);
+  // The text colour is the ink's colour.
+  SetTextColor(c.dc, kBlue);
+  RECT r2{0, 0, 20, 20};
+  DrawTextW(c.dc, u"l", -1, &r2, DT_SINGLELINE | DT_CENTER);
+  bool blue = false;
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 20; ++x) {
+      COLORREF p = c.At(x, y);
+      blue = blue || (GetBValue(p) > 0xD0 && GetRValue(p) < 0x30 && GetGValue(p) < 0x30);
+    }
+  EXPECT_TRUE(blue);
+  DeleteObject(font);
+}
+
+TEST(UiText, EveryScriptOfTheLanguagesShows) {
+  kq::testkit::TempHostRoot root;
+  HFONT font = DialogFont();
+  struct Case {
+    const char* what;
+    std::u16string_view text;
+  };
+  const Case cases[] = {
+      {"English", u"Maintenance"},
+      {"German", u"Größe ändern: Übertragung"},
+      {"French", u"Paramètres de l'élève, ça, œuvre"},
+      {"Italian", u"Qualità è già però"},
+      {"Spanish", u"¿Configuración? ¡Sí, año!"},
+      {"Turkish", u"Yazıcı ayarları: ğ ş İ ı Ç Ö Ü"},
+      {"Russian", u"Настройки принтера"},
+      {"Japanese kana and kanji", u"プリンターの設定"},
+      {"Korean", u"프린터 설정"},
+      {"simplified Chinese", u"打印机设置"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(kq::ui::MissingCharacters(font, c.text), u"");
+    EXPECT_GT(Count(Ink(font, c.text)), 30);
+  }
+  // Kana draw ink of their own, each character different.
+  EXPECT_NE(Ink(font, u"あ"), Ink(font, u"い"));
+  // A character no installed face has is reported (a code point of a private use area).
+  EXPECT_EQ(kq::ui::MissingCharacters(font, u"A\xE000"), u"\xE000");
+  DeleteObject(font);
+}
+
+TEST(UiText, ExtentsAndMetricsComeFromTheFont) {
+  kq::testkit::TempHostRoot root;
+  HFONT font = DialogFont();
+  // Wider strings measure wider, narrow letters narrower than wide ones.
+  const SIZE i4 = Extent(font, u"iiii"), w4 = Extent(font, u"WWWW");
+  EXPECT_LT(i4.cx, w4.cx);
+  EXPECT_GT(i4.cx, 0);
+  EXPECT_LT(Extent(font, u"Print").cx, Extent(font, u"Printer").cx);
+  EXPECT_LT(Extent(font, u"Printer").cx, Extent(font, u"Printer settings").cx);
+  EXPECT_EQ(Extent(font, u"").cx, 0);
+  // A line is the font's ascent and descent; 8 points are 11 pixels of character height.
+  Canvas c(1, 1);
+  SelectObject(c.dc, font);
+  TEXTMETRICW tm{};
+  ASSERT_TRUE(GetTextMetricsW(c.dc, &tm));
+  EXPECT_EQ(tm.tmHeight, tm.tmAscent + tm.tmDescent);
+  EXPECT_EQ(tm.tmHeight - tm.tmInternalLeading, 11);
+  EXPECT_EQ(i4.cy, tm.tmHeight);
+  EXPECT_GT(tm.tmAveCharWidth, 3);
+  EXPECT_LT(tm.tmAveCharWidth, 9);
+  // Character widths agree with the extent of the characters.
+  INT widths[3] = {};
+  ASSERT_TRUE(GetCharWidth32W(c.dc, u'i', u'k', widths));
+  EXPECT_EQ(widths[0] * 4, i4.cx);
+  EXPECT_EQ(widths[0] + widths[1] + widths[2], Extent(font, u"ijk").cx);
+  // Bold is wider than regular; a Japanese dialog face has a taller line than its points alone.
+  HFONT bold = DialogFont(FW_BOLD), semibold = DialogFont(FW_SEMIBOLD);
+  EXPECT_GT(Extent(bold, u"Printer settings").cx, Extent(font, u"Printer settings").cx);
+  EXPECT_GT(Extent(semibold, u"Printer settings").cx, Extent(font, u"Printer settings").cx);
+  EXPECT_NE(Ink(bold, u"Printer"), Ink(font, u"Printer"));
+  // Italic leans the same letters; underline adds a row of ink below them.
+  HFONT italic = DialogFont(FW_NORMAL, true), underline = DialogFont(FW_NORMAL, false, true);
+  EXPECT_NE(Ink(italic, u"Printer"), Ink(font, u"Printer"));
+  EXPECT_GT(Count(Ink(underline, u"Printer")), Count(Ink(font, u"Printer")) + 20);
+  for (HFONT f : {bold, semibold, italic, underline, font}) DeleteObject(f);
+}
+
+TEST(UiText, DrawTextLaysOutLinesAsItsFlagsSay) {
+  kq::testkit::TempHostRoot root;
+  HFONT font = DialogFont();
+  Canvas c(200, 100);
+  SelectObject(c.dc, font);
+  TEXTMETRICW tm{};
+  GetTextMetricsW(c.dc, &tm);
+  const LONG line = tm.tmHeight;
+  auto calc = [&](std::u16string_view text, UINT format, LONG width) {
+    RECT r{10, 20, 10 + width, 20};
+    int h = DrawTextW(c.dc, text.data(), static_cast<int>(text.size()), &r, format | DT_CALCRECT);
+    EXPECT_EQ(h, r.bottom - r.top);
+    return r;
+  };
+  // One line: the text's extent; a line feed starts a second line unless DT_SINGLELINE.
+  RECT one = calc(u"Printer settings", DT_SINGLELINE, 300);
+  EXPECT_EQ(one.right - one.left, Extent(font, u"Printer settings").cx);
+  EXPECT_EQ(one.bottom - one.top, line);
+  EXPECT_EQ(calc(u"one\ntwo", 0, 300).bottom - 20, 2 * line);
+  EXPECT_EQ(calc(u"one\ntwo", DT_SINGLELINE, 300).bottom - 20, line);
+  // Word breaks: each line as wide as fits, never wider than the rectangle.
+  const LONG narrow = Extent(font, u"three four").cx;
+  RECT wrapped = calc(u"one two three four five six", DT_WORDBREAK, narrow);
+  EXPECT_LE(wrapped.right - wrapped.left, narrow);
+  EXPECT_EQ(wrapped.bottom - wrapped.top, 3 * line);  // "one two" "three four" "five six"
+  // A word longer than the line is cut at the last character that fits.
+  RECT longWord = calc(u"Unterbrechungsfreie", DT_WORDBREAK, Extent(font, u"Unterbr").cx);
+  EXPECT_GE(longWord.bottom - longWord.top, 2 * line);
+  // Text written without blanks breaks between its characters.
+  RECT kana = calc(u"プリンターの設定とメンテナンス", DT_WORDBREAK, Extent(font, u"プリンター").cx);
+  EXPECT_GE(kana.bottom - kana.top, 3 * line);
+  // The mnemonic's '&' takes no room unless DT_NOPREFIX; "&&" shows one.
+  EXPECT_EQ(calc(u"&Next", DT_SINGLELINE, 300).right - 10, Extent(font, u"Next").cx);
+  EXPECT_EQ(calc(u"&Next", DT_SINGLELINE | DT_NOPREFIX, 300).right - 10, Extent(font, u"&Next").cx);
+  EXPECT_EQ(calc(u"A && B", DT_SINGLELINE, 300).right - 10, Extent(font, u"A & B").cx);
+  // Tabs expand to stops of eight average characters.
+  EXPECT_EQ(calc(u"\tX", DT_SINGLELINE | DT_EXPANDTABS, 300).right - 10, 8 * tm.tmAveCharWidth + Extent(font, u"X").cx);
+  // An ellipsis ends what does not fit, within the width.
+  const LONG room = Extent(font, u"Printer set").cx;
+  RECT cut = calc(u"Printer settings", DT_SINGLELINE | DT_END_ELLIPSIS, room);
+  EXPECT_LE(cut.right - cut.left, room);
+  EXPECT_GT(cut.right - cut.left, Extent(font, u"...").cx);
+  // The mnemonic is underlined: "&Next" leaves the ink of "Next" and a line under the N.
+  const auto plain = Ink(font, u"Next"), marked = Ink(font, u"&Next");
+  EXPECT_GT(Count(marked), Count(plain));
+  for (std::size_t k = 0; k < plain.size(); ++k)
+    if (plain[k]) {
+      EXPECT_TRUE(marked[k]) << k;
+    }
+  DeleteObject(font);
+}
+
+TEST(UiText, TextIsPlacedAtItsAlignment) {
+  kq::testkit::TempHostRoot root;
+  HFONT font = DialogFont();
+  // The columns and rows a text's ink covers in a 200 x 60 canvas.
+  struct Box {
+    int left = 1000, top = 1000, right = -1, bottom = -1;
+  };
+  auto inkBox = [&](const std::function<void(HDC)>& draw) {
+    Canvas c(200, 60);
+    SelectObject(c.dc, font);
+    SetBkMode(c.dc, TRANSPARENT);
+    draw(c.dc);
+    Box b;
+    for (int y = 0; y < 60; ++y)
+      for (int x = 0; x < 200; ++x)
+        if (c.At(x, y) != kWhite) {
+          b.left = std::min(b.left, x);
+          b.right = std::max(b.right, x);
+          b.top = std::min(b.top, y);
+          b.bottom = std::max(b.bottom, y);
+        }
+    return b;
+  };
+  auto text = [](UINT align) {
+    return [align](HDC dc) {
+      SetTextAlign(dc, align);
+      TextOutW(dc, 100, 30, u"HHHH", 4);
+    };
+  };
+  Box left = inkBox(text(TA_LEFT | TA_TOP)), right = inkBox(text(TA_RIGHT | TA_TOP));
+  Box centre = inkBox(text(TA_CENTER | TA_TOP)), base = inkBox(text(TA_LEFT | TA_BASELINE));
+  EXPECT_GE(left.left, 100);
+  EXPECT_LT(right.right, 100);
+  EXPECT_LT(centre.left, 100);
+  EXPECT_GT(centre.right, 100);
+  EXPECT_GE(left.top, 30);
+  EXPECT_LT(base.bottom, 30);  // capitals end on the baseline
+  // DrawTextW: centred and right-aligned in the rectangle, vertically centred or at the bottom.
+  auto drawn = [](UINT format) {
+    return [format](HDC dc) {
+      RECT r{20, 10, 180, 50};
+      DrawTextW(dc, u"HHHH", -1, &r, format | DT_SINGLELINE);
+    };
+  };
+  Box l = inkBox(drawn(DT_LEFT)), c = inkBox(drawn(DT_CENTER | DT_VCENTER)), r = inkBox(drawn(DT_RIGHT | DT_BOTTOM));
+  EXPECT_GE(l.left, 20);
+  EXPECT_LT(l.left, 24);
+  EXPECT_LE(r.right, 180);
+  EXPECT_GT(r.right, 175);
+  EXPECT_LE(std::abs((c.left + c.right) - 200), 2);
+  EXPECT_LE(std::abs((c.top + c.bottom) - 60), 4);
+  EXPECT_GT(r.bottom, 42);
+  EXPECT_LT(l.top, 20);
+  // ExtTextOutW: ETO_OPAQUE fills the rectangle with the background colour, ETO_CLIPPED keeps the
+  // text inside it; dx spaces the characters as given.
+  Canvas o(200, 60);
+  SelectObject(o.dc, font);
+  SetBkColor(o.dc, kGreen);
+  RECT fill{10, 10, 50, 30};
+  EXPECT_TRUE(ExtTextOutW(o.dc, 12, 12, ETO_OPAQUE | ETO_CLIPPED, &fill, u"WWWWWWWW", 8, nullptr));
+  EXPECT_EQ(o.At(11, 11), kGreen);
+  EXPECT_EQ(o.At(49, 29), kGreen);
+  for (int y = 0; y < 60; ++y)
+    for (int x = 50; x < 200; ++x) ASSERT_EQ(o.At(x, y), kWhite) << x << "," << y;
+  const INT steps[2] = {40, 10};
+  Box spaced = inkBox([&](HDC dc) { ExtTextOutW(dc, 10, 10, 0, nullptr, u"II", 2, steps); });
+  EXPECT_GE(spaced.right - spaced.left, 40);
   DeleteObject(font);
 }
 

@@ -2,6 +2,7 @@
 // the picture written as a PNG file.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -16,6 +17,20 @@ namespace {
 namespace ut = kq::ui::test;
 
 constexpr COLORREF kRed = RGB(255, 0, 0);
+
+// Whether a text in this colour shows in a rectangle of the picture: some pixel of it is the
+// colour, or nearly (a glyph's anti-aliased stems cover most of a pixel).
+bool InkIn(const ut::Picture& p, RECT r, COLORREF colour) {
+  auto near = [](int a, int b) { return std::abs(a - b) < 0x30; };
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) {
+      COLORREF c = p.At(x, y);
+      if (c != CLR_INVALID && near(GetRValue(c), GetRValue(colour)) && near(GetGValue(c), GetGValue(colour)) &&
+          near(GetBValue(c), GetBValue(colour)))
+        return true;
+    }
+  return false;
+}
 
 INT_PTR LooksProc(HWND dlg, UINT m, WPARAM wp, LPARAM lp) {
   switch (m) {
@@ -66,9 +81,12 @@ TEST_F(UiPicture, TheControlsShowTheirPlainLookInTheParentsColours) {
   ASSERT_NE(Open(), nullptr);
   EXPECT_TRUE(ut::Settle());  // the dialog's thread comes to rest
   ut::Picture p = ut::TakePicture(dlg_);
-  // 160 x 100 dialog units at 7 x 14 pixels a base unit.
-  EXPECT_EQ(p.width, 280);
-  EXPECT_EQ(p.height, 175);
+  // 160 x 100 dialog units at 7 x 14 pixels a base unit, in a dialog frame of 3 pixels with a
+  // caption bar of 22 above.
+  EXPECT_EQ(p.width, 280 + 2 * 3);
+  EXPECT_EQ(p.height, 175 + 22 + 2 * 3);
+  EXPECT_EQ(p.client.x, 3);
+  EXPECT_EQ(p.client.y, 25);
   const COLORREF face = GetSysColor(COLOR_BTNFACE);
   RECT label = Place(1300), edit = Place(1301), check = Place(1302), group = Place(1303), bar = Place(1304);
   RECT picture = Place(1305), ok = Place(IDOK);
@@ -80,7 +98,6 @@ TEST_F(UiPicture, TheControlsShowTheirPlainLookInTheParentsColours) {
   const int tickY = (check.top + check.bottom - 13) / 2;
   const Probe probes[] = {
       {"the dialog's background", {1, 1}, face},
-      {"the label's first letter, in the parent's red", {label.left + 2, label.top + 6}, kRed},
       {"the label's null brush leaves the dialog showing", {label.left + 1, label.top + 1}, face},
       {"the edit's border", {edit.left, edit.top}, GetSysColor(COLOR_WINDOWFRAME)},
       {"the empty edit's inside", {edit.left + 5, edit.top + 5}, GetSysColor(COLOR_WINDOW)},
@@ -106,11 +123,14 @@ TEST_F(UiPicture, TheControlsShowTheirPlainLookInTheParentsColours) {
     SCOPED_TRACE(probe.what);
     EXPECT_EQ(p.At(probe.at.x, probe.at.y), probe.colour);
   }
-  // "OK" is centred on the button: its text boxes in the button text colour.
-  bool text = false;
-  for (int x = ok.left + 3; x < ok.right - 3; ++x)
-    text = text || p.At(x, (ok.top + ok.bottom) / 2) == GetSysColor(COLOR_BTNTEXT);
-  EXPECT_TRUE(text);
+  // The frame's outer edge, the caption bar with the dialog's text and its close button.
+  EXPECT_EQ(p.At(-3, -25), GetSysColor(COLOR_WINDOWFRAME));
+  EXPECT_EQ(p.At(2, -20), GetSysColor(COLOR_ACTIVECAPTION));
+  EXPECT_TRUE(InkIn(p, RECT{0, -22, 60, 0}, GetSysColor(COLOR_CAPTIONTEXT)));
+  EXPECT_TRUE(InkIn(p, RECT{250, -22, 280, 0}, RGB(0xC7, 0x50, 0x50)));
+  // The label's letters in the parent's red; "OK" on the button in the button text colour.
+  EXPECT_TRUE(InkIn(p, label, kRed));
+  EXPECT_TRUE(InkIn(p, RECT{ok.left + 3, ok.top + 3, ok.right - 3, ok.bottom - 3}, GetSysColor(COLOR_BTNTEXT)));
 }
 
 TEST_F(UiPicture, ChangesShowInTheNextPicture) {
@@ -125,13 +145,13 @@ TEST_F(UiPicture, ChangesShowInTheNextPicture) {
   ut::Picture p = ut::TakePicture(dlg_);
   EXPECT_EQ(p.At(check.left + 4, tickY + 7), GetSysColor(COLOR_GRAYTEXT));
   EXPECT_EQ(p.At(bar.left + 5, (bar.top + bar.bottom) / 2), GetSysColor(COLOR_BTNFACE));
-  // Typing shows text boxes in the edit.
+  // Typing shows its letters in the edit.
   RECT edit = Place(1301);
+  RECT inside{edit.left + 2, edit.top + 2, edit.right - 2, edit.bottom - 2};
+  EXPECT_FALSE(InkIn(p, inside, GetSysColor(COLOR_WINDOWTEXT)));
   ASSERT_TRUE(ut::Type(ut::Control(dlg_, 1301), u"HH"));
   p = ut::TakePicture(dlg_);
-  bool ink = false;
-  for (int y = edit.top; y < edit.bottom; ++y) ink = ink || p.At(edit.left + 4, y) == GetSysColor(COLOR_WINDOWTEXT);
-  EXPECT_TRUE(ink);
+  EXPECT_TRUE(InkIn(p, inside, GetSysColor(COLOR_WINDOWTEXT)));
 }
 
 TEST_F(UiPicture, APictureIsWrittenAsAPngFileWithTheSamePixels) {
@@ -147,14 +167,23 @@ TEST_F(UiPicture, APictureIsWrittenAsAPngFileWithTheSamePixels) {
   UINT w = 0, h = 0;
   img::GdipGetImageWidth(reinterpret_cast<img::GpImage*>(b), &w);
   img::GdipGetImageHeight(reinterpret_cast<img::GpImage*>(b), &h);
-  EXPECT_EQ(w, 280u);
-  EXPECT_EQ(h, 175u);
+  EXPECT_EQ(w, static_cast<UINT>(p.width));
+  EXPECT_EQ(h, static_cast<UINT>(p.height));
+  // A pixel of the label's red text comes back as it was pictured, opaque.
   RECT label = Place(1300);
+  POINT letter{-1, -1};
+  for (int y = label.top; y < label.bottom && letter.x < 0; ++y)
+    for (int x = label.left; x < label.right && letter.x < 0; ++x)
+      if (GetRValue(p.At(x, y)) > 0xD0 && GetGValue(p.At(x, y)) < 0x60) letter = POINT{x, y};
+  ASSERT_GE(letter.x, 0);
   img::ARGB argb = 0;
-  ASSERT_EQ(img::GdipBitmapGetPixel(b, label.left + 2, label.top + 6, &argb), img::Ok);
-  EXPECT_EQ(argb, 0xFFFF0000u);  // opaque red
-  ASSERT_EQ(img::GdipBitmapGetPixel(b, 1, 1, &argb), img::Ok);
+  ASSERT_EQ(img::GdipBitmapGetPixel(b, letter.x + p.client.x, letter.y + p.client.y, &argb), img::Ok);
+  const COLORREF red = p.At(letter.x, letter.y);
+  EXPECT_EQ(argb, 0xFF000000u | (GetRValue(red) << 16) | (GetGValue(red) << 8) | GetBValue(red));
+  ASSERT_EQ(img::GdipBitmapGetPixel(b, p.client.x + 1, p.client.y + 1, &argb), img::Ok);
   EXPECT_EQ(argb, 0xFFF0F0F0u);  // the button face
+  ASSERT_EQ(img::GdipBitmapGetPixel(b, 0, 0, &argb), img::Ok);
+  EXPECT_EQ(argb, 0xFF646464u);  // the frame's edge
   img::GdipDisposeImage(reinterpret_cast<img::GpImage*>(b));
   img::GdiplusShutdown(token);
   // An empty picture and a folder that is not there write nothing.

@@ -128,7 +128,7 @@ COLORREF PixelOf(HWND window, int x, int y) {
 // middle outwards: the swatch's fill, its frame on the left, the text's colour on the right.
 struct FieldColours {
   COLORREF swatch = CLR_INVALID, frame = CLR_INVALID;
-  bool text = false;  // a pixel right of the swatch has the expected text colour
+  bool text = false;  // a pixel right of the swatch has the expected text colour (or nearly: glyphs are anti-aliased)
 };
 FieldColours ReadField(HWND list, COLORREF textColour) {
   RECT r{};
@@ -141,7 +141,12 @@ FieldColours ReadField(HWND list, COLORREF textColour) {
     if (c != seen.swatch) seen.frame = c;
   }
   for (int i = r.right / 7; i < r.right && !seen.text; ++i)
-    for (int j = r.bottom / 4; j < r.bottom * 3 / 4 && !seen.text; ++j) seen.text = PixelOf(list, i, j) == textColour;
+    for (int j = r.bottom / 4; j < r.bottom * 3 / 4 && !seen.text; ++j) {
+      const COLORREF c = PixelOf(list, i, j);
+      auto near = [](int a, int b) { return a - b < 0x30 && b - a < 0x30; };
+      seen.text = near(GetRValue(c), GetRValue(textColour)) && near(GetGValue(c), GetGValue(textColour)) &&
+                  near(GetBValue(c), GetBValue(textColour));
+    }
   return seen;
 }
 
@@ -157,8 +162,9 @@ TEST_F(AdvancedDialog, TheColourListDrawsEachItemAsASwatchOfItsColourAndItsText)
   Open(1033);
   HWND list = GetDlgItem(dialog_, 1003);
   ASSERT_EQ(ut::Items(list).size(), 5u);
-  // The dialog measured the items: a line of the dialog's font (15 px) and the swatch's margins.
-  EXPECT_EQ(SendMessageW(list, CB_GETITEMHEIGHT, 0, 0), 19);
+  // The dialog measured the items: a line of the dialog's 9-point font (14 px: ascent 11 and
+  // descent 3 of the user-interface face) and the swatch's margins.
+  EXPECT_EQ(SendMessageW(list, CB_GETITEMHEIGHT, 0, 0), 18);
 
   const COLORREF frame = RGB(0x5A, 0x5A, 0x5A);
   struct Step {

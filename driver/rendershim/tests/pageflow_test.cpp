@@ -290,7 +290,7 @@ TEST_F(PageFlow, ADrawnPageIsAskedForBandByBandAndATransparentOneGoesThroughTheA
     if (c.rgba) {
       EXPECT_EQ(p[3], 255);
     } else {
-      EXPECT_EQ(second.bytes[4 * stride + 6 * 3], 0xFF);
+      EXPECT_EQ(second.bytes[(4 * stride) + (6 * pixel)], 0xFF);
     }
   }
 }

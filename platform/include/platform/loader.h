@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/win.h"
 
@@ -131,6 +132,15 @@ namespace kq::loader {
 
 // The Windows folder that stands for the build's bin folder ("C:\Program Files\Veltrin").
 KQ_PLATFORM_API std::u16string ProgramFolder();
+
+// The resources of one type a module carries (null: the program), each name in each of its
+// languages, in the order of the module's resource section.
+struct ResourceId {
+  std::uint32_t id = 0;  // 0 for a named resource
+  std::u16string name;   // upper case; empty for an id
+  WORD language = 0;
+};
+KQ_PLATFORM_API std::vector<ResourceId> ResourcesOf(HMODULE module, LPCWSTR type);
 
 // The host file a Windows module path names, or empty when none exists.
 KQ_PLATFORM_API std::filesystem::path ResolveModuleFile(std::u16string_view windowsName);

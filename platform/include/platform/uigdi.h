@@ -11,14 +11,20 @@
 // 24- and 32-bit uncompressed DIBs), DrawIcon/DrawIconEx, DrawFocusRect. A brush handle may be a
 // system colour index + 1, as in a class's hbrBackground.
 //
-// Text is drawn as boxes, not letters: each character fills a box of its cell in the text colour
-// (a cell is a little over half the font's height wide, a line is the height plus a fifth;
-// capitals and tall letters from the cap line to the baseline, short lower-case letters from the
-// middle, descenders below, punctuation as small marks, blanks empty). So a picture shows where
-// text is, its length, colour and alignment. DrawTextW lays out lines (DT_SINGLELINE,
-// DT_WORDBREAK, DT_LEFT/CENTER/RIGHT, DT_VCENTER/BOTTOM, DT_CALCRECT, '&' mnemonics underlined
-// unless DT_NOPREFIX); OPAQUE background mode fills the text's cells with the background colour.
+// Text is drawn in real letters on FreeType, with the faces found through fontconfig: the
+// package's face names ("MS Shell Dlg", "MS UI Gothic", "Arial", ...) map to installed families,
+// and a character the face lacks comes from the next installed face that has it (the CJK family
+// of the text's language first), so every script of the package's languages shows. Glyphs are
+// greyscale anti-aliased, blended over the surface in the text colour; metrics (GetTextMetricsW,
+// GetTextExtentPoint32W, GetCharWidth32W) come from the face files at the font's pixel size.
+// DrawTextW lays out lines (DT_SINGLELINE, DT_WORDBREAK, DT_LEFT/CENTER/RIGHT, DT_VCENTER/BOTTOM,
+// DT_CALCRECT, DT_END_ELLIPSIS, DT_EXPANDTABS, '&' mnemonics underlined unless DT_NOPREFIX);
+// TextOutW and ExtTextOutW place text by the context's text alignment; OPAQUE background mode
+// fills the text's cells with the background colour.
 #pragma once
+
+#include <string>
+#include <string_view>
 
 #include "platform/ui.h"
 
@@ -209,6 +215,27 @@ KQ_PLATFORM_API int FrameRect(HDC dc, const RECT* rect, HBRUSH brush);
 KQ_PLATFORM_API BOOL Rectangle(HDC dc, int left, int top, int right, int bottom);
 KQ_PLATFORM_API BOOL DrawFocusRect(HDC dc, const RECT* rect);
 KQ_PLATFORM_API BOOL TextOutW(HDC dc, int x, int y, LPCWSTR text, int length);
+// options: ETO_OPAQUE fills rect with the background colour, ETO_CLIPPED keeps the text inside
+// it; dx: the pen step after each character (count of them), or null for the font's own.
+KQ_PLATFORM_API BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR text, UINT count,
+                                 const INT* dx);
+constexpr UINT ETO_OPAQUE = 0x2;
+constexpr UINT ETO_CLIPPED = 0x4;
+// Where TextOutW's and ExtTextOutW's point lies on the text: TA_LEFT/CENTER/RIGHT and
+// TA_TOP/BASELINE/BOTTOM; TA_UPDATECP draws at the current position and moves it.
+KQ_PLATFORM_API UINT SetTextAlign(HDC dc, UINT align);
+KQ_PLATFORM_API UINT GetTextAlign(HDC dc);
+constexpr UINT TA_NOUPDATECP = 0;
+constexpr UINT TA_UPDATECP = 1;
+constexpr UINT TA_LEFT = 0;
+constexpr UINT TA_RIGHT = 2;
+constexpr UINT TA_CENTER = 6;
+constexpr UINT TA_TOP = 0;
+constexpr UINT TA_BOTTOM = 8;
+constexpr UINT TA_BASELINE = 24;
+constexpr UINT GDI_ERROR = 0xFFFFFFFFu;
+// The advance widths of the characters first..last (code points) in pixels.
+KQ_PLATFORM_API BOOL GetCharWidth32W(HDC dc, UINT first, UINT last, INT* widths);
 KQ_PLATFORM_API int DrawTextW(HDC dc, LPCWSTR text, int length, RECT* rect, UINT format);
 KQ_PLATFORM_API BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int length, SIZE* size);
 KQ_PLATFORM_API BOOL GetTextMetricsW(HDC dc, TEXTMETRICW* metrics);
@@ -340,5 +367,10 @@ KQ_PLATFORM_API std::vector<MenuItem> MenuItems(HMENU menu);
 
 // A font's LOGFONTW (false for a handle that is not a font).
 KQ_PLATFORM_API bool FontOf(HFONT font, LOGFONTW* out);
+// The characters of a text that no installed face has (each drawn as a missing-glyph mark), in
+// the font given (null: the default GUI font); empty when every character shows.
+KQ_PLATFORM_API std::u16string MissingCharacters(HFONT font, std::u16string_view text);
+// The installed family a font draws Latin text with.
+KQ_PLATFORM_API std::u16string FontFamily(HFONT font);
 
 }  // namespace kq::ui

@@ -103,19 +103,35 @@ KQ_PLATFORM_API int CurrentPageId(HWND sheet);  // the current page's template i
 KQ_PLATFORM_API INT_PTR EndResult(HWND dialogOrSheet);
 
 // A picture of a window as its user would see it: the window's surface with its shown child
-// windows' surfaces on top (each clipped to its parent, later ones over earlier ones), in the
-// window's client coordinates. Whatever is due to be painted is painted first (on the window's
-// thread); pixels nothing painted are white. Text shows as boxes (platform/uigdi.h).
+// windows' surfaces on top (each clipped to its parent, later ones over earlier ones), and
+// around a top-level window its frame and caption bar (its text, small icon and buttons) as a
+// desktop draws them. Whatever is due to be painted is painted first (on the window's thread);
+// pixels nothing painted are white. Text shows in its letters (platform/uigdi.h).
 struct Picture {
-  int width = 0;
+  int width = 0;  // the whole picture, frame and caption included
   int height = 0;
+  POINT client{0, 0};            // where the client area's top left lies in the picture
   std::vector<COLORREF> pixels;  // row by row from the top
-  // CLR_INVALID outside the picture.
+  // The colour at a point in the window's client coordinates (the frame and caption lie at
+  // negative ones); CLR_INVALID outside the picture.
   COLORREF At(int x, int y) const {
+    x += client.x;
+    y += client.y;
     return x < 0 || y < 0 || x >= width || y >= height ? CLR_INVALID : pixels[static_cast<std::size_t>(y) * width + x];
   }
 };
 KQ_PLATFORM_API Picture TakePicture(HWND window);
+// Where a standard control draws its text (buttons, check boxes, radio buttons, group boxes and
+// text statics): the text, the rectangle in the control's client coordinates, DrawTextW's flags
+// and the font; shown false for controls that draw no text (images, owner drawing, other kinds).
+struct TextArea {
+  bool shown = false;
+  std::u16string text;
+  RECT rect{};
+  UINT format = 0;
+  HFONT font = nullptr;
+};
+KQ_PLATFORM_API TextArea TextAreaOf(HWND control);
 // A control's place in a window's picture (its client rectangle in the window's coordinates).
 KQ_PLATFORM_API RECT PlaceIn(HWND window, HWND control);
 // Writes the picture as an 8-bit RGB PNG file (a path under the host root, written through the

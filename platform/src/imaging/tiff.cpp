@@ -3,6 +3,7 @@
 // density tags. libtiff's
 // messages go to handlers of this one file, not to the process's error output.
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstring>
 #include <memory>
@@ -94,9 +95,9 @@ Status DecodeTiff(const BYTE* data, std::size_t size, DecodedImage& out) {
     if (TIFFGetField(tif.get(), TIFFTAG_XRESOLUTION, &xDensity) == 1 &&
         TIFFGetField(tif.get(), TIFFTAG_YRESOLUTION, &yDensity) == 1 && xDensity > 0 && yDensity > 0 &&
         xDensity < 4e6f && yDensity < 4e6f && (unit == RESUNIT_INCH || unit == RESUNIT_CENTIMETER)) {
-      resolution.x[0] = static_cast<std::uint32_t>(xDensity * 1000.0f + 0.5f);
+      resolution.x[0] = static_cast<std::uint32_t>(std::lround(xDensity * 1000.0));
       resolution.x[1] = 1000;
-      resolution.y[0] = static_cast<std::uint32_t>(yDensity * 1000.0f + 0.5f);
+      resolution.y[0] = static_cast<std::uint32_t>(std::lround(yDensity * 1000.0));
       resolution.y[1] = 1000;
       resolution.unit = unit == RESUNIT_INCH ? kUnitInch : kUnitCentimetre;
     }

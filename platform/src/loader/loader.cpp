@@ -459,6 +459,16 @@ HRSRC FindResourceExW(HMODULE module, LPCWSTR type, LPCWSTR name, WORD language)
   return nullptr;
 }
 
+std::vector<kq::loader::ResourceId> kq::loader::ResourcesOf(HMODULE module, LPCWSTR type) {
+  std::vector<ResourceId> out;
+  auto set = ModuleResources(module);
+  if (!set || !type) return out;
+  const auto key = kq::loader::detail::KeyOf(type);
+  for (const auto& e : set->entries)
+    if (e.typeId == key.id && e.typeName == key.name) out.push_back(ResourceId{e.nameId, e.name, e.lang});
+  return out;
+}
+
 HRSRC FindResourceW(HMODULE module, LPCWSTR name, LPCWSTR type) {
   return FindResourceExW(module, type, name, LANG_NEUTRAL);
 }

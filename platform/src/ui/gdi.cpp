@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "../host/wide_text.h"
+#include "fonts.h"
 #include "surface.h"
 #include "ui_internal.h"
 
@@ -42,6 +43,7 @@ struct DcObject {
   std::shared_ptr<Surface> target;  // the window's surface or the selected bitmap's; null: the screen
   POINT position{0, 0};             // MoveToEx / LineTo
   int stretchMode = COLORONCOLOR;
+  UINT textAlign = TA_LEFT | TA_TOP;
 };
 
 struct IconObject {
@@ -145,32 +147,6 @@ HGDIOBJ DefaultBitmapLocked() {
   if (!bitmap)
     bitmap = AddObjectLocked(BitmapObject{BITMAP{0, 1, 1, 4, 1, 32, nullptr}, std::make_shared<Surface>(1, 1)}, true);
   return bitmap;
-}
-
-// The font selected into a device context.
-LOGFONTW DcFont(HDC dc) {
-  HGDIOBJ font = nullptr;
-  {
-    Lock lock(Mutex());
-    if (DcObject* d = DcLocked(dc)) font = d->font;
-  }
-  return FontOrDefault(font);
-}
-
-// Text sizes: every character takes one cell of the font (see surface.h).
-SIZE TextSize(HDC dc, std::u16string_view text) {
-  TextMetrics m = MetricsOf(DcFont(dc));
-  LONG width = 0, widest = 0, lines = 1;
-  for (char16_t c : text) {
-    if (c == u'\n') {
-      ++lines;
-      widest = std::max(widest, width);
-      width = 0;
-    } else if (c != u'\r') {
-      width += m.cell;
-    }
-  }
-  return SIZE{std::max(widest, width), lines * m.line};
 }
 
 }  // namespace
@@ -602,6 +578,7 @@ struct Target {
   LOGPEN logPen{PS_SOLID, {1, 0}, 0};
   LOGFONTW font{};
   POINT position{0, 0};
+  UINT textAlign = TA_LEFT | TA_TOP;
 };
 
 // The colour a brush paints (a system colour index + 1 stands for that colour's brush); false
@@ -639,6 +616,7 @@ bool TargetOf(HDC dc, Target& t) {
   t.pen = t.logPen.lopnStyle != PS_NULL;
   t.font = FontOrDefault(d->font);
   t.position = d->position;
+  t.textAlign = d->textAlign;
   return true;
 }
 
@@ -894,23 +872,66 @@ BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int cx, int cy, UINT, HBRUSH, 
   return TRUE;
 }
 
-int kq::ui::detail::LineHeightOf(HFONT font) {
-  LOGFONTW lf = FontOrDefault(font);
-  LONG h = lf.lfHeight < 0 ? -lf.lfHeight : (lf.lfHeight ? lf.lfHeight : 11);
-  return static_cast<int>(h + (h + 4) / 5);
-}
+int kq::ui::detail::LineHeightOf(HFONT font) { return FontFor(FontOrDefault(font), ScreenDpi())->Measures().height; }
 
 namespace {
 
 struct TextLine {
   std::u16string text;
-  int underline = -1;
+  int underline = -1;  // the index of the mnemonic's character, or -1
+  std::vector<int> advances;
+  int width = 0;
 };
+
+// Where a line may break before position i of a text: after a run of blanks, and beside the
+// characters of scripts written without blanks (kana, Han, full-width forms), though never
+// before their closing punctuation nor after an opening bracket.
+bool IsWide(char16_t c) {
+  return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFFEF);
+}
+bool NoBreakBefore(char16_t c) {
+  return std::u16string_view(u"、。，．・：；？！ー）」』】〕〉》｝］ゃゅょっャュョッ").find(c) !=
+         std::u16string_view::npos;
+}
+bool NoBreakAfter(char16_t c) {
+  return std::u16string_view(u"（「『【〔〈《｛［").find(c) != std::u16string_view::npos;
+}
+bool BreakBefore(std::u16string_view t, std::size_t i) {
+  if (i == 0 || i >= t.size()) return false;
+  char16_t a = t[i - 1], b = t[i];
+  if (b == u' ') return false;
+  if (a == u' ') return true;
+  if (b >= 0xDC00 && b < 0xE000) return false;  // inside a surrogate pair
+  if ((IsWide(a) || IsWide(b)) && !NoBreakBefore(b) && !NoBreakAfter(a)) return true;
+  return false;
+}
+
+// The pen steps of a line: tabs (when expanded) reach the next stop of eight average
+// characters.
+std::vector<int> LineAdvances(Font& font, std::u16string_view text, HanForms forms, bool expandTabs) {
+  std::vector<int> a = Advances(font, text, forms);
+  if (expandTabs) {
+    const int stop = std::max(1, 8 * font.Measures().aveCharWidth);
+    int x = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == u'\t') a[i] = stop - x % stop;
+      x += a[i];
+    }
+  }
+  return a;
+}
+
+TextLine MakeLine(Font& font, std::u16string_view text, HanForms forms, bool expandTabs, int underline) {
+  TextLine l{std::u16string(text), underline, LineAdvances(font, text, forms, expandTabs), 0};
+  for (int a : l.advances) l.width += a;
+  return l;
+}
 
 // The lines DrawText shows: '&' marks the next character as a mnemonic and is not shown ("&&"
 // shows one) unless DT_NOPREFIX; lines end at line feeds unless DT_SINGLELINE; DT_WORDBREAK also
-// breaks at the last blank that fits the width.
-std::vector<TextLine> LayOut(std::u16string_view in, UINT format, int cell, int width) {
+// breaks where the next word would pass the width (a word longer than the line at the last
+// character that fits); DT_END_ELLIPSIS ends a line that does not fit with "...".
+std::vector<TextLine> LayOut(std::u16string_view in, UINT format, Font& font, HanForms forms, int width) {
   std::u16string text;
   int underline = -1;
   for (std::size_t i = 0; i < in.size(); ++i) {
@@ -919,62 +940,107 @@ std::vector<TextLine> LayOut(std::u16string_view in, UINT format, int cell, int 
       if (i + 1 < in.size() && in[i + 1] == u'&') {
         text.push_back(u'&');
         ++i;
-      } else if (underline < 0 && i + 1 < in.size()) {
+      } else if (i + 1 < in.size()) {
         underline = static_cast<int>(text.size());
       }
       continue;
     }
     if (c == u'\r') continue;
-    if (c == u'\t') c = u' ';
+    if (c == u'\t' && !(format & DT_EXPANDTABS)) c = u' ';
     text.push_back(c);
   }
+  const bool tabs = (format & DT_EXPANDTABS) != 0;
   std::vector<TextLine> lines;
   auto push = [&](std::size_t start, std::size_t end) {
-    TextLine l{text.substr(start, end - start), -1};
-    if (underline >= static_cast<int>(start) && underline < static_cast<int>(end))
-      l.underline = underline - static_cast<int>(start);
-    lines.push_back(std::move(l));
+    int u = underline >= static_cast<int>(start) && underline < static_cast<int>(end)
+                ? underline - static_cast<int>(start)
+                : -1;
+    lines.push_back(MakeLine(font, std::u16string_view(text).substr(start, end - start), forms, tabs, u));
   };
   if (format & DT_SINGLELINE) {
     for (auto& c : text)
       if (c == u'\n') c = u' ';
     push(0, text.size());
-    return lines;
-  }
-  const std::size_t fit = cell > 0 && width > 0 ? static_cast<std::size_t>(std::max(width / cell, 1)) : text.size() + 1;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t end = text.find(u'\n', start);
-    if (end == std::u16string::npos) end = text.size();
-    std::size_t from = start;
-    while ((format & DT_WORDBREAK) && end - from > fit) {
-      std::size_t cut = text.rfind(u' ', from + fit);
-      if (cut == std::u16string::npos || cut < from) cut = text.find(u' ', from + fit);  // a word longer than the line
-      if (cut == std::u16string::npos || cut >= end) break;
-      push(from, cut);
-      from = cut + 1;
+  } else {
+    std::size_t start = 0;
+    while (start <= text.size()) {
+      std::size_t end = text.find(u'\n', start);
+      if (end == std::u16string::npos) end = text.size();
+      std::size_t from = start;
+      if ((format & DT_WORDBREAK) && width > 0) {
+        std::u16string_view para = std::u16string_view(text).substr(0, end);
+        std::vector<int> adv = LineAdvances(font, para.substr(from), forms, tabs);
+        int x = 0;
+        std::size_t lastBreak = std::u16string::npos;
+        for (std::size_t i = from; i < end; ++i) {
+          if (i > from && BreakBefore(para, i)) lastBreak = i;
+          int step = adv[i - from];
+          if (x + step > width && i > from && para[i] != u' ') {
+            std::size_t cut = lastBreak != std::u16string::npos && lastBreak > from ? lastBreak : i;
+            std::size_t lineEnd = cut;
+            while (lineEnd > from && para[lineEnd - 1] == u' ') --lineEnd;
+            push(from, lineEnd);
+            from = cut;
+            adv = LineAdvances(font, para.substr(from), forms, tabs);
+            lastBreak = std::u16string::npos;
+            x = 0;
+            i = from - 1;
+            continue;
+          }
+          x += step;
+        }
+      }
+      std::size_t lineEnd = end;
+      if (format & DT_WORDBREAK)
+        while (lineEnd > from && text[lineEnd - 1] == u' ') --lineEnd;
+      push(from, lineEnd);
+      if (end >= text.size()) break;
+      start = end + 1;
     }
-    push(from, end);
-    if (end >= text.size()) break;
-    start = end + 1;
+  }
+  if ((format & DT_END_ELLIPSIS) && width > 0) {
+    const int dots = WidthOf(font, u"...", forms);
+    for (TextLine& l : lines) {
+      if (l.width <= width) continue;
+      std::size_t keep = l.text.size();
+      int w = l.width;
+      while (keep > 0 && w + dots > width) w -= l.advances[--keep];
+      if (keep > 0 && l.text[keep - 1] >= 0xD800 && l.text[keep - 1] < 0xDC00) w -= l.advances[--keep];
+      l = MakeLine(font, l.text.substr(0, keep) + u"...", forms, tabs,
+                   l.underline < static_cast<int>(keep) ? l.underline : -1);
+    }
   }
   return lines;
+}
+
+// The pen's distance from the start of a line to a position in it.
+int PenAt(const TextLine& l, int index) {
+  int x = 0;
+  for (int i = 0; i < index && i < static_cast<int>(l.advances.size()); ++i)
+    x += l.advances[static_cast<std::size_t>(i)];
+  return x;
+}
+
+std::u16string TextArg(LPCWSTR text, int length) {
+  if (!text) return {};
+  return length < 0 ? Wide(text) : std::u16string(text, static_cast<std::size_t>(length));
 }
 
 }  // namespace
 
 int DrawTextW(HDC dc, LPCWSTR text, int length, RECT* rect, UINT format) {
   if (!rect) return 0;
-  std::u16string t =
-      length < 0 ? Wide(text) : std::u16string(text ? text : u"", text ? static_cast<std::size_t>(length) : 0);
+  std::u16string t = TextArg(text, length);
   Target target;
   if (!TargetOf(dc, target)) return 0;
-  TextMetrics m = MetricsOf(target.font);
+  auto font = FontFor(target.font, ScreenDpi());
+  const HanForms forms = FormsOf(t, target.font);
+  const FontMeasures& m = font->Measures();
   RECT box = *rect;
-  auto lines = LayOut(t, format, m.cell, box.right - box.left);
-  int height = static_cast<int>(lines.size()) * m.line;
+  auto lines = LayOut(t, format, *font, forms, box.right - box.left);
+  int height = static_cast<int>(lines.size()) * m.height;
   int widest = 0;
-  for (const auto& l : lines) widest = std::max(widest, static_cast<int>(l.text.size()) * m.cell);
+  for (const auto& l : lines) widest = std::max(widest, l.width);
   if (format & DT_CALCRECT) {
     rect->right = rect->left + widest;
     rect->bottom = rect->top + height;
@@ -984,59 +1050,189 @@ int DrawTextW(HDC dc, LPCWSTR text, int length, RECT* rect, UINT format) {
   int y = box.top;
   if (format & DT_SINGLELINE) {
     if (format & DT_VCENTER)
-      y = box.top + ((box.bottom - box.top) - m.line) / 2;
+      y = box.top + ((box.bottom - box.top) - m.height) / 2;
     else if (format & DT_BOTTOM)
-      y = box.bottom - m.line;
+      y = box.bottom - m.height;
   }
   const RECT* clip = (format & DT_NOCLIP) ? nullptr : &box;
-  std::uint32_t ink = PixelOf(target.state.text);
+  const std::uint32_t ink = PixelOf(target.state.text);
   for (const auto& l : lines) {
-    int w = static_cast<int>(l.text.size()) * m.cell;
     int x = box.left;
     if (format & DT_CENTER)
-      x = box.left + ((box.right - box.left) - w) / 2;
+      x = box.left + ((box.right - box.left) - l.width) / 2;
     else if (format & DT_RIGHT)
-      x = box.right - w;
+      x = box.right - l.width;
     if (target.state.mode == OPAQUE)
-      Fill(*target.surface, RECT{x, y, x + w, y + m.line}, PixelOf(target.state.background), clip);
-    DrawTextLine(*target.surface, x, y, l.text, m, ink, l.underline, clip);
-    y += m.line;
+      Fill(*target.surface, RECT{x, y, x + l.width, y + m.height}, PixelOf(target.state.background), clip);
+    DrawRun(*target.surface, x, y + m.ascent, l.text, *font, forms, ink, clip, l.advances);
+    if (l.underline >= 0) {
+      int from = x + PenAt(l, l.underline), to = x + PenAt(l, l.underline + 1);
+      int top = y + m.ascent + m.underlineOffset;
+      Fill(*target.surface, RECT{from, top, to, top + m.underlineThickness}, ink, clip);
+    }
+    y += m.height;
   }
   return height;
 }
 
-BOOL TextOutW(HDC dc, int x, int y, LPCWSTR text, int length) {
+namespace {
+
+// Text drawn at a reference point by the text alignment (TextOutW, ExtTextOutW): the pen start
+// on the baseline, after TA_UPDATECP moves the context's current position.
+struct Placed {
+  int x = 0;
+  int baseline = 0;
+  int width = 0;
+};
+Placed PlaceText(HDC dc, const Target& t, int x, int y, int width, const FontMeasures& m) {
+  if (t.textAlign & TA_UPDATECP) {
+    x = t.position.x;
+    y = t.position.y;
+  }
+  Placed p{x, y + m.ascent, width};
+  if ((t.textAlign & TA_CENTER) == TA_CENTER)
+    p.x = x - width / 2;
+  else if (t.textAlign & TA_RIGHT)
+    p.x = x - width;
+  if ((t.textAlign & TA_BASELINE) == TA_BASELINE)
+    p.baseline = y;
+  else if (t.textAlign & TA_BOTTOM)
+    p.baseline = y - m.descent;
+  if (t.textAlign & TA_UPDATECP) {
+    Lock lock(Mutex());
+    if (DcObject* d = DcLocked(dc)) {
+      if ((t.textAlign & TA_CENTER) == TA_CENTER)
+        ;  // a centred text leaves the position where it was
+      else if (t.textAlign & TA_RIGHT)
+        d->position.x = x - width;
+      else
+        d->position.x = x + width;
+    }
+  }
+  return p;
+}
+
+}  // namespace
+
+BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR text, UINT count, const INT* dx) {
   Target target;
   if (!TargetOf(dc, target)) return FALSE;
-  if (!target.surface || !text || length <= 0) return TRUE;
-  std::u16string_view t(text, static_cast<std::size_t>(length));
-  TextMetrics m = MetricsOf(target.font);
-  int w = static_cast<int>(t.size()) * m.cell;
-  if (target.state.mode == OPAQUE)
-    Fill(*target.surface, RECT{x, y, x + w, y + m.line}, PixelOf(target.state.background));
-  DrawTextLine(*target.surface, x, y, t, m, PixelOf(target.state.text), -1);
+  std::u16string_view t(text ? text : u"", text ? count : 0);
+  auto font = FontFor(target.font, ScreenDpi());
+  const HanForms forms = FormsOf(t, target.font);
+  const FontMeasures& m = font->Measures();
+  std::vector<int> steps = dx ? std::vector<int>(dx, dx + t.size()) : Advances(*font, t, forms);
+  int width = 0;
+  for (int s : steps) width += s;
+  Placed p = PlaceText(dc, target, x, y, width, m);
+  if (!target.surface) return TRUE;
+  const RECT* clip = rect && (options & ETO_CLIPPED) ? rect : nullptr;
+  if (rect && (options & ETO_OPAQUE)) Fill(*target.surface, *rect, PixelOf(target.state.background));
+  if (target.state.mode == OPAQUE && !(rect && (options & ETO_OPAQUE)))
+    Fill(*target.surface, RECT{p.x, p.baseline - m.ascent, p.x + width, p.baseline + m.descent},
+         PixelOf(target.state.background), clip);
+  DrawRun(*target.surface, p.x, p.baseline, t, *font, forms, PixelOf(target.state.text), clip, steps);
   return TRUE;
 }
 
+BOOL TextOutW(HDC dc, int x, int y, LPCWSTR text, int length) {
+  if (length < 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  return ExtTextOutW(dc, x, y, 0, nullptr, text, static_cast<UINT>(length), nullptr);
+}
+
+UINT SetTextAlign(HDC dc, UINT align) {
+  Lock lock(Mutex());
+  DcObject* d = DcLocked(dc);
+  if (!d) return GDI_ERROR;
+  UINT old = d->textAlign;
+  d->textAlign = align;
+  return old;
+}
+
+UINT GetTextAlign(HDC dc) {
+  Lock lock(Mutex());
+  DcObject* d = DcLocked(dc);
+  return d ? d->textAlign : GDI_ERROR;
+}
+
 BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int length, SIZE* size) {
-  if (!size) return FALSE;
-  *size =
-      TextSize(dc, std::u16string_view(text ? text : u"", text ? static_cast<std::size_t>(std::max(length, 0)) : 0));
+  Target target;
+  if (!size || length < 0 || (!text && length > 0)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (!TargetOf(dc, target)) return FALSE;
+  std::u16string_view t(text ? text : u"", static_cast<std::size_t>(length));
+  auto font = FontFor(target.font, ScreenDpi());
+  *size = SIZE{WidthOf(*font, t, FormsOf(t, target.font)), font->Measures().height};
+  return TRUE;
+}
+
+BOOL GetCharWidth32W(HDC dc, UINT first, UINT last, INT* widths) {
+  Target target;
+  if (!widths || last < first || last - first > 0x10FFFF) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (!TargetOf(dc, target)) return FALSE;
+  auto font = FontFor(target.font, ScreenDpi());
+  const HanForms forms = FormsOf(u"", target.font);
+  for (UINT c = first; c <= last; ++c) widths[c - first] = font->GlyphOf(c, forms).advance;
   return TRUE;
 }
 
 BOOL GetTextMetricsW(HDC dc, TEXTMETRICW* metrics) {
-  if (!metrics) return FALSE;
-  SIZE s = TextSize(dc, u"x");
+  Target target;
+  if (!metrics) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (!TargetOf(dc, target)) return FALSE;
+  const FontMeasures& m = FontFor(target.font, ScreenDpi())->Measures();
   *metrics = TEXTMETRICW{};
-  metrics->tmHeight = s.cy;
-  metrics->tmAscent = s.cy * 4 / 5;
-  metrics->tmDescent = s.cy - metrics->tmAscent;
-  metrics->tmAveCharWidth = s.cx;
-  metrics->tmMaxCharWidth = s.cx * 2;
-  metrics->tmWeight = FW_NORMAL;
+  metrics->tmHeight = m.height;
+  metrics->tmAscent = m.ascent;
+  metrics->tmDescent = m.descent;
+  metrics->tmInternalLeading = m.internalLeading;
+  metrics->tmExternalLeading = m.externalLeading;
+  metrics->tmAveCharWidth = m.aveCharWidth;
+  metrics->tmMaxCharWidth = m.maxCharWidth;
+  metrics->tmWeight = m.weight;
+  metrics->tmDigitizedAspectX = metrics->tmDigitizedAspectY = ScreenDpi();
+  metrics->tmFirstChar = u' ';
+  metrics->tmLastChar = 0xFFFC;
+  metrics->tmDefaultChar = 0x1F;
+  metrics->tmBreakChar = u' ';
+  metrics->tmItalic = m.italic ? 0xFF : 0;
+  metrics->tmUnderlined = m.underline ? 0xFF : 0;
+  metrics->tmStruckOut = m.strikeOut ? 0xFF : 0;
+  metrics->tmPitchAndFamily = m.pitchAndFamily;
+  metrics->tmCharSet = target.font.lfCharSet;
   return TRUE;
 }
+
+std::u16string kq::ui::MissingCharacters(HFONT font, std::u16string_view text) {
+  LOGFONTW lf = FontOrDefault(font);
+  auto f = FontFor(lf, ScreenDpi());
+  const HanForms forms = FormsOf(text, lf);
+  std::u16string missing;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char32_t c = text[i];
+    std::size_t n = 1;
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size()) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      n = 2;
+    }
+    if (!f->GlyphOf(c, forms).found) missing += text.substr(i, n);
+    i += n - 1;
+  }
+  return missing;
+}
+
+std::u16string kq::ui::FontFamily(HFONT font) { return FontFor(FontOrDefault(font), ScreenDpi())->Family(); }
 
 // ---- Images, icons and cursors -------------------------------------------------------------------
 

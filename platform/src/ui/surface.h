@@ -100,24 +100,4 @@ bool ReadPackedDib(const BYTE* data, std::size_t size, BITMAPINFOHEADER& header,
 // image has one, else by its mask). False when it cannot be read (PNG images are not read).
 bool ReadIconImage(const BYTE* data, std::size_t size, Surface& out);
 
-// ---- Text ----------------------------------------------------------------------------------------
-//
-// Text is drawn as boxes, one a character, in a character cell of the font's size: a cell is a
-// little over half the font's height wide and a line tall (height + a fifth). Capitals, digits
-// and letters with ascenders fill from the cap line to the baseline, short lower-case letters
-// from the middle, letters with descenders run below the baseline, '.' ',' ':' ';' are small
-// marks at the baseline, '-' and '_' bars; blanks and control characters leave the cell empty.
-// It shows where text is, how long it is, its colour and alignment, not its letters.
-
-struct TextMetrics {
-  int height = 11;  // the font's character height in pixels
-  int cell = 6;     // the width of a character cell
-  int line = 13;    // the height of a line
-};
-TextMetrics MetricsOf(const LOGFONTW& font);
-// Draws one line of text with its top left at (x, y); underline: the index of the character
-// underlined (a mnemonic), or -1.
-void DrawTextLine(Surface& s, int x, int y, std::u16string_view text, const TextMetrics& m, std::uint32_t pixel,
-                  int underline, const RECT* clip = nullptr);
-
 }  // namespace kq::ui::detail

@@ -2,6 +2,7 @@
 // until the process is idle.
 #include <algorithm>
 
+#include "frame.h"
 #include "platform/imaging.h"
 #include "platform/kernel.h"
 #include "platform/uitest.h"
@@ -97,13 +98,23 @@ Picture TakePicture(HWND window) {
   auto picture = std::make_shared<Picture>();
   RECT client{};
   if (!GetClientRect(window, &client)) return *picture;
-  picture->width = client.right;
-  picture->height = client.bottom;
-  picture->pixels.assign(static_cast<std::size_t>(client.right) * static_cast<std::size_t>(client.bottom),
+  // A top-level window is pictured in its frame and caption, as a desktop draws them.
+  const FrameSizes frame = FrameOf(window);
+  picture->width = client.right + frame.left + frame.right;
+  picture->height = client.bottom + frame.top + frame.bottom;
+  picture->client = POINT{frame.left, frame.top};
+  picture->pixels.assign(static_cast<std::size_t>(picture->width) * static_cast<std::size_t>(picture->height),
                          RGB(255, 255, 255));
-  auto compose = [picture, window] {
-    Compose(*picture, window, POINT{0, 0}, RECT{0, 0, picture->width, picture->height});
-  };
+  if (frame.left || frame.top) {
+    Surface decor(picture->width, picture->height);
+    DrawFrame(window, decor, frame);
+    for (int y = 0; y < picture->height; ++y)
+      for (int x = 0; x < picture->width; ++x)
+        if (decor.Row(y)[x] >> 24)
+          picture->pixels[static_cast<std::size_t>(y) * picture->width + x] = ColorOf(decor.Row(y)[x]);
+  }
+  const RECT area{frame.left, frame.top, frame.left + client.right, frame.top + client.bottom};
+  auto compose = [picture, window, area] { Compose(*picture, window, POINT{area.left, area.top}, area); };
   // Painted first on its own thread; a thread that does not take the request (waiting elsewhere)
   // is pictured as it stands.
   bool painted = Act(window, [window, compose] {
@@ -139,7 +150,8 @@ bool SavePicture(const Picture& picture, std::u16string_view path) {
       for (int y = 0; y < picture.height; ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(static_cast<BYTE*>(data.Scan0) +
                                                      static_cast<std::ptrdiff_t>(y) * data.Stride);
-        for (int x = 0; x < picture.width; ++x) row[x] = PixelOf(picture.At(x, y));
+        for (int x = 0; x < picture.width; ++x)
+          row[x] = PixelOf(picture.pixels[static_cast<std::size_t>(y) * picture.width + x]);
       }
       im::GdipBitmapUnlockBits(bitmap, &data);
       UINT count = 0, size = 0;

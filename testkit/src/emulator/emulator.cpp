@@ -95,7 +95,7 @@ struct BerReader {
     tag = *p++;
     n = *p++;
     if (n & 0x80) {
-      int k = n & 0x7F;
+      auto k = static_cast<std::ptrdiff_t>(n & 0x7F);
       if (k < 1 || k > 2 || end - p < k) return false;
       n = 0;
       while (k-- > 0) n = (n << 8) | *p++;
@@ -178,7 +178,7 @@ struct PrinterEmulator::Impl {
   void ServeControl(int fd);
   void ServeSnmp();
   void RunPrintPort();
-  void KeepJob(Bytes job) {
+  void KeepJob(const Bytes& job) {
     std::size_t index = 0;
     JobHandler handler;
     {
@@ -250,7 +250,7 @@ void PrinterEmulator::Impl::RunPrintPort() {
       job.insert(job.end(), block, block + k);
     }
     ::close(c);
-    if (closed) KeepJob(std::move(job));
+    if (closed) KeepJob(job);
   }
 }
 

@@ -1,0 +1,128 @@
+// The frame and caption a desktop draws around a top-level window (see frame.h).
+#include "frame.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "fonts.h"
+#include "surface.h"
+#include "ui_internal.h"
+
+namespace kq::ui::detail {
+namespace {
+
+constexpr int kCaption = 22;
+constexpr int kButtonWidth = 26;
+constexpr int kButtonHeight = 17;
+
+struct Looked {
+  DWORD style = 0;
+  bool child = true;
+  std::u16string text;
+  HICON icon = nullptr;
+};
+
+Looked Look(HWND window) {
+  Lock lock(Mutex());
+  Looked l;
+  if (Window* w = FindLocked(window)) {
+    l.style = w->style;
+    l.child = (w->style & WS_CHILD) != 0;
+    l.text = w->text;
+    l.icon = w->iconSmall ? w->iconSmall : w->iconBig;
+  }
+  return l;
+}
+
+// A cross of two anti-aliased-free diagonals, two pixels thick, centred in r.
+void Cross(Surface& s, RECT r, std::uint32_t pixel) {
+  const int n = std::min(r.right - r.left, r.bottom - r.top) / 2 - 4;
+  const int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
+  for (int i = -n; i <= n; ++i) {
+    Fill(s, RECT{cx + i - 1, cy + i, cx + i + 1, cy + i + 1}, pixel);
+    Fill(s, RECT{cx + i - 1, cy - i, cx + i + 1, cy - i + 1}, pixel);
+  }
+}
+
+}  // namespace
+
+FrameSizes FrameOf(HWND window) {
+  const Looked l = Look(window);
+  FrameSizes f;
+  if (l.child) return f;
+  int border = 0;
+  if (l.style & WS_THICKFRAME)
+    border = 4;
+  else if ((l.style & WS_DLGFRAME) || (l.style & DS_MODALFRAME))
+    border = 3;
+  else if (l.style & WS_BORDER)
+    border = 1;
+  f.left = f.right = f.bottom = f.top = border;
+  if ((l.style & WS_CAPTION) == WS_CAPTION) f.top += kCaption;
+  return f;
+}
+
+void DrawFrame(HWND window, Surface& s, const FrameSizes& f) {
+  const Looked l = Look(window);
+  if (l.child || (f.left == 0 && f.top == 0)) return;
+  const std::uint32_t edge = PixelOf(GetSysColor(COLOR_WINDOWFRAME));
+  const std::uint32_t band = PixelOf(GetSysColor(COLOR_ACTIVECAPTION));
+  Fill(s, RECT{0, 0, s.width, s.height}, band);
+  Frame(s, RECT{0, 0, s.width, s.height}, 1, edge);
+  if (f.top <= f.left) return;
+  // The caption bar: the small icon, the window's text, the buttons at the right.
+  const RECT bar{f.left, f.left, s.width - f.right, f.top};
+  int x = bar.left + 4;
+  if (l.icon) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, 16, 16);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    RECT all{0, 0, 16, 16};
+    HBRUSH brush = CreateSolidBrush(GetSysColor(COLOR_ACTIVECAPTION));
+    FillRect(dc, &all, brush);
+    DeleteObject(brush);
+    DrawIconEx(dc, 0, 0, l.icon, 16, 16, 0, nullptr, DI_NORMAL);
+    const int top = bar.top + (bar.bottom - bar.top - 16) / 2;
+    for (int y = 0; y < 16; ++y)
+      for (int i = 0; i < 16; ++i) Plot(s, x + i, top + y, PixelOf(GetPixel(dc, i, y)));
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    x += 20;
+  }
+  int right = bar.right - 2;
+  const int top = bar.top + (bar.bottom - bar.top - kButtonHeight) / 2;
+  auto button = [&](std::uint32_t face) {
+    RECT r{right - kButtonWidth, top, right, top + kButtonHeight};
+    Fill(s, r, face);
+    Frame(s, r, 1, edge);
+    right -= kButtonWidth + 1;
+    return r;
+  };
+  const std::uint32_t ink = PixelOf(GetSysColor(COLOR_BTNTEXT));
+  if (l.style & WS_SYSMENU) Cross(s, button(PixelOf(RGB(0xC7, 0x50, 0x50))), PixelOf(RGB(0xFF, 0xFF, 0xFF)));
+  if (l.style & (WS_MAXIMIZEBOX | WS_MINIMIZEBOX)) {
+    const std::uint32_t face = PixelOf(GetSysColor(COLOR_BTNFACE));
+    RECT max = button(face);
+    RECT box{max.left + 8, max.top + 4, max.right - 8, max.bottom - 4};
+    Frame(s, box, 1, (l.style & WS_MAXIMIZEBOX) ? ink : PixelOf(GetSysColor(COLOR_GRAYTEXT)));
+    Fill(s, RECT{box.left, box.top, box.right, box.top + 2},
+         (l.style & WS_MAXIMIZEBOX) ? ink : PixelOf(GetSysColor(COLOR_GRAYTEXT)));
+    RECT min = button(face);
+    Fill(s, RECT{min.left + 8, min.bottom - 6, min.right - 8, min.bottom - 4},
+         (l.style & WS_MINIMIZEBOX) ? ink : PixelOf(GetSysColor(COLOR_GRAYTEXT)));
+  }
+  // The caption's text in the caption font (9 points), cut where the buttons begin.
+  LOGFONTW lf{};
+  lf.lfHeight = -12;
+  lf.lfWeight = FW_NORMAL;
+  const char16_t face[] = u"Segoe UI";
+  std::memcpy(lf.lfFaceName, face, sizeof face);
+  auto font = FontFor(lf, ScreenDpi());
+  const FontMeasures& m = font->Measures();
+  const RECT clip{x, bar.top, right - 2, bar.bottom};
+  const int baseline = bar.top + (bar.bottom - bar.top - m.height) / 2 + m.ascent;
+  DrawRun(s, x, baseline, l.text, *font, FormsOf(l.text, lf), PixelOf(GetSysColor(COLOR_CAPTIONTEXT)), &clip);
+}
+
+}  // namespace kq::ui::detail

@@ -1,0 +1,27 @@
+// The frame and caption a desktop draws around a top-level window, for the test driver's
+// pictures (on a desktop the desktop's own window manager draws them).
+#pragma once
+
+#include "platform/ui.h"
+
+namespace kq::ui::detail {
+
+struct Surface;
+
+// How far the frame reaches past the client area on each side, the caption bar in the top.
+struct FrameSizes {
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+};
+// Child windows have none; a top-level window a border by its styles (a sizing frame 4 pixels,
+// a dialog frame 3, a thin border 1) and, with WS_CAPTION, a caption bar 22 pixels high.
+FrameSizes FrameOf(HWND window);
+
+// Draws the frame and caption of the window on a surface the size of the whole window: the
+// border, the caption bar with the window's small icon and text, and the caption's buttons its
+// styles ask for (minimize, maximize, close).
+void DrawFrame(HWND window, Surface& s, const FrameSizes& f);
+
+}  // namespace kq::ui::detail

@@ -1,0 +1,93 @@
+// The layout check over a dialog as the window system shows it: controls inside the dialog and
+// texts inside their controls, with the real font.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/ui.h"
+#include "platform/uitest.h"
+#include "testkit/hostroot.h"
+#include "testkit/layout.h"
+
+namespace {
+
+INT_PTR CALLBACK Plain(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG ? TRUE : FALSE; }
+
+class UiLayout : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dlg_ = CreateDialogParamW(nullptr, MAKEINTRESOURCEW(500), nullptr, Plain, 0);
+    ASSERT_NE(dlg_, nullptr);
+  }
+  void TearDown() override { DestroyWindow(dlg_); }
+  // The faults found, each only checked for naming the control and the kind of fault.
+  bool Finds(int id, const std::string& what) {
+    for (const std::string& p : kq::testkit::LayoutProblems(dlg_))
+      if (p.rfind(std::to_string(id) + " (", 0) == 0 && p.find(what) != std::string::npos) return true;
+    return false;
+  }
+  kq::testkit::TempHostRoot root_;
+  HWND dlg_ = nullptr;
+};
+
+TEST_F(UiLayout, ADialogAsItsTemplateLaysItOutHasNoFault) {
+  EXPECT_EQ(kq::testkit::LayoutProblems(dlg_), std::vector<std::string>{});
+}
+
+TEST_F(UiLayout, AControlMovedOutsideTheDialogIsFound) {
+  RECT client{};
+  GetClientRect(dlg_, &client);
+  struct Case {
+    const char* what;
+    int x, y;
+  };
+  const Case cases[] = {{"past the right edge", client.right - 10, 10},
+                        {"below the bottom", 10, client.bottom - 2},
+                        {"left of the dialog", -3, 10},
+                        {"above it", 10, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HWND check = GetDlgItem(dlg_, 1002);
+    RECT was = kq::ui::test::WindowRect(check);
+    MoveWindow(check, c.x, c.y, was.right - was.left, was.bottom - was.top, FALSE);
+    EXPECT_TRUE(Finds(1002, "outside the dialog"));
+    EXPECT_EQ(kq::testkit::LayoutProblems(dlg_).size(), 1u);
+    MoveWindow(check, 10, 10, was.right - was.left, was.bottom - was.top, FALSE);
+    EXPECT_FALSE(Finds(1002, "outside the dialog"));
+  }
+}
+
+TEST_F(UiLayout, ATextLongerThanItsControlIsFound) {
+  struct Case {
+    const char* what;
+    int id;
+    const char16_t* text;
+    const char* fault;
+  };
+  const Case cases[] = {
+      {"a label's lines below its one-line height", 1000, u"Name of the printer and its port:", "lines take"},
+      {"a word wider than the label", 1000, u"Druckereinstellungen:", "the word"},
+      {"a check box's text past its width", 1002, u"Remember the settings of this printer", "the text takes"},
+      {"a radio button's text", 1003, u"Normal and fast printing", "the text takes"},
+      {"a push button's text", IDCANCEL, u"Cancel the changes", "the text takes"},
+      {"a character no installed face has", 1000, u"A\xE000", "no face has"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HWND control = GetDlgItem(dlg_, c.id);
+    const std::u16string was = kq::ui::test::Text(control);
+    SetWindowTextW(control, c.text);
+    EXPECT_TRUE(Finds(c.id, c.fault));
+    SetWindowTextW(control, was.c_str());
+    EXPECT_EQ(kq::testkit::LayoutProblems(dlg_), std::vector<std::string>{});
+  }
+  // Texts that fit: a label of two words on two lines of a taller label, a mnemonic's '&'.
+  HWND label = GetDlgItem(dlg_, 1000);
+  MoveWindow(label, 10, 10, 60, 40, FALSE);
+  SetWindowTextW(label, u"Printer name:");
+  SetWindowTextW(GetDlgItem(dlg_, IDOK), u"&OK");
+  EXPECT_EQ(kq::testkit::LayoutProblems(dlg_), std::vector<std::string>{});
+}
+
+}  // namespace

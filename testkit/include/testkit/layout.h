@@ -1,0 +1,37 @@
+// The layout check: whether a dialog, as the window system shows it with the real font, keeps
+// its controls inside it and each control's text inside the control; and the gallery of
+// pictures the checks leave behind when one is asked for.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/ui.h"
+
+namespace kq::testkit {
+
+// What a user would see wrong in a dialog or page as it stands: a control (shown or hidden)
+// that is not inside the dialog's client area, and a text that does not fit its control:
+// buttons, check boxes, radio buttons, group boxes and text statics, single-line texts in
+// their width and height, multi-line texts in their rectangle with word breaks and no word
+// wider than it. Characters no installed face has count too. One line per fault, naming the
+// control by id, class and text. Any thread (the reads take no message).
+std::vector<std::string> LayoutProblems(HWND dialog);
+
+// Every dialog template the module carries (null: the program), in each language it carries
+// it in, made as the template stands (its own texts, a procedure that does nothing) and held to
+// LayoutProblems, each fault prefixed with the template's id and language; each is added to the
+// gallery under the module's name. On the calling thread.
+std::vector<std::string> TemplateProblems(HMODULE module, std::string_view moduleName);
+
+// The short name of a UI language ("en", "de", "ja", ...; "neutral" for LANG_NEUTRAL, else the
+// number).
+std::string LanguageTag(LANGID language);
+
+// When the environment's KQ_PICTURES names a folder (./run pictures), writes a picture of the
+// window as <folder>/<module>/<language tag>/<name>.png; otherwise does nothing. True when
+// written or not asked for.
+bool AddToGallery(HWND window, std::string_view module, LANGID language, std::string_view name);
+
+}  // namespace kq::testkit

@@ -1,0 +1,192 @@
+// The layout check and the gallery (see layout.h).
+#include "testkit/layout.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "platform/host.h"
+#include "platform/uitest.h"
+
+namespace kq::testkit {
+namespace {
+
+namespace ut = kq::ui::test;
+
+std::string Narrow(std::u16string_view s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    char32_t c = s[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size()) c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+std::string Name(HWND control) {
+  return std::to_string(GetDlgCtrlID(control)) + " (" + Narrow(ut::ClassName(control)) + " \"" +
+         Narrow(ut::Text(control)) + "\")";
+}
+
+// The text as drawn: without the mnemonic marks unless the format keeps them.
+std::u16string Shown(std::u16string_view text, UINT format) {
+  if (format & DT_NOPREFIX) return std::u16string(text);
+  std::u16string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == u'&' && i + 1 < text.size()) ++i;
+    out += text[i];
+  }
+  return out;
+}
+
+bool Wide(char16_t c) { return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) || c >= 0xFF00; }
+
+// The faults of one control's text in its area.
+void CheckText(HWND control, std::vector<std::string>& out) {
+  const ut::TextArea a = ut::TextAreaOf(control);
+  if (!a.shown || a.text.empty()) return;
+  const std::u16string missing = kq::ui::MissingCharacters(a.font, a.text);
+  if (!missing.empty()) out.push_back(Name(control) + ": characters no face has: \"" + Narrow(missing) + "\"");
+  if (a.format & DT_END_ELLIPSIS) return;  // cut to fit by design
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = a.font ? SelectObject(dc, a.font) : nullptr;
+  const LONG width = a.rect.right - a.rect.left, height = a.rect.bottom - a.rect.top;
+  const UINT measure = (a.format & (DT_SINGLELINE | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS)) | DT_CALCRECT;
+  RECT r{0, 0, width, 0};
+  DrawTextW(dc, a.text.c_str(), static_cast<int>(a.text.size()), &r, measure);
+  const std::string size = std::to_string(width) + " x " + std::to_string(height);
+  if (a.format & DT_SINGLELINE) {
+    if (r.right > width || r.bottom > height)
+      out.push_back(Name(control) + ": the text takes " + std::to_string(r.right) + " x " + std::to_string(r.bottom) +
+                    " pixels of " + size);
+  } else {
+    if (r.bottom > height)
+      out.push_back(Name(control) + ": the text's lines take " + std::to_string(r.bottom) + " pixels of " + size);
+    // A word is never split: each one must fit the width on its own.
+    const std::u16string shown = Shown(a.text, a.format);
+    std::size_t start = 0;
+    while (start < shown.size()) {
+      std::size_t end = shown.find_first_of(u" \n\t", start);
+      if (end == std::u16string::npos) end = shown.size();
+      std::u16string word = shown.substr(start, end - start);
+      bool wide = false;
+      for (char16_t c : word) wide = wide || Wide(c);
+      SIZE s{};
+      if (!word.empty() && !wide && GetTextExtentPoint32W(dc, word.c_str(), static_cast<int>(word.size()), &s) &&
+          s.cx > width)
+        out.push_back(Name(control) + ": the word \"" + Narrow(word) + "\" takes " + std::to_string(s.cx) +
+                      " pixels of " + std::to_string(width));
+      start = end + 1;
+    }
+  }
+  if (old) SelectObject(dc, old);
+  DeleteDC(dc);
+}
+
+INT_PTR CALLBACK Plain(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG ? TRUE : FALSE; }
+
+}  // namespace
+
+std::vector<std::string> LayoutProblems(HWND dialog) {
+  std::vector<std::string> out;
+  RECT client{};
+  if (!GetClientRect(dialog, &client)) return {"not a window"};
+  for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    // The control's window rectangle in the dialog's client coordinates.
+    RECT w = ut::WindowRect(c);
+    POINT corner{w.left, w.top};
+    ScreenToClient(dialog, &corner);
+    const RECT r{corner.x, corner.y, corner.x + (w.right - w.left), corner.y + (w.bottom - w.top)};
+    if (r.left < 0 || r.top < 0 || r.right > client.right || r.bottom > client.bottom)
+      out.push_back(Name(c) + ": at " + std::to_string(r.left) + "," + std::to_string(r.top) + " to " +
+                    std::to_string(r.right) + "," + std::to_string(r.bottom) + ", outside the dialog's " +
+                    std::to_string(client.right) + " x " + std::to_string(client.bottom));
+    CheckText(c, out);
+  }
+  return out;
+}
+
+std::vector<std::string> TemplateProblems(HMODULE module, std::string_view moduleName) {
+  std::vector<std::string> out;
+  // Pages and other child dialogs are made in a window of their own size, as a sheet holds them.
+  HWND holder = CreateWindowExW(0, u"Static", u"", WS_POPUP, 0, 0, 2000, 2000, nullptr, nullptr, nullptr, nullptr);
+  for (const auto& res : kq::loader::ResourcesOf(module, RT_DIALOG)) {
+    LPCWSTR name = res.id ? MAKEINTRESOURCEW(res.id) : res.name.c_str();
+    HRSRC found = FindResourceExW(module, RT_DIALOG, name, res.language);
+    const void* bytes = found ? LockResource(LoadResource(module, found)) : nullptr;
+    const std::string label =
+        (res.id ? std::to_string(res.id) : Narrow(res.name)) + " " + LanguageTag(res.language) + ": ";
+    if (!bytes) {
+      out.push_back(label + "the template cannot be read");
+      continue;
+    }
+    // The style: the first field of a plain template, at offset 12 of an extended one (whose
+    // second word is 0xFFFF).
+    const auto* b = static_cast<const BYTE*>(bytes);
+    const bool extended = SizeofResource(module, found) >= 16 && b[2] == 0xFF && b[3] == 0xFF;
+    const std::size_t at = extended ? 12 : 0;
+    const DWORD templateStyle = static_cast<DWORD>(b[at]) | (static_cast<DWORD>(b[at + 1]) << 8) |
+                                (static_cast<DWORD>(b[at + 2]) << 16) | (static_cast<DWORD>(b[at + 3]) << 24);
+    HWND dlg = CreateDialogIndirectParamW(module, static_cast<LPCDLGTEMPLATEW>(bytes),
+                                          (templateStyle & WS_CHILD) ? holder : nullptr, Plain, 0);
+    if (!dlg) {
+      out.push_back(label + "the dialog cannot be made");
+      continue;
+    }
+    for (const std::string& p : LayoutProblems(dlg)) out.push_back(label + p);
+    ShowWindow(dlg, SW_SHOW);
+    AddToGallery(dlg, moduleName, res.language, "template-" + (res.id ? std::to_string(res.id) : Narrow(res.name)));
+    DestroyWindow(dlg);
+  }
+  DestroyWindow(holder);
+  return out;
+}
+
+std::string LanguageTag(LANGID language) {
+  switch (language) {
+    case 0: return "neutral";
+    case 1031: return "de";
+    case 1033: return "en";
+    case 1034:
+    case 3082: return "es";
+    case 1036: return "fr";
+    case 1040: return "it";
+    case 1041: return "ja";
+    case 1042: return "ko";
+    case 1049: return "ru";
+    case 1055: return "tr";
+    case 2052: return "zh";
+    default: return std::to_string(language);
+  }
+}
+
+bool AddToGallery(HWND window, std::string_view module, LANGID language, std::string_view name) {
+  const char* folder = std::getenv("KQ_PICTURES");
+  if (!folder || !*folder) return true;
+  const ut::Picture p = ut::TakePicture(window);
+  const std::u16string temp = u"C:\\Temp\\gallery.png";
+  if (!ut::SavePicture(p, temp)) return false;
+  std::filesystem::path to = std::filesystem::path(folder) / std::string(module) / LanguageTag(language);
+  std::error_code e;
+  std::filesystem::create_directories(to, e);
+  std::filesystem::copy_file(kq::host::MapPath(temp), to / (std::string(name) + ".png"),
+                             std::filesystem::copy_options::overwrite_existing, e);
+  return !e;
+}
+
+}  // namespace kq::testkit
