@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <new>
-#include <thread>
 
 #include "codes.h"
 #include "colour/colour_stage.h"
@@ -183,24 +182,18 @@ Status BandPipeline::OutlineStage(RowSet& in, RowSet& out, int rows) {
   return last;
 }
 
-Status BandPipeline::HalftoneChannels(const RowSet& in, RowSet& out, int rows, int first, int last,
-                                      std::atomic<int>* done, const Published* published) {
+Status BandPipeline::HalftoneChannels(const RowSet& in, RowSet& out, int rows, int first, int last, RowGate* done,
+                                      RowGate* published) {
   const int yCode = setup_.param.ResolutionYCode;
   int k = 0;
   Status result;
   for (int i = 0; i < rows && result.ok(); ++i) {
-    if (published != nullptr) {
-      // Input row i may be read once the outline stage has published it.
-      while (published->rows.load(std::memory_order_acquire) <= i) {
-        if (published->stopped.load(std::memory_order_acquire) && published->rows.load(std::memory_order_acquire) <= i)
-          return result;
-        std::this_thread::yield();
-      }
-    }
+    // Input row i may be read once the outline stage has published it.
+    if (published != nullptr && !published->WaitFor(i)) return result;
     for (int t = OutputsOfRow(yCode, i); t > 0 && result.ok(); --t) {
       result = HalftoneRow(halftoner_.get(), in.row(i), out.row(k++), first, last);
       // Output row k - 1 of these channels is finished (a failed row is never handed over).
-      if (result.ok()) done->store(k, std::memory_order_release);
+      if (result.ok()) done->Publish(k);
     }
   }
   return result;
@@ -244,7 +237,7 @@ Status BandPipeline::Halftone(const RowSet& in, RowSet& out, int rows, const Row
   int total = 0;
   for (int i = 0; i < rows; ++i) total += OutputsOfRow(yCode, i);
   // With a colour set, the caller first cuts its rows into `in` (cutInto), publishing each one.
-  Published published;
+  RowGate published;
   Status outlined;
   bool outlineDone = colour == nullptr;
   auto cut = [&] {
@@ -257,27 +250,22 @@ Status BandPipeline::Halftone(const RowSet& in, RowSet& out, int rows, const Row
         outlined = s;
         break;
       }
-      published.rows.store(i + 1, std::memory_order_release);
+      published.Publish(i + 1);
     }
     if (outlined.ok()) outlined = last;
-    published.stopped.store(true, std::memory_order_release);
+    published.Stop();
   };
-  const Published* gate = colour != nullptr ? &published : nullptr;
+  RowGate* gate = colour != nullptr ? &published : nullptr;
   // Rows finished by each share; a share that stops early leaves its count below the total.
-  std::atomic<int> done[4] = {0, 0, 0, 0};
-  std::atomic<bool> stopped[4] = {false, false, false, false};
+  RowGate done[4];
   Status handed;
   // On the caller once its own share is done (and has not failed). A share fails only on rows
   // that are not sample rows, which the pipeline's own sets never are.
   auto handOver = [&] {
-    if (!ready || done[0].load(std::memory_order_acquire) != total) return;
+    if (!ready || done[0].Count() != total) return;
     for (int k = 0; k < total && handed.ok(); ++k) {
-      for (int s = 1; s < shares; ++s) {
-        while (done[s].load(std::memory_order_acquire) <= k) {
-          if (stopped[s].load(std::memory_order_acquire) && done[s].load(std::memory_order_acquire) <= k) return;
-          std::this_thread::yield();
-        }
-      }
+      for (int s = 1; s < shares; ++s)
+        if (!done[s].WaitFor(k)) return;
       handed = ready(k);
     }
   };
@@ -292,7 +280,7 @@ Status BandPipeline::Halftone(const RowSet& in, RowSet& out, int rows, const Row
         if (s.ok())
           s = HalftoneChannels(in, out, rows, ranges[share].first, ranges[share].last, &done[share],
                                share == 0 ? nullptr : gate);
-        stopped[share].store(true, std::memory_order_release);
+        done[share].Stop();
         return s;
       },
       handOver, cut);
