@@ -25,20 +25,11 @@ void Row(Layout& l, Family family, const std::vector<int>& values, double x, dou
   }
 }
 
-std::vector<int> Range(int from, int to) {  // inclusive, either direction
-  std::vector<int> v;
-  for (int k = from;; k += from <= to ? 1 : -1) {
-    v.push_back(k);
-    if (k == to) break;
-  }
-  return v;
-}
-
 // Firing timing: nine blocks 1 to 9 and, to their right, the A line.
 Layout Firing() {
   Layout l;
   constexpr double size = 12, gap = 4;
-  Row(l, Family::Firing, Range(1, 9), 0, 0, size, gap);
+  Row(l, Family::Firing, Values(1, 9), 0, 0, size, gap);
   const double lineX = 9 * (size + gap) + 6;
   l.labels.push_back({lineX - TextWidth("A") / 2, 0, "A"});
   l.lines.push_back({lineX, kLabelHeight + kLabelGap, 0.15, 40});
@@ -54,8 +45,8 @@ Layout Sections(Family family, const std::vector<std::string>& titles) {
   double y = 0;
   for (std::size_t s = 0; s < titles.size(); ++s) {
     l.labels.push_back({0, y + kLabelHeight + kLabelGap + (size - kLabelHeight) / 2, titles[s]});
-    Row(l, family, Range(10, 0), titleRoom, y, size, gap, static_cast<int>(s));
-    Row(l, family, Range(-1, -10), titleRoom, y + rowPitch, size, gap, static_cast<int>(s));
+    Row(l, family, Values(10, 0), titleRoom, y, size, gap, static_cast<int>(s));
+    Row(l, family, Values(-1, -10), titleRoom, y + rowPitch, size, gap, static_cast<int>(s));
     y += rowPitch + kLabelHeight + kLabelGap + size + sectionGap;
   }
   l.width = titleRoom + 11 * size + 10 * gap;
@@ -67,8 +58,8 @@ Layout Sections(Family family, const std::vector<std::string>& titles) {
 Layout HeadPosition() {
   Layout l;
   constexpr double size = 12, gap = 4, rowPitch = kLabelHeight + kLabelGap + size + 5;
-  Row(l, Family::HeadPosition, Range(-8, 0), 0, 0, size, gap);
-  Row(l, Family::HeadPosition, Range(1, 8), 0, rowPitch, size, gap);
+  Row(l, Family::HeadPosition, Values(-8, 0), 0, 0, size, gap);
+  Row(l, Family::HeadPosition, Values(1, 8), 0, rowPitch, size, gap);
   l.width = 9 * size + 8 * gap;
   l.height = 2 * rowPitch - 5;
   return l;
@@ -78,7 +69,7 @@ Layout HeadPosition() {
 Layout Density() {
   Layout l;
   constexpr double size = 12, gap = 4;
-  Row(l, Family::Density, Range(-4, 4), 0, 0, size, gap);
+  Row(l, Family::Density, Values(-4, 4), 0, 0, size, gap);
   l.width = 9 * size + 8 * gap;
   l.height = kLabelHeight + kLabelGap + size;
   return l;
@@ -151,6 +142,15 @@ Layout LayoutOf(Family family) {
     case Family::Alignment: return Alignment();
   }
   return {};
+}
+
+std::vector<int> Values(int from, int to) {
+  std::vector<int> v;
+  for (int k = from;; k += from <= to ? 1 : -1) {
+    v.push_back(k);
+    if (k == to) break;
+  }
+  return v;
 }
 
 std::string ValueText(Family family, int value) {

@@ -70,6 +70,9 @@ const std::vector<JobSpec>& Jobs();
 // The layout of a family's pattern.
 Layout LayoutOf(Family family);
 
+// The values from `from` to `to`, both included, in either direction.
+std::vector<int> Values(int from, int to);
+
 // The text of a value as the value page lists it: with a plus sign before positive values where
 // the page shows one.
 std::string ValueText(Family family, int value);

@@ -158,15 +158,6 @@ void Examples(Picture& p, Family family, const std::vector<int>& values, int bes
   }
 }
 
-std::vector<int> Range(int from, int to) {
-  std::vector<int> v;
-  for (int k = from;; k += from <= to ? 1 : -1) {
-    v.push_back(k);
-    if (k == to) break;
-  }
-  return v;
-}
-
 // A row of samples centred in a picture of w x h.
 Picture Row(int w, int h, Family family, const std::vector<int>& values, int best, const Drawer& draw, bool ring) {
   Picture p(w, h);
@@ -257,9 +248,9 @@ std::vector<std::pair<int, Bytes>> Pictures() {
   add(205, PlatenScene(Scene::FrontCentrePortrait, kWhite, false));
   add(206, PlatenScene(Scene::FrontCentrePortrait, kWhite, true));
   // Density patches -4 to +4, 0 the most uniform.
-  add(194, Row(429, 211, Family::Density, Range(-4, 4), 0, Patch, true));
+  add(194, Row(429, 211, Family::Density, Values(-4, 4), 0, Patch, true));
   // The nine firing patterns, 2 the smoothest; the result page's good and bad examples.
-  add(195, Row(429, 211, Family::Firing, Range(1, 9), 2, Lines, true));
+  add(195, Row(429, 211, Family::Firing, Values(1, 9), 2, Lines, true));
   add(196, FiringResult(true));
   add(197, FiringResult(false));
   // Alignment matrices: the aligned square at X 0, Y 0 in the good examples, elsewhere in the
@@ -269,10 +260,10 @@ std::vector<std::pair<int, Bytes>> Pictures() {
   add(186, Matrix(210, 178, kDark, 2, -1));
   add(189, Matrix(210, 178, kDark, 0, 0));
   // Line pairs -4 to +4, uniform at 0.
-  add(192, Row(429, 195, Family::HeadPosition, Range(-4, 4), 0, Pairs, true));
+  add(192, Row(429, 195, Family::HeadPosition, Values(-4, 4), 0, Pairs, true));
   // Feeding: forward +1 to +7 (+4 the most even), reverse -8 to -2 (-5).
-  add(207, Row(210, 178, Family::Feeding, Range(1, 7), 4, Lines, true));
-  add(208, Row(210, 178, Family::Feeding, Range(-8, -2), -5, Lines, true));
+  add(207, Row(210, 178, Family::Feeding, Values(1, 7), 4, Lines, true));
+  add(208, Row(210, 178, Family::Feeding, Values(-8, -2), -5, Lines, true));
   add(211, FeedingResult(true));
   add(212, FeedingResult(true));
   add(209, FeedingResult(false));
