@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 extern char** environ;
 
@@ -102,7 +103,24 @@ struct Screen::X {
   Damage damage = 0;
   int damageEvent = 0;
   Atom netWmName = 0, utf8 = 0, protocols = 0, deleteWindow = 0;
-  int spareKey = 0;  // a keycode with no symbols, for characters the layout lacks
+  // Keycodes without symbols, given to characters the layout lacks for the server's lifetime
+  // (a key mapped back at once could be read under its old symbols by a client still behind).
+  std::vector<int> spareKeys;
+  std::map<KeySym, KeyCode> given;
+
+  // The key that types sym: the layout's, or a spare key given to it; 0 when none is left.
+  KeyCode KeyFor(KeySym sym) {
+    if (KeyCode k = XKeysymToKeycode(dpy, sym)) return k;
+    if (auto it = given.find(sym); it != given.end()) return it->second;
+    if (spareKeys.empty()) return 0;
+    const int k = spareKeys.back();
+    spareKeys.pop_back();
+    KeySym both[2] = {sym, sym};
+    XChangeKeyboardMapping(dpy, k, 2, both, 1);
+    XSync(dpy, False);
+    given[sym] = static_cast<KeyCode>(k);
+    return static_cast<KeyCode>(k);
+  }
 
   // Handles what the server sent; returns once something came or the deadline passed.
   bool WaitEvent(Clock::time_point deadline) {
@@ -216,14 +234,11 @@ Screen::Screen(int width, int height) : x_(std::make_unique<X>()), width_(width)
   int minKey = 0, maxKey = 0, perKey = 0;
   XDisplayKeycodes(d, &minKey, &maxKey);
   KeySym* map = XGetKeyboardMapping(d, minKey, maxKey - minKey + 1, &perKey);
-  for (int k = maxKey; k >= minKey && map; --k) {
+  for (int k = minKey; k <= maxKey && map; ++k) {
     bool empty = true;
     for (int i = 0; i < perKey; ++i)
       if (map[(k - minKey) * perKey + i] != NoSymbol) empty = false;
-    if (empty) {
-      x_->spareKey = k;
-      break;
-    }
+    if (empty) x_->spareKeys.push_back(k);
   }
   if (map) XFree(map);
   XSync(d, False);
@@ -354,30 +369,14 @@ void Screen::Type(std::string_view utf8) {
     i += length;
     KeySym sym = cp < 0x100 ? static_cast<KeySym>(cp) : 0x01000000 + cp;
     if (cp == '\n') sym = XK_Return;
-    KeyCode k = XKeysymToKeycode(d, sym);
-    bool needShift = false;
-    bool remapped = false;
-    if (k) {
-      needShift = XkbKeycodeToKeysym(d, k, 0, 0) != sym && XkbKeycodeToKeysym(d, k, 0, 1) == sym;
-    } else if (x_->spareKey) {
-      // A character the layout lacks goes on the spare key for one press.
-      KeySym both[2] = {sym, sym};
-      XChangeKeyboardMapping(d, x_->spareKey, 2, both, 1);
-      XSync(d, False);
-      k = static_cast<KeyCode>(x_->spareKey);
-      remapped = true;
-    }
+    KeyCode k = x_->KeyFor(sym);
     if (!k) continue;
+    const bool needShift = XkbKeycodeToKeysym(d, k, 0, 0) != sym && XkbKeycodeToKeysym(d, k, 0, 1) == sym;
     if (needShift) XTestFakeKeyEvent(d, shift, True, CurrentTime);
     XTestFakeKeyEvent(d, k, True, CurrentTime);
     XTestFakeKeyEvent(d, k, False, CurrentTime);
     if (needShift) XTestFakeKeyEvent(d, shift, False, CurrentTime);
     XSync(d, False);
-    if (remapped) {
-      KeySym none[2] = {NoSymbol, NoSymbol};
-      XChangeKeyboardMapping(d, x_->spareKey, 2, none, 1);
-      XSync(d, False);
-    }
   }
 }
 

@@ -91,7 +91,7 @@ std::shared_ptr<const Frame> IconPicture(HWND window) {
   auto frame = std::make_shared<Frame>();
   frame->width = frame->height = kSize;
   const auto* words = static_cast<const std::uint32_t*>(bits);
-  frame->pixels.assign(words, words + kSize * kSize);
+  frame->pixels.assign(words, words + static_cast<std::size_t>(kSize) * kSize);
   SelectObject(dc, old);
   DeleteDC(dc);
   DeleteObject(bitmap);
