@@ -312,6 +312,10 @@ HBITMAP LoadBitmapResource(HINSTANCE instance, LPCWSTR name);
 HICON MakeIcon(HINSTANCE instance, LPCWSTR name, int cx, int cy, bool cursor);
 HMENU MakeSystemMenu();
 
+// A step of an up-down control as the person makes it: the position moves (wrapping with
+// UDS_WRAP), a UDS_SETBUDDYINT buddy shows it, the parent gets SB_THUMBPOSITION.
+void StepUpDownBy(HWND updown, int steps);
+
 // Files dropped on a window.
 HDROP MakeDrop(const std::vector<std::u16string>& paths, POINT point);
 
