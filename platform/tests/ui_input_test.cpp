@@ -724,6 +724,21 @@ TEST_F(UiInput, APasswordEditShowsMasksAndGivesNothingToTheClipboard) {
   EXPECT_EQ(ut::Text(secret), u"hunter2");
 }
 
+TEST_F(UiInput, ComposedTextArrivesWhole) {
+  ASSERT_NE(Open(), nullptr);
+  ASSERT_TRUE(ut::ClickAt(C(kName)));
+  // An input method's result, and a character beyond the 16-bit range (two UTF-16 units).
+  ASSERT_TRUE(ut::TypeText(dlg_, u"日本語"));
+  ASSERT_TRUE(ut::TypeText(dlg_, u"\U00020BB7"));
+  EXPECT_EQ(ut::Text(C(kName)), u"日本語\U00020BB7");
+  // Backspace and the arrows take the pair as one character.
+  ASSERT_TRUE(ut::Keystroke(dlg_, VK_BACK));
+  EXPECT_EQ(ut::Text(C(kName)), u"日本語");
+  ASSERT_TRUE(ut::TypeText(dlg_, u"\U00020BB7"));
+  ASSERT_TRUE(ut::Keystroke(dlg_, VK_LEFT));
+  EXPECT_EQ(Selection(C(kName)), MAKELONG(3, 3));
+}
+
 TEST_F(UiInput, TheLengthLimitStopsTyping) {
   ASSERT_NE(Open(), nullptr);
   SendMessageW(C(kName), EM_LIMITTEXT, 5, 0);
@@ -757,6 +772,67 @@ TEST_F(UiInput, AMultiLineEditTakesEnterAndScrollsToTheCaret) {
   ASSERT_TRUE(ut::Keystroke(dlg_, VK_END));
   ASSERT_TRUE(ut::Keystroke(dlg_, VK_UP));
   EXPECT_EQ(Selection(notes), MAKELONG(4, 4));  // the end of "b"
+}
+
+// ---- What the controls look like in their states ---------------------------------------
+
+// How many pixels of a colour lie in a rectangle of a picture.
+int PixelsOf(const ut::Picture& p, RECT r, COLORREF colour) {
+  int n = 0;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) n += p.At(x, y) == colour;
+  return n;
+}
+
+TEST_F(UiInput, ButtonsShowPressedFocusedAndDefault) {
+  ASSERT_NE(Open(), nullptr);
+  RECT apply = ut::PlaceIn(dlg_, C(kApply)), ok = ut::PlaceIn(dlg_, C(IDOK));
+  ut::Picture p = ut::TakePicture(dlg_);
+  // OK is the default (a dark frame round it); Apply stands raised (its light edge outermost).
+  EXPECT_EQ(p.At(ok.left, ok.top), GetSysColor(COLOR_WINDOWFRAME));
+  EXPECT_EQ(p.At(apply.left, apply.top), GetSysColor(COLOR_BTNHIGHLIGHT));
+  // Held down, Apply has the focus, so it is the default now, and it is sunk (dark edge inside
+  // its frame); OK is a plain button again.
+  ASSERT_TRUE(ut::MouseDownAt(C(kApply), {10, 5}));
+  p = ut::TakePicture(dlg_);
+  EXPECT_EQ(p.At(apply.left, apply.top), GetSysColor(COLOR_WINDOWFRAME));
+  EXPECT_EQ(p.At(apply.left + 1, apply.top + 1), GetSysColor(COLOR_BTNSHADOW));
+  EXPECT_EQ(p.At(ok.left, ok.top), GetSysColor(COLOR_BTNHIGHLIGHT));
+  ASSERT_TRUE(ut::MouseUpAt(C(kApply), {10, 5}));
+  p = ut::TakePicture(dlg_);
+  EXPECT_EQ(p.At(apply.left + 1, apply.top + 1), GetSysColor(COLOR_BTNHIGHLIGHT));
+}
+
+TEST_F(UiInput, AnEditShowsItsSelectionWhileFocused) {
+  ASSERT_NE(Open(), nullptr);
+  ASSERT_TRUE(ut::ClickAt(C(kName)));
+  ASSERT_TRUE(ut::TypeText(dlg_, u"WWWW"));
+  RECT edit = ut::PlaceIn(dlg_, C(kName));
+  COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+  EXPECT_EQ(PixelsOf(ut::TakePicture(dlg_), edit, highlight), 0);
+  ASSERT_TRUE(ut::Keystroke(dlg_, 'A', {VK_CONTROL}));
+  EXPECT_GT(PixelsOf(ut::TakePicture(dlg_), edit, highlight), 20);
+  // Away from the edit the selection no longer shows.
+  ASSERT_TRUE(ut::Keystroke(dlg_, VK_TAB));
+  EXPECT_EQ(PixelsOf(ut::TakePicture(dlg_), edit, highlight), 0);
+}
+
+TEST_F(UiInput, AFocusedEditShowsItsCaretAtTheInsertionPoint) {
+  ASSERT_NE(Open(), nullptr);
+  ASSERT_TRUE(ut::ClickAt(C(kName)));
+  ASSERT_TRUE(ut::TypeText(dlg_, u"WWWW"));
+  RECT caret{};
+  ASSERT_TRUE(ut::CaretIn(dlg_, &caret));
+  ASSERT_TRUE(ut::Keystroke(dlg_, VK_HOME));
+  RECT home{};
+  ASSERT_TRUE(ut::CaretIn(dlg_, &home));
+  // The caret stands after the text, then at its start; the picture shows it there.
+  EXPECT_GT(caret.left, home.left);
+  ut::Picture p = ut::TakePicture(dlg_);
+  EXPECT_EQ(PixelsOf(p, home, GetSysColor(COLOR_WINDOWTEXT)), home.bottom - home.top);
+  // Without the focus there is no caret.
+  ASSERT_TRUE(ut::Keystroke(dlg_, VK_TAB));
+  EXPECT_FALSE(ut::CaretIn(dlg_, &caret));
 }
 
 }  // namespace

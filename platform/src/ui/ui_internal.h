@@ -287,6 +287,10 @@ DialogData* DialogLocked(HWND window);
 // The sheet: handles a test driver's button press on the sheet's thread.
 bool SheetPress(HWND sheet, int button);
 bool IsSheet(HWND window);
+// Ctrl+Tab and Ctrl+Shift+Tab in a property sheet: the next or the previous page (not in a wizard).
+bool SheetStep(HWND sheet, bool forward);
+// The caption a dialog template gives its dialog.
+std::u16string TemplateCaption(const void* dialogTemplate);
 // A sheet's state for the test driver.
 HWND SheetCurrentPage(HWND sheet);
 int SheetCurrentIndex(HWND sheet);
