@@ -14,6 +14,7 @@
 #include "platform/uitest.h"
 #include "testkit/color_list.h"
 #include "testkit/hostroot.h"
+#include "testkit/layout.h"
 
 namespace {
 
@@ -77,6 +78,22 @@ TEST_F(AdvancedDialog, SpeaksTheCallersLanguageAndHelpsOverItsControls) {
             u"Unidirektionaler Druck: druckt nur in eine Richtung für feinste Ergebnisse.");
   ASSERT_TRUE(ut::PressEscape(dialog_));
   EXPECT_EQ(Close(), 2);
+}
+
+TEST_F(AdvancedDialog, EveryLanguageKeepsItsTextsInsideTheirControls) {
+  for (LANGID language : kq::testkit::kUiLanguages) {
+    SCOPED_TRACE(language);
+    Open(language);
+    EXPECT_EQ(kq::testkit::ShownProblems(dialog_, "optpanel", language, "advanced"), std::vector<std::string>{});
+    // The help line under the controls says what each one does.
+    for (HWND c = GetWindow(dialog_, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+      if (!ut::Visible(c)) continue;
+      HoverOver(GetDlgCtrlID(c));
+      EXPECT_EQ(kq::testkit::LayoutProblems(dialog_), std::vector<std::string>{}) << GetDlgCtrlID(c);
+    }
+    ASSERT_TRUE(ut::PressEscape(dialog_));
+    Close();
+  }
 }
 
 TEST_F(AdvancedDialog, OnlyOkWritesTheRecordBack) {

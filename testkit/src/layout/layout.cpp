@@ -117,6 +117,10 @@ std::vector<std::string> LayoutProblems(HWND dialog) {
                     std::to_string(r.right) + "," + std::to_string(r.bottom) + ", outside the dialog's " +
                     std::to_string(client.right) + " x " + std::to_string(client.bottom));
     CheckText(c, out);
+    // A page of a sheet, a group of controls in a window of their own: held to the same check
+    // while shown (a sheet's other pages wait hidden with the texts of their last showing).
+    if (GetWindow(c, GW_CHILD) && (GetWindowLongW(c, GWL_STYLE) & WS_VISIBLE))
+      for (std::string& p : LayoutProblems(c)) out.push_back(std::move(p));
   }
   return out;
 }
@@ -175,10 +179,36 @@ std::string LanguageTag(LANGID language) {
   }
 }
 
+std::vector<std::string> ShownProblems(HWND window, std::string_view module, LANGID language, std::string_view name) {
+  std::vector<std::string> out;
+  for (const std::string& p : LayoutProblems(window))
+    out.push_back(std::string(name) + " " + LanguageTag(language) + ": " + p);
+  AddToGallery(window, module, language, name);
+  return out;
+}
+
+std::vector<std::string> BoxesToGallery(std::string_view module, LANGID language, int first) {
+  std::vector<std::string> out;
+  for (const auto& box : kq::ui::MessageBoxLog()) {
+    const std::u16string missing = kq::ui::MissingCharacters(nullptr, box.caption + box.text);
+    if (!missing.empty())
+      out.push_back(Narrow(box.caption) + " " + LanguageTag(language) + ": characters no face has: \"" +
+                    Narrow(missing) + "\"");
+    AddToGallery(ut::PictureOfMessageBox(box), module, language, "box-" + std::to_string(first++));
+  }
+  kq::ui::ClearMessageBoxLog();
+  return out;
+}
+
 bool AddToGallery(HWND window, std::string_view module, LANGID language, std::string_view name) {
   const char* folder = std::getenv("KQ_PICTURES");
   if (!folder || !*folder) return true;
-  const ut::Picture p = ut::TakePicture(window);
+  return AddToGallery(ut::TakePicture(window), module, language, name);
+}
+
+bool AddToGallery(const ut::Picture& p, std::string_view module, LANGID language, std::string_view name) {
+  const char* folder = std::getenv("KQ_PICTURES");
+  if (!folder || !*folder) return true;
   const std::u16string temp = u"C:\\Temp\\gallery.png";
   if (!ut::SavePicture(p, temp)) return false;
   std::filesystem::path to = std::filesystem::path(folder) / std::string(module) / LanguageTag(language);
