@@ -11,6 +11,7 @@ namespace {
 
 using KqBidi::Bytes;
 using KqBidi::capi::LowByte;
+using KqBidi::capi::RangedByte;
 using KqBidi::capi::Require;
 
 constexpr std::size_t kMinimumReply = 16;
@@ -81,28 +82,20 @@ Fixed8 FiringIndex(std::int32_t head_index, std::int32_t selector, std::uint8_t 
   return {LowByte(selector), kind, LowByte(head_index), reset, v0, v1, v2, v3};
 }
 
-// Items 62 and 63: selector (0 or 1, its low byte), reset, two values, four zero bytes.
+// Items 62 and 63: selector (0 or 1), reset, two values, four zero bytes.
 void WhiteAlignment(kqbidi_printer_tag* printer, kqbidi_error_tag* error, std::uint16_t code, std::int32_t selector,
                     std::uint8_t reset, std::uint8_t first, std::uint8_t second) {
   Send(
-      printer, error, code,
-      [&]() -> Bytes {
-        Require(LowByte(selector) <= 1);
-        return {LowByte(selector), reset, first, second, 0, 0, 0, 0};
-      },
+      printer, error, code, [&]() -> Bytes { return {RangedByte(selector, 1), reset, first, second, 0, 0, 0, 0}; },
       kWhiteAlignmentReply);
 }
 
-// Item 157: selector (0 or 1, its low byte), kind, reset, value, four zero bytes.
+// Item 157: selector (0 or 1), kind, reset, value, four zero bytes.
 void HeadsAlignment(kqbidi_printer_tag* printer, kqbidi_error_tag* error, std::int32_t selector, std::uint8_t kind,
                     std::uint8_t reset, std::uint8_t value) {
   Send(
       printer, error, kHeadsAlignmentItem,
-      [&]() -> Bytes {
-        Require(LowByte(selector) <= 1);
-        return {LowByte(selector), kind, reset, value, 0, 0, 0, 0};
-      },
-      kHeadsAlignmentReply);
+      [&]() -> Bytes { return {RangedByte(selector, 1), kind, reset, value, 0, 0, 0, 0}; }, kHeadsAlignmentReply);
 }
 
 // The serial number's bytes, measured up to its NUL (no further than one byte past the
@@ -259,12 +252,14 @@ DEVLINK_API void kqbidi_update_v_rating(kqbidi_printer_tag* printer, int32_t hea
       kVRatingReply);
 }
 
+// Kind (0-2) and index (0 or 1) are tested with their full values (258 and 257 would otherwise
+// name special head B); the encoder tests them again as bytes.
 DEVLINK_API void kqbidi_update_v_rating_with_index(kqbidi_printer_tag* printer, int32_t head_kind, int32_t head_index,
                                                    int32_t rating, kqbidi_error_tag* error) {
   Send(
       printer, error, kVRatingIndexItem,
       [&] {
-        return KqBidi::EncodeVRatingWithIndex({LowByte(head_kind), LowByte(head_index), rating});
+        return KqBidi::EncodeVRatingWithIndex({RangedByte(head_kind, 2), RangedByte(head_index, 1), rating});
       },
       kVRatingReply);
 }
@@ -274,7 +269,7 @@ DEVLINK_API void kqbidi_update_v_rating_with_index_kqv300(kqbidi_printer_tag* pr
   Send(
       printer, error, kVRatingIndexItem,
       [&] {
-        return KqBidi::EncodeVRatingWithIndexKqv300({LowByte(head_kind), LowByte(head_index), rating});
+        return KqBidi::EncodeVRatingWithIndexKqv300({RangedByte(head_kind, 2), RangedByte(head_index, 1), rating});
       },
       kVRatingReply);
 }
@@ -309,7 +304,8 @@ DEVLINK_API void kqbidi_update_print_head_serial_number(kqbidi_printer_tag* prin
   });
 }
 
-// Kind (0-2) and index (0 or 1) are tested and sent by their low 8 bits.
+// Kind (0-2) and index (0 or 1) are tested with their full values and sent in the low byte of
+// their words.
 DEVLINK_API void kqbidi_update_print_head_serial_number_with_index(kqbidi_printer_tag* printer, int32_t head_kind,
                                                                    int32_t head_index, const char* serial_number,
                                                                    kqbidi_error_tag* error) {
@@ -319,12 +315,12 @@ DEVLINK_API void kqbidi_update_print_head_serial_number_with_index(kqbidi_printe
     KqBidi::RunSettingCommand(
         *printer->printer, kSerialIndexItem,
         [&] {
-          Require(LowByte(head_kind) <= 2);
-          Require(LowByte(head_index) <= 1);
+          const std::uint8_t kind = RangedByte(head_kind, 2);
+          const std::uint8_t index = RangedByte(head_index, 1);
           Require(length <= kSerialField);
           Bytes payload;
-          PutBigEndian32(payload, LowByte(head_kind));
-          PutBigEndian32(payload, LowByte(head_index));
+          PutBigEndian32(payload, kind);
+          PutBigEndian32(payload, index);
           PutSerial(payload, serial_number, length);
           return payload;
         },

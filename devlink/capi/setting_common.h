@@ -17,8 +17,16 @@ inline void Require(bool condition) {
   if (!condition) throw Error::InvalidArgument();
 }
 
-// The low 8 bits of an argument that fills one payload byte.
+// The low 8 bits of an argument that fills one payload byte and has no range of its own.
 inline std::uint8_t LowByte(std::int64_t value) { return static_cast<std::uint8_t>(value & 0xFF); }
+
+// An argument that fills one payload byte and must lie in 0..highest, tested with its full
+// value: 257 is refused with 1000 instead of passing as 1, which would name another head or
+// selector. Inside 0-255 this is the same as testing the low 8 bits.
+inline std::uint8_t RangedByte(std::int64_t value, std::uint8_t highest) {
+  Require(value >= 0 && value <= highest);
+  return static_cast<std::uint8_t>(value);
+}
 
 // Item 22 and `code` with the payload that `payload` builds (its checks run after the
 // connector is made, before anything is sent); DecodeResultItem with `reply` and `minimum`.

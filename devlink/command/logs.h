@@ -39,7 +39,9 @@ class Bidi {
   Printer& printer_;
 };
 
-// The summary text of a finished parts-log transfer; a non-zero header result throws.
+// The summary text of a finished parts-log transfer. A non-zero header result throws it as the
+// code; a transfer in which no item of the expected code arrived makes the callback's end call
+// (null, 0) and throws 1006.
 std::string FinishPartsLog(const PartsLogReceiver& receiver);
 
 }  // namespace KqBidi

@@ -153,7 +153,11 @@ Command RunControlTransaction(Connector& connector, const Command& request) {
   const Bytes frame = EncodeControlFrame(request);
   stream->Write(frame.data(), frame.size());  // a failed send has already thrown 1011
   BasicInputStream in(*stream, kTcpReadSize);
-  return ReadControlFrame(in);
+  try {
+    return ReadControlFrame(in);
+  } catch (const communications::TimeoutException&) {
+    throw Error::Timeout();
+  }
 }
 
 void RunControlPartsLogTransaction(Connector& connector, const Command& request,
@@ -162,7 +166,11 @@ void RunControlPartsLogTransaction(Connector& connector, const Command& request,
   const Bytes frame = EncodeControlFrame(request);
   if (!stream->Write(frame.data(), frame.size())) throw Error::Io();
   BasicInputStream in(*stream, kTcpReadSize);
-  ReadControlPartsLog(in, callback);
+  try {
+    ReadControlPartsLog(in, callback);
+  } catch (const communications::TimeoutException&) {
+    throw Error::Timeout();
+  }
 }
 
 }  // namespace KqBidi

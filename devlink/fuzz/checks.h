@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <functional>
-#include <stdexcept>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -23,16 +22,13 @@ void CheckRead(F&& read) {
   }
 }
 
-// A decoder gives a text that parses as JSON, or throws the library's error or the serialiser's
-// refusal of a text that is not UTF-8; the SequenceRef range error only where `range_allowed`.
-inline void CheckDocument(const std::function<std::string()>& decode, bool range_allowed) {
+// A decoder gives a text that parses as JSON or throws the library's error: a record cut short
+// is 1006, and a text field that is not UTF-8 is made valid rather than refused by the serialiser.
+inline void CheckDocument(const std::function<std::string()>& decode) {
   try {
     const std::string text = decode();
     if (nlohmann::json::parse(text, nullptr, false).is_discarded()) std::abort();
   } catch (const KqBidi::Error&) {
-  } catch (const nlohmann::json::type_error&) {
-  } catch (const std::out_of_range& e) {
-    if (!range_allowed || std::string(e.what()) != "SequenceRef::substr") std::abort();
   }
 }
 

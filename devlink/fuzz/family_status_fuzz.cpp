@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
-#include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -33,40 +32,28 @@ using KqBidi::fuzz::CheckDocument;
 using KqBidi::ReplyChannel;
 using KqBidi::SequenceRef;
 
-// True when `size` ends within the first four bytes of one of the sensor pairs at these offsets.
-bool InsideTemperature(std::size_t size, std::initializer_list<std::size_t> pairs) {
-  for (std::size_t pair : pairs) {
-    if (size >= pair && size < pair + 4) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const SequenceRef payload(data, size);
   for (ReplyChannel channel : {ReplyChannel::kMain, ReplyChannel::kControl}) {
-    CheckDocument([&] { return KqBidi::RealtimeStatusKqv300Document(payload, channel); }, false);
-    CheckDocument([&] { return KqBidi::RealtimeStatusExKqv300Document(payload, channel); }, false);
-    CheckDocument([&] { return KqBidi::LiveStatusKqv300Document(payload, channel); },
-                  InsideTemperature(size, {744, 752, 760}));
-    CheckDocument([&] { return KqBidi::RealtimeStatusKqv6Document(payload, channel); }, false);
-    CheckDocument([&] { return KqBidi::LiveStatusKqv6Document(payload, channel); },
-                  InsideTemperature(size, {736, 744, 752}));
-    CheckDocument([&] { return KqBidi::RealtimeStatusKqv6PtDocument(payload, channel); }, false);
-    CheckDocument([&] { return KqBidi::LiveStatusKqv6PtDocument(payload, channel); },
-                  InsideTemperature(size, {740, 748, 756}));
-    CheckDocument([&] { return KqBidi::RealtimeStatusKqv6PtEnhanceDocument(payload, channel); }, false);
-    CheckDocument([&] { return KqBidi::RealtimeStatusExKqv6PtEnhanceDocument(payload, channel); }, false);
-    CheckDocument([&] { return KqBidi::LiveStatusKqv6PtEnhanceDocument(payload, channel); },
-                  InsideTemperature(size, {808, 816, 824}));
+    CheckDocument([&] { return KqBidi::RealtimeStatusKqv300Document(payload, channel); });
+    CheckDocument([&] { return KqBidi::RealtimeStatusExKqv300Document(payload, channel); });
+    CheckDocument([&] { return KqBidi::LiveStatusKqv300Document(payload, channel); });
+    CheckDocument([&] { return KqBidi::RealtimeStatusKqv6Document(payload, channel); });
+    CheckDocument([&] { return KqBidi::LiveStatusKqv6Document(payload, channel); });
+    CheckDocument([&] { return KqBidi::RealtimeStatusKqv6PtDocument(payload, channel); });
+    CheckDocument([&] { return KqBidi::LiveStatusKqv6PtDocument(payload, channel); });
+    CheckDocument([&] { return KqBidi::RealtimeStatusKqv6PtEnhanceDocument(payload, channel); });
+    CheckDocument([&] { return KqBidi::RealtimeStatusExKqv6PtEnhanceDocument(payload, channel); });
+    CheckDocument([&] { return KqBidi::LiveStatusKqv6PtEnhanceDocument(payload, channel); });
   }
-  CheckDocument([&] { return KqBidi::PrinterStatusDocument(payload); }, false);
+  CheckDocument([&] { return KqBidi::PrinterStatusDocument(payload); });
   // The status query over the input taken both as its identifiers item and as its status item.
   KqBidi::ReplyPacket packet;
   packet.items.push_back({60, KqBidi::Bytes(data, data + size)});
   packet.items.push_back({87, KqBidi::Bytes(data, data + size)});
-  CheckDocument([&] { return KqBidi::StatusDocument({packet}); }, false);
+  CheckDocument([&] { return KqBidi::StatusDocument({packet}); });
   return 0;
 }
 

@@ -33,25 +33,21 @@ using KqBidi::SequenceRef;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const SequenceRef payload(data, size);
-  // Only a base live record of 856-859 bytes reaches its humidity through a range error.
-  const bool live_range = size >= 856 && size < 860;
   for (ReplyChannel channel : {ReplyChannel::kMain, ReplyChannel::kControl}) {
-    CheckDocument([&] { return KqBidi::RealtimeStatusDocument(payload, channel); }, false);
-    CheckDocument([&] { return KqBidi::RealtimeStatusExDocument(payload, channel); }, false);
-    CheckDocument([&] { return KqBidi::LiveStatusDocument(payload, channel); }, live_range);
-    CheckDocument([&] { return KqBidi::InkVersionsDocument(payload, channel); }, false);
-    CheckDocument([&] { return KqBidi::InkCartridgeStatusDocument(payload, channel); }, false);
+    CheckDocument([&] { return KqBidi::RealtimeStatusDocument(payload, channel); });
+    CheckDocument([&] { return KqBidi::RealtimeStatusExDocument(payload, channel); });
+    CheckDocument([&] { return KqBidi::LiveStatusDocument(payload, channel); });
+    CheckDocument([&] { return KqBidi::InkVersionsDocument(payload, channel); });
+    CheckDocument([&] { return KqBidi::InkCartridgeStatusDocument(payload, channel); });
   }
-  CheckDocument([&] { return KqBidi::IdentifiersDocument(payload); }, false);
-  CheckDocument(
-      [&] {
-        (void)KqBidi::SerialNumberText(payload);
-        return std::string("{}");
-      },
-      false);
-  CheckDocument([&] { return KqBidi::FirmwareVersionDocument(payload); }, false);
-  CheckDocument([&] { return KqBidi::FirmwareVersionKqv6Document(payload); }, false);
-  CheckDocument([&] { return KqBidi::FirmwareVersionKqv300Document(payload); }, false);
+  CheckDocument([&] { return KqBidi::IdentifiersDocument(payload); });
+  CheckDocument([&] {
+    (void)KqBidi::SerialNumberText(payload);
+    return std::string("{}");
+  });
+  CheckDocument([&] { return KqBidi::FirmwareVersionDocument(payload); });
+  CheckDocument([&] { return KqBidi::FirmwareVersionKqv6Document(payload); });
+  CheckDocument([&] { return KqBidi::FirmwareVersionKqv300Document(payload); });
   const std::string model = KqBidi::ParseDeviceIdModel(std::string(reinterpret_cast<const char*>(data), size));
   if (model.size() > size) std::abort();
   return 0;

@@ -22,34 +22,26 @@ using KqBidi::fuzz::CheckDocument;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const SequenceRef payload(data, size);
-  CheckDocument(
-      [&] {
-        const auto record = KqBidi::DecodeCirculationSchedule(payload);
-        if (record.schedule.count > 8) std::abort();
-        return KqBidi::SerializeDocument(KqBidi::CirculationScheduleToJson(record.schedule));
-      },
-      false);
-  CheckDocument(
-      [&] {
-        const auto record = KqBidi::DecodeHumidifySchedule(payload);
-        if (record.count != 0 && record.count != 7) std::abort();
-        return KqBidi::SerializeDocument(KqBidi::HumidifyScheduleToJson(record));
-      },
-      false);
-  CheckDocument(
-      [&] {
-        const auto record = KqBidi::DecodeLocalTime(payload);
-        return KqBidi::SerializeDocument(KqBidi::LocalTimeToJson(record.utc_time, record.utc_offset));
-      },
-      false);
-  CheckDocument(
-      [&] {
-        KqBidi::ReplyPacket packet;
-        packet.items.push_back({96, KqBidi::Bytes(data, data + size)});
-        const auto record = KqBidi::DecodePolyesterExpiration({packet});
-        return KqBidi::SerializeDocument(KqBidi::PolyesterExpirationToJson(record));
-      },
-      false);
+  CheckDocument([&] {
+    const auto record = KqBidi::DecodeCirculationSchedule(payload);
+    if (record.schedule.count > 8) std::abort();
+    return KqBidi::SerializeDocument(KqBidi::CirculationScheduleToJson(record.schedule));
+  });
+  CheckDocument([&] {
+    const auto record = KqBidi::DecodeHumidifySchedule(payload);
+    if (record.count != 0 && record.count != 7) std::abort();
+    return KqBidi::SerializeDocument(KqBidi::HumidifyScheduleToJson(record));
+  });
+  CheckDocument([&] {
+    const auto record = KqBidi::DecodeLocalTime(payload);
+    return KqBidi::SerializeDocument(KqBidi::LocalTimeToJson(record.utc_time, record.utc_offset));
+  });
+  CheckDocument([&] {
+    KqBidi::ReplyPacket packet;
+    packet.items.push_back({96, KqBidi::Bytes(data, data + size)});
+    const auto record = KqBidi::DecodePolyesterExpiration({packet});
+    return KqBidi::SerializeDocument(KqBidi::PolyesterExpirationToJson(record));
+  });
   return 0;
 }
 

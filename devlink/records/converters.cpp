@@ -101,7 +101,9 @@ void UsagesSinceReplacedToJson(nlohmann::json& value, std::uint32_t count) {
 
 void LastUpdatedToJson(nlohmann::json& value, std::uint32_t time) { value = {{"last_updated_at", JsonTimeText(time)}}; }
 
-void JobToJson(nlohmann::json& value, const Job& job) { value = {{"name", job.name}, {"job_id", job.id}}; }
+void JobToJson(nlohmann::json& value, const Job& job) {
+  value = {{"name", JsonTextOfBytes(job.name)}, {"job_id", job.id}};
+}
 
 void SensorPairToJson(nlohmann::json& value, const SensorPair& pair) {
   value = {{"temperature", pair.temperature}, {"humidity", pair.humidity}};
@@ -120,7 +122,7 @@ void Ipv4ToJson(nlohmann::json& value, const Ipv4Address& address) { value = For
 
 void TimeToJson(nlohmann::json& value, std::uint32_t time) { FormatJsonTime(time, value); }
 
-void TextToJson(nlohmann::json& value, const std::string& text) { value = text; }
+void TextToJson(nlohmann::json& value, const std::string& text) { value = JsonTextOfBytes(text); }
 
 void BooleanToJson(nlohmann::json& value, bool flag) { value = flag; }
 

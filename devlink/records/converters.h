@@ -45,7 +45,7 @@ void InkLevelToJson(nlohmann::json& value, std::int16_t level);      // signed
 void VersionToJson(nlohmann::json& value, const Version& version);   // FormatVersionText
 void Ipv4ToJson(nlohmann::json& value, const Ipv4Address& address);  // FormatIpv4Text
 void TimeToJson(nlohmann::json& value, std::uint32_t time);          // FormatJsonTime
-void TextToJson(nlohmann::json& value, const std::string& text);     // the bytes as read
+void TextToJson(nlohmann::json& value, const std::string& text);     // the bytes as read, made valid UTF-8
 void BooleanToJson(nlohmann::json& value, bool flag);
 
 // A number as read: unsigned types stay unsigned, signed stay signed.

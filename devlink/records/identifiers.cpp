@@ -39,8 +39,8 @@ std::string FormatMacText(const std::array<std::uint8_t, 6>& mac) {
 
 nlohmann::json IdentifiersToJson(const IdentifiersRecord& record) {
   nlohmann::json document = nlohmann::json::object();
-  document["digits_18_code"] = record.digits_18_code;
-  document["serial_number"] = record.serial_number;
+  document["digits_18_code"] = JsonTextOfBytes(record.digits_18_code);
+  document["serial_number"] = JsonTextOfBytes(record.serial_number);
   document["mac_address"] = record.mac_address;
   return document;
 }

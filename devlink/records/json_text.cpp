@@ -64,6 +64,59 @@ std::string FormatHexPairText(std::uint16_t first, std::uint16_t second) {
   return text;
 }
 
+namespace {
+
+bool Continuation(unsigned char byte, unsigned char low = 0x80, unsigned char high = 0xBF) {
+  return byte >= low && byte <= high;
+}
+
+// The length of the valid UTF-8 sequence at the start of `bytes` (no overlong forms, no
+// surrogates, nothing above U+10FFFF), 0 when none starts there.
+std::size_t ValidSequenceAt(std::string_view bytes) {
+  const auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  const unsigned char lead = at(0);
+  if (lead < 0x80) return 1;
+  std::size_t length = 0;
+  unsigned char low = 0x80;  // the range of the second byte, narrower after some leads
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (bytes.size() < length || !Continuation(at(1), low, high)) return 0;
+  for (std::size_t i = 2; i < length; ++i)
+    if (!Continuation(at(i))) return 0;
+  return length;
+}
+
+}  // namespace
+
+std::string JsonTextOfBytes(std::string_view bytes) {
+  static constexpr char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
+  std::string text;
+  text.reserve(bytes.size());
+  while (!bytes.empty()) {
+    const std::size_t n = ValidSequenceAt(bytes);
+    if (n == 0) {
+      text += kReplacement;
+      bytes.remove_prefix(1);
+    } else {
+      text.append(bytes.substr(0, n));
+      bytes.remove_prefix(n);
+    }
+  }
+  return text;
+}
+
 std::string SerializeDocument(const nlohmann::json& document) {
   // Defaults spelled out: no indentation, no \u escapes for non-ASCII, strict UTF-8 checking.
   return document.dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -30,10 +31,16 @@ std::string FormatVersionText(const Version& version);
 // Two 16-bit values as 4 lower-case hex digits each, joined by "." (0012.abcd).
 std::string FormatHexPairText(std::uint16_t first, std::uint16_t second);
 
+// A text area of a reply as the value of a document's string: valid UTF-8 passes unchanged, and
+// every byte that does not belong to a valid UTF-8 sequence becomes U+FFFD. The printer keeps
+// texts such as a job name in the bytes the PC sent (the rendering plug-in writes the ANSI code
+// page), and one such field must not cost the caller the whole document.
+std::string JsonTextOfBytes(std::string_view bytes);
+
 // The text every document reaches its caller as: compact, object members in ascending byte order
 // of their keys (the library's sorted object type), bytes outside ASCII passed through unescaped.
-// A string that is not valid UTF-8 throws the library's type error; the C interface reports it
-// as an unexpected exception rather than returning altered text.
+// A string that is not valid UTF-8 throws the library's type error (the decoders' texts have
+// been made valid by JsonTextOfBytes); the C interface reports it as an unexpected exception.
 std::string SerializeDocument(const nlohmann::json& document);
 
 }  // namespace KqBidi

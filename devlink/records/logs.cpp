@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "command/error.h"
+#include "records/json_text.h"
 
 namespace KqBidi {
 
@@ -150,9 +151,9 @@ RequestPacket BuildFetchPartsLog(std::uint32_t sequence_id, std::int64_t ticks_s
 nlohmann::json PartsLogToJson(std::uint64_t log_size, const std::string& digits_18_code,
                               const std::string& serial_number) {
   nlohmann::json document = nlohmann::json::object();
-  document["digits_18_code"] = digits_18_code;
+  document["digits_18_code"] = JsonTextOfBytes(digits_18_code);
   document["log_size"] = log_size;
-  document["serial_number"] = serial_number;
+  document["serial_number"] = JsonTextOfBytes(serial_number);
   return document;
 }
 

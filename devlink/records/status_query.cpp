@@ -37,7 +37,7 @@ SerialStatusRecord DecodeStatus(const std::vector<ReplyPacket>& replies) {
 
 nlohmann::json StatusToJson(const SerialStatusRecord& record) {
   nlohmann::json document = nlohmann::json::object();
-  document["serial_number"] = record.serial_number;
+  document["serial_number"] = JsonTextOfBytes(record.serial_number);
   RealtimeStatusToJson(document["realtime_status"], record.status);
   return document;
 }

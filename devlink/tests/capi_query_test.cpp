@@ -197,11 +197,14 @@ TEST_F(DevlinkQueries, MainChannelStatusRecords) {
     ExpectFailure(row.json_export.call(p), 1006);
     ExpectFailure(row.raw_export.call(p), 1006);
   }
-  // The range error of a live record cut inside a temperature reaches the caller as -1.
-  printer->Answer(188, 188, Bytes(808, 0));
-  const Got range = Json("live_status_kqv6pt_enhance", kqbidi_fetch_live_status_kqv6pt_enhance).call(p);
-  ExpectFailure(range, -1);
-  EXPECT_STREQ(range.error.detail, "Unexpected exception was thrown");
+  // A live record cut inside a sensor pair is a short reply: 1006 with no detail.
+  for (std::size_t size : {808u, 811u, 819u, 827u}) {
+    SCOPED_TRACE(size);
+    printer->Answer(188, 188, Bytes(size, 0));
+    const Got cut = Json("live_status_kqv6pt_enhance", kqbidi_fetch_live_status_kqv6pt_enhance).call(p);
+    ExpectFailure(cut, 1006);
+    EXPECT_EQ(cut.error.detail, nullptr);
+  }
   kqbidi_close_printer(p);
 }
 
@@ -210,6 +213,27 @@ Bytes Identifiers(std::uint8_t result, const std::string& serial) {
   payload[3] = result;
   for (std::size_t i = 0; i < serial.size(); ++i) payload[22 + i] = static_cast<std::uint8_t>(serial[i]);
   return payload;
+}
+
+TEST_F(DevlinkQueries, AJobNameInTheAnsiCodePageKeepsTheDocument) {
+  // The job name "Tée" as the rendering plug-in sent it in code page 1252 (E9 is not UTF-8):
+  // the extended status answers with code 0, and the name shows U+FFFD for the one bad byte.
+  auto printer = Printer("127.0.0.135");
+  kqbidi_printer_tag* p = kqbidi_open_network_printer("127.0.0.135", nullptr);
+  Bytes record(696, 0);
+  record[432] = 'T';
+  record[433] = 0xE9;
+  record[434] = 'e';
+  printer->Answer(143, 94, record);
+  const Got got = Json("realtime_status_ex", kqbidi_fetch_realtime_status_ex).call(p);
+  ASSERT_TRUE(got.returned);
+  EXPECT_EQ(got.error.code, 0);
+  const json doc = json::parse(got.text);
+  EXPECT_EQ(doc.at("current_job").at("name"),
+            "T\xEF\xBF\xBD"
+            "e");
+  EXPECT_EQ(doc.size(), 58u);
+  kqbidi_close_printer(p);
 }
 
 TEST_F(DevlinkQueries, StatusQueryJoinsSerialNumberAndRealtimeRecord) {
@@ -454,14 +478,15 @@ TEST_F(DevlinkQueries, NetworkControlRecords) {
   printer->AnswerControl(25, 282, {0, 0, 0, 0, 4, 9});
   ExpectFailure(Json("c ink_versions", kqbidictrl_fetch_ink_versions).call(p), 1006);
 
-  // A live record that ends inside a sensor pair's temperature is an unexpected exception.
-  printer->AnswerControl(20, 276, Bytes(740, 0));
-  Got range = Json("c live_status_kqv6pt", kqbidictrl_fetch_live_status_kqv6pt).call(p);
-  ExpectFailure(range, -1);
-  EXPECT_STREQ(range.error.detail, "Unexpected exception was thrown");
-  printer->AnswerControl(20, 276, Bytes(744, 0));
-  range = Json("c live_status_kqv6pt", kqbidictrl_fetch_live_status_kqv6pt).call(p);
-  ExpectFailure(range, 1006);
+  // A live record that ends inside a sensor pair's temperature is a short reply, as is one that
+  // ends after it.
+  for (std::size_t size : {740u, 743u, 744u}) {
+    SCOPED_TRACE(size);
+    printer->AnswerControl(20, 276, Bytes(size, 0));
+    const Got cut = Json("c live_status_kqv6pt", kqbidictrl_fetch_live_status_kqv6pt).call(p);
+    ExpectFailure(cut, 1006);
+    EXPECT_EQ(cut.error.detail, nullptr);
+  }
 
   // The kqv6pt realtime record decodes with its own layout: the reserved job's id at 696 is not
   // a remaining time, which starts at 700.

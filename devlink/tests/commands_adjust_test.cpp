@@ -93,9 +93,8 @@ std::vector<Member> Members() {
        62,
        {0x01, 0x00, 0x05, 0x06, 0x00, 0x00, 0x00, 0x00},
        35},
-      // 257 passes the 0-or-1 test by its low 8 bits.
       {"reset_white_special_alignment",
-       [](auto p, auto e) { kqbidi_reset_white_special_alignment(p, 257, e); },
+       [](auto p, auto e) { kqbidi_reset_white_special_alignment(p, 1, e); },
        62,
        {0x01, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},
        35},
@@ -141,7 +140,7 @@ std::vector<Member> Members() {
        {0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x11, 0x00, 0x00, 0x00, 0x00},
        52},
       {"update_v_rating_with_index_kqv300",
-       [](auto p, auto e) { kqbidi_update_v_rating_with_index_kqv300(p, 0x101, 0, 50, e); },
+       [](auto p, auto e) { kqbidi_update_v_rating_with_index_kqv300(p, 1, 0, 50, e); },
        49,
        {0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x32, 0x00, 0x00, 0x00, 0x00},
        52},
@@ -323,6 +322,28 @@ TEST_F(AdjustCommands, ArgumentChecksFailBeforeAnythingIsSent) {
       {"serial_number_with_index null",
        [](auto p, auto e) { kqbidi_update_print_head_serial_number_with_index(p, 0, 0, nullptr, e); }},
       {"start_print null data, size 5", [](auto p, auto e) { kqbidi_start_print(p, nullptr, 5, e); }},
+      // A ranged byte is tested with its whole value: the low 8 bits of these would pass and name
+      // another head or selector (258 and 257 are special head B).
+      {"v_rating_with_index kind 258, index 257",
+       [](auto p, auto e) { kqbidi_update_v_rating_with_index(p, 258, 1, 17, e); }},
+      {"v_rating_with_index index 257", [](auto p, auto e) { kqbidi_update_v_rating_with_index(p, 2, 257, 17, e); }},
+      {"v_rating_with_index kind -256", [](auto p, auto e) { kqbidi_update_v_rating_with_index(p, -256, 0, 0, e); }},
+      {"v_rating_with_index_kqv300 kind 0x101",
+       [](auto p, auto e) { kqbidi_update_v_rating_with_index_kqv300(p, 0x101, 0, 50, e); }},
+      {"v_rating_with_index_kqv300 index 0x100",
+       [](auto p, auto e) { kqbidi_update_v_rating_with_index_kqv300(p, 0, 0x100, 50, e); }},
+      {"serial_number_with_index kind 0x102",
+       [](auto p, auto e) { kqbidi_update_print_head_serial_number_with_index(p, 0x102, 1, "A", e); }},
+      {"serial_number_with_index index 0x201",
+       [](auto p, auto e) { kqbidi_update_print_head_serial_number_with_index(p, 2, 0x201, "A", e); }},
+      {"reset_white_special_alignment selector 257",
+       [](auto p, auto e) { kqbidi_reset_white_special_alignment(p, 257, e); }},
+      {"white_color_alignment selector 256",
+       [](auto p, auto e) { kqbidi_update_white_color_alignment(p, 256, 0, 0, e); }},
+      {"white_heads_alignment selector 0x101",
+       [](auto p, auto e) { kqbidi_update_white_heads_alignment(p, 0x101, 0, e); }},
+      {"reset_color_heads_alignment selector 0x100",
+       [](auto p, auto e) { kqbidi_reset_color_heads_alignment(p, 0x100, e); }},
   };
   for (const Refused& row : rows) {
     SCOPED_TRACE(row.name);
@@ -345,8 +366,8 @@ TEST_F(AdjustCommands, LimitsThatPass) {
   kqbidi_update_v_rating(printer_, 0, 0, &error);
   EXPECT_EQ(error.code, 0);
   ExpectRequest(72, Zeros(8));
-  // Kind and index go by their low 8 bits: 0x102 and 0x201 are 2 and 1.
-  kqbidi_update_print_head_serial_number_with_index(printer_, 0x102, 0x201, "", &error);
+  // The highest kind and index, each in the low byte of its word.
+  kqbidi_update_print_head_serial_number_with_index(printer_, 2, 1, "", &error);
   EXPECT_EQ(error.code, 0);
   ExpectRequest(50, {0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0});
 }

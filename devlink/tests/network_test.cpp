@@ -241,24 +241,33 @@ TEST_F(DevlinkNetwork, ControlChannel) {
   EXPECT_EQ(KqBidi::RunControlTransaction(connector, KqBidi::Command{7, Bytes(4, 0)}).payload, (Bytes{9, 8, 7}));
 }
 
-TEST_F(DevlinkNetwork, ControlChannelTimeoutIsNotTranslated) {
+TEST_F(DevlinkNetwork, ControlChannelTimeoutGives1005AsTheMainChannelDoes) {
+  // A printer that reads the control frame and never answers: after the 10 s read time-out the
+  // query and the parts log end with 1005 and no detail, not with an unexpected exception.
   auto printer = Printer("127.0.0.111");
   printer->AnswerControl(7, 263, Bytes{1});
   printer->SetControlFaults({.drop = true});
-  KqBidi::communications::win::NetworkConnector connector("", u"127.0.0.111");
-  std::string what = kq::testkit::RunPaced(
-      [&]() -> std::string {
-        try {
-          KqBidi::RunControlTransaction(connector, KqBidi::Command{7, Bytes(4, 0)});
-        } catch (const KqBidi::communications::TimeoutException& e) {
-          return e.what();
-        } catch (const std::exception& e) {
-          return std::string("other: ") + e.what();
-        }
-        return "answered";
-      },
-      [&] { return printer->Requests().size() == 1; });
-  EXPECT_EQ(what, "network timeout");
+  kqbidi_printer_tag* p = Open("127.0.0.111");
+  kqbidi_error_tag error{-7, "x"};
+  const char* text = kq::testkit::RunPaced([&] { return kqbidictrl_fetch_realtime_status(p, &error); },
+                                           [&] { return printer->Requests().size() == 1; });
+  EXPECT_EQ(text, nullptr);
+  EXPECT_EQ(error.code, 1005);
+  EXPECT_EQ(error.detail, nullptr);
+
+  int calls = 0;
+  const kqbidi_log_callback count = [](void* context, const std::uint8_t*, std::uint64_t) {
+    ++*static_cast<int*>(context);
+    return true;
+  };
+  error = {-7, "x"};
+  text = kq::testkit::RunPaced([&] { return kqbidictrl_fetch_parts_log(p, 946684800, 0, count, &calls, &error); },
+                               [&] { return printer->Requests().size() == 2; });
+  EXPECT_EQ(text, nullptr);
+  EXPECT_EQ(error.code, 1005);
+  EXPECT_EQ(error.detail, nullptr);
+  EXPECT_EQ(calls, 0);
+  kqbidi_close_printer(p);
 }
 
 TEST_F(DevlinkNetwork, DeviceIdBySnmp) {

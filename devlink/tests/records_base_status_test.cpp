@@ -332,13 +332,8 @@ TEST(RecordsBaseStatus, EveryPayloadLengthHasTheStagesOutcome) {
       const Outcome live = Attempt([&] { return KqBidi::LiveStatusDocument(payload, channel); });
       EXPECT_EQ(realtime.kind, size < 428 ? Outcome::kError : Outcome::kDocument);
       EXPECT_EQ(ex.kind, size < 692 ? Outcome::kError : Outcome::kDocument);
-      if (size < 856) {
-        EXPECT_EQ(live.kind, Outcome::kError);
-      } else if (size < 860) {
-        EXPECT_EQ(live.kind, Outcome::kRange);
-      } else {
-        EXPECT_EQ(live.kind, Outcome::kDocument);
-      }
+      // 856-859 bytes end inside the temperature: a cut-off reply like any shorter one.
+      EXPECT_EQ(live.kind, size < 860 ? Outcome::kError : Outcome::kDocument);
       for (const Outcome* o : {&realtime, &ex, &live}) {
         if (o->kind == Outcome::kError) {
           EXPECT_EQ(o->code, 1006);
@@ -446,18 +441,29 @@ TEST(RecordsBaseStatus, StagesAndComposers) {
   EXPECT_EQ(json(static_cast<const KqBidi::RealtimeStatusRecord&>(live)).size(), 55u);
   live = KqBidi::ParseLiveStatusRecord(SequenceRef(record.data(), 855), ok);
   EXPECT_FALSE(ok);
-  EXPECT_THROW((void)KqBidi::ParseLiveStatusRecord(SequenceRef(record.data(), 857), ok), std::out_of_range);
+  live = KqBidi::ParseLiveStatusRecord(SequenceRef(record.data(), 857), ok);  // inside the temperature
+  EXPECT_FALSE(ok);
 }
 
-TEST(RecordsBaseStatus, TextThatIsNotUtf8FailsTheSerialisation) {
-  Bytes record(428, 0);
-  record[264] = 0xFF;
-  EXPECT_THROW((void)KqBidi::RealtimeStatusDocument(SequenceRef(record), ReplyChannel::kMain),
-               nlohmann::json::type_error);
-  record[264] = 0xC3;  // é in UTF-8 passes unescaped
-  record[265] = 0xA9;
-  EXPECT_NE(KqBidi::RealtimeStatusDocument(SequenceRef(record), ReplyChannel::kMain).find("\"hostname\":\"\xC3\xA9\""),
-            std::string::npos);
+TEST(RecordsBaseStatus, TextThatIsNotUtf8KeepsTheDocument) {
+  // A job name the PC sent in code page 1252 ("Tée", "Ärmel") and a host name with a stray byte:
+  // the document is kept, each invalid byte of those fields is U+FFFD, the rest unchanged.
+  Bytes record(kLiveSize, 0);
+  Put(record, 264, {'p', 0xFF, 'q'});
+  Put(record, 432, {'T', 0xE9, 'e'});
+  Put(record, 564, {0xC4, 'r', 'm', 'e', 'l'});
+  Put(record, 844, {'A', 0xC3, 0xA9});  // é in UTF-8 passes unescaped
+  for (ReplyChannel channel : {ReplyChannel::kMain, ReplyChannel::kControl}) {
+    SCOPED_TRACE(static_cast<int>(channel));
+    const json doc = Parse(KqBidi::LiveStatusDocument(SequenceRef(record), channel));
+    EXPECT_EQ(doc.at("hostname"), "p\xEF\xBF\xBDq");
+    EXPECT_EQ(doc.at("current_job").at("name"),
+              "T\xEF\xBF\xBD"
+              "e");
+    EXPECT_EQ(doc.at("reserved_job").at("name"), "\xEF\xBF\xBDrmel");
+    EXPECT_EQ(doc.at("serial_number"), "A\xC3\xA9");
+    EXPECT_EQ(doc.at("current_job").at("job_id"), 0u);
+  }
 }
 
 }  // namespace

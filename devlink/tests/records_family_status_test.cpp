@@ -33,13 +33,9 @@ TEST_P(RecordsFamilyStatus, EveryLiveRecordLengthHasTheStagesOutcome) {
   SweepLengths(
       row.live, row.live_longest,
       [&](std::size_t n) {
-        if (n < b[0]) return Outcome::kError;
-        if (n < b[1]) return Outcome::kRange;
-        if (n < b[2]) return Outcome::kError;
-        if (n < b[3]) return Outcome::kRange;
-        if (n < b[4]) return Outcome::kError;
-        if (n < b[5]) return Outcome::kRange;
-        return Outcome::kDocument;
+        // The bounds mark where each sensor pair's temperature starts and ends: a record that
+        // ends inside a pair, or anywhere before the last humidity, is a cut-off reply (1006).
+        return n < b[5] ? Outcome::kError : Outcome::kDocument;
       },
       [&](std::size_t n, const json& doc) {
         EXPECT_EQ(doc.at("left_side").at("humidity"), n < b[6] ? 0 : 0x41414141);

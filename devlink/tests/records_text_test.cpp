@@ -203,6 +203,38 @@ TEST(RecordsSerialize, CompactSortedByKeyBytesNonAsciiUnescaped) {
             "\"errors_fatal_2\":2,\"name\":\"caf\xC3\xA9\",\"nothing\":null}");
 }
 
+TEST(RecordsTextForms, EveryByteOutsideValidUtf8BecomesOneReplacementCharacter) {
+  const std::string fffd = "\xEF\xBF\xBD";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string text;
+  } cases[] = {
+      {"ASCII unchanged", "Tee 01", "Tee 01"},
+      {"empty", "", ""},
+      {"valid two, three and four bytes unchanged", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80",
+       "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
+      {"a job name in code page 1252", "Caf\xE9 shirt", "Caf" + fffd + " shirt"},
+      {"two such bytes in a row", "\xE9\xE8", fffd + fffd},
+      {"a lone continuation byte", "a\x80z", "a" + fffd + "z"},
+      {"a sequence cut short: each of its bytes",
+       "\xE2\x82"
+       "A",
+       fffd + fffd + "A"},
+      {"a sequence cut by the end of the text", "A\xF0\x9F\x98", "A" + fffd + fffd + fffd},
+      {"overlong two bytes", "\xC0\xAF", fffd + fffd},
+      {"overlong three bytes", "\xE0\x80\xAF", fffd + fffd + fffd},
+      {"a surrogate", "\xED\xA0\x80", fffd + fffd + fffd},
+      {"above U+10FFFF", "\xF4\x90\x80\x80", fffd + fffd + fffd + fffd},
+      {"bytes that never start a sequence", "\xFE\xFF", fffd + fffd},
+      {"the highest code point unchanged", "\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(KqBidi::JsonTextOfBytes(c.bytes), c.text);
+  }
+}
+
 TEST(RecordsSerialize, InvalidUtf8FailsWithTheLibraryTypeError) {
   nlohmann::json doc = {{"hostname", std::string("ab\xFF")}};
   try {

@@ -226,28 +226,22 @@ int SendJobFile(const WCHAR* printer, const WCHAR* filePath, std::uint8_t option
 }
 
 int SendJobResource(const WCHAR* printer, const WCHAR* resourceName) {
+  // The resource first: a job that has nothing to print opens no spool job, so a missing
+  // pattern leaves nothing on the queue.
+  HMODULE self = GetModuleHandleW(nullptr);
+  HRSRC found = FindResourceW(self, resourceName, kResourceType);
+  if (!found) return kSendNoFile;
+  HGLOBAL loaded = LoadResource(self, found);
+  if (!loaded) return kSendResourceNotLoaded;
+  DWORD size = SizeofResource(self, found);
+  const void* data = LockResource(loaded);
+  if (size == 0 || !data) return kSendResourceEmpty;
+
   PrintJob* job = nullptr;
   int result = OpenPrintJob(&job, printer, kResourceDocumentName);
   if (result != kJobOk) {
     ClosePrintJob(&job);
     return result;
-  }
-  HMODULE self = GetModuleHandleW(nullptr);
-  HRSRC found = FindResourceW(self, resourceName, kResourceType);
-  if (!found) {
-    ClosePrintJob(&job);
-    return kSendNoFile;
-  }
-  HGLOBAL loaded = LoadResource(self, found);
-  if (!loaded) {
-    ClosePrintJob(&job);
-    return kSendResourceNotLoaded;
-  }
-  DWORD size = SizeofResource(self, found);
-  const void* data = LockResource(loaded);
-  if (size == 0 || !data) {
-    ClosePrintJob(&job);
-    return kSendResourceEmpty;
   }
   result = WritePrintJob(job, static_cast<const std::uint8_t*>(data), size);
   int closed = ClosePrintJob(&job);

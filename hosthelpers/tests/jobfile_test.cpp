@@ -267,6 +267,8 @@ TEST_F(JobFile, AnEmbeddedJobIsSentByteForByte) {
 
   EXPECT_EQ(SendJobResource(u"Printer", MAKEINTRESOURCEW(168)), kSendResourceEmpty);
   EXPECT_EQ(SendJobResource(u"Printer", MAKEINTRESOURCEW(999)), kSendNoFile);
+  EXPECT_EQ(sp::Jobs(u"Printer").size(), 1u) << "a job that has nothing to send opens no spool job";
+  EXPECT_EQ(SendJobResource(u"No such queue", MAKEINTRESOURCEW(999)), kSendNoFile) << "looked up before the queue";
   sp::InjectFault(u"Printer", sp::Fault::StartPage, ERROR_NOT_ENOUGH_MEMORY);
   EXPECT_EQ(SendJobResource(u"Printer", MAKEINTRESOURCEW(167)), kJobStartPageFailed);
 }

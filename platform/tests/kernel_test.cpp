@@ -482,10 +482,51 @@ TEST(Identity, ThreadsRunWithTheirProcesssIdentity) {
   EXPECT_EQ(token, nullptr);
   EXPECT_TRUE(RevertToSelf());
   EXPECT_TRUE(SetThreadToken(nullptr, nullptr));
+  EXPECT_EQ(kq::kernel::ImpersonatedClient(), u"");
   char dir[MAX_PATH];
   EXPECT_EQ(GetWindowsDirectoryA(dir, MAX_PATH), 10u);
   EXPECT_STREQ(dir, "C:\\Windows");
   EXPECT_EQ(GetWindowsDirectoryA(dir, 5), 11u);
+}
+
+TEST(Identity, AClientsRightsStopAtTheWindowsDirectoryUntilTheThreadRevertsToSelf) {
+  kq::testkit::TempHostRoot root;
+  kq::kernel::ClearImpersonationCalls();
+  kq::kernel::ImpersonateClient(u"operator");
+  HANDLE token = nullptr;
+  ASSERT_TRUE(OpenThreadToken(GetCurrentThread(), TOKEN_IMPERSONATE, TRUE, &token));
+  ASSERT_NE(token, nullptr);
+  struct Case {
+    const char16_t* path;
+    DWORD access, disposition;
+    bool allowed;
+  } cases[] = {
+      {u"C:\\Windows\\kqdata.kqd", GENERIC_WRITE, CREATE_ALWAYS, false},
+      {u"C:\\Windows\\System32\\new.dll", GENERIC_WRITE, CREATE_NEW, false},
+      {u"C:\\Temp\\client.txt", GENERIC_WRITE, CREATE_ALWAYS, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(kq::host::WideToUtf8(c.path));
+    HANDLE f = CreateFileW(c.path, c.access, 0, nullptr, c.disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_EQ(f != INVALID_HANDLE_VALUE, c.allowed);
+    if (!c.allowed) {
+      EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    }
+    if (f != INVALID_HANDLE_VALUE) CloseHandle(f);
+  }
+  ASSERT_TRUE(RevertToSelf());
+  EXPECT_EQ(kq::kernel::ImpersonatedClient(), u"");
+  HANDLE f = CreateFileW(u"C:\\Windows\\kqdata.kqd", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  EXPECT_NE(f, INVALID_HANDLE_VALUE) << "the process's own identity may write there";
+  if (f != INVALID_HANDLE_VALUE) CloseHandle(f);
+  ASSERT_TRUE(SetThreadToken(nullptr, token));
+  EXPECT_EQ(kq::kernel::ImpersonatedClient(), u"operator");
+  CloseHandle(token);
+  ASSERT_TRUE(SetThreadToken(nullptr, nullptr));
+  EXPECT_EQ(kq::kernel::ImpersonationCalls(),
+            (std::vector<std::string>{"OpenThreadToken", "denied C:\\Windows\\kqdata.kqd",
+                                      "denied C:\\Windows\\System32\\new.dll", "RevertToSelf -> ",
+                                      "SetThreadToken -> operator", "SetThreadToken -> "}));
 }
 
 }  // namespace

@@ -137,10 +137,12 @@ TEST_F(UiPicture, ChangesShowInTheNextPicture) {
   ASSERT_NE(Open(), nullptr);
   RECT check = Place(1302), bar = Place(1304);
   const int tickY = (check.top + check.bottom - 13) / 2;
-  // Disabled: the tick turns grey. Hidden: the control leaves the picture.
+  // Disabled: the tick turns grey. Hidden: the control leaves the picture. (The focus goes to OK,
+  // so that the empty edit shows no caret.)
   ASSERT_TRUE(ut::RunOnWindowThread(dlg_, [&] {
     EnableWindow(ut::Control(dlg_, 1302), FALSE);
     ShowWindow(ut::Control(dlg_, 1304), SW_HIDE);
+    SetFocus(ut::Control(dlg_, IDOK));
   }));
   ut::Picture p = ut::TakePicture(dlg_);
   EXPECT_EQ(p.At(check.left + 4, tickY + 7), GetSysColor(COLOR_GRAYTEXT));

@@ -1,5 +1,6 @@
 // Component objects, folders and temporary names, page images and the driver host.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -67,6 +68,29 @@ TEST(ShellFolders, FoldersAttributesAndTemporaryNames) {
   EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
   EXPECT_EQ(GetTempFileNameW(folder.c_str(), u"VLQ", 0x1A2B, a), 0x1A2Bu);
   EXPECT_EQ(std::u16string(a), folder + u"\\VLQ1A2B.TMP");
+}
+
+TEST(ShellFolders, AdministratorsAreTheListedUsersWhoMayWriteTheMachinesAreas) {
+  kq::testkit::TempHostRoot root;
+  EXPECT_TRUE(IsUserAnAdmin()) << "a machine without a list: every user";
+  kq::shell::SetAdministrators({u"operator", kq::spooler::CurrentUser()});
+  EXPECT_TRUE(IsUserAnAdmin());
+  kq::shell::SetAdministrators({u"operator"});
+  EXPECT_FALSE(IsUserAnAdmin());
+  kq::shell::SetAdministrators({});
+  EXPECT_FALSE(IsUserAnAdmin()) << "an empty list: nobody";
+  kq::shell::ClearAdministrators();
+  EXPECT_TRUE(IsUserAnAdmin());
+  // A system directory the process cannot write (the file system's own rule; the superuser
+  // writes everywhere, so there the check has nothing to refuse).
+  if (::geteuid() != 0) {
+    const fs::path system = root.path() / "Windows" / "System32";
+    fs::create_directories(system);
+    fs::permissions(system, fs::perms::owner_write, fs::perm_options::remove);
+    EXPECT_FALSE(IsUserAnAdmin());
+    fs::permissions(system, fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_TRUE(IsUserAnAdmin());
+  }
 }
 
 TEST(PageImages, PngRoundTripAndDamagedFiles) {

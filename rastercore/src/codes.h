@@ -6,7 +6,7 @@
 
 namespace kq::raster {
 
-// Exports and the image-processing handle (-20 .. -26).
+// Exports and the image-processing handle (-20 .. -27).
 enum class ExportCode : std::int32_t {
   CloseInvalidHandle = -20,
   BandInvalidHandle = -21,
@@ -14,7 +14,8 @@ enum class ExportCode : std::int32_t {
   EndPageInvalidHandle = -23,
   NoMemory = -24,
   NoStreamZeroOrSender = -25,
-  NoPrintMode = -26,  // also: a print mode with more groups than the page has streams
+  NoPrintMode = -26,
+  ModeNotForFile = -27,  // a print mode with more groups than the file-output layout has streams
 };
 
 // Band pipeline (-40 .. -54).

@@ -127,8 +127,9 @@ Result<Page*> Page::Open(const QDPlatenParam* platen, const QDImgProcessParam* p
 
   st->groupCount = setup.mode.groupCount;
   const int streams = p.OutputLayout == 1 ? st->groupCount + 1 : std::max(st->groupCount, 1);
-  // A print mode with more groups than the caller has streams cannot be written.
-  if (streams > kMaxStreams) return ExportCode::NoPrintMode;
+  // A print mode with more groups than the caller has streams cannot be written; only the
+  // file-output layout, with its extra header stream, can need more than there are.
+  if (streams > kMaxStreams) return ExportCode::ModeNotForFile;
   st->streamCount = streams;
   if (!callback) return ExportCode::NoStreamZeroOrSender;
 
@@ -170,6 +171,14 @@ Result<Page*> Page::Open(const QDPlatenParam* platen, const QDImgProcessParam* p
   // A page that writes a trans file has no raster groups.
   if (p.MaskMode == 1) st->groupCount = 0;
 
+  // The trans file this page reads is opened before anything is written, so that a missing or
+  // damaged file fails the open with nothing in the caller's streams.
+  if (p.MaskMode == 2) {
+    auto reader = MaskReader::Open(PathField(p.MaskFilePath));
+    if (!reader.ok()) return Result<Page*>::FromCode(reader.code());
+    st->maskReader = std::move(reader.value());
+  }
+
   FirstFailure status;
   if (p.OutputLayout == 1) status.Note(st->writers[0]->PageStart(nullptr));
   for (int g = 0; g < st->groupCount; ++g)
@@ -179,13 +188,6 @@ Result<Page*> Page::Open(const QDPlatenParam* platen, const QDImgProcessParam* p
   if (status.result().ok() && p.PlaneFileEnabled != 0 && p.PlaneFilePath[0] != 0) status.Note(ReplayPlaneFile(*st));
   Status result = status.result();
   if (!st->writers[0] || !st->senders[0]) result = ExportCode::NoStreamZeroOrSender;
-  if (p.MaskMode == 2) {
-    auto reader = MaskReader::Open(PathField(p.MaskFilePath));
-    if (!reader.ok())
-      result = Status::FromCode(reader.code());
-    else
-      st->maskReader = std::move(reader.value());
-  }
   if (!result.ok()) return Result<Page*>::FromCode(result.code());
 
   Page* page = new (std::nothrow) Page(std::move(st));
@@ -255,7 +257,8 @@ Status Page::BandWork(const BandInput& band) {
   const BITMAPINFOHEADER* header = band.header;
   // Buffers are sized from the header and the pipeline from the open width: they must agree.
   // A refused band leaves the page incomplete, so it latches the error like a failed one.
-  if (!header || header->biWidth != st.width || header->biHeight < 0 || header->biHeight > kMaxBandRows) {
+  // A band of no rows is as degenerate as a negative one: nothing would be allocated for it.
+  if (!header || header->biWidth != st.width || header->biHeight <= 0 || header->biHeight > kMaxBandRows) {
     st.errorLatched = true;
     return ExportCode::BadArgument;
   }

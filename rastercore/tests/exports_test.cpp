@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "platform/registry.h"
@@ -141,7 +142,7 @@ TEST_F(PageTest, APrintModeWithMoreGroupsThanStreamsIsRefused) {
   std::int32_t status = 0;
   param_.OutputLayout = 1;
   EXPECT_EQ(Open(&status), AllOnes());
-  EXPECT_EQ(status, -26);
+  EXPECT_EQ(status, -27) << "a mode of its own: it cannot be printed to a file";
   EXPECT_TRUE(sink_.calls().empty());
 
   param_.OutputLayout = 0;  // four streams, one per group
@@ -255,6 +256,7 @@ TEST_F(PageTest, ReadingATransFileBackFailsTheOpen) {
   std::int32_t status = 0;
   EXPECT_EQ(Open(&status), AllOnes());
   EXPECT_EQ(status, -851);
+  EXPECT_TRUE(sink_.calls().empty()) << "no lead-in, start command or header record was written";
 }
 
 TEST_F(PageTest, ABandOfAnotherWidthIsRefusedAndTheClosedPageHasNoEndCommand) {
@@ -271,6 +273,41 @@ TEST_F(PageTest, ABandOfAnotherWidthIsRefusedAndTheClosedPageHasNoEndCommand) {
   const std::size_t before = sink_.stream(0).size();
   EXPECT_EQ(CloseQDImgProcessParam(h), 0);
   EXPECT_EQ(sink_.stream(0).size(), before);
+}
+
+TEST_F(PageTest, ABandOfNoRowsIsRefusedAndLatchesTheError) {
+  struct Case {
+    const char* entry;
+    std::function<std::int32_t(ImageProcessHandle, const BITMAPINFOHEADER*)> call;
+  } cases[] = {
+      {"24-bit",
+       [](ImageProcessHandle h, const BITMAPINFOHEADER* hd) { return QDImgProcess(h, nullptr, hd, 0, 0, 0); }},
+      {"32-bit",
+       [](ImageProcessHandle h, const BITMAPINFOHEADER* hd) { return QDImgProcess_RGBA(h, nullptr, hd, 0, 0, 0); }},
+      {"32-bit with a special plane",
+       [](ImageProcessHandle h, const BITMAPINFOHEADER* hd) {
+         return QDImgProcess_RGBA_PT(h, nullptr, nullptr, hd, 0, 0, 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    for (bool afterABand : {false, true}) {
+      SCOPED_TRACE(afterABand ? "after a band of one row" : "as the first band");
+      std::int32_t status = 0;
+      ImageProcessHandle h = Open(&status);
+      ASSERT_EQ(status, 0);
+      BITMAPINFOHEADER header{};
+      header.biWidth = 64;
+      header.biHeight = 1;
+      if (afterABand) ASSERT_EQ(c.call(h, &header), 0);
+      header.biHeight = 0;
+      EXPECT_EQ(c.call(h, &header), -22);
+      EXPECT_EQ(QDEndPage(h, 0), 0) << "the error is latched: the page end does nothing";
+      const std::size_t before = sink_.stream(0).size();
+      EXPECT_EQ(CloseQDImgProcessParam(h), 0);
+      EXPECT_EQ(sink_.stream(0).size(), before) << "no end command";
+    }
+  }
 }
 
 TEST_F(PageTest, ABlackBandIsProcessedIntoRasterRows) {

@@ -54,9 +54,7 @@ std::vector<std::vector<std::uint16_t>> BruteForce(const TestPage& page, int wid
 
 // The incremental cutter as the pipeline drives it: each row pushed, the row m above flushed;
 // at the page end m pushes of no row bring out the last rows.
-std::vector<std::vector<std::uint16_t>> Incremental(const TestPage& page, int width, int rx, int ry, bool whereColour) {
-  const int m = std::max(rx, ry);
-  CutWhiteOutline2Impl cutter(rx, ry, width, whereColour);
+std::vector<std::vector<std::uint16_t>> Drive(CutWhiteOutline2& cutter, int m, const TestPage& page, int width) {
   std::deque<RasterRow> ring;
   std::vector<std::vector<std::uint16_t>> out;
   auto leave = [&] {
@@ -84,6 +82,11 @@ std::vector<std::vector<std::uint16_t>> Incremental(const TestPage& page, int wi
     if (!ring.empty()) leave();
   }
   return out;
+}
+
+std::vector<std::vector<std::uint16_t>> Incremental(const TestPage& page, int width, int rx, int ry, bool whereColour) {
+  CutWhiteOutline2Impl cutter(rx, ry, width, whereColour);
+  return Drive(cutter, std::max(rx, ry), page, width);
 }
 
 TestPage RandomPage(int width, int rows, std::uint32_t seed, std::vector<int> blankRows) {
@@ -174,6 +177,47 @@ TEST(OutlineCutter, FactoryGivesTheNullCutterWithoutChokeOrWhite) {
   EXPECT_NE(dynamic_cast<CutWhiteOutline2Impl*>(MakeOutlineCutter(p, 8).get()), nullptr);
   p.WhiteInkUsed = 0;
   EXPECT_NE(dynamic_cast<NullCutWhiteOutline2*>(MakeOutlineCutter(p, 8).get()), nullptr);
+}
+
+TEST(OutlineCutter, ANegativeRadiusCutsNothingOnItsSideAndKeepsTheOtherSidesCut) {
+  // A 30 x 20 page of full white in rows 5-14 and columns 5-24, no white around it; the cutter
+  // as the factory makes it, driven with the delay the pipeline gives it (the larger radius
+  // that is not negative).
+  struct Case {
+    int chokeX, chokeY;
+    int delay;
+    int firstRow, endRow, firstColumn, endColumn;  // the white that is kept
+  } cases[] = {
+      {-3, 2, 2, 7, 13, 5, 25},   // cut at the top and bottom only
+      {2, -1, 2, 5, 15, 7, 23},   // cut at the left and right only
+      {-2, -2, 0, 5, 15, 5, 25},  // nothing cut
+      {2, 2, 2, 7, 13, 7, 23},    // both sides, as a check of the table
+  };
+  const int width = 30, rows = 20;
+  TestPage page;
+  for (int r = 0; r < rows; ++r) {
+    TestRow row{std::vector<std::uint16_t>(width, 0), std::vector<std::uint16_t>(width, 0)};
+    if (r >= 5 && r < 15)
+      for (int x = 5; x < 25; ++x) row.white[x] = 4080;
+    page.push_back(row);
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "ChokeX " << c.chokeX << " ChokeY " << c.chokeY);
+    QDImgProcessParam p{};
+    p.WhiteInkUsed = 1;
+    p.ChokeX = c.chokeX;
+    p.ChokeY = c.chokeY;
+    const auto cutter = MakeOutlineCutter(p, width);
+    const auto out = Drive(*cutter, c.delay, page, width);
+    ASSERT_EQ(out.size(), static_cast<std::size_t>(rows));
+    int wrong = 0;
+    for (int r = 0; r < rows; ++r)
+      for (int x = 0; x < width; ++x) {
+        const bool kept = r >= c.firstRow && r < c.endRow && x >= c.firstColumn && x < c.endColumn;
+        wrong += out[r][x] != (kept ? 4080 : 0);
+      }
+    EXPECT_EQ(wrong, 0);
+  }
 }
 
 }  // namespace

@@ -264,12 +264,31 @@ TEST_F(TransFile, AWrittenFileIsTheMaskOfALaterPage) {
 }
 
 TEST_F(TransFile, AMissingFileFailsTheOpenBeforeAnyOutput) {
-  param_.MaskMode = 2;
-  kq::raster::testing::SetName(param_.MaskFilePath, sizeof param_.MaskFilePath, "C:\\none.qdtr");
-  kq::raster::testing::UseGeneratedTables(param_, platen_);
-  std::int32_t status = 0;
-  EXPECT_EQ(OpenQDImgProcessParam(&platen_, &param_, 16, &sink_, StreamSink::Callback, &status), AllOnes());
-  EXPECT_EQ(status, -851);
+  {
+    // A file that is not a trans file: a row record where the header should be.
+    std::ofstream out(root_.path() / "damaged.qdtr", std::ios::binary);
+    const std::uint8_t row[16] = {0x23, 0x23, 0, 0x56, 0, 0, 0, 8};
+    out.write(reinterpret_cast<const char*>(row), sizeof row);
+  }
+  struct Case {
+    const char* path;
+    std::int32_t status;
+  } cases[] = {{"C:\\none.qdtr", -851}, {"C:\\damaged.qdtr", -852}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    for (std::int32_t layout : {1, 2}) {
+      SCOPED_TRACE(layout);
+      param_.MaskMode = 2;
+      param_.OutputLayout = layout;
+      kq::raster::testing::SetName(param_.MaskFilePath, sizeof param_.MaskFilePath, c.path);
+      kq::raster::testing::UseGeneratedTables(param_, platen_);
+      sink_ = StreamSink();
+      std::int32_t status = 0;
+      EXPECT_EQ(OpenQDImgProcessParam(&platen_, &param_, 16, &sink_, StreamSink::Callback, &status), AllOnes());
+      EXPECT_EQ(status, c.status);
+      EXPECT_TRUE(sink_.calls().empty()) << "nothing reached the callback";
+    }
+  }
 }
 
 }  // namespace

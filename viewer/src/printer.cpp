@@ -91,7 +91,10 @@ int MapSendResult(int sendResult, int* shownCode) {
     case hosthelpers::kJobStartPageFailed: shown = -5; break;
     case hosthelpers::kJobWriteFailed:
     case hosthelpers::kJobShortWrite: shown = -6; break;
-    default:  // sent; a failure while closing the job is not reported
+    // A job that could not be ended never reaches the printer: the send failed.
+    case hosthelpers::kJobEndPageFailed: shown = -7; break;
+    case hosthelpers::kJobEndDocFailed: shown = -8; break;
+    default:  // sent
       message = 0;
       break;
   }

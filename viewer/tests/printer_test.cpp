@@ -135,6 +135,16 @@ TEST_F(Printers, SendsTheFileAndMapsFailures) {
   sp::InjectFault(u"PLVM", sp::Fault::StartDoc, 5);
   EXPECT_EQ(toFile.Send(u"C:\\Users\\op\\job.qdv6e", 5, &shown), IDS_COMM_ERROR);
   EXPECT_EQ(shown, -4);
+  sp::ClearFaults(u"PLVM");
+  // A job the spooler cannot end never reaches the printer.
+  sp::InjectFault(u"PLVM", sp::Fault::EndPage, 5);
+  EXPECT_EQ(toFile.Send(u"C:\\Users\\op\\job.qdv6e", 5, &shown), IDS_COMM_ERROR);
+  EXPECT_EQ(shown, -7);
+  sp::ClearFaults(u"PLVM");
+  sp::InjectFault(u"PLVM", sp::Fault::EndDoc, 5);
+  EXPECT_EQ(toFile.Send(u"C:\\Users\\op\\job.qdv6e", 5, &shown), IDS_COMM_ERROR);
+  EXPECT_EQ(shown, -8);
+  sp::ClearFaults(u"PLVM");
 }
 
 TEST(PrinterSend, ResultsOfTheSenderMapToMessagesAndShownCodes) {
@@ -144,7 +154,7 @@ TEST(PrinterSend, ResultsOfTheSenderMapToMessagesAndShownCodes) {
     int shown;
   } cases[] = {
       {0, 0, 0},     {-1, 572, -1}, {-2, 571, -3}, {-3, 571, -4}, {-4, 571, -5},
-      {-6, 571, -6}, {-7, 571, -6}, {-8, 0, 0},    {-9, 0, 0},    {-5, 0, 0},
+      {-6, 571, -6}, {-7, 571, -6}, {-8, 571, -7}, {-9, 571, -8}, {-5, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.result);

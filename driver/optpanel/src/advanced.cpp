@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "driver/ansi_text.h"
 #include "platform/host.h"
 
 namespace kq::optpanel {
@@ -33,15 +34,6 @@ std::int32_t* ColorValue(AdvancedExchangeRecord& r, std::size_t i) {
 
 void ValueText(DialogControls& c, int bar, int value) { c.SetText(value, Decimal(c.Pos(bar))); }
 
-std::u16string FromAnsi(const char* text) {
-  const int need = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
-  if (need <= 1) return {};
-  std::u16string wide(static_cast<std::size_t>(need), u'\0');
-  MultiByteToWideChar(CP_ACP, 0, text, -1, wide.data(), need);
-  wide.resize(static_cast<std::size_t>(need - 1));
-  return wide;
-}
-
 void FillColorList(DialogControls& c, const AdvancedState& st) {
   c.ResetList(kColorList);
   const int n = static_cast<int>(st.colors.size()) + (st.customSet ? 1 : 0);
@@ -62,14 +54,14 @@ ColorItem ColorListItem(const AdvancedState& st, int k) {
       std::snprintf(text, sizeof text, "Custom (%u,%u,%u)", st.customColor & 0xFF, (st.customColor >> 8) & 0xFF,
                     (st.customColor >> 16) & 0xFF);
       item.color = st.customColor;
-      item.text = FromAnsi(text);
+      item.text = driver::AnsiToWide(text);
       return item;
     }
     --k;
   }
   if (k >= 0 && static_cast<std::size_t>(k) < st.colors.size()) {
     item.color = st.colors[k].color;
-    item.text = FromAnsi(st.colors[k].text);
+    item.text = driver::AnsiToWide(st.colors[k].text);
   }
   return item;
 }

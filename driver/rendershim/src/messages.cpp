@@ -24,6 +24,7 @@ constexpr unsigned kMsgDisconnected = 203;
 constexpr unsigned kMsgSpooler = 204;
 constexpr unsigned kMsgInternal = 205;
 constexpr unsigned kMsgTransFile = 206;
+constexpr unsigned kMsgModeNotForFile = 207;
 
 constexpr std::size_t kTextUnits = 200;  // the text buffer, terminator included
 
@@ -41,7 +42,8 @@ unsigned MessageIdOf(int code) {
       std::find(std::begin(disconnected), std::end(disconnected), code) != std::end(disconnected))
     return kMsgDisconnected;
   if (code == -401) return kMsgSpooler;
-  if (code == -496) return kMsgTransFile;
+  if (code == kCodeTransFileMissing) return kMsgTransFile;
+  if (code == kRasterModeNotForFile) return kMsgModeNotForFile;
   return kMsgInternal;
 }
 
@@ -131,6 +133,12 @@ void SendMessengerMessage(const std::u16string& text) {
 
       const DWORD w = WaitForSingleObject(communication, INFINITE);
       if (w == WAIT_OBJECT_0 || w == WAIT_ABANDONED) {
+        // The spooler thread renders as the user who prints, whose rights do not reach the
+        // Windows directory: the file is written with the spooler's own identity, and the
+        // user's token is put back right after.
+        HANDLE kept = nullptr;
+        const bool impersonating = OpenThreadToken(GetCurrentThread(), TOKEN_IMPERSONATE, TRUE, &kept) != FALSE;
+        RevertToSelf();
         const std::u16string path = MessageFilePathW();
         HANDLE file =
             CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -138,6 +146,10 @@ void SendMessengerMessage(const std::u16string& text) {
           DWORD written = 0;
           WriteFile(file, record.data(), static_cast<DWORD>(record.size()), &written, nullptr);
           CloseHandle(file);
+        }
+        if (impersonating) {
+          SetThreadToken(nullptr, kept);
+          CloseHandle(kept);
         }
         ReleaseMutex(communication);
       }

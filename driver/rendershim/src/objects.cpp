@@ -95,6 +95,7 @@ HRESULT RenderObject::ResetPDEV(PDEVOBJ* oldPdev, PDEVOBJ* newPdev) {
     // The page's handle and sink stay with the old PDEV.
     to->imageHandle = nullptr;
     to->sink = nullptr;
+    to->sinkFailed = false;
   }
   return S_OK;
 }
@@ -134,12 +135,27 @@ HRESULT RenderObject::WritePrinter(PDEVOBJ* pdev, void* buffer, DWORD length, DW
   return ok ? S_OK : E_FAIL;
 }
 
+namespace {
+
+// Hands all size bytes to the spooler: a queue may take fewer than it is given in one call, and
+// the rest follows in further calls. A call that fails, or takes nothing, fails the write.
+BOOL WriteWhole(HANDLE printer, const std::uint8_t* data, DWORD size) {
+  while (size > 0) {
+    DWORD done = 0;
+    if (!::WritePrinter(printer, data, size, &done) || done == 0 || done > size) return FALSE;
+    data += done;
+    size -= done;
+  }
+  return TRUE;
+}
+
+}  // namespace
+
 BOOL RenderObject::SpoolWrite(PDEVOBJ* pdev, const void* data, DWORD length) {
   if (!data || length == 0) {
     // Flush.
     if (fill_ == 0) return TRUE;
-    DWORD done = 0;
-    const BOOL ok = ::WritePrinter(pdev->hPrinter, buffer_, fill_, &done);
+    const BOOL ok = WriteWhole(pdev->hPrinter, buffer_, fill_);
     fill_ = 0;
     return ok;
   }
@@ -150,8 +166,7 @@ BOOL RenderObject::SpoolWrite(PDEVOBJ* pdev, const void* data, DWORD length) {
     std::memcpy(buffer_ + fill_, bytes, room);
     bytes += room;
     left -= room;
-    DWORD done = 0;
-    if (!::WritePrinter(pdev->hPrinter, buffer_, kSpoolBufferSize, &done)) return FALSE;
+    if (!WriteWhole(pdev->hPrinter, buffer_, kSpoolBufferSize)) return FALSE;
     fill_ = 0;
   }
   std::memcpy(buffer_ + fill_, bytes, left);

@@ -88,7 +88,7 @@ OutputSink* CreateOutputSink(PDEVOBJ* pdev, IPrintOemDriverUni* services, int* c
 }
 
 void DestroyOutputSink(OutputSink* sink) {
-  if (!sink || sink == FailedSinkMarker()) return;
+  if (!sink) return;
   for (int i = 0; i < kTempStreams; ++i) CloseAndDelete(sink, i);
   delete sink;
 }
@@ -150,7 +150,7 @@ int CopyTempFileToSpool(OutputSink* sink, int index) {
 std::int32_t WriteOutputCallback(const void* data, std::uint32_t size, void* context, std::int32_t padTo4,
                                  std::int32_t streamIndex, std::int32_t copyStream) {
   auto* sink = static_cast<OutputSink*>(context);
-  if (!sink || sink == FailedSinkMarker()) return kCodeTempWrite;
+  if (!sink) return kCodeTempWrite;
   if (copyStream != 0) return CopyTempFileToSpool(sink, streamIndex);
   if (streamIndex == 0) return SpoolWrite(sink, data, size, padTo4);
   return AppendTempFile(sink, data, size, padTo4, streamIndex);

@@ -16,8 +16,6 @@ namespace {
 
 using kq::driver::OemPrivateDevmode;
 
-OutputSink g_failedSink;  // address only: the marker of a page start without a usable sink
-
 OemPrivateDevmode* PartOf(PDEVOBJ* pdev) { return pdev ? static_cast<OemPrivateDevmode*>(pdev->pOEMDM) : nullptr; }
 
 // The page's failures reach the user once: a blocking message per band would hold the job.
@@ -45,8 +43,6 @@ void SetPathIfEmpty(char (&field)[260], const std::string& path) {
 
 }  // namespace
 
-OutputSink* FailedSinkMarker() { return &g_failedSink; }
-
 OEMPDEV* CreatePdevState(const DRVENABLEDATA* host) {
   auto* state = new (std::nothrow) OEMPDEV();
   if (!state) return nullptr;
@@ -66,9 +62,9 @@ OEMPDEV* CreatePdevState(const DRVENABLEDATA* host) {
 void FreePdevState(OEMPDEV* state) { delete state; }
 
 void AbandonOpenPage(OEMPDEV* state) {
-  if (state->pageEnded) return;
+  if (state->pageState == PageState::Ended) return;
   // The spool stream takes nothing more: an unfinished page must not end as if complete.
-  if (state->sink && state->sink != FailedSinkMarker()) state->sink->services = nullptr;
+  if (state->sink) state->sink->services = nullptr;
   if (state->transWriter) {
     CloseQDMakeTransFileParam(state->transWriter);
     state->transWriter = nullptr;
@@ -92,7 +88,7 @@ int BeginImagePage(PDEVOBJ* pdev, OEMPDEV* state, IPrintOemDriverUni* services, 
   int code = 0;
   OutputSink* sink = CreateOutputSink(pdev, services, &code);
   if (!sink) {
-    state->sink = FailedSinkMarker();
+    state->sinkFailed = true;
     return code;
   }
   state->sink = sink;
@@ -121,8 +117,8 @@ int BeginImagePage(PDEVOBJ* pdev, OEMPDEV* state, IPrintOemDriverUni* services, 
 }
 
 int EndImagePage(PDEVOBJ*, OEMPDEV* state) {
-  if (state->pageEnded == 1) return 0;
-  state->pageEnded = 1;
+  if (state->pageState == PageState::Ended) return 0;
+  state->pageState = PageState::Ended;
   if (state->transWriter) {
     CloseQDMakeTransFileParam(state->transWriter);
     state->transWriter = nullptr;
@@ -133,19 +129,19 @@ int EndImagePage(PDEVOBJ*, OEMPDEV* state) {
     c = CloseQDImgProcessParam(state->imageHandle);
     state->imageHandle = nullptr;
   }
-  if (state->sink) {
-    if (state->sink == FailedSinkMarker()) {
-      s = kCodeBadCopies;
-    } else {
-      DestroyOutputSink(state->sink);
-      s = 0;
-    }
+  if (state->sinkFailed) {
+    s = kCodeBadCopies;
+    state->sinkFailed = false;
+  } else if (state->sink) {
+    DestroyOutputSink(state->sink);
     state->sink = nullptr;
   }
   const int low = std::min(s, c);
   const int result = low < 0 ? low : e;
   // Failures already reported by the page start or by rastercore's own latch.
-  if (result == -23 || result == -874 || result == -20 || result == -2) return 0;
+  if (result == kRasterEndPageInvalidHandle || result == kRasterTransCloseInvalid ||
+      result == kRasterCloseInvalidHandle || result == kCodeBadCopies)
+    return 0;
   Report(state, result);
   return result;
 }
@@ -167,17 +163,19 @@ HRESULT ProcessBand(PDEVOBJ* pdev, OEMPDEV* state, IPrintOemDriverUni* services,
     std::memcpy(path, part->transFilePath, sizeof part->transFilePath);
     if (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) return fail(kCodeTransFileMissing);
   }
-  if (state->firstBand == 1) {
+  if (state->pageState == PageState::FirstBandDue) {
     status = BeginImagePage(pdev, state, services, header->biWidth);
     if (part->outputMode == 1) {
       std::int32_t writerStatus = 0;
       state->transWriter =
           OpenQDMakeTransFileParam(state->imageHandle, header->biWidth, part->resolution, part->platen, &writerStatus);
-      status = writerStatus;
+      // The page start's own failure is the one the user is told of, not the writer's that
+      // follows from it.
+      if (status >= 0) status = writerStatus;
     }
-    state->firstBand = 0;
+    state->pageState = PageState::Printing;
   }
-  if (state->pageEnded) return S_OK;
+  if (state->pageState == PageState::Ended) return S_OK;
   if (status < 0) return fail(status);
 
   const std::uint8_t* band = params->bBlankBand == 1 ? nullptr : bits;
@@ -199,20 +197,20 @@ HRESULT ProcessBand(PDEVOBJ* pdev, OEMPDEV* state, IPrintOemDriverUni* services,
 
 void HandleCommand(PDEVOBJ* pdev, OEMPDEV* state, IPrintOemDriverUni* services, RenderObject* object, DWORD id) {
   switch (id) {
-    case 10: return;
-    case 11:
+    case kCommandJobStart: return;
+    case kCommandJobEnd:
       // The job's last bytes wait in the buffer until here: a job that loses them is not
       // complete, and the user is told so.
       if (!object->SpoolWrite(pdev, nullptr, 0)) Report(state, kCodeSpoolWrite);
       return;
-    case 21:
+    case kCommandPageEnd:
       if (services) EndImagePage(pdev, state);
       return;
-    case 100:
-    case 105:
-    case 108:
-    case 110:
-    case 111: {
+    case kCommandResolution100:
+    case kCommandResolution105:
+    case kCommandResolution108:
+    case kCommandResolution110:
+    case kCommandResolution111: {
       const OemPrivateDevmode* part = PartOf(pdev);
       const std::int32_t resolution = part ? part->resolution : 0;
       std::int32_t x = 0, y = 0;
@@ -231,7 +229,7 @@ void HandleCommand(PDEVOBJ* pdev, OEMPDEV* state, IPrintOemDriverUni* services, 
       return;
     }
     default:
-      if (id >= 200) state->page.platenId = static_cast<std::int32_t>(id);
+      if (id >= kCommandFirstPlaten) state->page.platenId = static_cast<std::int32_t>(id);
       return;
   }
 }

@@ -206,11 +206,13 @@ bool OverrideBlockValid(const OemPrivateDevmode& part) {
 }
 
 bool OverrideFilmMode(const OemPrivateDevmode& part) {
-  return OverrideBlockValid(part) && part.OverrideWord(0x9C8) != 0;
+  return OverrideBlockValid(part) && OverridesAllowed() && part.OverrideWord(0x9C8) != 0;
 }
 
 int BuildImgProcessParam(PageParams& page, const OemPrivateDevmode& part) {
-  const bool valid = OverrideBlockValid(part);
+  // The machine setting gates the whole developer block, film printing included: a document's
+  // DEVMODE alone cannot switch the printer to film.
+  const bool valid = OverrideBlockValid(part) && OverridesAllowed();
   const bool film = valid && part.OverrideWord(0x9C8) != 0;
 
   char docName[129] = {};
@@ -222,7 +224,7 @@ int BuildImgProcessParam(PageParams& page, const OemPrivateDevmode& part) {
 
   page.platenParams = BuildPlatenParam(copy);
   page.imageParams = BuildImageParam(copy, part.filePort);
-  if (valid && OverridesAllowed()) {
+  if (valid) {
     ApplyOverrides(part, page.imageParams, page.platenParams);
     page.imageParams.AutoSettingEnabled = 0;
   } else {

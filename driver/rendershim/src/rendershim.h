@@ -31,6 +31,30 @@ constexpr int kCodeTempWrite = -494;
 constexpr int kCodeCopyIndex = -495;
 constexpr int kCodeTransFileMissing = -496;
 
+// rastercore's codes that the page end does not report again: a page whose start failed has no
+// handle (or the open's invalid one) and no trans-file writer, and its failure was shown when it
+// happened.
+constexpr int kRasterCloseInvalidHandle = -20;
+constexpr int kRasterEndPageInvalidHandle = -23;
+constexpr int kRasterTransCloseInvalid = -874;
+// rastercore's code for a print mode that needs more streams than the file-output layout has.
+constexpr int kRasterModeNotForFile = -27;
+
+// ---- Commands of the printer description -----------------------------------------------------------
+
+enum CommandId : DWORD {
+  kCommandJobStart = 10,
+  kCommandJobEnd = 11,
+  kCommandPageEnd = 21,
+  // The resolution commands: each sets the resolution codes from the job's DEVMODE.
+  kCommandResolution100 = 100,
+  kCommandResolution105 = 105,
+  kCommandResolution108 = 108,
+  kCommandResolution110 = 110,
+  kCommandResolution111 = 111,
+  kCommandFirstPlaten = 200,  // this id and every one above names the platen
+};
+
 // ---- Output sink -----------------------------------------------------------------------------------
 
 constexpr int kTempStreams = 3;
@@ -61,23 +85,27 @@ int CreateTempFile(WCHAR* path, HANDLE* file);
 
 struct TransFileWriterTag;
 
+// Where the one page of a PDEV stands. The state is set only when the PDEV is created (and
+// carried over by ResetPDEV), so later pages of the same device context find the page ended.
+enum class PageState {
+  FirstBandDue,  // no band yet: the next band starts the page
+  Printing,      // started (or its start failed); bands go to rastercore
+  Ended,         // the page-end command came: bands are accepted without work
+};
+
 // The plug-in's state of one PDEV.
 struct OEMPDEV {
   PFN savedDdi[29] = {};  // the host's function of each hook, in hook-table order
   PageParams page{};      // imageParams, platenParams and the platen id
-  std::int32_t firstBand = 1;
-  std::int32_t pageEnded = 0;
+  PageState pageState = PageState::FirstBandDue;
   ImageProcessHandle imageHandle = nullptr;
-  // The page's sink: none (null), the failed-sink marker or the sink.
-  OutputSink* sink = nullptr;
+  OutputSink* sink = nullptr;  // the page's sink, once its start has made it
+  bool sinkFailed = false;     // the page start could not make its sink
   TransFileWriterHandle transWriter = nullptr;
   // A page shows at most one message: every failed band still fails, but only the first
   // failure of the page reaches the user (a blocking message per band would hold the job).
   bool messageShown = false;
 };
-
-// The sink value of a page start that failed to make its sink.
-OutputSink* FailedSinkMarker();
 
 OEMPDEV* CreatePdevState(const DRVENABLEDATA* host);
 void FreePdevState(OEMPDEV* state);
@@ -99,7 +127,7 @@ void HandleCommand(PDEVOBJ* pdev, OEMPDEV* state, IPrintOemDriverUni* services, 
 // ---- Messages -------------------------------------------------------------------------------------
 
 inline constexpr char16_t kMessageCaption[] = u"KQV-6 Polytint PLVM";
-// String id of a code's message (200..206).
+// String id of a code's message (200..207).
 unsigned MessageIdOf(int code);
 LANGID ReadDriverLanguage();
 void QDLog(int code);

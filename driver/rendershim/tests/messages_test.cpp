@@ -42,9 +42,9 @@ TEST(DriverMessages, CodesChooseTheirTexts) {
   const struct {
     int code;
     unsigned id;
-  } cases[] = {{-5, 200},   {-712, 200}, {-63, 200},  {-4, 201},   {-492, 201},   {-422, 202}, {-493, 203},
-               {-480, 203}, {-470, 203}, {-475, 203}, {-410, 203}, {-469, 205},   {-481, 205}, {-401, 204},
-               {-496, 206}, {-2, 205},   {-1, 205},   {-494, 205}, {-100000, 205}};
+  } cases[] = {{-5, 200},   {-712, 200}, {-63, 200},  {-4, 201},   {-492, 201}, {-422, 202}, {-493, 203},
+               {-480, 203}, {-470, 203}, {-475, 203}, {-410, 203}, {-469, 205}, {-481, 205}, {-401, 204},
+               {-496, 206}, {-27, 207},  {-26, 205},  {-2, 205},   {-1, 205},   {-494, 205}, {-100000, 205}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
     EXPECT_EQ(MessageIdOf(c.code), c.id);
@@ -59,10 +59,16 @@ TEST(DriverMessages, TextsCarryTheirCodeInTheChosenLanguage) {
   EXPECT_EQ(text, u"Internal Error") << "code 0 adds nothing";
   ASSERT_EQ(DriverMessageText(201, 1031, -4, text), 0);
   EXPECT_EQ(text, u"Die Datei konnte nicht geöffnet werden.(-4)");
-  for (LANGID lang : {1036, 1040, 3082}) {
+  ASSERT_EQ(DriverMessageText(207, 1033, -27, text), 0);
+  EXPECT_EQ(text,
+            u"This print mode cannot be printed to a file.\nTurn off White/Color Pause, or print to the "
+            u"printer.(-27)");
+  for (LANGID lang : {1031, 1036, 1040, 3082}) {
     SCOPED_TRACE(lang);
     EXPECT_EQ(DriverMessageText(203, lang, -410, text), 0);
     EXPECT_NE(text.find(u"(-410)"), std::u16string::npos);
+    EXPECT_EQ(DriverMessageText(207, lang, -27, text), 0) << "every language says it";
+    EXPECT_NE(text.find(u"(-27)"), std::u16string::npos);
   }
   for (LANGID lang : {1041, 2052, 1042}) {
     SCOPED_TRACE(lang);
@@ -182,6 +188,24 @@ TEST(DriverMessages, TheResidentMessengerGetsTheTextInItsFile) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(peer.record + 4)), text);
   for (std::size_t i = 4 + text.size(); i < 2024; ++i) ASSERT_EQ(peer.record[i], 0) << i;
   EXPECT_EQ(MessageFile(root).size(), 2024u) << "the file stays";
+}
+
+TEST(DriverMessages, ASenderThatImpersonatesTheUserWritesTheFileAsTheSpoolerAndImpersonatesAgain) {
+  kq::testkit::TempHostRoot root;
+  MessengerPeer peer;
+  // The spooler's thread renders as the user who prints.
+  kq::kernel::ImpersonateClient(u"operator");
+  kq::kernel::ClearImpersonationCalls();
+  SendMessengerMessage(u"Printer Disconnected(-410)");
+  peer.Join();
+  const std::vector<std::string> calls = kq::kernel::ImpersonationCalls();
+  const std::u16string after = kq::kernel::ImpersonatedClient();
+  kq::kernel::ImpersonateClient(u"");
+  EXPECT_EQ(calls, (std::vector<std::string>{"OpenThreadToken", "RevertToSelf -> ", "SetThreadToken -> operator"}))
+      << "no refused file between them";
+  EXPECT_EQ(after, u"operator") << "the user's token is back on the thread";
+  ASSERT_EQ(peer.read, 2024u) << "the file was written";
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(peer.record + 4)), "Printer Disconnected(-410)");
 }
 
 TEST(DriverMessages, ASenderDoesNotWaitForEverBehindAnotherOne) {

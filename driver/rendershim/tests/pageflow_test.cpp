@@ -207,6 +207,29 @@ TEST_F(PageFlow, LaterPagesOfTheDeviceContextAreDiscarded) {
   }
 }
 
+TEST_F(PageFlow, EachDeviceContextPrintsItsPageAsAJobOfItsOwn) {
+  JobScript s = Script();
+  s.pages = {Solid(64, 40, 200, 30, 30), Solid(64, 40, 30, 200, 30)};
+  s.newDcPerPage = true;
+  const JobResult r = Run(s);
+  ASSERT_EQ(r.hr, S_OK);
+  EXPECT_EQ(fake::Get().calls, (std::vector<std::string>{"Open", "Band", "Band", "Band", "EndPage", "Close", "Open",
+                                                         "Band", "Band", "Band", "EndPage", "Close"}));
+  ASSERT_EQ(r.bandResults.size(), 6u);
+  for (HRESULT hr : r.bandResults) EXPECT_EQ(hr, S_OK);
+  ASSERT_EQ(r.jobIds.size(), 2u);
+  EXPECT_NE(r.jobIds[0], r.jobIds[1]);
+  for (DWORD id : r.jobIds) EXPECT_EQ(kq::spooler::JobBytes(id), ThreeBandJob());
+  int enabled = 0, disabled = 0;
+  for (const std::string& call : r.calls) {
+    enabled += call == "EnablePDEV";
+    disabled += call == "DisablePDEV";
+  }
+  EXPECT_EQ(enabled, 2);
+  EXPECT_EQ(disabled, 2);
+  EXPECT_EQ(TempFiles(), 0u);
+}
+
 TEST_F(PageFlow, ABlankBandReachesRastercoreWithoutBits) {
   JobScript s = Script();
   PageImage page = Solid(64, 40, 255, 255, 255);
@@ -306,6 +329,22 @@ TEST_F(PageFlow, AFailedPageStartFailsEveryBandAndShowsOneMessage) {
       {"platen table missing", [this](JobScript&) { fs::remove(root.DriverFolder() / "KQV6PT.qdpi"); },
        u"Some of Printer Driver files are missing.\nPlease reinstall.(-5)"},
       {"open fails", [](JobScript&) { fake::Get().script.openStatus = -26; }, u"Internal Error(-26)"},
+      {"platen table missing, making a trans file",
+       [this](JobScript& s) {
+         fs::remove(root.DriverFolder() / "KQV6PT.qdpi");
+         s.editPart = [](std::vector<std::uint8_t>& part) {
+           reinterpret_cast<OemPrivateDevmode*>(part.data())->outputMode = 1;
+         };
+       },
+       u"Some of Printer Driver files are missing.\nPlease reinstall.(-5)"},
+      {"print mode not for a file, making a trans file",
+       [](JobScript& s) {
+         fake::Get().script.openStatus = -27;
+         s.editPart = [](std::vector<std::uint8_t>& part) {
+           reinterpret_cast<OemPrivateDevmode*>(part.data())->outputMode = 1;
+         };
+       },
+       u"This print mode cannot be printed to a file.\nTurn off White/Color Pause, or print to the printer.(-27)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -371,6 +410,24 @@ TEST_F(PageFlow, ALostEndOfTheJobIsShownAsASpoolerError) {
   kq::spooler::InjectFault(u"KQV-6 PLVM", kq::spooler::Fault::Write, ERROR_WRITE_FAULT);
   const JobResult r = Run(Script());
   for (HRESULT hr : r.bandResults) EXPECT_EQ(hr, S_OK);
+  EXPECT_EQ(Messages(), std::vector<std::u16string>{u"Spooler Error(-401)"});
+  kq::spooler::ClearFaults(u"KQV-6 PLVM");
+}
+
+TEST_F(PageFlow, AQueueThatTakesLessThanItIsGivenGetsTheWholeJob) {
+  // The plug-in's buffer reaches the spooler at the job end in one block; the queue takes at
+  // most 7 bytes a call.
+  kq::spooler::LimitWrites(u"KQV-6 PLVM", 7);
+  const JobResult r = Run(Script());
+  ASSERT_TRUE(r.pluginSpools);
+  for (HRESULT hr : r.bandResults) EXPECT_EQ(hr, S_OK);
+  EXPECT_EQ(Bytes(r), ThreeBandJob()) << "the rest of each block followed";
+  EXPECT_TRUE(Messages().empty());
+
+  // A queue that takes nothing fails the write: the user hears of it.
+  kq::spooler::LimitWrites(u"KQV-6 PLVM", 0);
+  const JobResult none = Run(Script());
+  EXPECT_EQ(Bytes(none), std::string());
   EXPECT_EQ(Messages(), std::vector<std::u16string>{u"Spooler Error(-401)"});
   kq::spooler::ClearFaults(u"KQV-6 PLVM");
 }

@@ -228,10 +228,13 @@ TEST_F(ParamBuilders, HeightFromThePart) {
 TEST_F(ParamBuilders, FilmPrintingUsesFilmValuesAfterGarmentNormalising) {
   ValidOverrides(true);
   part_.twoLayerWhite = 1;  // cleared by the film rules only if the normaliser saw film; it does not
+  AllowOverrides(1);
   ASSERT_EQ(BuildImgProcessParam(page_, part_), 0);
   EXPECT_EQ(page_.platenParams.FilmMode, 2);
   EXPECT_EQ(page_.imageParams.FastMode, 1);
-  EXPECT_EQ(page_.imageParams.WhiteAmount, 150);     // film whiteness at highlight 5
+  // (The film whiteness is replaced by the block's own white amount, which the overrides
+  // apply along with film printing.)
+  EXPECT_EQ(page_.imageParams.WhiteAmount, 0);
   EXPECT_EQ(page_.imageParams.MaskDerivedValue, 4);  // film pass count at 1200 x 1200
   EXPECT_EQ(page_.imageParams.TwoLayerWhiteOn, 1);
 }
@@ -258,6 +261,20 @@ TEST_F(ParamBuilders, OverridesNeedTheMachineSetting) {
   EXPECT_STREQ(page_.imageParams.CalibrationTablePath, "C:\\evil\\calibration.qdc");
   EXPECT_EQ(page_.platenParams.ChecksumMode, 1);
   EXPECT_EQ(page_.imageParams.AutoSettingEnabled, 0);
+}
+
+TEST_F(ParamBuilders, FilmPrintingNeedsTheMachineSettingAsTheOtherOverridesDo) {
+  ValidOverrides(true);
+  for (bool stored : {false, true}) {
+    SCOPED_TRACE(stored ? "the setting is 0" : "no setting");
+    if (stored) AllowOverrides(0);
+    ASSERT_EQ(BuildImgProcessParam(page_, part_), 0);
+    EXPECT_EQ(page_.platenParams.FilmMode, 0);
+    EXPECT_EQ(page_.imageParams.FastMode, 0);
+    EXPECT_EQ(page_.imageParams.HalftoneType, 0);
+    EXPECT_EQ(page_.imageParams.AutoSettingEnabled, 1);
+    EXPECT_FALSE(OverrideFilmMode(part_));
+  }
 }
 
 TEST_F(ParamBuilders, OverrideBlockWithoutBothValidityWordsIsIgnored) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common_ui.h"
+#include "driver/ansi_text.h"
 #include "driver/platen_table.h"
 #include "hosthelpers/hostenv.h"
 #include "main_page.h"
@@ -351,7 +352,8 @@ void InitMainPage(DialogControls& c, PageState& st, OemPrivateDevmode& part) {
     c.ResetList(kPlatenList);
     st.platenIds.clear();
     for (std::size_t i = 0; i < table.entries.size() && i < kMaxPlatens; ++i) {
-      std::u16string name = Ascii(table.entries[i].name);
+      // The table is an ANSI text: its names are widened through the machine's code page.
+      std::u16string name = driver::AnsiToWide(table.entries[i].name);
       if (name.size() > 32) name.resize(32);
       c.AddItem(kPlatenList, name);
       st.platenIds.push_back(table.entries[i].id);

@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "driver/devmode.h"
 #include "fake_controls.h"
 #include "main_page.h"
+#include "platform/host.h"
 #include "testkit/hostroot.h"
 #include "testkit/platen_table.h"
 
@@ -232,6 +234,22 @@ TEST_F(MainPage, LeavingThePageStoresPlatenAndResolution) {
   LeaveMainPage(c_, st_, part_);
   EXPECT_EQ(part_.platen, 5) << "nothing selected keeps the platen";
   EXPECT_EQ(part_.resolution, 4) << "no radio reads as HQ here";
+}
+
+TEST_F(MainPage, PlatenNamesAreReadInTheMachinesAnsiCodePage) {
+  // Two names in the Cyrillic page 1251: "Малый" and "Большой 16x21".
+  {
+    std::ofstream out(root_.DriverFolder() / "KQV6PT.qdpi", std::ios::binary);
+    out << "platens\nNum: 2\n"
+        << "203,\xCC\xE0\xEB\xFB\xE9,9600,12600,-600,-591\n"
+        << "204,\xC1\xEE\xEB\xFC\xF8\xEE\xE9 16x21,9600,12600,-600,-591\n";
+  }
+  kq::host::SetAnsiCodePage(1251);
+  Init();
+  ASSERT_EQ(c_[kPlatenList].items.size(), 2u);
+  EXPECT_EQ(c_[kPlatenList].items[0], u"Малый");
+  EXPECT_EQ(c_[kPlatenList].items[1], u"Большой 16x21");
+  EXPECT_EQ(c_.Sel(kPlatenList), 0) << "the defaults' platen 3 is id 203";
 }
 
 TEST_F(MainPage, AnUnreadablePlatenTableLeavesTheListEmpty) {

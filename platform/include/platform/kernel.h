@@ -19,7 +19,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "platform/win.h"
 
@@ -84,9 +87,13 @@ KQ_PLATFORM_API DWORD GetCurrentThreadId();
 // The calling thread's pseudo handle (it needs no closing).
 KQ_PLATFORM_API HANDLE GetCurrentThread();
 
-// Impersonation. The stand-in runs every thread with its process's own identity: no thread
-// holds an impersonation token (OpenThreadToken fails with ERROR_NO_TOKEN), RevertToSelf and
-// SetThreadToken succeed and change nothing.
+// Impersonation. Threads run with their process's own identity unless a test makes one
+// impersonate a client (kq::kernel::ImpersonateClient), as the spooler's threads do for the
+// user who prints. OpenThreadToken gives an impersonating thread a handle of its token and
+// fails with ERROR_NO_TOKEN otherwise; RevertToSelf ends the calling thread's impersonation;
+// SetThreadToken (thread null: the calling thread) puts a token back, or with a null token
+// ends it. A thread that impersonates a client has the client's rights: it may not create or
+// write files in the Windows directory (ERROR_ACCESS_DENIED).
 constexpr DWORD ERROR_NO_TOKEN = 1008;
 constexpr DWORD TOKEN_IMPERSONATE = 0x0004;
 constexpr DWORD TOKEN_QUERY = 0x0008;
@@ -149,6 +156,18 @@ class Object {
 KQ_PLATFORM_API HANDLE AddHandle(std::shared_ptr<Object> object);
 // The object of a handle, or null (ERROR_INVALID_HANDLE) when it is not one.
 KQ_PLATFORM_API std::shared_ptr<Object> FindHandle(HANDLE handle);
+
+// Makes the calling thread impersonate a client (empty: stop), as a test plays a spooler
+// thread that renders for a user.
+KQ_PLATFORM_API void ImpersonateClient(std::u16string_view client);
+// The client the calling thread impersonates, or empty.
+KQ_PLATFORM_API std::u16string ImpersonatedClient();
+// Every impersonation call of the process in order ("OpenThreadToken", "RevertToSelf",
+// "SetThreadToken"), each with the client the calling thread impersonates after it, as
+// "RevertToSelf -> " or "SetThreadToken -> client"; and the file creations that a client's
+// rights refused, as "denied C:\path".
+KQ_PLATFORM_API std::vector<std::string> ImpersonationCalls();
+KQ_PLATFORM_API void ClearImpersonationCalls();
 
 // Thread registration. Threads of CreateThread are registered for their lifetime; any other
 // thread (a test's helper, a peer program's main thread) may register itself.

@@ -2,6 +2,9 @@
 // temporary file names. Paths are Windows paths below the host root.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "platform/win.h"
 
 constexpr int CSIDL_PERSONAL = 0x0005;
@@ -67,3 +70,17 @@ static_assert(sizeof(WIN32_FIND_DATAW) == 592);
 KQ_PLATFORM_API HANDLE FindFirstFileW(LPCWSTR pattern, WIN32_FIND_DATAW* data);
 KQ_PLATFORM_API BOOL FindNextFileW(HANDLE find, WIN32_FIND_DATAW* data);
 KQ_PLATFORM_API BOOL FindClose(HANDLE find);
+
+// Whether the process runs with the machine's administrator rights, as a program whose
+// manifest asks for them expects: its user (CurrentUser) is one of the machine's administrators
+// (the host root's machine.json "administrators" list; a root without the list makes every user
+// one), and the process may write the machine-wide areas of the host root (the system
+// directory, the registry hive and the spooler's store).
+KQ_PLATFORM_API BOOL IsUserAnAdmin();
+
+namespace kq::shell {
+// The machine's administrators by user name (an empty list: nobody); ClearAdministrators goes
+// back to a machine without the list.
+KQ_PLATFORM_API void SetAdministrators(const std::vector<std::u16string>& users);
+KQ_PLATFORM_API void ClearAdministrators();
+}  // namespace kq::shell

@@ -188,6 +188,51 @@ KQ_PLATFORM_API std::vector<MenuItem> SystemMenu(HWND window);
 KQ_PLATFORM_API bool DropFiles(HWND window, const std::vector<std::u16string>& paths, POINT point = {0, 0});
 // Moves the mouse over a window at a client point (WM_MOUSEMOVE to it).
 KQ_PLATFORM_API bool MouseMove(HWND window, POINT point);
+// ---- Acting through the input path ------------------------------------------------------------
+
+// These act as the person at the desktop does, through the same path a display backend feeds: the
+// events go to the top-level window's thread, which hit-tests them and delivers the messages a
+// real mouse and keyboard give, so what is tested is the controls' own reaction (and a hidden,
+// disabled or covered control takes nothing, as on the desktop). Points are in the given window's
+// client coordinates and may lie outside it; without one, the middle of its client area. Keys go
+// where the keyboard focus is. Each returns false, doing nothing, when the window is gone or not
+// shown, and settles after the events. Separate clicks are never taken for a double click.
+// modifiers: MK_SHIFT, MK_CONTROL held with the mouse.
+KQ_PLATFORM_API bool ClickAt(HWND window, POINT point, UINT modifiers = 0);
+KQ_PLATFORM_API bool ClickAt(HWND window);
+KQ_PLATFORM_API bool DoubleClickAt(HWND window, POINT point);
+KQ_PLATFORM_API bool RightClickAt(HWND window, POINT point);
+// A press and a release of the left button, apart (a drag is a press, moves and a release).
+KQ_PLATFORM_API bool MouseDownAt(HWND window, POINT point, UINT modifiers = 0);
+KQ_PLATFORM_API bool MouseUpAt(HWND window, POINT point, UINT modifiers = 0);
+KQ_PLATFORM_API bool MouseMoveTo(HWND window, POINT point, UINT modifiers = 0);
+// Press at from, move to to in a few steps, release there.
+KQ_PLATFORM_API bool DragTo(HWND window, POINT from, POINT to);
+// delta: WHEEL_DELTA a notch, positive away from the user.
+KQ_PLATFORM_API bool WheelAt(HWND window, POINT point, int delta);
+// A key pressed and released with the keys held around it (VK_SHIFT, VK_CONTROL, VK_MENU), as the
+// keyboard gives it to the focus of window's top-level window.
+KQ_PLATFORM_API bool Keystroke(HWND window, int key, std::initializer_list<int> held = {});
+// A key going down (repeat: auto-repeat while held) or up.
+KQ_PLATFORM_API bool KeyDown(HWND window, int key, bool repeat = false);
+KQ_PLATFORM_API bool KeyUp(HWND window, int key);
+// Text typed or composed (an input method's result) at the focus, as the desktop's text input
+// gives it.
+KQ_PLATFORM_API bool TypeText(HWND window, std::u16string_view text);
+// The desktop's own acts on a top-level window: activating it or taking that away, its close box,
+// moving it (its client area's top-left to a screen point), minimising or restoring it.
+KQ_PLATFORM_API bool DesktopActivate(HWND top, bool active);
+KQ_PLATFORM_API bool DesktopClose(HWND top);
+KQ_PLATFORM_API bool DesktopMove(HWND top, POINT screen);
+KQ_PLATFORM_API bool DesktopMinimize(HWND top, bool minimized);
+// Where the caret of the focus window of top's thread is, in top's client coordinates; false when
+// it shows none.
+KQ_PLATFORM_API bool CaretIn(HWND top, RECT* rect);
+// The desktop's clipboard text as the window system sees it (false: none), and setting it as
+// another program would.
+KQ_PLATFORM_API bool ClipboardText(std::u16string* text);
+KQ_PLATFORM_API void SetClipboardText(std::u16string_view text);
+
 // Posts or sends a message as the window's thread gets it, then settles.
 KQ_PLATFORM_API bool Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Runs a function on the window's thread (it may call any window function there), then settles.

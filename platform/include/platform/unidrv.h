@@ -754,7 +754,9 @@ struct JobScript {
   // page done so far and its rows in all. Runs on the caller's thread, inside RunJob.
   std::function<void(std::size_t page, int rowsDone, int rows)> bandDone;
   bool resetPdevBetweenPages = false;  // ResetPDEV onto a fresh PDEV before every later page
-  bool newDcPerPage = false;           // a new PDEV (a new DC) for every page
+  // A new device context for every page, as an application that prints each page as its own
+  // document: every page is enabled on a fresh PDEV and spooled as a job of its own.
+  bool newDcPerPage = false;
   // Faults of the host's services: DrvWriteSpoolBuf fails after this many successful calls
   // (-1: never); DrvGetStandardVariable fails.
   int failSpoolWriteAfter = -1;
@@ -764,8 +766,9 @@ struct JobScript {
 };
 
 struct JobResult {
-  HRESULT hr = S_OK;  // the first failure of the host's own steps
-  DWORD jobId = 0;
+  HRESULT hr = S_OK;                      // the first failure of the host's own steps
+  DWORD jobId = 0;                        // the first spooler job
+  std::vector<DWORD> jobIds;              // every spooler job, in order (one a device context)
   bool pluginSpools = false;              // the WritePrinter probe answered S_OK
   std::vector<std::string> calls;         // every call into the plug-in and its hooks, in order
   std::vector<HRESULT> bandResults;       // ImageProcessing of every band, in order

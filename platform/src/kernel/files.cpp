@@ -9,6 +9,7 @@
 #include <string>
 
 #include "../host/wide_text.h"
+#include "kernel_objects.h"
 #include "platform/host.h"
 #include "platform/kernel.h"
 #include "platform/usb.h"
@@ -116,6 +117,16 @@ DWORD ErrorOf(int e) {
   }
 }
 
+bool UnderWindowsFolder(const std::filesystem::path& path) {
+  const std::filesystem::path windows = kq::host::MapPath(u"C:\\Windows").lexically_normal();
+  const std::filesystem::path p = path.lexically_normal();
+  auto w = windows.begin();
+  auto q = p.begin();
+  for (; w != windows.end() && !w->empty(); ++w, ++q)
+    if (q == p.end() || *q != *w) return false;
+  return true;
+}
+
 HANDLE Open(const std::u16string& name, DWORD access, DWORD share, DWORD disposition) {
   if (name.empty() || disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -125,6 +136,13 @@ HANDLE Open(const std::u16string& name, DWORD access, DWORD share, DWORD disposi
   std::error_code ec;
   if (!std::filesystem::is_directory(path.parent_path(), ec)) {
     SetLastError(ERROR_PATH_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
+  // A client's rights do not reach into the Windows directory.
+  const bool changes = (access & GENERIC_WRITE) != 0 || disposition != OPEN_EXISTING;
+  if (changes && !kq::kernel::ImpersonatedClient().empty() && UnderWindowsFolder(path)) {
+    kq::kernel::detail::NoteImpersonationCall("denied " + kq::host::WideToUtf8(name));
+    SetLastError(ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;
   }
   if (std::filesystem::is_directory(path, ec)) {

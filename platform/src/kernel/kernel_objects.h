@@ -48,4 +48,7 @@ class ThreadObject final : public Waitable {
 // Abandons the mutexes the calling thread still owns (at its end).
 void AbandonOwnedMutexes();
 
+// Adds an entry to the process's log of impersonation calls (ImpersonationCalls).
+void NoteImpersonationCall(std::string call);
+
 }  // namespace kq::kernel::detail

@@ -428,12 +428,90 @@ DWORD GetCurrentProcessId() { return static_cast<DWORD>(::getpid()); }
 
 HANDLE GetCurrentThread() { return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-2)); }
 
-BOOL OpenThreadToken(HANDLE, DWORD, BOOL, HANDLE* token) {
-  if (token) *token = nullptr;
-  SetLastError(ERROR_NO_TOKEN);
-  return FALSE;
+namespace {
+
+// An impersonation token: the client it stands for.
+struct Token final : kq::kernel::Object {
+  explicit Token(std::u16string c) : client(std::move(c)) {}
+  std::u16string client;
+};
+
+// The client each thread impersonates; empty for the process's own identity.
+thread_local std::u16string t_client;
+
+struct ImpersonationLog {
+  std::mutex lock;
+  std::vector<std::string> calls;
+};
+ImpersonationLog& Impersonations() {
+  static ImpersonationLog log;
+  return log;
 }
 
-BOOL RevertToSelf() { return TRUE; }
+}  // namespace
 
-BOOL SetThreadToken(HANDLE*, HANDLE) { return TRUE; }
+namespace kq::kernel {
+
+void detail::NoteImpersonationCall(std::string call) {
+  ImpersonationLog& log = Impersonations();
+  std::lock_guard guard(log.lock);
+  log.calls.push_back(std::move(call));
+}
+
+void ImpersonateClient(std::u16string_view client) { t_client.assign(client); }
+std::u16string ImpersonatedClient() { return t_client; }
+
+std::vector<std::string> ImpersonationCalls() {
+  ImpersonationLog& log = Impersonations();
+  std::lock_guard guard(log.lock);
+  return log.calls;
+}
+
+void ClearImpersonationCalls() {
+  ImpersonationLog& log = Impersonations();
+  std::lock_guard guard(log.lock);
+  log.calls.clear();
+}
+
+}  // namespace kq::kernel
+
+BOOL OpenThreadToken(HANDLE, DWORD, BOOL, HANDLE* token) {
+  kq::kernel::detail::NoteImpersonationCall("OpenThreadToken");
+  if (!token) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  *token = nullptr;
+  if (t_client.empty()) {
+    SetLastError(ERROR_NO_TOKEN);
+    return FALSE;
+  }
+  *token = kq::kernel::AddHandle(std::make_shared<Token>(t_client));
+  return TRUE;
+}
+
+BOOL RevertToSelf() {
+  t_client.clear();
+  kq::kernel::detail::NoteImpersonationCall("RevertToSelf -> ");
+  return TRUE;
+}
+
+BOOL SetThreadToken(HANDLE* thread, HANDLE token) {
+  // Only the calling thread's token can be set here.
+  if (thread && *thread != GetCurrentThread()) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (token) {
+    auto t = std::dynamic_pointer_cast<Token>(kq::kernel::FindHandle(token));
+    if (!t) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return FALSE;
+    }
+    t_client = t->client;
+  } else {
+    t_client.clear();
+  }
+  kq::kernel::detail::NoteImpersonationCall("SetThreadToken -> " + kq::host::WideToUtf8(t_client));
+  return TRUE;
+}

@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include "../host/machine_store.h"
 #include "../host/wide_text.h"
 #include "platform/host.h"
 #include "platform/spooler.h"
@@ -158,3 +159,52 @@ UINT GetTempFileNameW(LPCWSTR folder, LPCWSTR prefix, UINT unique, WCHAR* out) {
   SetLastError(ERROR_FILE_EXISTS);
   return 0;
 }
+
+namespace {
+
+// Whether the process may create files in a folder of the root (the nearest folder that exists
+// when it is not made yet).
+bool Writable(fs::path folder) {
+  std::error_code ec;
+  while (!folder.empty() && !fs::is_directory(folder, ec)) {
+    const fs::path parent = folder.parent_path();
+    if (parent == folder) break;
+    folder = parent;
+  }
+  return !folder.empty() && ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+}  // namespace
+
+BOOL IsUserAnAdmin() {
+  const nlohmann::json machine = kq::host::detail::ReadMachine();
+  if (machine.contains("administrators")) {
+    const nlohmann::json& list = machine.at("administrators");
+    if (!list.is_array()) return FALSE;
+    const std::string user = kq::host::WideToUtf8(kq::spooler::CurrentUser());
+    bool listed = false;
+    for (const auto& name : list) listed = listed || (name.is_string() && name.get<std::string>() == user);
+    if (!listed) return FALSE;
+  }
+  const fs::path root = kq::host::Root();
+  return Writable(kq::host::MapPath(u"C:\\Windows\\System32")) && Writable(root / "registry") &&
+                 Writable(root / "spooler")
+             ? TRUE
+             : FALSE;
+}
+
+namespace kq::shell {
+
+void SetAdministrators(const std::vector<std::u16string>& users) {
+  kq::host::detail::ChangeMachine([&](nlohmann::json& doc) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const auto& u : users) list.push_back(kq::host::WideToUtf8(u));
+    doc["administrators"] = list;
+  });
+}
+
+void ClearAdministrators() {
+  kq::host::detail::ChangeMachine([](nlohmann::json& doc) { doc.erase("administrators"); });
+}
+
+}  // namespace kq::shell

@@ -66,7 +66,7 @@ void SetShown(HWND w, bool shown) {
 }
 
 // Shows the wizard's buttons as the flags say.
-void ApplyButtons(HWND sheet, const SheetData& d) {
+void ShowButtons(HWND sheet, const SheetData& d) {
   if (!d.wizard) return;
   HWND back = Button(sheet, IDC_PS_BACK), next = Button(sheet, IDC_PS_NEXT), finish = Button(sheet, IDC_PS_FINISH);
   if (d.finishText) {
@@ -88,6 +88,12 @@ void ApplyButtons(HWND sheet, const SheetData& d) {
     SetShown(next, true);
     EnableWindow(next, (d.buttons & PSWIZB_NEXT) ? TRUE : FALSE);
   }
+}
+
+// The buttons as the flags say, and the default button's look with them (Finish in Next's place).
+void ApplyButtons(HWND sheet, const SheetData& d) {
+  ShowButtons(sheet, d);
+  if (HWND focus = GetFocus(); focus && IsChild(sheet, focus)) FocusMoved(focus);
 }
 
 int IndexOfId(const SheetData& d, LRESULT id) {
@@ -293,25 +299,90 @@ void RemovePage(HWND sheet, SheetData& d, int index) {
     SetCurrent(d, d.current - 1);
   }
 }
+int IndexOfPage(const SheetData& d, HPROPSHEETPAGE p) {
+  for (std::size_t i = 0; i < d.pages.size(); ++i)
+    if (d.pages[i].psp == p) return static_cast<int>(i);
+  return -1;
+}
 
-LRESULT SheetProc(HWND sheet, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto d = DataFor(sheet);
-  if (!d) return DefDlgProcW(sheet, message, wParam, lParam);
-  if (message == PressMessage()) {
-    Press(sheet, *d, static_cast<int>(wParam));
-    return 0;
-  }
-  auto indexOfPage = [&](HPROPSHEETPAGE p) {
-    for (std::size_t i = 0; i < d->pages.size(); ++i)
-      if (d->pages[i].psp == p) return static_cast<int>(i);
-    return -1;
-  };
+// The page flow: the first page, moves to a page, changes to apply, and the sheet's result.
+LRESULT FlowMessage(HWND sheet, SheetData* d, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG: {
       ApplyButtons(sheet, *d);
       if (!Activate(sheet, *d, d->start, 1) && d->start != 0) Activate(sheet, *d, 0, 1);
       return TRUE;
     }
+    case PSM_SETCURSEL: {
+      int i = lParam ? IndexOfPage(*d, reinterpret_cast<HPROPSHEETPAGE>(lParam)) : static_cast<int>(wParam);
+      int dir = i < d->current ? -1 : 1;
+      return ChangeTo(sheet, *d, i, dir) ? TRUE : FALSE;
+    }
+    case PSM_SETCURSELID: {
+      int i = IndexOfId(*d, lParam);
+      return ChangeTo(sheet, *d, i, i < d->current ? -1 : 1) ? TRUE : FALSE;
+    }
+    case PSM_GETCURRENTPAGEHWND: return d->ended ? 0 : reinterpret_cast<LRESULT>(CurrentWindow(*d));
+    case PSM_GETRESULT: return d->ended ? d->result : -1;
+    case PSM_CHANGED:
+      if (HWND apply = Button(sheet, IDC_PS_APPLYNOW)) EnableWindow(apply, TRUE);
+      return 0;
+    case PSM_UNCHANGED:
+      if (HWND apply = Button(sheet, IDC_PS_APPLYNOW)) EnableWindow(apply, FALSE);
+      return 0;
+    case PSM_APPLY: return ApplyAll(sheet, *d, false) ? TRUE : FALSE;
+    case PSM_RESTARTWINDOWS: d->result = ID_PSRESTARTWINDOWS; return 0;
+    case PSM_REBOOTSYSTEM: d->result = ID_PSREBOOTSYSTEM; return 0;
+    case PSM_QUERYSIBLINGS:
+      for (auto& p : d->pages)
+        if (p.window)
+          if (LRESULT r = SendMessageW(p.window, PSM_QUERYSIBLINGS, wParam, lParam)) return r;
+      return 0;
+    default: return DefDlgProcW(sheet, message, wParam, lParam);
+  }
+}
+
+// The pages: added, inserted, removed, and found by index, window, handle or template id.
+LRESULT PagesMessage(HWND sheet, SheetData* d, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case PSM_HWNDTOINDEX:
+      for (std::size_t i = 0; i < d->pages.size(); ++i)
+        if (d->pages[i].window == reinterpret_cast<HWND>(wParam)) return static_cast<LRESULT>(i);
+      return -1;
+    case PSM_INDEXTOHWND: return wParam < d->pages.size() ? reinterpret_cast<LRESULT>(d->pages[wParam].window) : 0;
+    case PSM_PAGETOINDEX: return IndexOfPage(*d, reinterpret_cast<HPROPSHEETPAGE>(lParam));
+    case PSM_INDEXTOPAGE: return wParam < d->pages.size() ? reinterpret_cast<LRESULT>(d->pages[wParam].psp) : 0;
+    case PSM_IDTOINDEX: return IndexOfId(*d, lParam);
+    case PSM_INDEXTOID: return wParam < d->pages.size() ? TemplateIdOf(d->pages[wParam].psp) : 0;
+    case PSM_ADDPAGE:
+    case PSM_INSERTPAGE: {
+      auto p = reinterpret_cast<HPROPSHEETPAGE>(lParam);
+      if (!p) return FALSE;
+      std::size_t at = d->pages.size();
+      if (message == PSM_INSERTPAGE) {
+        if (IS_INTRESOURCE(reinterpret_cast<void*>(wParam))) {
+          at = std::min<std::size_t>(wParam, d->pages.size());
+        } else {
+          int after = IndexOfPage(*d, reinterpret_cast<HPROPSHEETPAGE>(wParam));
+          at = after < 0 ? 0 : static_cast<std::size_t>(after) + 1;
+        }
+      }
+      Lock lock(Mutex());
+      d->pages.insert(d->pages.begin() + static_cast<std::ptrdiff_t>(at), SheetPage{p, nullptr});
+      if (d->current >= static_cast<int>(at)) ++d->current;
+      return TRUE;
+    }
+    case PSM_REMOVEPAGE:
+      RemovePage(sheet, *d,
+                 lParam ? IndexOfPage(*d, reinterpret_cast<HPROPSHEETPAGE>(lParam)) : static_cast<int>(wParam));
+      return 0;
+    default: return DefDlgProcW(sheet, message, wParam, lParam);
+  }
+}
+
+// The buttons and texts: presses, the wizard's buttons, the default button, titles.
+LRESULT ButtonsMessage(HWND sheet, SheetData* d, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
     case WM_COMMAND: {
       int b = ButtonFor(LOWORD(static_cast<DWORD>(wParam)));
       if (b >= 0 && HIWORD(static_cast<DWORD>(wParam)) == BN_CLICKED) {
@@ -333,62 +404,9 @@ LRESULT SheetProc(HWND sheet, UINT message, WPARAM wParam, LPARAM lParam) {
       ApplyButtons(sheet, *d);
       return 0;
     case PSM_PRESSBUTTON: PostMessageW(sheet, PressMessage(), wParam, 0); return 0;
-    case PSM_SETCURSEL: {
-      int i = lParam ? indexOfPage(reinterpret_cast<HPROPSHEETPAGE>(lParam)) : static_cast<int>(wParam);
-      int dir = i < d->current ? -1 : 1;
-      return ChangeTo(sheet, *d, i, dir) ? TRUE : FALSE;
-    }
-    case PSM_SETCURSELID: {
-      int i = IndexOfId(*d, lParam);
-      return ChangeTo(sheet, *d, i, i < d->current ? -1 : 1) ? TRUE : FALSE;
-    }
-    case PSM_GETCURRENTPAGEHWND: return d->ended ? 0 : reinterpret_cast<LRESULT>(CurrentWindow(*d));
-    case PSM_GETRESULT: return d->ended ? d->result : -1;
-    case PSM_HWNDTOINDEX:
-      for (std::size_t i = 0; i < d->pages.size(); ++i)
-        if (d->pages[i].window == reinterpret_cast<HWND>(wParam)) return static_cast<LRESULT>(i);
-      return -1;
-    case PSM_INDEXTOHWND: return wParam < d->pages.size() ? reinterpret_cast<LRESULT>(d->pages[wParam].window) : 0;
-    case PSM_PAGETOINDEX: return indexOfPage(reinterpret_cast<HPROPSHEETPAGE>(lParam));
-    case PSM_INDEXTOPAGE: return wParam < d->pages.size() ? reinterpret_cast<LRESULT>(d->pages[wParam].psp) : 0;
-    case PSM_IDTOINDEX: return IndexOfId(*d, lParam);
-    case PSM_INDEXTOID: return wParam < d->pages.size() ? TemplateIdOf(d->pages[wParam].psp) : 0;
-    case PSM_ADDPAGE:
-    case PSM_INSERTPAGE: {
-      auto p = reinterpret_cast<HPROPSHEETPAGE>(lParam);
-      if (!p) return FALSE;
-      std::size_t at = d->pages.size();
-      if (message == PSM_INSERTPAGE) {
-        if (IS_INTRESOURCE(reinterpret_cast<void*>(wParam)))
-          at = std::min<std::size_t>(wParam, d->pages.size());
-        else
-          at = static_cast<std::size_t>(indexOfPage(reinterpret_cast<HPROPSHEETPAGE>(wParam)) + 1);
-      }
-      Lock lock(Mutex());
-      d->pages.insert(d->pages.begin() + static_cast<std::ptrdiff_t>(at), SheetPage{p, nullptr});
-      if (d->current >= static_cast<int>(at)) ++d->current;
-      return TRUE;
-    }
-    case PSM_REMOVEPAGE:
-      RemovePage(sheet, *d, lParam ? indexOfPage(reinterpret_cast<HPROPSHEETPAGE>(lParam)) : static_cast<int>(wParam));
-      return 0;
-    case PSM_CHANGED:
-      if (HWND apply = Button(sheet, IDC_PS_APPLYNOW)) EnableWindow(apply, TRUE);
-      return 0;
-    case PSM_UNCHANGED:
-      if (HWND apply = Button(sheet, IDC_PS_APPLYNOW)) EnableWindow(apply, FALSE);
-      return 0;
-    case PSM_APPLY: return ApplyAll(sheet, *d, false) ? TRUE : FALSE;
     case PSM_CANCELTOCLOSE:
       SetWindowTextW(Button(sheet, IDOK), u"Close");
       EnableWindow(Button(sheet, IDCANCEL), FALSE);
-      return 0;
-    case PSM_RESTARTWINDOWS: d->result = ID_PSRESTARTWINDOWS; return 0;
-    case PSM_REBOOTSYSTEM: d->result = ID_PSREBOOTSYSTEM; return 0;
-    case PSM_QUERYSIBLINGS:
-      for (auto& p : d->pages)
-        if (p.window)
-          if (LRESULT r = SendMessageW(p.window, PSM_QUERYSIBLINGS, wParam, lParam)) return r;
       return 0;
     case PSM_SETTITLEW: {
       std::u16string title;
@@ -412,6 +430,49 @@ LRESULT SheetProc(HWND sheet, UINT message, WPARAM wParam, LPARAM lParam) {
     case PSM_SETHEADERSUBTITLEW: return 0;
     case PSM_GETTABCONTROL: return reinterpret_cast<LRESULT>(GetDlgItem(sheet, IDC_PS_TABCONTROL));
     case PSM_ISDIALOGMESSAGE: return IsDialogMessageW(sheet, reinterpret_cast<MSG*>(lParam));
+    default: return DefDlgProcW(sheet, message, wParam, lParam);
+  }
+}
+
+LRESULT SheetProc(HWND sheet, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto d = DataFor(sheet);
+  if (!d) return DefDlgProcW(sheet, message, wParam, lParam);
+  if (message == PressMessage()) {
+    Press(sheet, *d, static_cast<int>(wParam));
+    return 0;
+  }
+  switch (message) {
+    case WM_INITDIALOG:
+    case PSM_SETCURSEL:
+    case PSM_SETCURSELID:
+    case PSM_GETCURRENTPAGEHWND:
+    case PSM_GETRESULT:
+    case PSM_CHANGED:
+    case PSM_UNCHANGED:
+    case PSM_APPLY:
+    case PSM_RESTARTWINDOWS:
+    case PSM_REBOOTSYSTEM:
+    case PSM_QUERYSIBLINGS: return FlowMessage(sheet, d.get(), message, wParam, lParam);
+    case PSM_HWNDTOINDEX:
+    case PSM_INDEXTOHWND:
+    case PSM_PAGETOINDEX:
+    case PSM_INDEXTOPAGE:
+    case PSM_IDTOINDEX:
+    case PSM_INDEXTOID:
+    case PSM_ADDPAGE:
+    case PSM_INSERTPAGE:
+    case PSM_REMOVEPAGE: return PagesMessage(sheet, d.get(), message, wParam, lParam);
+    case WM_COMMAND:
+    case DM_GETDEFID:
+    case PSM_SETWIZBUTTONS:
+    case PSM_PRESSBUTTON:
+    case PSM_CANCELTOCLOSE:
+    case PSM_SETTITLEW:
+    case PSM_SETFINISHTEXTW:
+    case PSM_SETHEADERTITLEW:
+    case PSM_SETHEADERSUBTITLEW:
+    case PSM_GETTABCONTROL:
+    case PSM_ISDIALOGMESSAGE: return ButtonsMessage(sheet, d.get(), message, wParam, lParam);
     case WM_NCDESTROY: {
       for (auto& p : d->pages) DestroyPropertySheetPage(p.psp);
       d->pages.clear();
@@ -577,6 +638,8 @@ INT_PTR PropertySheetW(LPCPROPSHEETHEADERW header) {
   if (disabledOwner) EnableWindow(owner, FALSE);
   INT_PTR result = RunModalLoop(sheet);
   if (disabledOwner && IsWindow(owner)) EnableWindow(owner, TRUE);
+  // The owner takes over as the active window (with its focus back) when the dialog goes.
+  if (disabledOwner && IsWindowVisible(owner) && !GetActiveWindow()) ActivateTop(owner, WA_ACTIVE);
   if (auto still = DataFor(sheet)) {
     Lock lock(Mutex());
     if (still->ended) result = still->result;

@@ -1,8 +1,10 @@
 // The test driver: reads window state directly and acts on a window's own thread, then waits
 // until the process is idle.
 #include <algorithm>
+#include <atomic>
 
 #include "frame.h"
+#include "input.h"
 #include "platform/imaging.h"
 #include "platform/kernel.h"
 #include "platform/uitest.h"
@@ -568,6 +570,160 @@ bool MouseMove(HWND window, POINT point) {
   Settle();
   return true;
 }
+
+// ---- The input form ----------------------------------------------------------------------------
+
+namespace {
+
+// The events' times: far enough apart that two clicks are never a double click, unless asked.
+DWORD NextTime(DWORD after) {
+  static std::atomic<DWORD> clock{1000000};
+  return clock.fetch_add(after) + after;
+}
+
+POINT Middle(HWND window) {
+  RECT r{};
+  GetClientRect(window, &r);
+  return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+// The top-level window of a shown window and a point of its client area in the top's.
+bool Locate(HWND window, POINT point, HWND* top, POINT* at) {
+  if (!IsWindow(window) || !IsWindowVisible(window)) return false;
+  *top = GetAncestor(window, GA_ROOT);
+  *at = point;
+  MapWindowPoints(window, *top, at, 1);
+  return *top != nullptr;
+}
+
+// After the events: the window's thread takes them (the caller's own thread takes them here, as
+// its loop would), and the process settles.
+void Taken(HWND top) {
+  if (ThreadOf(top) == GetCurrentThreadId()) {
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+      HWND root = m.hwnd ? GetAncestor(m.hwnd, GA_ROOT) : nullptr;
+      if (root && IsDialogWindow(root) && IsDialogMessageW(root, &m)) continue;
+      TranslateMessage(&m);
+      DispatchMessageW(&m);
+    }
+  }
+  Settle();
+}
+
+bool Button(HWND window, POINT point, input::Button button, bool down, UINT modifiers) {
+  HWND top;
+  POINT at;
+  if (!Locate(window, point, &top, &at)) return false;
+  input::MouseMove(top, at, modifiers, NextTime(1));
+  input::MouseButton(top, at, button, down, modifiers, NextTime(down ? 1 : 1000));
+  Taken(top);
+  return true;
+}
+
+bool Clicks(HWND window, POINT point, input::Button button, int count, UINT modifiers) {
+  HWND top;
+  POINT at;
+  if (!Locate(window, point, &top, &at)) return false;
+  input::MouseMove(top, at, modifiers, NextTime(1000));
+  for (int i = 0; i < count; ++i) {
+    input::MouseButton(top, at, button, true, modifiers, NextTime(10));
+    input::MouseButton(top, at, button, false, modifiers, NextTime(10));
+  }
+  NextTime(1000);
+  Taken(top);
+  return true;
+}
+
+bool ForTop(HWND window, const std::function<void(HWND)>& body) {
+  if (!IsWindow(window)) return false;
+  HWND top = GetAncestor(window, GA_ROOT);
+  if (!top) return false;
+  body(top);
+  Taken(top);
+  return true;
+}
+
+}  // namespace
+
+bool ClickAt(HWND window, POINT point, UINT modifiers) {
+  return Clicks(window, point, input::Button::Left, 1, modifiers);
+}
+bool ClickAt(HWND window) { return IsWindow(window) && ClickAt(window, Middle(window)); }
+bool DoubleClickAt(HWND window, POINT point) { return Clicks(window, point, input::Button::Left, 2, 0); }
+bool RightClickAt(HWND window, POINT point) { return Clicks(window, point, input::Button::Right, 1, 0); }
+bool MouseDownAt(HWND window, POINT point, UINT modifiers) {
+  return Button(window, point, input::Button::Left, true, modifiers);
+}
+bool MouseUpAt(HWND window, POINT point, UINT modifiers) {
+  return Button(window, point, input::Button::Left, false, modifiers);
+}
+
+bool MouseMoveTo(HWND window, POINT point, UINT modifiers) {
+  HWND top;
+  POINT at;
+  if (!Locate(window, point, &top, &at)) return false;
+  input::MouseMove(top, at, modifiers, NextTime(10));
+  Taken(top);
+  return true;
+}
+
+bool DragTo(HWND window, POINT from, POINT to) {
+  if (!MouseDownAt(window, from)) return false;
+  constexpr int kSteps = 4;
+  for (int i = 1; i <= kSteps; ++i)
+    MouseMoveTo(window, POINT{from.x + (to.x - from.x) * i / kSteps, from.y + (to.y - from.y) * i / kSteps});
+  return MouseUpAt(window, to);
+}
+
+bool WheelAt(HWND window, POINT point, int delta) {
+  HWND top;
+  POINT at;
+  if (!Locate(window, point, &top, &at)) return false;
+  input::MouseMove(top, at, 0, NextTime(10));
+  input::MouseWheel(top, at, delta, 0, NextTime(10));
+  Taken(top);
+  return true;
+}
+
+bool Keystroke(HWND window, int key, std::initializer_list<int> held) {
+  return ForTop(window, [&](HWND top) {
+    for (int k : held) input::Key(top, k, true, false, NextTime(10));
+    input::Key(top, key, true, false, NextTime(10));
+    input::Key(top, key, false, false, NextTime(10));
+    for (auto it = held.end(); it != held.begin();) input::Key(top, *--it, false, false, NextTime(10));
+  });
+}
+
+bool KeyDown(HWND window, int key, bool repeat) {
+  return ForTop(window, [&](HWND top) { input::Key(top, key, true, repeat, NextTime(10)); });
+}
+
+bool KeyUp(HWND window, int key) {
+  return ForTop(window, [&](HWND top) { input::Key(top, key, false, false, NextTime(10)); });
+}
+
+bool TypeText(HWND window, std::u16string_view text) {
+  return ForTop(window, [&](HWND top) { input::Text(top, text, NextTime(10)); });
+}
+
+bool DesktopActivate(HWND top, bool active) {
+  return ForTop(top, [&](HWND t) { input::Activate(t, active); });
+}
+bool DesktopClose(HWND top) {
+  return ForTop(top, [&](HWND t) { input::Close(t); });
+}
+bool DesktopMove(HWND top, POINT screen) {
+  return ForTop(top, [&](HWND t) { input::Moved(t, screen); });
+}
+bool DesktopMinimize(HWND top, bool minimized) {
+  return ForTop(top, [&](HWND t) { input::Minimized(t, minimized); });
+}
+
+bool CaretIn(HWND top, RECT* rect) { return input::CaretRect(top, rect); }
+
+bool ClipboardText(std::u16string* text) { return text && input::ClipboardText(*text); }
+void SetClipboardText(std::u16string_view text) { input::SetClipboardText(std::u16string(text)); }
 
 bool Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (!PostMessageW(window, message, wParam, lParam)) return false;

@@ -21,9 +21,21 @@ namespace kq::ui::detail {
 std::recursive_mutex& Mutex();
 using Lock = std::lock_guard<std::recursive_mutex>;
 
-// State of a built-in control, one kind per class.
+// A slider's, bar's or up-down's position and range.
+struct ControlPosition {
+  int pos = 0;
+  int min = 0;
+  int max = 0;
+};
+
+// State of a built-in control, one kind per class. The reads are for the test driver, under the
+// lock.
 struct ControlData {
   virtual ~ControlData() = default;
+  // The position and range of a control that has them; false for the other kinds.
+  virtual bool Position(ControlPosition&) const { return false; }
+  // The image a static control or a button shows.
+  virtual HANDLE Image() const { return nullptr; }
 };
 
 struct Surface;  // surface.h
@@ -48,6 +60,7 @@ struct DialogData {
   HFONT font = nullptr;
   bool ownsFont = false;
   WORD defId = IDOK;
+  HWND focusSave = nullptr;  // where the focus was when the dialog was last deactivated
 };
 
 struct Window {
@@ -83,6 +96,8 @@ struct Window {
   RECT update{};
   std::shared_ptr<Surface> surface;  // what its device contexts draw on (client-sized)
   HBRUSH background = nullptr;       // the class brush WM_ERASEBKGND paints with
+  UINT classStyle = 0;               // its class's CS_* bits
+  HCURSOR cursor = nullptr;          // its class's cursor, shown over its client area
   bool hasUpdate = false;
   bool paintDue = false;
   bool erase = false;
@@ -109,6 +124,22 @@ struct Timer {
   TIMERPROC proc;
 };
 
+// An event of the person at the desktop, queued for the thread of its top-level window until the
+// thread's loop takes it (input.h).
+struct InputEvent {
+  enum class Kind { MouseMove, MouseButton, MouseWheel, MouseLeave, Key, Text, Activate, Close, Moved, Minimized };
+  Kind kind = Kind::MouseMove;
+  HWND top = nullptr;
+  POINT point{0, 0};  // in the top-level window's client area (Moved: on the screen)
+  int button = 0;     // 0 left, 1 right, 2 middle
+  bool down = false;  // a press; Activate: active; Minimized: minimised
+  bool repeat = false;
+  UINT modifiers = 0;  // MK_SHIFT, MK_CONTROL
+  int value = 0;       // the wheel's delta, or the virtual key
+  std::u16string text;
+  DWORD time = 0;
+};
+
 struct ThreadQueue {
   DWORD thread = 0;
   int fd = -1;  // eventfd: readable while something may be waiting for the thread
@@ -123,7 +154,11 @@ struct ThreadQueue {
   HWND capture = nullptr;
   int inSend = 0;
   DWORD lastTime = 0;
-  std::set<HWND> paints;  // windows of the thread with WM_PAINT to come
+  std::set<HWND> paints;         // windows of the thread with WM_PAINT to come
+  std::deque<InputEvent> input;  // events not yet taken
+  std::deque<MSG> ready;         // the messages of the last event taken, not yet retrieved
+  HWND caretWindow = nullptr;    // the window showing the thread's caret, and where (its client)
+  RECT caret{};
 };
 
 // Lookups; under Mutex().
@@ -134,6 +169,43 @@ ThreadQueue* QueueLocked(DWORD thread);  // null when the thread has none
 ThreadQueue& OwnQueue();                 // the calling thread's, made on first use
 void Signal(ThreadQueue& q);
 std::vector<HWND> AllWindowsLocked();  // creation order
+// Whether the window and every parent up to its top-level window are visible.
+bool ShownLocked(const Window* w);
+// The windows of an ended thread go with it, without messages.
+void DropThreadWindowsLocked(DWORD thread);
+// The foreground window of the process (null: none).
+HWND& ForegroundLocked();
+// A window's client origin in screen coordinates.
+POINT ScreenOriginLocked(HWND window);
+
+// Whether a message passes GetMessage's window and range filter.
+bool MessageMatches(const MSG& m, HWND filter, UINT minMsg, UINT maxMsg);
+// The next input message for GetMessage / PeekMessage (input.cpp): translates queued events on the
+// thread as they are reached; false when none passes the filter.
+bool TakeInput(ThreadQueue& q, MSG* out, HWND filter, UINT minMsg, UINT maxMsg, bool remove);
+// Activation of a top-level window of the calling thread (how: WA_ACTIVE, WA_CLICKACTIVE): the old
+// active window gets WM_ACTIVATE WA_INACTIVE, the new one WM_ACTIVATE (whose default handling
+// gives it the focus). Deactivate: the window is no longer active and the thread's focus goes.
+void ActivateTop(HWND top, WORD how);
+void DeactivateTop(HWND top);
+// After the active window went (hidden or destroyed): activates its owner, else the thread's
+// newest shown, enabled top-level window.
+void ActivateNext(HWND gone, HWND owner);
+// True while SetFocus activates the window it focuses (the activation then leaves the focus).
+bool FocusingNow();
+// The dialog manager hears where the focus went (the default push button's look follows it).
+void FocusMoved(HWND focus);
+// The thread's caret: where a focused control shows it (null window: none).
+void SetCaret(HWND window, const RECT* rect);
+
+// Runs a window's procedure chain (its newest subclass first) on the calling thread.
+LRESULT DispatchHere(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Mouse and keyboard hooks see an input message as it leaves the queue; a non-zero answer
+// drops it. Returns whether the message is dropped.
+bool HookDrops(MSG& m);
+// Timers of a queue, under the lock: whether one is due at now, and the earliest due time (0: none).
+bool TimerDueLocked(const ThreadQueue& q, std::uint64_t now);
+std::uint64_t NextDueLocked(const ThreadQueue& q);
 
 // The control data of a window as the kind T, or null.
 template <class T>
@@ -171,7 +243,12 @@ struct WindowClass {
   HBRUSH background = nullptr;
   bool system = false;
 };
-void RegisterSystemClass(const std::u16string& name, WNDPROC proc, int wndExtra = 0);
+void RegisterSystemClass(const std::u16string& name, WNDPROC proc, int wndExtra = 0, UINT style = 0,
+                         LPCWSTR cursor = nullptr);
+// Registers the system's classes once, before the first class or window is made.
+void EnsureBuiltins();
+// The class of a name or atom (a program's before the system's of the same name), or null.
+const WindowClass* FindClassLocked(LPCWSTR name);
 
 // Marks a window's client area (all of it for a null rect) as needing paint; WM_PAINT then comes
 // from its thread's loop once nothing is posted (a hidden window waits until shown). erase: its
@@ -203,6 +280,8 @@ HWND CreateDialogFromTemplate(HINSTANCE instance, const void* dialogTemplate, HW
 const void* FindDialogTemplate(HINSTANCE instance, LPCWSTR name);
 INT_PTR RunModalLoop(HWND dialog);
 bool IsDialogWindow(HWND window);
+// A push button (BS_PUSHBUTTON or BS_DEFPUSHBUTTON) of the Button class.
+bool IsPushButton(HWND window);
 DialogData* DialogLocked(HWND window);
 
 // The sheet: handles a test driver's button press on the sheet's thread.
@@ -233,25 +312,6 @@ HBITMAP LoadBitmapResource(HINSTANCE instance, LPCWSTR name);
 HICON MakeIcon(HINSTANCE instance, LPCWSTR name, int cx, int cy, bool cursor);
 HMENU MakeSystemMenu();
 
-// The standard controls' own look (looks.cpp), drawn on a paint dc of the control.
-void PaintButtonLook(HWND w, HDC dc, UINT check, bool pushed, HANDLE image);
-void PaintStaticLook(HWND w, HDC dc, HANDLE image);
-void PaintEditLook(HWND w, HDC dc, WCHAR passwordChar);
-void PaintListLook(HWND w, HDC dc, const std::vector<std::u16string>& items, const std::vector<bool>& selected, int top,
-                   int itemHeight, int caret);
-// A combo box's frame and drop-down button; returns its selection field (highlighted, with the
-// dc's text colour set to match, while a drop-down list that is not owner-drawn has the focus).
-RECT PaintComboFrame(HWND w, HDC dc, bool ownerDrawn);
-void PaintComboText(HWND w, HDC dc, RECT field, const std::u16string& text);
-void PaintScrollLook(HWND w, HDC dc, const SCROLLINFO& info, bool vertical);
-void PaintProgressLook(HWND w, HDC dc, int low, int high, int pos);
-void PaintTrackbarLook(HWND w, HDC dc, int low, int high, int pos, int freq);
-void PaintUpDownLook(HWND w, HDC dc);
-void PaintPanelLook(HWND w, HDC dc);
-void PaintListViewLook(HWND w, HDC dc, const std::vector<std::pair<std::u16string, int>>& columns,
-                       const std::vector<std::vector<std::u16string>>& rows, const std::vector<bool>& selected,
-                       bool grid);
-
 // Files dropped on a window.
 HDROP MakeDrop(const std::vector<std::u16string>& paths, POINT point);
 
@@ -265,8 +325,9 @@ HANDLE ImageOf(HWND control);
 std::vector<std::vector<std::u16string>> ListViewRowsOf(HWND listView);
 std::vector<std::pair<std::u16string, int>> ListViewColumnsOf(HWND listView);
 
-// Key state held by tests.
+// Key state held by tests, and kept by the input path as it takes key and button events.
 void SetKeysHeld(const std::vector<int>& keys);
+void SetKeyHeld(int key, bool down);
 HCURSOR CursorShown();
 
 }  // namespace kq::ui::detail

@@ -463,12 +463,66 @@ JobResult RunJob(const PluginSpec& plugin, const JobScript& script) {
     return nullptr;
   };
 
+  std::vector<WCHAR> docName(script.document.begin(), script.document.end());
+  docName.push_back(0);
+
+  std::vector<DrawnPage> imagePages;
+  if (script.drawnPages.empty())
+    for (const PageImage& image : script.pages) imagePages.push_back(ImagePage(script, image));
+  const std::vector<DrawnPage>& pages = script.drawnPages.empty() ? imagePages : script.drawnPages;
+
+  // One page as the host bands it onto the current PDEV, up to the page's end.
+  auto printPage = [&](Pdev& p, std::size_t pageIndex) {
+    const DrawnPage& page = pages[pageIndex];
+    const int pixelBytes = page.rgba ? 4 : 3;
+    const int pageWidth = page.rgba ? page.width : (page.width + 3) / 4 * 4;
+    job.Log("DrvStartPage");
+    reinterpret_cast<PFN_DrvStartPage>(fn(INDEX_DrvStartPage))(&p.surface);
+    POINTL origin{0, 0};
+    job.Log("DrvStartBanding");
+    reinterpret_cast<PFN_DrvStartBanding>(fn(INDEX_DrvStartBanding))(&p.surface, &origin);
+    const int bandHeight = std::max(1, script.bandHeight);
+    const std::size_t stride = static_cast<std::size_t>(pageWidth) * pixelBytes;
+    std::vector<BYTE> band;
+    for (int top = 0; top < page.height; top += bandHeight) {
+      const int rows = std::min(bandHeight, page.height - top);
+      band.assign(static_cast<std::size_t>(rows) * stride, page.rgba ? 0x00 : 0xFF);
+      if (page.draw) page.draw(top, rows, band.data(), stride);
+      BITMAPINFOHEADER header{};
+      header.biSize = sizeof header;
+      header.biWidth = pageWidth;
+      header.biHeight = rows;
+      header.biPlanes = 1;
+      header.biBitCount = static_cast<WORD>(pixelBytes * 8);
+      header.biSizeImage = static_cast<DWORD>(band.size());
+      IPPARAMS ip{};
+      ip.dwSize = sizeof ip;
+      ip.ptOffset = POINT{0, top};
+      ip.bBanding = TRUE;
+      ip.bBlankBand = BlankBand(band, page.rgba) ? TRUE : FALSE;
+      BYTE* bitmap = nullptr;
+      job.Log("ImageProcessing(" + std::to_string(top) + "," + std::to_string(rows) + ")");
+      result.bandResults.push_back(object->ImageProcessing(&p.obj, band.data(), &header, nullptr, 0, &ip, &bitmap));
+      result.bandBitmaps.push_back(bitmap);
+      if (script.bandDone) script.bandDone(pageIndex, top + rows, page.height);
+      job.Log("DrvNextBand");
+      origin = POINTL{0, top + rows};
+      reinterpret_cast<PFN_DrvNextBand>(fn(INDEX_DrvNextBand))(&p.surface, &origin);
+    }
+    job.Log("DrvSendPage");
+    reinterpret_cast<PFN_DrvSendPage>(fn(INDEX_DrvSendPage))(&p.surface);
+  };
+
+  // One device context: a PDEV, one spooler document on it, the given pages, the document's
+  // end and the PDEV's end. Returns false when the PDEV could not be enabled.
   Pdev pdevs[2];
-  Pdev* current = &pdevs[0];
-  hr = enablePdev(*current);
-  if (FAILED(hr)) {
-    result.hr = hr;
-  } else {
+  auto printDocument = [&](std::size_t firstPage, std::size_t endPage) {
+    Pdev* current = &pdevs[0];
+    const HRESULT enabled = enablePdev(*current);
+    if (FAILED(enabled)) {
+      result.hr = enabled;
+      return false;
+    }
     job.pdev = &current->obj;
     // Decides how spool output leaves the plug-in: through its WritePrinter, or directly.
     if (!script.skipProbe) {
@@ -476,21 +530,17 @@ JobResult RunJob(const PluginSpec& plugin, const JobScript& script) {
       result.pluginSpools = object->WritePrinter(&current->obj, nullptr, 0, nullptr) == S_OK;
     }
 
-    std::vector<WCHAR> docName(script.document.begin(), script.document.end());
-    docName.push_back(0);
     DOC_INFO_1W docInfo{docName.data(), nullptr, const_cast<WCHAR*>(u"RAW")};
-    result.jobId = StartDocPrinterW(printer, 1, reinterpret_cast<const BYTE*>(&docInfo));
-    if (!result.jobId) result.hr = HRESULT_FROM_WIN32(GetLastError());
+    const DWORD jobId = StartDocPrinterW(printer, 1, reinterpret_cast<const BYTE*>(&docInfo));
+    if (!jobId && SUCCEEDED(result.hr)) result.hr = HRESULT_FROM_WIN32(GetLastError());
+    if (!result.jobId) result.jobId = jobId;
+    if (jobId) result.jobIds.push_back(jobId);
 
     job.Log("DrvStartDoc");
-    reinterpret_cast<PFN_DrvStartDoc>(fn(INDEX_DrvStartDoc))(&current->surface, docName.data(), result.jobId);
+    reinterpret_cast<PFN_DrvStartDoc>(fn(INDEX_DrvStartDoc))(&current->surface, docName.data(), jobId);
 
-    std::vector<DrawnPage> imagePages;
-    if (script.drawnPages.empty())
-      for (const PageImage& image : script.pages) imagePages.push_back(ImagePage(script, image));
-    const std::vector<DrawnPage>& pages = script.drawnPages.empty() ? imagePages : script.drawnPages;
-    for (std::size_t pageIndex = 0; pageIndex < pages.size(); ++pageIndex) {
-      if (pageIndex > 0 && script.resetPdevBetweenPages) {
+    for (std::size_t pageIndex = firstPage; pageIndex < endPage; ++pageIndex) {
+      if (pageIndex > firstPage && script.resetPdevBetweenPages) {
         Pdev* next = current == &pdevs[0] ? &pdevs[1] : &pdevs[0];
         if (SUCCEEDED(enablePdev(*next))) {
           job.Log("ResetPDEV");
@@ -500,51 +550,24 @@ JobResult RunJob(const PluginSpec& plugin, const JobScript& script) {
           job.pdev = &current->obj;
         }
       }
-      const DrawnPage& page = pages[pageIndex];
-      const int pixelBytes = page.rgba ? 4 : 3;
-      const int pageWidth = page.rgba ? page.width : (page.width + 3) / 4 * 4;
-      job.Log("DrvStartPage");
-      reinterpret_cast<PFN_DrvStartPage>(fn(INDEX_DrvStartPage))(&current->surface);
-      POINTL origin{0, 0};
-      job.Log("DrvStartBanding");
-      reinterpret_cast<PFN_DrvStartBanding>(fn(INDEX_DrvStartBanding))(&current->surface, &origin);
-      const int bandHeight = std::max(1, script.bandHeight);
-      const std::size_t stride = static_cast<std::size_t>(pageWidth) * pixelBytes;
-      std::vector<BYTE> band;
-      for (int top = 0; top < page.height; top += bandHeight) {
-        const int rows = std::min(bandHeight, page.height - top);
-        band.assign(static_cast<std::size_t>(rows) * stride, page.rgba ? 0x00 : 0xFF);
-        if (page.draw) page.draw(top, rows, band.data(), stride);
-        BITMAPINFOHEADER header{};
-        header.biSize = sizeof header;
-        header.biWidth = pageWidth;
-        header.biHeight = rows;
-        header.biPlanes = 1;
-        header.biBitCount = static_cast<WORD>(pixelBytes * 8);
-        header.biSizeImage = static_cast<DWORD>(band.size());
-        IPPARAMS ip{};
-        ip.dwSize = sizeof ip;
-        ip.ptOffset = POINT{0, top};
-        ip.bBanding = TRUE;
-        ip.bBlankBand = BlankBand(band, page.rgba) ? TRUE : FALSE;
-        BYTE* bitmap = nullptr;
-        job.Log("ImageProcessing(" + std::to_string(top) + "," + std::to_string(rows) + ")");
-        result.bandResults.push_back(
-            object->ImageProcessing(&current->obj, band.data(), &header, nullptr, 0, &ip, &bitmap));
-        result.bandBitmaps.push_back(bitmap);
-        if (script.bandDone) script.bandDone(pageIndex, top + rows, page.height);
-        job.Log("DrvNextBand");
-        origin = POINTL{0, top + rows};
-        reinterpret_cast<PFN_DrvNextBand>(fn(INDEX_DrvNextBand))(&current->surface, &origin);
-      }
-      job.Log("DrvSendPage");
-      reinterpret_cast<PFN_DrvSendPage>(fn(INDEX_DrvSendPage))(&current->surface);
+      printPage(*current, pageIndex);
     }
 
     job.Log("DrvEndDoc");
     reinterpret_cast<PFN_DrvEndDoc>(fn(INDEX_DrvEndDoc))(&current->surface, 0);
-    if (result.jobId && !EndDocPrinter(printer) && SUCCEEDED(result.hr)) result.hr = HRESULT_FROM_WIN32(GetLastError());
+    if (jobId && !EndDocPrinter(printer) && SUCCEEDED(result.hr)) result.hr = HRESULT_FROM_WIN32(GetLastError());
     disablePdev(*current);
+    job.pdev = nullptr;
+    return true;
+  };
+
+  if (script.newDcPerPage) {
+    // An application that creates a device context for every page: each page is a document
+    // (a spooler job) of its own on a fresh PDEV.
+    for (std::size_t pageIndex = 0; pageIndex < pages.size(); ++pageIndex)
+      if (!printDocument(pageIndex, pageIndex + 1)) break;
+  } else {
+    printDocument(0, pages.size());
   }
   job.pdev = nullptr;
   ClosePrinter(printer);

@@ -263,7 +263,10 @@ typedef int32_t (*WriteCallback)(const void* data, uint32_t size, void* context,
                                  int32_t copyStream);
 
 /* Opens the page. Copies both blocks; on failure sets *status negative, releases everything it
- * made and returns the all-ones handle value. status may be NULL. */
+ * made and returns the all-ones handle value. status may be NULL. -26: no print-mode row
+ * matches the settings; -27: the print mode has more groups than the file-output layout
+ * (OutputLayout 1) has streams, so it cannot be printed to a file. A failed open has written
+ * nothing through the callback when the trans file it reads is missing or damaged. */
 RASTERCORE_API ImageProcessHandle OpenQDImgProcessParam(const QDPlatenParam* platen, const QDImgProcessParam* param,
                                                         int32_t width, void* context, WriteCallback callback,
                                                         int32_t* status);

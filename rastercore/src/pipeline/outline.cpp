@@ -139,8 +139,12 @@ void CutWhiteOutline2Impl::Flush(RasterRow& row) {
 }
 
 std::unique_ptr<CutWhiteOutline2> MakeOutlineCutter(const QDImgProcessParam& param, int width) {
-  if (param.WhiteInkUsed != 0 && (param.ChokeX != 0 || param.ChokeY != 0) && param.ChokeX >= 0 && param.ChokeY >= 0)
-    return std::make_unique<CutWhiteOutline2Impl>(param.ChokeX, param.ChokeY, width, param.CutWhereColour != 0);
+  // A negative radius cuts nothing on its own side; the other side keeps its cut (and the
+  // pipeline its delay, which it works out from the same clamped radii).
+  const int rx = std::max(param.ChokeX, 0);
+  const int ry = std::max(param.ChokeY, 0);
+  if (param.WhiteInkUsed != 0 && (rx != 0 || ry != 0))
+    return std::make_unique<CutWhiteOutline2Impl>(rx, ry, width, param.CutWhereColour != 0);
   return std::make_unique<NullCutWhiteOutline2>();
 }
 

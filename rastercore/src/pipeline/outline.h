@@ -55,7 +55,8 @@ class CutWhiteOutline2Impl final : public CutWhiteOutline2 {
   std::vector<std::uint8_t*> rowOf_;  // MarksOf(dy) + rx at entry dy + m, for the row being pushed
 };
 
-// The pipeline's cutter: the real one when white is printed with a choke, else the null one.
+// The pipeline's cutter: the real one when white is printed with a choke, else the null one. A
+// negative radius counts as 0 on its side.
 std::unique_ptr<CutWhiteOutline2> MakeOutlineCutter(const QDImgProcessParam& param, int width);
 
 }  // namespace kq::raster

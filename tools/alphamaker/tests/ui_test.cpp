@@ -12,6 +12,7 @@
 #include "platform/uigdi.h"
 #include "platform/uitest.h"
 #include "testkit/hostroot.h"
+#include "testkit/manifest.h"
 #include "testkit/pngfile.h"
 
 namespace {
@@ -124,6 +125,16 @@ TEST_F(Window, TheApplicationRunsTheDialogInItsLanguageAndThenEndsTheProcess) {
   ui_.join();
   EXPECT_FALSE(started) << "no message loop follows";
   EXPECT_EQ(chosen, 1036);
+}
+
+TEST(Manifest, TheProgramRunsWithTheCallersRightsDpiAwareWithVersion6Controls) {
+  const std::string manifest = kq::testkit::OwnManifest();
+  ASSERT_FALSE(manifest.empty()) << "the program carries a manifest";
+  EXPECT_EQ(kq::testkit::ManifestAttribute(manifest, "requestedExecutionLevel", "level"), "asInvoker");
+  EXPECT_EQ(kq::testkit::ManifestElementText(manifest, "dpiAware"), "true");
+  const std::string controls = kq::testkit::ManifestElementText(manifest, "dependentAssembly");
+  EXPECT_EQ(kq::testkit::ManifestAttribute(controls, "assemblyIdentity", "name"), "Microsoft.Windows.Common-Controls");
+  EXPECT_EQ(kq::testkit::ManifestAttribute(controls, "assemblyIdentity", "version"), "6.0.0.0");
 }
 
 }  // namespace

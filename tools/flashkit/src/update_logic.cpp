@@ -220,6 +220,7 @@ UINT UpdateLogic::ResultTextForError(int code) {
   switch (code) {
     case 6: return 159;
     case 7: return 160;
+    case kImageUnreadable: return 147;  // the file, not the connection, is at fault
     case kqbidi_error_not_supported:
     case kqbidi_error_access_denied:
     case kqbidi_error_no_memory:

@@ -32,8 +32,10 @@ using PrinterVersionRecord = std::array<std::uint32_t, kPrinterVersionCount>;
 inline constexpr std::uint32_t kNoVersion = 0xFFFFFFFFu;
 inline constexpr std::uint32_t kDemoPrinterVersion = 0x00010000u;
 inline constexpr const char* kExpectedModelCode = "VKQ60SBJ2000042";
-// A file part image that lies beyond the end of the file: the part is not sent.
-inline constexpr int kImageUnreadable = 1011;  // kqbidi_error_io
+// A file part image that lies beyond the end of the file (a damaged or cut file): the part is
+// not sent, and the operator is asked for the right file. The updater's own code, apart from
+// the device protocol's (1000-1011, -1) so that a connection failure keeps its own text.
+inline constexpr int kImageUnreadable = -2;
 
 // The update state and logic of the wizard sheet; the sheet derives from it.
 class UpdateLogic : public UpdateFile {

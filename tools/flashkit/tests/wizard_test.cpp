@@ -433,6 +433,28 @@ TEST_F(Wizard, ATransferThatFailsGoesToTheLastPage) {
   EXPECT_EQ(Text(IDC_TEXT_1005).substr(0, 32), u"Check Connection and try again.\n");
 }
 
+TEST_F(Wizard, AFileCutAfterItsCheckAsksForTheRightFile) {
+  StartPrinter("127.0.0.171", AllParts(0x01020003));
+  kq::net::ScriptEcho("127.0.0.171", kq::net::EchoAnswer::Reply);
+  Run(0);
+  ToPrinterPage();
+  ASSERT_TRUE(ut::PressNext(sheet_));
+  ASSERT_EQ(Page(), IDD_ONE_TIME);
+  Defer();
+  // The main part's image now runs past the end of the file.
+  std::string file = MakeUpdateFile(FileSpec());
+  kq::testkit::PutUpdateFileWord(file, 162, static_cast<std::uint32_t>(file.size()));
+  WriteUpdateFile(file);
+  ASSERT_TRUE(ut::PressNext(sheet_));
+  EXPECT_EQ(Page(), IDD_FINISH);
+  EXPECT_EQ(Text(IDC_TEXT_1005), u"Select the KQV-6 Polytint PLVM VWF file.") << "not the connection's text";
+  for (const auto& request : Requests())
+    for (const auto& item : request.items) EXPECT_NE(item.code, 26) << "no part was sent";
+  Defer();
+  ASSERT_TRUE(ut::PressNext(sheet_));
+  EXPECT_EQ(Page(), IDD_SELECT_FILE) << "the wizard starts again from the file";
+}
+
 TEST_F(Wizard, AboutBoxFromTheSystemMenu) {
   Run(1);
   // The sheet carries the program's icon.

@@ -11,6 +11,7 @@
 #include "platform/host.h"
 #include "platform/ui.h"
 #include "testkit/hostroot.h"
+#include "testkit/manifest.h"
 
 namespace {
 
@@ -65,6 +66,16 @@ TEST_F(Launcher, AMissingLibraryIsReportedAndAMissingEntryIsNot) {
   kq::ui::ClearMessageBoxLog();
   jobpeek::RunLauncher(u"viewer_noentry.dll");
   EXPECT_TRUE(kq::ui::MessageBoxLog().empty());
+}
+
+TEST(Manifest, TheProgramRunsWithTheCallersRightsDpiAwareWithVersion6Controls) {
+  const std::string manifest = kq::testkit::OwnManifest();
+  ASSERT_FALSE(manifest.empty()) << "the program carries a manifest";
+  EXPECT_EQ(kq::testkit::ManifestAttribute(manifest, "requestedExecutionLevel", "level"), "asInvoker");
+  EXPECT_EQ(kq::testkit::ManifestElementText(manifest, "dpiAware"), "true");
+  const std::string controls = kq::testkit::ManifestElementText(manifest, "dependentAssembly");
+  EXPECT_EQ(kq::testkit::ManifestAttribute(controls, "assemblyIdentity", "name"), "Microsoft.Windows.Common-Controls");
+  EXPECT_EQ(kq::testkit::ManifestAttribute(controls, "assemblyIdentity", "version"), "6.0.0.0");
 }
 
 }  // namespace

@@ -137,7 +137,39 @@ std::u16string PrintUiArguments() {
   return std::u16string(u"/ia /m \"") + kDriverName + u"\" /f \".\\" + kInfName + u"\" /h \"x64\"";
 }
 
+std::string ManifestExecutionLevel() {
+  HMODULE self = GetModuleHandleW(nullptr);
+  HRSRC found = FindResourceW(self, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));  // the manifest
+  if (!found) return {};
+  HGLOBAL loaded = LoadResource(self, found);
+  const char* data = loaded ? static_cast<const char*>(LockResource(loaded)) : nullptr;
+  if (!data) return {};
+  const std::string manifest(data, SizeofResource(self, found));
+  const std::size_t element = manifest.find("<requestedExecutionLevel");
+  if (element == std::string::npos) return {};
+  const std::size_t end = manifest.find('>', element);
+  const std::size_t attribute = manifest.find("level=\"", element);
+  if (attribute == std::string::npos || attribute > end) return {};
+  const std::size_t value = attribute + 7;
+  const std::size_t close = manifest.find('"', value);
+  if (close == std::string::npos || close > end) return {};
+  return manifest.substr(value, close - value);
+}
+
+bool HasRequestedRights() {
+  const std::string level = ManifestExecutionLevel();
+  if (level != "requireAdministrator" && level != "highestAvailable") return true;
+  return IsUserAnAdmin() != FALSE;
+}
+
 void RunInstall(InstallContext& context, LANGID language) {
+  // The system starts a program that asks for administrator rights only with them; here the
+  // program makes sure itself, before it changes anything.
+  if (!HasRequestedRights()) {
+    ShowInstallError(kCodeNotAdministrator, language);
+    context.failed = 1;
+    return;
+  }
   int rc = FindPortMonitorFiles(context);
   ShowCopyingDialog(context, language);
   RemoveOldDriverPackages();
@@ -410,6 +442,8 @@ void ShowInstallError(int rc, LANGID language) {
   std::u16string text;
   if (rc == -1)
     text = LoadLangString(kStrMissingModules, language) + codeText;
+  else if (rc == kCodeNotAdministrator)
+    text = LoadLangString(kStrNotAdministrator, language) + codeText + LoadLangString(kStrInstallAgain, language);
   else if (rc == -2 || rc == -3)
     text = LoadLangString(kStrBadSystem, language) + codeText;
   else

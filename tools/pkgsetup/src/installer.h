@@ -33,6 +33,7 @@ constexpr unsigned kStrBadSystem = 502;
 constexpr unsigned kStrInstallFailed = 503;
 constexpr unsigned kStrInstallAgain = 504;
 constexpr unsigned kStrMissingModules = 505;
+constexpr unsigned kStrNotAdministrator = 506;
 constexpr unsigned kStrErrorCaption = 512;
 constexpr unsigned kStrCopying = 513;
 
@@ -49,7 +50,16 @@ struct InstallContext {
 LANGID ParseLanguageId(const WCHAR* commandLine);
 
 // The whole sequence; sets context.failed when it ends with an error (after the error box).
+// Without the rights its manifest asks for it stops before the first step with -13.
 void RunInstall(InstallContext& context, LANGID language);
+
+constexpr int kCodeNotAdministrator = -13;
+// The execution level the program's own manifest asks for ("requireAdministrator",
+// "asInvoker", ...); empty without a manifest or without the level.
+std::string ManifestExecutionLevel();
+// True when the process has the rights the manifest asks for: administrator rights when it asks
+// for them (or for the highest available), any rights otherwise.
+bool HasRequestedRights();
 
 // The steps, in the order RunInstall takes them.
 int FindPortMonitorFiles(InstallContext& context);  // 0, or -1 without the monitor library

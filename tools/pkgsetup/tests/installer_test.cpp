@@ -16,6 +16,7 @@
 #include "platform/uitest.h"
 #include "platform/unidrv.h"
 #include "testkit/hostroot.h"
+#include "testkit/manifest.h"
 
 namespace {
 
@@ -322,6 +323,32 @@ TEST_F(Installer, AMissingMonitorLibraryStopsThePortStep) {
   EXPECT_EQ(QueueCount(), 0u);
 }
 
+TEST_F(Installer, ItsManifestAsksForAdministratorRightsAndItRunsOnlyWithThem) {
+  EXPECT_EQ(pkgsetup::ManifestExecutionLevel(), "requireAdministrator");
+  EXPECT_EQ(kq::testkit::ManifestElementText(kq::testkit::OwnManifest(), "dpiAware"), "true");
+  // A machine whose administrators do not include the user who runs it.
+  kq::shell::SetAdministrators({u"root", u"operator"});
+  EXPECT_FALSE(IsUserAnAdmin());
+  EXPECT_EQ(Run(), 1u);
+  const auto boxes = kq::ui::MessageBoxLog();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text,
+            u"Administrator rights are required to install KQV-6 Polytint PLVM Printer Driver.  (-13)  \n\nPlease "
+            u"install from the start once again.");
+  EXPECT_EQ(boxes[0].caption, u"pkgsetup - Error");
+  EXPECT_FALSE(fs::exists(root.path() / "Windows/System32/KQV6PTFportmon.dll")) << "nothing was changed";
+  EXPECT_EQ(pkgsetup::FindKQDriver(), 0);
+  EXPECT_EQ(QueueCount(), 0u);
+
+  // The same user among the administrators installs.
+  kq::ui::ClearMessageBoxLog();
+  kq::shell::SetAdministrators({u"root", u"admin"});
+  EXPECT_TRUE(IsUserAnAdmin());
+  EXPECT_EQ(Run(), 0u);
+  EXPECT_TRUE(kq::ui::MessageBoxLog().empty());
+  EXPECT_EQ(pkgsetup::FindKQDriver(), 1);
+}
+
 TEST_F(Installer, TheFinalBoxNamesEachCodesCause) {
   const struct {
     int rc;
@@ -331,6 +358,9 @@ TEST_F(Installer, TheFinalBoxNamesEachCodesCause) {
       {-2, u"Cannot install KQV-6 Polytint PLVM Printer Driver on this operating system.  (-2)  \n\n"},
       {-12,
        u"Failed to install KQV-6 Polytint PLVM Printer Driver.  (-12)  \n\nPlease install from the start once again."},
+      {-13,
+       u"Administrator rights are required to install KQV-6 Polytint PLVM Printer Driver.  (-13)  \n\nPlease install "
+       u"from the start once again."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.rc);

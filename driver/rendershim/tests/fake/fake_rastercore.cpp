@@ -114,23 +114,29 @@ int32_t CloseQDImgProcessParam(ImageProcessHandle handle) {
 
 int32_t GetInfoVersion(void) { return 5; }
 
-TransFileWriterHandle OpenQDMakeTransFileParam(ImageProcessHandle, int32_t, int32_t, int32_t, int32_t* status) {
+TransFileWriterHandle OpenQDMakeTransFileParam(ImageProcessHandle handle, int32_t, int32_t, int32_t, int32_t* status) {
   auto& s = fake::Get();
   s.calls.push_back("TransOpen");
+  // As rastercore: a page that did not open has no stream writer for the trans file.
+  if (!Valid(handle)) {
+    if (status) *status = -871;
+    return reinterpret_cast<TransFileWriterHandle>(Invalid());
+  }
   if (status) *status = s.script.transOpenStatus;
   return reinterpret_cast<TransFileWriterHandle>(new FakeWriter);
 }
 
-int32_t QDMakeTransFile(TransFileWriterHandle, const uint8_t* bits, const BITMAPINFOHEADER*, int32_t y) {
+int32_t QDMakeTransFile(TransFileWriterHandle writer, const uint8_t* bits, const BITMAPINFOHEADER*, int32_t y) {
   auto& s = fake::Get();
   s.calls.push_back("TransBand");
   s.nullBits.push_back(bits == nullptr);
   s.bandY.push_back(y);
-  return 0;
+  return Valid(writer) ? 0 : -876;
 }
 
 int32_t CloseQDMakeTransFileParam(TransFileWriterHandle writer) {
   fake::Get().calls.push_back("TransClose");
+  if (!Valid(writer)) return -874;
   delete reinterpret_cast<FakeWriter*>(writer);
   return 0;
 }

@@ -72,4 +72,39 @@ TEST(PrintRoad, AGeneratedImageBecomesOneCompleteJobInThePrintDataFile) {
   EXPECT_TRUE(!std::filesystem::exists(temp) || std::filesystem::is_empty(temp, ec));
 }
 
+TEST(PrintRoad, TwoPagesOnTwoDeviceContextsBecomeTwoCompleteJobs) {
+  kq::testkit::TempHostRoot root;
+  std::string error;
+  ASSERT_TRUE(kq::testkit::InstallDriver(KQ_MODULE_DIR, &error)) << error;
+
+  kq::unidrv::JobScript script;
+  script.queue = kq::testkit::kDriverQueueName;
+  script.document = u"Two pages";
+  script.pages = {Gradient(128, 48), Gradient(96, 64)};
+  script.bandHeight = 32;
+  script.newDcPerPage = true;
+  const kq::unidrv::JobResult result =
+      kq::unidrv::RunJob({kq::testkit::kRenderPluginPath, kq::testkit::kRenderPluginClass}, script);
+  ASSERT_EQ(result.hr, S_OK);
+  ASSERT_EQ(result.bandResults.size(), 4u) << "two bands a page";
+  for (HRESULT hr : result.bandResults) EXPECT_EQ(hr, S_OK);
+
+  const auto jobs = kq::spooler::Jobs(kq::testkit::kDriverQueueName);
+  ASSERT_EQ(jobs.size(), 2u);
+  ASSERT_NE(jobs[0].deliveryTarget, jobs[1].deliveryTarget);
+  std::size_t total = 0;
+  for (const auto& job : jobs) {
+    SCOPED_TRACE(job.deliveryTarget);
+    const std::vector<std::uint8_t> bytes = ReadAll(job.deliveryTarget);
+    total += bytes.size();
+    const kq::testkit::ParsedStream stream = kq::testkit::ReadPrintStream(bytes);
+    EXPECT_TRUE(stream.ok) << stream.error;
+    EXPECT_EQ(stream.leadIn, 2432u);
+    EXPECT_TRUE(stream.hasEnd);
+    EXPECT_EQ(stream.badChecksums, 0);
+    EXPECT_EQ(bytes.size() % 4, 0u);
+  }
+  EXPECT_EQ(total, result.spoolBytes);
+}
+
 }  // namespace

@@ -399,6 +399,32 @@ TEST_F(HeadReplacement, SerialNumberCheckedThenBothSent) {
   EXPECT_TRUE(Checked(1011));  // the first head not done
 }
 
+TEST_F(HeadReplacement, AStoredRatingOutsideTheListWaitsForTheOperatorsChoice) {
+  StartPrinter("127.0.0.86");
+  Ratings({0, 18, 9, 10, 12, 13});  // colour head A 0, colour head B 18
+  Open(122);
+  for (int head : {1011, 1012}) {
+    SCOPED_TRACE(head);
+    ASSERT_TRUE(Click(head));
+    ASSERT_TRUE(Next());
+    ASSERT_EQ(PageId(), 123);
+    EXPECT_EQ(ut::Selection(Control(1308)), -1) << "no V-rating chosen";
+    ASSERT_TRUE(ut::Type(Control(1307), u"6ca1234"));
+    Settle();
+    EXPECT_FALSE(NextEnabled()) << "a serial number alone does not offer Next";
+    TakeItems();
+    ASSERT_TRUE(Choose(1308, u"4"));
+    EXPECT_TRUE(NextEnabled());
+    ASSERT_TRUE(Next());
+    const Items sent = TakeItems();
+    EXPECT_EQ(Codes(sent), (std::vector<std::uint16_t>{50, 49}));
+    EXPECT_EQ(PayloadOf(sent, 49)[11], 4) << "the chosen V-rating";
+    EXPECT_EQ(PageId(), 122);
+  }
+  EXPECT_EQ(Text(1001), u"Done");
+  EXPECT_EQ(Text(1002), u"Done");
+}
+
 TEST_F(HeadReplacement, DemoModePrefillsTheSerialAndThePresets) {
   demo_ = 1;
   Open(122);

@@ -197,6 +197,30 @@ TEST_F(HumidifyPages, DemoModeWeekAndExtension) {
   EXPECT_TRUE(kq::spooler::Jobs().empty());
 }
 
+TEST_F(HumidifyPages, TheDaysAreNamedInThePagesLanguage) {
+  const struct {
+    LANGID language;
+    std::vector<std::u16string> days;  // Sunday to Saturday
+  } cases[] = {
+      {1033, {u"Sun.", u"Mon.", u"Tue.", u"Wed.", u"Thu.", u"Fri.", u"Sat."}},
+      {1031, {u"So.", u"Mo.", u"Di.", u"Mi.", u"Do.", u"Fr.", u"Sa."}},
+  };
+  demo_ = 1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    hosthelpers::SetAppLanguage(c.language);
+    Open(147);
+    ASSERT_TRUE(Next());
+    ASSERT_EQ(PageId(), 148);
+    for (int day = 0; day < 7; ++day) EXPECT_EQ(Text(1252 + day), c.days[static_cast<std::size_t>(day)]) << day;
+    ut::PressCancel(sheetWindow_);
+    ui_.join();
+    sheet_.reset();
+    sheetWindow_ = nullptr;
+  }
+  hosthelpers::SetAppLanguage(1033);
+}
+
 TEST_F(HumidifyPages, LeavingABoxNormalisesItAndAnUntickedDayKeepsItsTimes) {
   demo_ = 1;
   Open(147);

@@ -59,14 +59,14 @@ class CVRating2Page : public CProcedurePage {
     std::u16string name;
     if (hosthelpers::LoadLangCString(kStringHeadName + static_cast<UINT>(head), name) == 0)
       SetTextIfChanged(kHeadName, name);
-    if (s.DemoMode()) {
-      Buttons(PSWIZB_BACK | PSWIZB_NEXT);
-      SetTextIfChanged(kEditSerial, DemoSerialNumber(head));
-    } else {
-      Buttons(PSWIZB_BACK);
-      SetTextIfChanged(kEditSerial, u"");
-    }
+    // A V-rating the printer holds outside 1-17 selects nothing: Next waits for the operator's
+    // choice, so that no value is sent that nobody picked.
     SelectPosition(kListRating, VRatingPosition(s.GetReplacedHeadVRating()));
+    if (s.DemoMode())
+      SetTextIfChanged(kEditSerial, DemoSerialNumber(head));
+    else
+      SetTextIfChanged(kEditSerial, u"");
+    UpdateButtons();
     return CProcedurePage::OnSetActive();
   }
   BOOL PreTranslateMessage(MSG* message) override {
@@ -89,6 +89,7 @@ class CVRating2Page : public CProcedurePage {
   }
   LRESULT OnWizardBack() override { return kPageVRating1; }
   LRESULT OnWizardNext() override {
+    if (Position(kListRating) < 0) return -1;
     const int code = SendSerialNumber();
     if (code != 0) {
       ShowError(code);
@@ -109,6 +110,7 @@ class CVRating2Page : public CProcedurePage {
  protected:
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
     if (LOWORD(wParam) == kEditSerial && HIWORD(wParam) == EN_CHANGE) OnSerialChanged();
+    if (LOWORD(wParam) == kListRating && HIWORD(wParam) == CBN_SELCHANGE) UpdateButtons();
     return CProcedurePage::OnCommand(wParam, lParam);
   }
 
@@ -122,10 +124,14 @@ class CVRating2Page : public CProcedurePage {
       ::SendDlgItemMessageW(m_hWnd, kListRating, CB_SELECTSTRING, 0, reinterpret_cast<LPARAM>(scanned.rest.c_str()));
       ::SetFocus(Item(kListRating));
     }
-    if (changed_ == 0) {
-      changed_ = 1;
-      Buttons(PSWIZB_BACK | PSWIZB_NEXT);
-    }
+    changed_ = 1;
+    UpdateButtons();
+  }
+  // Next once the serial number was entered (prefilled in the demonstration mode) and a
+  // V-rating is chosen.
+  void UpdateButtons() const {
+    const bool serial = changed_ != 0 || Sheet()->DemoMode();
+    Buttons(serial && Position(kListRating) >= 0 ? PSWIZB_BACK | PSWIZB_NEXT : PSWIZB_BACK);
   }
   int SendSerialNumber() const {
     const std::u16string serial = NormaliseSerialNumber(Text(kEditSerial));

@@ -1,65 +1,59 @@
-// The IP address control and the report-view list view.
+// The report-view list view.
 #include <algorithm>
-#include <cstring>
 #include <string>
 
 #include "../host/wide_text.h"
-#include "ui_internal.h"
+#include "control.h"
+#include "looks.h"
 
 namespace kq::ui::detail {
 namespace {
 
 using kq::host::detail::Wide;
 
-// ---- IP address -------------------------------------------------------------------------------
-
-struct IpData : ControlData {
-  int field[4] = {-1, -1, -1, -1};  // -1 blank
-  int low[4] = {0, 0, 0, 0};
-  int high[4] = {255, 255, 255, 255};
-  int current = 0;       // the field being typed
-  int digits = 0;        // digits typed into it
-  bool replace = false;  // the whole address is selected: the next character starts afresh
-};
-
-std::u16string IpText(const IpData& d) {
-  std::u16string t;
-  for (int i = 0; i < 4; ++i) {
-    if (i) t.push_back(u'.');
-    if (d.field[i] >= 0) {
-      std::string n = std::to_string(d.field[i]);
-      t.append(n.begin(), n.end());
+void PaintListViewLook(HWND w, HDC dc, const std::vector<std::pair<std::u16string, int>>& columns,
+                       const std::vector<std::vector<std::u16string>>& rows, const std::vector<bool>& selected,
+                       bool grid) {
+  RECT r{};
+  GetClientRect(w, &r);
+  Solid(dc, r, GetSysColor(COLOR_WINDOW));
+  RECT inside = Border(w, dc, r);
+  UseFont(w, dc);
+  SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+  int line = LineHeightOf(reinterpret_cast<HFONT>(SendMessageW(w, WM_GETFONT, 0, 0))) + 2;
+  DWORD style = static_cast<DWORD>(GetWindowLongW(w, GWL_STYLE));
+  int y = inside.top;
+  if ((style & 3) == LVS_REPORT && !(style & LVS_NOCOLUMNHEADER)) {
+    int x = inside.left;
+    for (const auto& [heading, width] : columns) {
+      RECT h{x, y, x + width, y + line + 2};
+      Solid(dc, h, GetSysColor(COLOR_BTNFACE));
+      Frame3d(dc, h, GetSysColor(COLOR_BTNHIGHLIGHT), GetSysColor(COLOR_BTNSHADOW));
+      RECT t{h.left + 4, h.top, h.right - 2, h.bottom};
+      Text(w, dc, heading, t, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+      x += width;
     }
+    y += line + 2;
   }
-  return t;
-}
-
-// Stores the address into the window text (under the lock).
-void SyncIpText(HWND window, const IpData& d) {
-  if (Window* w = FindLocked(window)) w->text = IpText(d);
-}
-
-void ParseIp(IpData& d, std::u16string_view text) {
-  int i = 0;
-  for (int& f : d.field) f = -1;
-  std::size_t start = 0;
-  for (std::size_t k = 0; k <= text.size() && i < 4; ++k) {
-    if (k == text.size() || text[k] == u'.') {
-      std::u16string_view part = text.substr(start, k - start);
-      int v = -1;
-      if (!part.empty() && part.size() <= 3 &&
-          std::all_of(part.begin(), part.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; })) {
-        v = 0;
-        for (char16_t c : part) v = v * 10 + (c - u'0');
-        v = std::clamp(v, d.low[i], d.high[i]);
-      }
-      d.field[i++] = v;
-      start = k + 1;
+  for (std::size_t i = 0; i < rows.size() && y < inside.bottom; ++i, y += line) {
+    RECT row{inside.left, y, inside.right, y + line};
+    COLORREF ink = GetTextColor(dc);
+    if (selected[i]) {
+      Solid(dc, row, GetSysColor(COLOR_HIGHLIGHT));
+      SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
     }
+    int x = inside.left;
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+      int width = columns[c].second;
+      RECT t{x + 4, y, x + width - 2, y + line};
+      if (c < rows[i].size()) Text(w, dc, rows[i][c], t, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+      x += width;
+      if (grid) VLine(dc, x - 1, y, y + line, GetSysColor(COLOR_BTNFACE));
+    }
+    SetTextColor(dc, ink);
+    if (grid) HLine(dc, inside.left, inside.right, y + line - 1, GetSysColor(COLOR_BTNFACE));
   }
 }
-
-// ---- List view -------------------------------------------------------------------------------
 
 struct LvColumn {
   std::u16string text;
@@ -79,133 +73,8 @@ struct ListViewData : ControlData {
 
 int TextWidth(const std::u16string& t) { return static_cast<int>(t.size()) * 6 + 12; }
 
-}  // namespace
-
-LRESULT IpAddressProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto d = EnsureData<IpData>(window);
-  if (!d) return 0;
-  auto changed = [&] {
-    Invalidate(window, nullptr, true);
-    NotifyParent(window, EN_CHANGE);
-  };
-  switch (message) {
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(window, &ps);
-      PaintEditLook(window, dc, 0);
-      EndPaint(window, &ps);
-      return 0;
-    }
-    case IPM_CLEARADDRESS: {
-      {
-        Lock lock(Mutex());
-        for (int& f : d->field) f = -1;
-        d->current = d->digits = 0;
-        SyncIpText(window, *d);
-      }
-      changed();
-      return 0;
-    }
-    case IPM_SETADDRESS: {
-      {
-        Lock lock(Mutex());
-        auto a = static_cast<DWORD>(lParam);
-        for (int i = 0; i < 4; ++i) d->field[i] = static_cast<int>((a >> (24 - 8 * i)) & 0xFF);
-        SyncIpText(window, *d);
-      }
-      changed();
-      return TRUE;
-    }
-    case IPM_GETADDRESS: {
-      Lock lock(Mutex());
-      DWORD a = 0;
-      int filled = 0;
-      for (int i = 0; i < 4; ++i) {
-        if (d->field[i] >= 0) ++filled;
-        a |= static_cast<DWORD>(std::max(d->field[i], 0)) << (24 - 8 * i);
-      }
-      if (lParam) *reinterpret_cast<DWORD*>(lParam) = a;
-      return filled;
-    }
-    case IPM_ISBLANK: {
-      Lock lock(Mutex());
-      return std::all_of(std::begin(d->field), std::end(d->field), [](int f) { return f < 0; }) ? TRUE : FALSE;
-    }
-    case IPM_SETRANGE: {
-      Lock lock(Mutex());
-      if (wParam > 3) return FALSE;
-      d->low[wParam] = static_cast<int>(lParam & 0xFF);
-      d->high[wParam] = static_cast<int>((lParam >> 8) & 0xFF);
-      return TRUE;
-    }
-    case IPM_SETFOCUS: {
-      Lock lock(Mutex());
-      d->current = wParam < 4 ? static_cast<int>(wParam) : 0;
-      d->digits = 0;
-      return 0;
-    }
-    case WM_SETTEXT: {
-      {
-        Lock lock(Mutex());
-        ParseIp(*d, Wide(reinterpret_cast<LPCWSTR>(lParam)));
-        SyncIpText(window, *d);
-      }
-      changed();
-      return TRUE;
-    }
-    case EM_SETSEL: {
-      Lock lock(Mutex());
-      d->replace = static_cast<int>(wParam) == 0 && static_cast<LONG>(lParam) == -1;
-      return 0;
-    }
-    case WM_CHAR: {
-      auto c = static_cast<char16_t>(wParam);
-      {
-        Lock lock(Mutex());
-        if (d->replace) {
-          for (int& f : d->field) f = -1;
-          d->current = d->digits = 0;
-          d->replace = false;
-        }
-        if (c >= u'0' && c <= u'9') {
-          if (d->digits == 3 && d->current < 3) {
-            ++d->current;
-            d->digits = 0;
-          }
-          if (d->digits < 3) {
-            int& f = d->field[d->current];
-            f = (f < 0 || d->digits == 0 ? 0 : f) * 10 + (c - u'0');
-            f = std::min(f, d->high[d->current]);
-            ++d->digits;
-          }
-        } else if ((c == u'.' || c == u' ') && d->digits > 0 && d->current < 3) {
-          ++d->current;
-          d->digits = 0;
-        } else if (c == VK_BACK) {
-          int& f = d->field[d->current];
-          if (d->digits > 0 && f >= 0) {
-            f = --d->digits == 0 ? -1 : f / 10;
-          } else if (d->current > 0) {
-            --d->current;
-            d->digits = d->field[d->current] < 0 ? 0 : static_cast<int>(std::to_string(d->field[d->current]).size());
-          }
-        } else {
-          return 0;
-        }
-        SyncIpText(window, *d);
-      }
-      changed();
-      return 0;
-    }
-    case WM_GETDLGCODE: return DLGC_WANTCHARS | DLGC_WANTARROWS;
-    case WM_SETFOCUS: NotifyParent(window, EN_SETFOCUS); return 0;
-    case WM_KILLFOCUS: NotifyParent(window, EN_KILLFOCUS); return 0;
-    default: return DefWindowProcW(window, message, wParam, lParam);
-  }
-}
-
-namespace {
 LRESULT ListViewMessage(HWND window, ListViewData* d, UINT message, WPARAM wParam, LPARAM lParam);
+
 }  // namespace
 
 LRESULT ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -244,17 +113,14 @@ LRESULT ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 namespace {
-LRESULT ListViewMessage(HWND window, ListViewData* d, UINT message, WPARAM wParam, LPARAM lParam) {
-  Lock lock(Mutex());
-  auto validItem = [&](WPARAM i) { return static_cast<int>(i) >= 0 && static_cast<std::size_t>(i) < d->items.size(); };
+
+bool ValidItem(const ListViewData& d, WPARAM i) {
+  return static_cast<int>(i) >= 0 && static_cast<std::size_t>(i) < d.items.size();
+}
+
+// Columns: added, changed, read, removed and sized.
+LRESULT ColumnMessage(HWND window, ListViewData* d, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case LVM_SETEXTENDEDLISTVIEWSTYLE: {
-      DWORD old = d->exStyle;
-      DWORD mask = wParam ? static_cast<DWORD>(wParam) : 0xFFFFFFFFu;
-      d->exStyle = (d->exStyle & ~mask) | (static_cast<DWORD>(lParam) & mask);
-      return old;
-    }
-    case LVM_GETEXTENDEDLISTVIEWSTYLE: return d->exStyle;
     case LVM_INSERTCOLUMNW:
     case LVM_SETCOLUMNW: {
       auto* c = reinterpret_cast<const LVCOLUMNW*>(lParam);
@@ -302,6 +168,13 @@ LRESULT ListViewMessage(HWND window, ListViewData* d, UINT message, WPARAM wPara
       return TRUE;
     }
     case LVM_GETCOLUMNWIDTH: return wParam < d->columns.size() ? d->columns[wParam].width : 0;
+    default: return DefWindowProcW(window, message, wParam, lParam);
+  }
+}
+
+// Items and their texts: added, changed, read and removed.
+LRESULT ItemMessage(HWND window, ListViewData* d, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
     case LVM_INSERTITEMW: {
       auto* item = reinterpret_cast<const LVITEMW*>(lParam);
       if (!item || item->iSubItem != 0) return -1;
@@ -318,7 +191,7 @@ LRESULT ListViewMessage(HWND window, ListViewData* d, UINT message, WPARAM wPara
     case LVM_SETITEMTEXTW: {
       auto* item = reinterpret_cast<const LVITEMW*>(lParam);
       int index = message == LVM_SETITEMTEXTW ? static_cast<int>(wParam) : (item ? item->iItem : -1);
-      if (!item || !validItem(static_cast<WPARAM>(index)) || item->iSubItem < 0) return FALSE;
+      if (!item || !ValidItem(*d, static_cast<WPARAM>(index)) || item->iSubItem < 0) return FALSE;
       LvItem& it = d->items[static_cast<std::size_t>(index)];
       auto sub = static_cast<std::size_t>(item->iSubItem);
       if (message == LVM_SETITEMTEXTW || (item->mask & LVIF_TEXT)) {
@@ -332,7 +205,7 @@ LRESULT ListViewMessage(HWND window, ListViewData* d, UINT message, WPARAM wPara
     }
     case LVM_GETITEMTEXTW: {
       auto* item = reinterpret_cast<LVITEMW*>(lParam);
-      if (!item || !validItem(wParam)) return 0;
+      if (!item || !ValidItem(*d, wParam)) return 0;
       const LvItem& it = d->items[wParam];
       auto sub = static_cast<std::size_t>(std::max(item->iSubItem, 0));
       std::u16string t = sub < it.texts.size() ? it.texts[sub] : std::u16string();
@@ -340,7 +213,7 @@ LRESULT ListViewMessage(HWND window, ListViewData* d, UINT message, WPARAM wPara
     }
     case LVM_GETITEMW: {
       auto* item = reinterpret_cast<LVITEMW*>(lParam);
-      if (!item || !validItem(static_cast<WPARAM>(item->iItem))) return FALSE;
+      if (!item || !ValidItem(*d, static_cast<WPARAM>(item->iItem))) return FALSE;
       const LvItem& it = d->items[static_cast<std::size_t>(item->iItem)];
       auto sub = static_cast<std::size_t>(std::max(item->iSubItem, 0));
       if ((item->mask & LVIF_TEXT) && item->pszText)
@@ -351,10 +224,17 @@ LRESULT ListViewMessage(HWND window, ListViewData* d, UINT message, WPARAM wPara
     }
     case LVM_GETITEMCOUNT: return static_cast<LRESULT>(d->items.size());
     case LVM_DELETEITEM:
-      if (!validItem(wParam)) return FALSE;
+      if (!ValidItem(*d, wParam)) return FALSE;
       d->items.erase(d->items.begin() + static_cast<std::ptrdiff_t>(wParam));
       return TRUE;
     case LVM_DELETEALLITEMS: d->items.clear(); return TRUE;
+    default: return DefWindowProcW(window, message, wParam, lParam);
+  }
+}
+
+// The items' states (selection and focus) and the searches over them.
+LRESULT ItemStateMessage(HWND window, ListViewData* d, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
     case LVM_SETITEMSTATE: {
       auto* item = reinterpret_cast<const LVITEMW*>(lParam);
       if (!item) return FALSE;
@@ -364,15 +244,49 @@ LRESULT ListViewMessage(HWND window, ListViewData* d, UINT message, WPARAM wPara
       return TRUE;
     }
     case LVM_GETITEMSTATE:
-      return validItem(wParam) ? static_cast<LRESULT>(d->items[wParam].state & static_cast<UINT>(lParam)) : 0;
+      return ValidItem(*d, wParam) ? static_cast<LRESULT>(d->items[wParam].state & static_cast<UINT>(lParam)) : 0;
     case LVM_GETSELECTEDCOUNT:
       return std::count_if(d->items.begin(), d->items.end(), [](const LvItem& i) { return i.state & LVIS_SELECTED; });
     case LVM_GETNEXTITEM: {
       UINT flags = LOWORD(static_cast<DWORD>(lParam));
-      for (std::size_t i = static_cast<std::size_t>(static_cast<int>(wParam) + 1); i < d->items.size(); ++i)
+      int start = static_cast<int>(wParam) + 1;
+      if (start < 0) return -1;
+      for (auto i = static_cast<std::size_t>(start); i < d->items.size(); ++i)
         if (flags == LVNI_ALL || (d->items[i].state & flags)) return static_cast<LRESULT>(i);
       return -1;
     }
+    default: return DefWindowProcW(window, message, wParam, lParam);
+  }
+}
+
+LRESULT ListViewMessage(HWND window, ListViewData* d, UINT message, WPARAM wParam, LPARAM lParam) {
+  Lock lock(Mutex());
+  switch (message) {
+    case LVM_INSERTCOLUMNW:
+    case LVM_SETCOLUMNW:
+    case LVM_GETCOLUMNW:
+    case LVM_DELETECOLUMN:
+    case LVM_SETCOLUMNWIDTH:
+    case LVM_GETCOLUMNWIDTH: return ColumnMessage(window, d, message, wParam, lParam);
+    case LVM_INSERTITEMW:
+    case LVM_SETITEMW:
+    case LVM_SETITEMTEXTW:
+    case LVM_GETITEMTEXTW:
+    case LVM_GETITEMW:
+    case LVM_GETITEMCOUNT:
+    case LVM_DELETEITEM:
+    case LVM_DELETEALLITEMS: return ItemMessage(window, d, message, wParam, lParam);
+    case LVM_SETITEMSTATE:
+    case LVM_GETITEMSTATE:
+    case LVM_GETSELECTEDCOUNT:
+    case LVM_GETNEXTITEM: return ItemStateMessage(window, d, message, wParam, lParam);
+    case LVM_SETEXTENDEDLISTVIEWSTYLE: {
+      DWORD old = d->exStyle;
+      DWORD mask = wParam ? static_cast<DWORD>(wParam) : 0xFFFFFFFFu;
+      d->exStyle = (d->exStyle & ~mask) | (static_cast<DWORD>(lParam) & mask);
+      return old;
+    }
+    case LVM_GETEXTENDEDLISTVIEWSTYLE: return d->exStyle;
     case LVM_ENSUREVISIBLE: return TRUE;
     case LVM_GETHEADER: return 0;
     case LVM_SETBKCOLOR:

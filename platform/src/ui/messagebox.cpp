@@ -1,3 +1,4 @@
+// Message boxes: recorded, published for other processes, and answered.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -10,8 +11,6 @@
 #include "platform/host.h"
 #include "platform/kernel.h"
 #include "platform/ui.h"
-
-// Message boxes: recorded, published for other processes, and answered.
 
 namespace {
 

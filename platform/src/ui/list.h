@@ -1,0 +1,65 @@
+// What list boxes and combo boxes share: their items, and the list messages that both take (as
+// LB_* and as CB_*).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "control.h"
+
+namespace kq::ui::detail {
+
+struct ListItem {
+  std::u16string text;
+  LRESULT data = 0;
+  bool selected = false;
+  int height = 0;  // variable owner-drawn lists: the height the parent measured
+};
+
+struct ListData : ControlData {
+  std::vector<ListItem> items;
+  int selection = -1;
+  int top = 0;
+  int itemHeight = 16;
+  int fieldHeight = 16;  // a combo box's selection field
+  bool dropped = false;
+};
+
+bool HasStrings(DWORD style, bool combo);
+bool Variable(DWORD style);
+// Sorted lists compare their texts without regard to case.
+int InsertAt(ListData& d, int index, ListItem item, bool sorted);
+int FindItem(const ListData& d, int after, const std::u16string& text, bool exact);
+
+// The messages shared by both: listMsg true for LB_*, false for CB_*.
+struct ListMessages {
+  UINT add, insert, remove, reset, count, getSel, setSel, getText, getTextLen, find, findExact, selectString, getData,
+      setData, setHeight, getHeight;
+};
+constexpr ListMessages kLb{LB_ADDSTRING,   LB_INSERTSTRING, LB_DELETESTRING,    LB_RESETCONTENT,
+                           LB_GETCOUNT,    LB_GETCURSEL,    LB_SETCURSEL,       LB_GETTEXT,
+                           LB_GETTEXTLEN,  LB_FINDSTRING,   LB_FINDSTRINGEXACT, LB_SELECTSTRING,
+                           LB_GETITEMDATA, LB_SETITEMDATA,  LB_SETITEMHEIGHT,   LB_GETITEMHEIGHT};
+constexpr ListMessages kCb{CB_ADDSTRING,    CB_INSERTSTRING, CB_DELETESTRING,    CB_RESETCONTENT,
+                           CB_GETCOUNT,     CB_GETCURSEL,    CB_SETCURSEL,       CB_GETLBTEXT,
+                           CB_GETLBTEXTLEN, CB_FINDSTRING,   CB_FINDSTRINGEXACT, CB_SELECTSTRING,
+                           CB_GETITEMDATA,  CB_SETITEMDATA,  CB_SETITEMHEIGHT,   CB_GETITEMHEIGHT};
+
+// Handles a list message; handled=false when it is not one.
+LRESULT ListMessage(HWND window, ListData& d, const ListMessages& m, bool combo, UINT message, WPARAM wParam,
+                    LPARAM lParam, bool& handled);
+
+// The parent measures the items of an owner-drawn list or combo box when it is made: one height
+// for all items (and for a combo box's selection field, item -1), or each item's as it is added.
+void MeasureAtCreation(HWND window, ListData& d, bool combo);
+void MeasureAdded(HWND window, ListData& d, bool combo, LRESULT index, LPARAM data);
+
+// What a list message changed, redrawn: a new item of a variable list is measured; a selection
+// that moved in an owner-drawn list box redraws the two items (ODA_SELECT); anything else that
+// changed the items redraws the control.
+void AfterListChange(HWND window, ListData& d, bool combo, UINT message, LPARAM lParam, LRESULT result, int before);
+
+// Draws one item of an owner-drawn list box outside WM_PAINT (a selection or focus change).
+void DrawListItem(HWND window, const ListData& d, int index, UINT action);
+
+}  // namespace kq::ui::detail

@@ -1,0 +1,234 @@
+// Window procedures: the chain of a window's subclasses and its procedure, and the default
+// handling of messages.
+#include <vector>
+
+#include "../host/wide_text.h"
+#include "ui_internal.h"
+
+namespace kq::ui::detail {
+namespace {
+
+using kq::host::detail::Wide;
+
+// Where DefSubclassProc continues: per window being called on this thread, the next index.
+struct ChainFrame {
+  HWND window;
+  std::size_t next;
+};
+thread_local std::vector<ChainFrame> t_chain;
+
+// Calls the window's procedure chain from position `from` (0: the newest subclass).
+LRESULT CallChain(HWND window, std::size_t from, UINT message, WPARAM wParam, LPARAM lParam) {
+  SubclassEntry entry{};
+  WNDPROC proc = nullptr;
+  bool subclass = false;
+  {
+    Lock lock(Mutex());
+    Window* w = FindLocked(window);
+    if (!w) return 0;
+    if (from < w->subclasses.size()) {
+      entry = w->subclasses[w->subclasses.size() - 1 - from];
+      subclass = true;
+    } else {
+      proc = w->proc;
+    }
+  }
+  if (subclass) {
+    t_chain.push_back({window, from + 1});
+    LRESULT r = entry.proc(window, message, wParam, lParam, entry.id, entry.refData);
+    t_chain.pop_back();
+    return r;
+  }
+  t_chain.push_back({window, static_cast<std::size_t>(-1)});
+  LRESULT r = proc ? proc(window, message, wParam, lParam) : DefWindowProcW(window, message, wParam, lParam);
+  t_chain.pop_back();
+  return r;
+}
+
+}  // namespace
+
+LRESULT DispatchHere(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return CallChain(window, 0, message, wParam, lParam);
+}
+
+}  // namespace kq::ui::detail
+
+using namespace kq::ui::detail;
+using kq::host::detail::Wide;
+
+// ---- Default handling ----------------------------------------------------------------------------
+
+LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_NCCREATE: return TRUE;
+    case WM_SETTEXT: {
+      Lock lock(Mutex());
+      Window* w = FindLocked(window);
+      if (!w) return FALSE;
+      w->text = Wide(reinterpret_cast<LPCWSTR>(lParam));
+      return TRUE;
+    }
+    case WM_GETTEXT: {
+      Lock lock(Mutex());
+      Window* w = FindLocked(window);
+      return w ? CopyOut(w->text, reinterpret_cast<LPWSTR>(lParam), static_cast<int>(wParam)) : 0;
+    }
+    case WM_GETTEXTLENGTH: {
+      Lock lock(Mutex());
+      Window* w = FindLocked(window);
+      return w ? static_cast<LRESULT>(w->text.size()) : 0;
+    }
+    case WM_SETFONT: {
+      Lock lock(Mutex());
+      if (Window* w = FindLocked(window)) w->font = reinterpret_cast<HFONT>(wParam);
+      return 0;
+    }
+    case WM_GETFONT: {
+      Lock lock(Mutex());
+      Window* w = FindLocked(window);
+      return w ? reinterpret_cast<LRESULT>(w->font) : 0;
+    }
+    case WM_SETICON: {
+      Lock lock(Mutex());
+      Window* w = FindLocked(window);
+      if (!w) return 0;
+      HICON& slot = wParam == ICON_BIG ? w->iconBig : w->iconSmall;
+      HICON old = slot;
+      slot = reinterpret_cast<HICON>(lParam);
+      return reinterpret_cast<LRESULT>(old);
+    }
+    case WM_GETICON: {
+      Lock lock(Mutex());
+      Window* w = FindLocked(window);
+      if (!w) return 0;
+      return reinterpret_cast<LRESULT>(wParam == ICON_BIG ? w->iconBig : w->iconSmall);
+    }
+    case WM_CLOSE: DestroyWindow(window); return 0;
+    case WM_SYSCOMMAND:
+      switch (wParam & 0xFFF0) {
+        case SC_CLOSE: SendMessageW(window, WM_CLOSE, 0, 0); break;
+        case SC_MINIMIZE: ShowWindow(window, SW_MINIMIZE); break;
+        case SC_MAXIMIZE: ShowWindow(window, SW_MAXIMIZE); break;
+        case SC_RESTORE: ShowWindow(window, SW_RESTORE); break;
+        default: break;
+      }
+      return 0;
+    case WM_SYSKEYDOWN:
+      // Alt+F4 closes the top-level window.
+      if (wParam == VK_F4 && (lParam & (1 << 29)))
+        PostMessageW(GetAncestor(window, GA_ROOT), WM_SYSCOMMAND, SC_CLOSE, 0);
+      return 0;
+    case WM_ACTIVATE:
+      // An activated window that is not minimised takes the focus, unless it is inside already.
+      if (LOWORD(static_cast<DWORD>(wParam)) != WA_INACTIVE && !HIWORD(static_cast<DWORD>(wParam)) && !FocusingNow()) {
+        HWND focus = GetFocus();
+        if (focus != window && !IsChild(window, focus)) SetFocus(window);
+      }
+      return 0;
+    case WM_SETCURSOR: {
+      // The parent decides first; then the class cursor shows over the client area.
+      HWND parent = (GetWindowLongW(window, GWL_STYLE) & WS_CHILD) ? GetParent(window) : nullptr;
+      if (parent && SendMessageW(parent, WM_SETCURSOR, wParam, lParam)) return TRUE;
+      // Asked on a child's behalf, a window leaves the cursor to the child's class.
+      if (reinterpret_cast<HWND>(wParam) != window) return FALSE;
+      if (static_cast<SHORT>(LOWORD(static_cast<DWORD>(lParam))) != HTCLIENT) return FALSE;
+      HCURSOR cursor;
+      {
+        Lock lock(Mutex());
+        Window* w = FindLocked(window);
+        cursor = w ? w->cursor : nullptr;
+      }
+      if (!cursor) return FALSE;
+      SetCursor(cursor);
+      return TRUE;
+    }
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC: {
+      HDC dc = reinterpret_cast<HDC>(wParam);
+      bool window_ = message == WM_CTLCOLOREDIT || message == WM_CTLCOLORLISTBOX;
+      SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+      SetBkColor(dc, GetSysColor(window_ ? COLOR_WINDOW : COLOR_BTNFACE));
+      return reinterpret_cast<LRESULT>(GetSysColorBrush(window_ ? COLOR_WINDOW : COLOR_BTNFACE));
+    }
+    case WM_NCHITTEST: return HTCLIENT;
+    case WM_MOUSEACTIVATE: {
+      // A child lets its parent answer.
+      HWND parent = (GetWindowLongW(window, GWL_STYLE) & WS_CHILD) ? GetParent(window) : nullptr;
+      if (parent)
+        if (LRESULT r = SendMessageW(parent, WM_MOUSEACTIVATE, wParam, lParam)) return r;
+      return MA_ACTIVATE;
+    }
+    case WM_ERASEBKGND: {
+      HBRUSH brush;
+      {
+        Lock lock(Mutex());
+        Window* w = FindLocked(window);
+        brush = w ? w->background : nullptr;
+      }
+      if (!brush) return 0;
+      RECT client;
+      GetClientRect(window, &client);
+      FillRect(reinterpret_cast<HDC>(wParam), &client, brush);
+      return 1;
+    }
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      BeginPaint(window, &ps);
+      EndPaint(window, &ps);
+      return 0;
+    }
+    default: return 0;
+  }
+}
+
+LRESULT CallWindowProcW(WNDPROC proc, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return proc ? proc(window, message, wParam, lParam) : 0;
+}
+
+BOOL SetWindowSubclass(HWND window, SUBCLASSPROC proc, UINT_PTR id, DWORD_PTR refData) {
+  Lock lock(Mutex());
+  Window* w = FindOrFail(window);
+  if (!w || !proc) return FALSE;
+  for (auto& e : w->subclasses)
+    if (e.proc == proc && e.id == id) {
+      e.refData = refData;
+      return TRUE;
+    }
+  w->subclasses.push_back({proc, id, refData});
+  return TRUE;
+}
+
+BOOL RemoveWindowSubclass(HWND window, SUBCLASSPROC proc, UINT_PTR id) {
+  Lock lock(Mutex());
+  Window* w = FindLocked(window);
+  if (!w) return FALSE;
+  auto& v = w->subclasses;
+  auto it = std::find_if(v.begin(), v.end(), [&](const SubclassEntry& e) { return e.proc == proc && e.id == id; });
+  if (it == v.end()) return FALSE;
+  v.erase(it);
+  return TRUE;
+}
+
+BOOL GetWindowSubclass(HWND window, SUBCLASSPROC proc, UINT_PTR id, DWORD_PTR* refData) {
+  Lock lock(Mutex());
+  Window* w = FindLocked(window);
+  if (!w) return FALSE;
+  for (auto& e : w->subclasses)
+    if (e.proc == proc && e.id == id) {
+      if (refData) *refData = e.refData;
+      return TRUE;
+    }
+  return FALSE;
+}
+
+LRESULT DefSubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  for (auto it = t_chain.rbegin(); it != t_chain.rend(); ++it)
+    if (it->window == window && it->next != static_cast<std::size_t>(-1))
+      return CallChain(window, it->next, message, wParam, lParam);
+  return CallChain(window, static_cast<std::size_t>(-2), message, wParam, lParam);
+}
