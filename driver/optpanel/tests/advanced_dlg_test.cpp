@@ -84,12 +84,14 @@ TEST_F(AdvancedDialog, EveryLanguageKeepsItsTextsInsideTheirControls) {
   for (LANGID language : kq::testkit::kUiLanguages) {
     SCOPED_TRACE(language);
     Open(language);
-    EXPECT_EQ(kq::testkit::ShownProblems(dialog_, "optpanel", language, "advanced"), std::vector<std::string>{});
+    for (const std::string& fault : kq::testkit::ShownProblems(dialog_, "optpanel", language, "advanced"))
+      ADD_FAILURE() << fault;
     // The help line under the controls says what each one does.
     for (HWND c = GetWindow(dialog_, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
       if (!ut::Visible(c)) continue;
       HoverOver(GetDlgCtrlID(c));
-      EXPECT_EQ(kq::testkit::LayoutProblems(dialog_), std::vector<std::string>{}) << GetDlgCtrlID(c);
+      for (const std::string& fault : kq::testkit::LayoutProblems(dialog_))
+        ADD_FAILURE() << "advanced " << kq::testkit::LanguageTag(language) << ": " << fault;
     }
     ASSERT_TRUE(ut::PressEscape(dialog_));
     Close();

@@ -39,6 +39,9 @@ std::vector<std::string> ShownProblems(HWND window, std::string_view module, LAN
 // (characters no installed face has), prefixed with the box's caption.
 std::vector<std::string> BoxesToGallery(std::string_view module, LANGID language, int first = 1);
 
+// The tools key's language setting (SetupLangID) that the operator programs start in.
+void SetToolsLanguage(LANGID language);
+
 // The short name of a UI language ("en", "de", "ja", ...; "neutral" for LANG_NEUTRAL, else the
 // number).
 std::string LanguageTag(LANGID language);

@@ -1,12 +1,14 @@
 // The layout check and the gallery (see layout.h).
 #include "testkit/layout.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
 #include "platform/host.h"
+#include "platform/registry.h"
 #include "platform/uitest.h"
 
 namespace kq::testkit {
@@ -106,13 +108,23 @@ std::vector<std::string> LayoutProblems(HWND dialog) {
   std::vector<std::string> out;
   RECT client{};
   if (!GetClientRect(dialog, &client)) return {"not a window"};
+  // A window that scrolls its controls holds them over the whole of its scroll range.
+  RECT room = client;
+  for (int bar : {SB_HORZ, SB_VERT}) {
+    if (!(GetWindowLongW(dialog, GWL_STYLE) & (bar == SB_VERT ? WS_VSCROLL : WS_HSCROLL))) continue;
+    const SCROLLINFO si = ut::ScrollInfo(dialog, bar);
+    LONG& low = bar == SB_VERT ? room.top : room.left;
+    LONG& high = bar == SB_VERT ? room.bottom : room.right;
+    low -= si.nPos;
+    high = std::max<LONG>(high, si.nMax - si.nPos + 1);
+  }
   for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
     // The control's window rectangle in the dialog's client coordinates.
     RECT w = ut::WindowRect(c);
     POINT corner{w.left, w.top};
     ScreenToClient(dialog, &corner);
     const RECT r{corner.x, corner.y, corner.x + (w.right - w.left), corner.y + (w.bottom - w.top)};
-    if (r.left < 0 || r.top < 0 || r.right > client.right || r.bottom > client.bottom)
+    if (r.left < room.left || r.top < room.top || r.right > room.right || r.bottom > room.bottom)
       out.push_back(Name(c) + ": at " + std::to_string(r.left) + "," + std::to_string(r.top) + " to " +
                     std::to_string(r.right) + "," + std::to_string(r.bottom) + ", outside the dialog's " +
                     std::to_string(client.right) + " x " + std::to_string(client.bottom));
@@ -159,6 +171,16 @@ std::vector<std::string> TemplateProblems(HMODULE module, std::string_view modul
   }
   DestroyWindow(holder);
   return out;
+}
+
+void SetToolsLanguage(LANGID language) {
+  HKEY key = nullptr;
+  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Veltrin\\KQV-6 PT Tools", 0, nullptr, 0,
+                      KEY_WRITE | KEY_WOW64_32KEY, nullptr, &key, nullptr) != ERROR_SUCCESS)
+    return;
+  const DWORD primary = language & 0x3FF;
+  RegSetValueExW(key, u"SetupLangID", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&primary), 4);
+  RegCloseKey(key);
 }
 
 std::string LanguageTag(LANGID language) {

@@ -202,7 +202,7 @@ TEST_F(Wizard, EveryLanguageKeepsItsTextsInsideOnEveryPage) {
     look("6-finish");
     ASSERT_TRUE(ut::PressFinish(sheet_));
     ui_.join();
-    EXPECT_EQ(faults, std::vector<std::string>{});
+    for (const std::string& fault : faults) ADD_FAILURE() << fault;
   }
 }
 

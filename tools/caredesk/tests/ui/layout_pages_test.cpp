@@ -58,7 +58,7 @@ namespace {
 TEST_F(Wizard, TheMainPageAndAboutBoxInEveryLanguageKeepTheirTextsInside) {
   for (LANGID language : kq::testkit::kUiLanguages) {
     SCOPED_TRACE(language);
-    language_ = language;
+    kq::testkit::SetToolsLanguage(language);
     sheet_ = nullptr;
     Start(u"caredesk.exe -Demo");
     if (HasFatalFailure()) return;
@@ -70,6 +70,7 @@ TEST_F(Wizard, TheMainPageAndAboutBoxInEveryLanguageKeepTheirTextsInside) {
     EXPECT_TRUE(ut::Click(about, 1));
     EXPECT_TRUE(ut::PressCancel(sheet_));
     ui_.join();
+    EXPECT_EQ(language_, language);
     for (const std::string& f : faults) ADD_FAILURE() << f;
   }
 }
