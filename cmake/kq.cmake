@@ -98,7 +98,7 @@ function(kq_add_test name)
   add_executable(${name} ${T_SOURCES})
   # Marks a test program (the class library then leaves main to GoogleTest).
   set_target_properties(${name} PROPERTIES KQ_TEST ON)
-  target_link_libraries(${name} PRIVATE ${T_LIBS} testkit GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} testkit testkit_headless GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KQ_TEST_DIR})
   if(T_LABELS)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 WORKING_DIRECTORY ${KQ_TEST_DIR} PROPERTIES LABELS "${T_LABELS}")

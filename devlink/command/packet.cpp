@@ -86,8 +86,10 @@ std::uint32_t SequenceIdFromNanoseconds(std::uint64_t steady_ns) {
 }
 
 std::uint32_t MakeSequenceId() {
-  // The platform clock is the monotonic clock of the process (and the one tests drive).
-  return SequenceIdFromNanoseconds(kq::clock::NowMs() * 1'000'000u);
+  // The machine's monotonic clock, not the process's: a process started after another must not
+  // send the ids the first one sent, or a stale reply left in a USB printer's output by an
+  // earlier run carries the id the next run waits for. Tests move it with the manual clock.
+  return SequenceIdFromNanoseconds(kq::clock::MachineNowMs() * 1'000'000u);
 }
 
 void PutBigEndian16(Bytes& out, std::uint16_t value) {

@@ -97,7 +97,8 @@ std::string ModelTextFromDriverName(std::string_view driver_name);
 
 // Sequence ids count 10 ms units of the monotonic clock, modulo 0xFFFFFFFF (not 2^32).
 std::uint32_t SequenceIdFromNanoseconds(std::uint64_t steady_ns);
-// The id of a request taken now, on the platform's monotonic clock.
+// The id of a request taken now, on the machine's monotonic clock (time since its start, which
+// the platform's manual clock moves in tests).
 std::uint32_t MakeSequenceId();
 
 // Sizes of the fixed parts of a packet.

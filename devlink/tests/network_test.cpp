@@ -2,6 +2,7 @@
 // 127.0.0.N, its own host root and the manual platform clock.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 
 #include "command/error.h"
@@ -14,6 +15,7 @@
 #include "testkit/emulator.h"
 #include "testkit/hostroot.h"
 #include "testkit/paced.h"
+#include "testkit/program.h"
 #include "transport/network.h"
 
 namespace {
@@ -367,6 +369,39 @@ TEST_F(DevlinkNetwork, SnmpSilenceIs1003) {
   EXPECT_TRUE(printer->Requests().empty());
   kqbidi_close_printer(p);
 }
+
+#ifdef KQ_DEVLINK_PEER
+TEST_F(DevlinkNetwork, TwoProcessesOneAfterTheOtherSendDifferentSequenceIds) {
+  // Each id lies where the machine's monotonic clock stood while its process ran (10 ms units);
+  // ids counted from each process's own start would both lie near 0 and could match, so that a
+  // stale reply of the first run would pass for the second run's.
+  auto printer = Printer("127.0.0.146");
+  const auto machine_units = [] {
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now().time_since_epoch())
+                                          .count()) /
+           10;
+  };
+  std::uint64_t windows[2][2];
+  for (auto& window : windows) {
+    window[0] = machine_units();
+    EXPECT_EQ(
+        kq::testkit::RunProgramCopy(root_.path(), KQ_DEVLINK_PEER, "devlink_peer", {"maintenance", "127.0.0.146"}), 0);
+    window[1] = machine_units();
+  }
+  const auto requests = printer->Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  std::uint32_t ids[2];
+  for (std::size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(requests[i].request.has_value());
+    ids[i] = requests[i].request->id;
+    EXPECT_GE(ids[i], windows[i][0] % 0xFFFFFFFFu);
+    EXPECT_LE(ids[i], windows[i][1] % 0xFFFFFFFFu);
+  }
+  EXPECT_LT(ids[0], ids[1]);
+}
+#endif
 
 TEST_F(DevlinkNetwork, ConnectionInterfaceAndDeviceInfoOfAnAddress) {
   kqbidi_printer_tag* p = Open("127.0.0.114");  // nothing there: neither call talks to it

@@ -91,9 +91,11 @@ TEST(DevlinkPacket, SequenceIdCountsTenMillisecondUnits) {
   EXPECT_EQ(KqBidi::SequenceIdFromNanoseconds(4'294'967'296ull * 10'000'000ull), 1u);
 }
 
-TEST(DevlinkPacket, SequenceIdFollowsThePlatformClock) {
+TEST(DevlinkPacket, SequenceIdFollowsTheMachinesClockAsTheManualClockMovesIt) {
+  // That the clock is the machine's, not the process's, shows across processes
+  // (DevlinkNetwork.TwoProcessesOneAfterTheOtherSendDifferentSequenceIds).
   kq::clock::SetManual();
-  kq::clock::Advance(10 - kq::clock::NowMs() % 10);  // start of a 10 ms unit
+  kq::clock::Advance(10 - kq::clock::MachineNowMs() % 10);  // start of a 10 ms unit
   const std::uint32_t a = KqBidi::MakeSequenceId();
   kq::clock::Advance(9);
   EXPECT_EQ(KqBidi::MakeSequenceId(), a);  // same 10 ms

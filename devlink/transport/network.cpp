@@ -13,6 +13,9 @@ namespace {
 namespace net = kq::net;
 
 constexpr const char* kResolveFailed = "Address::GetAddressInfo: name resolution is failed";
+constexpr const char* kEchoNotPermitted =
+    "IsHostReachable: ICMP echo is not permitted: this user may open no ping socket "
+    "(net.ipv4.ping_group_range) and has no raw-socket right (CAP_NET_RAW)";
 constexpr DWORD kEchoTimeoutMs = 100;
 constexpr long kReadTimeoutSeconds = 10;
 
@@ -87,6 +90,12 @@ bool IsHostReachable(const std::u16string& host) {
     const auto* in = reinterpret_cast<const net::sockaddr_in*>(a->ai_addr);
     alignas(8) std::uint8_t reply[40] = {};
     DWORD n = net::IcmpSendEcho(icmp, in->sin_addr.s_addr, nullptr, 0, nullptr, reply, sizeof reply, kEchoTimeoutMs);
+    if (n == 0 && ::GetLastError() == ERROR_ACCESS_DENIED) {
+      // No answer could ever come: the machine lets this process send no echo at all. The
+      // caller learns why instead of a bare "unavailable" for a printer that may be fine.
+      net::IcmpCloseHandle(icmp);
+      throw Error(kErrorUnavailable, kEchoNotPermitted);
+    }
     if (n > 0) {
       net::ICMP_ECHO_REPLY r;
       std::memcpy(&r, reply, sizeof r);

@@ -23,7 +23,8 @@ std::shared_ptr<kq::net::ADDRINFOW> GetAddressInfo(const std::u16string& node, c
 // The host's first IPv4 address in dotted text, empty when it has none.
 std::string ResolveIPv4Text(const std::u16string& host);
 // One ICMP echo per IPv4 address of the host (100 ms each); any ICMP failure is false, a name
-// that does not resolve throws its 1011.
+// that does not resolve throws its 1011. An echo the machine does not permit this process at all
+// (no ping socket, no raw-socket right) throws 1003 with a detail that names the cause.
 bool IsHostReachable(const std::u16string& host);
 
 // One TCP connection (IPv4), connected at construction: 1002 when refused, -1 otherwise.

@@ -5,6 +5,7 @@
 
 #include "afx_internal.h"
 #include "platform/host.h"
+#include "platform/uidisplay.h"
 
 using namespace kq::afx::detail;
 
@@ -756,6 +757,9 @@ CString AfxCommandLineArguments(const CString& line) {
 int AfxWinMain() {
   CWinApp* app = AfxGetApp();
   if (!app) return -1;
+  // A program of windows is no use without the desktop: it says so and ends at once rather
+  // than wait with nothing on screen.
+  kq::ui::RequireDisplay();
   app->m_lpCmdLine = AfxCommandLineArguments(::GetCommandLineW() ? CString(::GetCommandLineW()) : CString());
   if (!app->InitApplication() || !app->InitInstance()) {
     if (app->m_pMainWnd && app->m_pMainWnd->m_hWnd) app->m_pMainWnd->DestroyWindow();

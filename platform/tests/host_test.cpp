@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "platform/host.h"
 #include "testkit/hostroot.h"
 
@@ -44,6 +46,38 @@ TEST(HostUtf, RoundTripAndValidity) {
   EXPECT_FALSE(kq::host::Utf8Valid("\xC3"));
   EXPECT_FALSE(kq::host::Utf8Valid("\xC0\xAF"));      // overlong '/'
   EXPECT_FALSE(kq::host::Utf8Valid("\xED\xA0\x80"));  // surrogate
+}
+
+TEST(HostClock, MachineClockMovesWithTheManualClock) {
+  kq::clock::SetManual();
+  const std::uint64_t machine = kq::clock::MachineNowMs();
+  kq::clock::Advance(1234);
+  EXPECT_EQ(kq::clock::MachineNowMs(), machine + 1234);
+  kq::clock::SetReal();
+}
+
+TEST(HostClock, APinnedWallClockGoesOnWithThePlatformClock) {
+  const auto system_ms = [] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+  };
+  const std::int64_t before = system_ms();
+  const std::int64_t machine = kq::clock::WallClockMs();
+  EXPECT_GE(machine, before);
+  EXPECT_LE(machine, system_ms());
+
+  kq::clock::SetManual();
+  kq::clock::PinWallClock(1797498330123);  // 2026-12-17T09:05:30.123Z
+  EXPECT_EQ(kq::clock::WallClockMs(), 1797498330123);
+  kq::clock::Advance(60000);
+  EXPECT_EQ(kq::clock::WallClockMs(), 1797498390123);
+  kq::clock::PinWallClock(-1000);  // before 1970 is a time like any other
+  EXPECT_EQ(kq::clock::WallClockMs(), -1000);
+  kq::clock::ReleaseWallClock();
+  kq::clock::SetReal();
+  const std::int64_t released = kq::clock::WallClockMs();
+  EXPECT_GE(released, before);
+  EXPECT_LE(released, system_ms());
 }
 
 TEST(HostClock, ManualClockMovesOnlyWhenAdvanced) {

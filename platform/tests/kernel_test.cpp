@@ -26,9 +26,10 @@ class Peer {
     int toPeer[2], fromPeer[2];
     if (::pipe(toPeer) != 0 || ::pipe(fromPeer) != 0) return;
     std::string env = "KQ_HOST_ROOT=" + root.string();
+    std::string headless = "KQ_UI=headless";  // its message boxes are answered for the test
     const char* path = KQ_PLATFORM_PEER;
     char* argv[] = {const_cast<char*>(path), nullptr};
-    char* envp[] = {env.data(), nullptr};
+    char* envp[] = {env.data(), headless.data(), nullptr};
     pid_ = ::fork();
     if (pid_ == 0) {
       ::dup2(toPeer[0], 0);

@@ -280,8 +280,8 @@ TEST_F(PageFlow, ADrawnPageIsAskedForBandByBandAndATransparentOneGoesThroughTheA
     JobScript s = Script();
     s.pages.clear();
     s.drawnPages = {page};
-    s.bandDone = [&](std::size_t index, int rowsDone, int rows) {
-      done.push_back({static_cast<int>(index), rowsDone, rows});
+    s.bandDone = [&](std::size_t index, int rowsDone, int rows, HRESULT band) {
+      done.push_back({static_cast<int>(index), rowsDone, rows, static_cast<int>(band)});
     };
     const JobResult r = Run(s);
     ASSERT_EQ(r.hr, S_OK);
@@ -295,7 +295,7 @@ TEST_F(PageFlow, ADrawnPageIsAskedForBandByBandAndATransparentOneGoesThroughTheA
       EXPECT_EQ(drawn[i].stride, expected[i].stride);
       EXPECT_TRUE(drawn[i].blankFirst);
     }
-    EXPECT_EQ(done, (std::vector<std::vector<int>>{{0, 16, 40}, {0, 32, 40}, {0, 40, 40}}));
+    EXPECT_EQ(done, (std::vector<std::vector<int>>{{0, 16, 40, S_OK}, {0, 32, 40, S_OK}, {0, 40, 40, S_OK}}));
     EXPECT_EQ(fake::Get().calls,
               (std::vector<std::string>{"Open", c.bandCall, c.bandCall, c.bandCall, "EndPage", "Close"}));
     EXPECT_EQ(fake::Get().nullBits, (std::vector<bool>{true, false, false})) << "the blank band has no bits";
@@ -315,6 +315,28 @@ TEST_F(PageFlow, ADrawnPageIsAskedForBandByBandAndATransparentOneGoesThroughTheA
     } else {
       EXPECT_EQ(second.bytes[(4 * stride) + (6 * pixel)], 0xFF);
     }
+  }
+}
+
+TEST_F(PageFlow, AnApplicationThatAbandonsTheDocumentLeavesNoJobForThePort) {
+  for (bool keep : {true, false}) {
+    SCOPED_TRACE(keep ? "kept" : "abandoned");
+    fake::Reset();
+    JobScript s = Script();
+    // By the application's end of the document the driver has flushed the job's last bytes.
+    std::string spooledAtEnd;
+    s.endDocument = [&](DWORD jobId) {
+      spooledAtEnd = kq::spooler::JobBytes(jobId);
+      return keep;
+    };
+    const JobResult r = Run(s);
+    EXPECT_EQ(spooledAtEnd, ThreeBandJob());
+    EXPECT_EQ(r.abandoned, !keep);
+    const auto jobs = kq::spooler::Jobs(u"KQV-6 PLVM");
+    ASSERT_FALSE(jobs.empty());
+    EXPECT_FALSE(jobs.back().inQueue);
+    EXPECT_EQ(jobs.back().delivery, keep ? "file" : "");
+    EXPECT_EQ(Bytes(r), ThreeBandJob()) << "the driver wrote the whole job either way";
   }
 }
 

@@ -59,6 +59,20 @@ KQ_PLATFORM_API void Advance(std::uint64_t ms);
 // Blocks the calling thread until NowMs() >= deadlineMs (in any mode).
 KQ_PLATFORM_API void SleepUntil(std::uint64_t deadlineMs);
 
+// Milliseconds on the machine's monotonic clock, counted from the machine's start as a steady
+// clock counts them: NowMs plus where the machine's clock stood when this process's clock
+// began. NowMs starts near 0 in every process; this reads on from one process to the next, and
+// a manual or scaled clock moves it as it moves NowMs.
+KQ_PLATFORM_API std::uint64_t MachineNowMs();
+
+// The wall clock: milliseconds since 1970-01-01T00:00:00Z, as the C run-time's time functions
+// give them. The machine's clock until a test pins it; a pinned clock goes on from the pinned
+// value with NowMs (under a manual clock it moves only by Advance). ReleaseWallClock goes back
+// to the machine's.
+KQ_PLATFORM_API std::int64_t WallClockMs();
+KQ_PLATFORM_API void PinWallClock(std::int64_t msSince1970);
+KQ_PLATFORM_API void ReleaseWallClock();
+
 }  // namespace kq::clock
 
 KQ_PLATFORM_API DWORD GetTickCount();

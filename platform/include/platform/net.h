@@ -18,7 +18,10 @@
 //    root (net/hosts.json, AddHost below); the machine's own resolver is asked only when the
 //    root enables it (EnableSystemResolver), so a test never sends a DNS query.
 //  - ICMP echo goes to a script kept in the root (net/icmp.json) once a test has written one;
-//    otherwise to a datagram ping socket of the machine.
+//    otherwise to the machine: a datagram ping socket, or, where the kernel refuses those to
+//    the user's groups (net.ipv4.ping_group_range) and the process holds the raw-socket right
+//    (root or CAP_NET_RAW), a raw ICMP socket whose replies are matched by sender, identifier
+//    and sequence. With neither socket the echo fails with ERROR_ACCESS_DENIED, not a time-out.
 #pragma once
 
 #include <cstdint>
@@ -262,8 +265,10 @@ KQ_PLATFORM_API HANDLE IcmpCreateFile();
 KQ_PLATFORM_API BOOL IcmpCloseHandle(HANDLE icmp);
 // Sends one echo request and waits up to `timeoutMs` (platform clock) for the answer. Returns
 // the number of replies written to the buffer (0 or 1); with 0 the last error says why
-// (IP_REQ_TIMED_OUT, IP_BUF_TOO_SMALL, ERROR_INVALID_HANDLE, ERROR_INVALID_PARAMETER). A reply
-// from an unreachable destination is written with its status and counted.
+// (IP_REQ_TIMED_OUT, IP_BUF_TOO_SMALL, ERROR_INVALID_HANDLE, ERROR_INVALID_PARAMETER,
+// ERROR_ACCESS_DENIED when the machine lets this process open no echo socket at all,
+// IP_GENERAL_FAILURE). A reply from an unreachable destination is written with its status and
+// counted.
 KQ_PLATFORM_API DWORD IcmpSendEcho(HANDLE icmp, IPAddr destination, void* requestData, WORD requestSize,
                                    IP_OPTION_INFORMATION* options, void* replyBuffer, DWORD replySize, DWORD timeoutMs);
 
@@ -273,6 +278,11 @@ KQ_PLATFORM_API DWORD IcmpSendEcho(HANDLE icmp, IPAddr destination, void* reques
 KQ_PLATFORM_API void AddHost(std::string_view name, const std::vector<std::string>& addresses);
 // Lets names the host table does not know go to the machine's resolver.
 KQ_PLATFORM_API void EnableSystemResolver(bool enable);
+
+// Plays a machine whose kernel refuses ping sockets to this user, as many containers do
+// (net.ipv4.ping_group_range "1 0"): an echo handle that opens its socket from now on takes
+// the raw socket or fails. Process-wide; a test that sets it clears it again.
+KQ_PLATFORM_API void RefusePingSockets(bool refuse);
 
 // The ICMP script. Once any answer is scripted, every echo is answered by the script: an
 // address without an entry stays silent. `delayMs` is the platform-clock time the answer takes

@@ -1,4 +1,4 @@
-// The headless window system: window classes and procedures, messages and per-thread message
+// The window system: window classes and procedures, messages and per-thread message
 // queues, timers on the platform clock, dialogs built from the templates kqrc compiles, the
 // standard and common controls, message boxes, and (in the headers included at the end)
 // property sheets, the little GDI the programs touch, and the file, folder and colour choosers
@@ -11,11 +11,13 @@
 // messages sent to itself meanwhile); PostMessageW queues on the window's thread. A thread waiting
 // for messages is parked, so kq::kernel::WaitUntilIdle sees a UI thread that has nothing to do.
 // Timers run on the platform clock: with the manual clock they fire when the test advances it.
-// Tests drive windows through platform/uitest.h.
+// Its windows show on the desktop, or headless for the test driver when the process asks for it
+// (platform/uidisplay.h). Tests drive headless windows through platform/uitest.h.
 //
 // Every message box is recorded (in the process, and as one JSON line in the host root's
 // ui/messageboxes.jsonl so that a test can read what another process showed) and answered: by the
-// answerer a test installs, else with the box's default button. A test that drives another
+// answerer a test installs, else on the desktop by its user, else (headless) with the box's
+// default button. A test that drives another
 // process can hold that process's boxes open: while the root holds the file ui/messagebox-hold,
 // a box without an answerer returns only once the machine-wide event "Global\KqMessageBoxRelease"
 // is set (the showing thread is parked meanwhile).

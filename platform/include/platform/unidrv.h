@@ -751,8 +751,14 @@ struct JobScript {
   // Pages the application draws band by band, printed in place of `pages` when there are any.
   std::vector<DrawnPage> drawnPages;
   // Told after each band has been through ImageProcessing: the page's index, the rows of the
-  // page done so far and its rows in all. Runs on the caller's thread, inside RunJob.
-  std::function<void(std::size_t page, int rowsDone, int rows)> bandDone;
+  // page done so far, its rows in all and the band's result. Runs on the caller's thread,
+  // inside RunJob.
+  std::function<void(std::size_t page, int rowsDone, int rows, HRESULT band)> bandDone;
+  // The application's end of the document, after the driver has ended it (DrvEndDoc with the
+  // end-of-job command) and before the spooler's EndDocPrinter hands the job (its id given) to
+  // its port. False abandons the job, as AbortDoc does: the spooler cancels it and no port
+  // receives it.
+  std::function<bool(DWORD jobId)> endDocument;
   bool resetPdevBetweenPages = false;  // ResetPDEV onto a fresh PDEV before every later page
   // A new device context for every page, as an application that prints each page as its own
   // document: every page is enabled on a fresh PDEV and spooled as a job of its own.
@@ -775,6 +781,7 @@ struct JobResult {
   std::vector<BYTE*> bandBitmaps;         // the bitmap each band handed back
   std::vector<std::uint8_t> privatePart;  // the part after the DevMode calls
   std::uint64_t spoolBytes = 0;           // bytes the plug-in wrote through DrvWriteSpoolBuf
+  bool abandoned = false;                 // endDocument abandoned a job
   ULONG graphicsCaps = 0;                 // the device's capabilities after EnablePDEV
 };
 

@@ -21,6 +21,12 @@ struct ClockState {
   std::uint64_t baseMs = 0;             // platform time at realBase (real and scaled modes)
   std::uint64_t manualMs = 0;           // platform time in manual mode
   std::atomic<std::uint32_t> moves{0};  // bumped whenever time jumps or the mode changes
+  // The machine's monotonic clock at realBase's first value, where platform time was 0.
+  std::uint64_t machineAtZeroMs = static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(realBase.time_since_epoch()).count());
+  bool wallPinned = false;
+  std::int64_t wallPinnedMs = 0;     // the pinned wall-clock value...
+  std::uint64_t wallPinnedAtMs = 0;  // ...at this platform time
 };
 
 ClockState& State() {
@@ -107,6 +113,36 @@ void SleepUntil(std::uint64_t deadlineMs) {
       s.moved.wait_for(lock, std::chrono::duration<double, std::milli>(realMs));
     }
   }
+}
+
+std::uint64_t MachineNowMs() {
+  auto& s = State();
+  std::lock_guard lock(s.mutex);
+  return s.machineAtZeroMs + NowLocked(s);
+}
+
+std::int64_t WallClockMs() {
+  auto& s = State();
+  {
+    std::lock_guard lock(s.mutex);
+    if (s.wallPinned) return s.wallPinnedMs + static_cast<std::int64_t>(NowLocked(s) - s.wallPinnedAtMs);
+  }
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+void PinWallClock(std::int64_t msSince1970) {
+  auto& s = State();
+  std::lock_guard lock(s.mutex);
+  s.wallPinned = true;
+  s.wallPinnedMs = msSince1970;
+  s.wallPinnedAtMs = NowLocked(s);
+}
+
+void ReleaseWallClock() {
+  auto& s = State();
+  std::lock_guard lock(s.mutex);
+  s.wallPinned = false;
 }
 
 }  // namespace kq::clock

@@ -1,9 +1,11 @@
-// ICMP echo: a datagram ping socket of the machine, or the script kept in the root.
+// ICMP echo: the machine's echo socket (a datagram ping socket, or a raw ICMP socket where the
+// kernel refuses ping sockets to this user), or the script a test keeps in the root.
 #include <atomic>
 #include <cstring>
 #include <mutex>
 #include <set>
 
+#include "icmp_socket.h"
 #include "platform/host.h"
 #include "platform/net.h"
 #include "posix_io.h"
@@ -15,7 +17,7 @@ namespace {
 std::filesystem::path ScriptFile() { return kq::host::Root() / "net" / "icmp.json"; }
 
 struct IcmpHandle {
-  int pingFd = -1;
+  icmpsock::Socket socket;  // opened at the first real echo
 };
 
 struct HandleTable {
@@ -41,6 +43,8 @@ std::string Dotted(IPAddr address) {
 }
 
 std::atomic<std::uint16_t> g_sequence{1};
+// A machine that refuses ping sockets, played for tests (RefusePingSockets).
+std::atomic<bool> g_pingRefused{false};
 
 // Fills the reply record; request data are echoed behind it when the buffer has room.
 DWORD WriteReply(IPAddr from, ULONG status, ULONG roundTripMs, const void* requestData, WORD requestSize,
@@ -112,37 +116,39 @@ bool Scripted(IPAddr destination, const void* requestData, WORD requestSize, voi
   return true;
 }
 
+// The echo through the machine's socket. Neither socket open is an access error, told apart
+// from a time-out: Windows needs no right for an echo, this machine does.
 DWORD Real(IcmpHandle* h, IPAddr destination, const void* requestData, WORD requestSize, void* replyBuffer,
            DWORD replySize, DWORD timeoutMs) {
-  if (h->pingFd < 0) {
-    int fd = posix::PingOpen();
-    if (fd < 0) {
-      ::SetLastError(IP_GENERAL_FAILURE);
-      return 0;
+  if (h->socket.fd < 0) {
+    switch (icmpsock::Open(g_pingRefused.load(), h->socket)) {
+      case icmpsock::OpenResult::kOpened: break;
+      case icmpsock::OpenResult::kNotPermitted: ::SetLastError(ERROR_ACCESS_DENIED); return 0;
+      case icmpsock::OpenResult::kFailed: ::SetLastError(IP_GENERAL_FAILURE); return 0;
     }
-    h->pingFd = fd;
   }
-  std::uint16_t sequence = g_sequence.fetch_add(1);
-  std::uint64_t start = kq::clock::NowMs();
-  if (posix::PingSend(h->pingFd, destination, 0, sequence) < 0) {
+  const std::uint16_t sequence = g_sequence.fetch_add(1);
+  const std::uint64_t start = kq::clock::NowMs();
+  if (!icmpsock::SendRequest(h->socket, destination, sequence)) {
     ::SetLastError(IP_GENERAL_FAILURE);
     return 0;
   }
-  std::uint64_t deadline = start + timeoutMs;
+  // A raw socket sees every echo reply of the machine, other programs' included.
+  const bool raw = h->socket.kind == icmpsock::Kind::kRaw;
+  const std::uint64_t deadline = start + timeoutMs;
   for (;;) {
-    std::uint32_t from;
-    int type;
-    std::uint16_t got;
-    while (posix::PingReceive(h->pingFd, &from, &type, &got) == 0) {
-      if (type == 0 && from == destination && got == sequence)
+    icmp::EchoReply reply;
+    for (icmpsock::ReadResult read; (read = icmpsock::ReadReply(h->socket, reply)) != icmpsock::ReadResult::kNone;) {
+      if (read == icmpsock::ReadResult::kReply &&
+          icmp::Answers(reply, destination, sequence, raw, h->socket.identifier))
         return WriteReply(destination, IP_SUCCESS, static_cast<ULONG>(kq::clock::NowMs() - start), requestData,
                           requestSize, replyBuffer, replySize);
     }
-    std::uint64_t now = kq::clock::NowMs();
+    const std::uint64_t now = kq::clock::NowMs();
     if (now >= deadline) return TimedOut();
     int want = posix::kReadable;
     int ready = 0;
-    posix::Poll(&h->pingFd, &want, &ready, 1, static_cast<int>(std::min<std::uint64_t>(10, deadline - now)));
+    posix::Poll(&h->socket.fd, &want, &ready, 1, static_cast<int>(std::min<std::uint64_t>(10, deadline - now)));
   }
 }
 
@@ -166,7 +172,7 @@ BOOL IcmpCloseHandle(HANDLE icmp) {
       return FALSE;
     }
   }
-  if (h->pingFd >= 0) posix::Close(h->pingFd);
+  icmpsock::Close(h->socket);
   delete h;
   return TRUE;
 }
@@ -199,6 +205,8 @@ void ScriptEcho(std::string_view dottedAddress, EchoAnswer answer, DWORD delayMs
     return true;
   });
 }
+
+void RefusePingSockets(bool refuse) { g_pingRefused.store(refuse); }
 
 void UseScriptedEcho() {
   kq::rootstate::Update(ScriptFile(), [&](nlohmann::json& doc) {

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
-#include <netinet/ip_icmp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -278,44 +277,6 @@ int SystemResolve(const char* node, const char* service, int wsFamily, int sockt
     out.push_back(std::move(e));
   }
   ::freeaddrinfo(list);
-  return 0;
-}
-
-int PingOpen() {
-  int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP);
-  return fd < 0 ? Fail() : fd;
-}
-
-int PingSend(int fd, std::uint32_t addressBE, std::uint16_t id, std::uint16_t sequence) {
-  unsigned char packet[8] = {ICMP_ECHO, 0, 0, 0, 0, 0, 0, 0};
-  packet[4] = static_cast<unsigned char>(id >> 8);
-  packet[5] = static_cast<unsigned char>(id);
-  packet[6] = static_cast<unsigned char>(sequence >> 8);
-  packet[7] = static_cast<unsigned char>(sequence);
-  // The kernel fills in the checksum and identifier of a ping socket.
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_addr.s_addr = addressBE;
-  ssize_t r;
-  do {
-    r = ::sendto(fd, packet, sizeof(packet), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&to), sizeof(to));
-  } while (r < 0 && errno == EINTR);
-  return r < 0 ? Fail() : 0;
-}
-
-int PingReceive(int fd, std::uint32_t* fromBE, int* type, std::uint16_t* sequence) {
-  unsigned char packet[1500];
-  sockaddr_in from{};
-  socklen_t n = sizeof(from);
-  ssize_t r;
-  do {
-    r = ::recvfrom(fd, packet, sizeof(packet), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &n);
-  } while (r < 0 && errno == EINTR);
-  if (r < 0) return Fail();
-  if (r < 8) return -10040;
-  *fromBE = from.sin_addr.s_addr;
-  *type = packet[0];
-  *sequence = static_cast<std::uint16_t>((packet[6] << 8) | packet[7]);
   return 0;
 }
 

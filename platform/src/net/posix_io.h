@@ -44,10 +44,4 @@ struct Resolved {
 int SystemResolve(const char* node, const char* service, int wsFamily, int socktype, int protocol, int flags,
                   std::vector<Resolved>& out);
 
-// A datagram ping socket. Returns the descriptor or a negated error.
-int PingOpen();
-int PingSend(int fd, std::uint32_t addressBE, std::uint16_t id, std::uint16_t sequence);
-// Reads one answer: its source, ICMP type and sequence. -WSAEWOULDBLOCK when none is waiting.
-int PingReceive(int fd, std::uint32_t* fromBE, int* type, std::uint16_t* sequence);
-
 }  // namespace kq::net::posix

@@ -1,4 +1,5 @@
 // Keyboard focus, activation, the foreground window, mouse capture and the caret.
+#include "desktop/hooks.h"
 #include "platform/kernel.h"
 #include "ui_internal.h"
 
@@ -153,9 +154,12 @@ HWND GetActiveWindow() {
 }
 
 BOOL SetForegroundWindow(HWND window) {
-  Lock lock(Mutex());
-  if (!FindLocked(window)) return FALSE;
-  ForegroundLocked() = window;
+  {
+    Lock lock(Mutex());
+    if (!FindLocked(window)) return FALSE;
+    ForegroundLocked() = window;
+  }
+  DesktopActivated(window);  // raised on the desktop, with its keyboard focus
   return TRUE;
 }
 

@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "../host/wide_text.h"
+#include "desktop/hooks.h"
 #include "fonts.h"
 #include "surface.h"
 #include "ui_internal.h"
@@ -163,10 +164,12 @@ int ScreenDpi() {
   return G().dpi;
 }
 int ScreenWidth() {
+  if (SIZE desktop; DesktopScreenSize(&desktop)) return desktop.cx;
   Lock lock(Mutex());
   return G().width;
 }
 int ScreenHeight() {
+  if (SIZE desktop; DesktopScreenSize(&desktop)) return desktop.cy;
   Lock lock(Mutex());
   return G().height;
 }
@@ -176,7 +179,10 @@ HDC MakeDc(HWND window) {
   auto h = NextHandleLocked();
   DcObject dc;
   dc.window = window;
-  if (window) dc.target = WindowSurfaceLocked(window);
+  if (window) {
+    dc.target = WindowSurfaceLocked(window);
+    DesktopDrawn(window);  // what is drawn through it shows on the desktop
+  }
   dc.state.text = kSysColors[COLOR_WINDOWTEXT];
   dc.state.background = kSysColors[COLOR_WINDOW];
   dc.state.mode = OPAQUE;
@@ -1272,9 +1278,13 @@ BOOL DestroyIcon(HICON icon) {
 }
 BOOL DestroyCursor(HCURSOR cursor) { return cursor ? TRUE : FALSE; }
 HCURSOR SetCursor(HCURSOR cursor) {
-  Lock lock(Mutex());
-  HCURSOR old = G().cursor;
-  G().cursor = cursor;
+  HCURSOR old;
+  {
+    Lock lock(Mutex());
+    old = G().cursor;
+    G().cursor = cursor;
+  }
+  if (cursor != old) DesktopCursorSet(cursor);
   return old;
 }
 HCURSOR GetCursor() {

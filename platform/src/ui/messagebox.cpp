@@ -8,9 +8,11 @@
 #include <nlohmann/json.hpp>
 
 #include "../host/wide_text.h"
+#include "desktop/message_box.h"
 #include "platform/host.h"
 #include "platform/kernel.h"
 #include "platform/ui.h"
+#include "platform/uidisplay.h"
 
 namespace {
 
@@ -82,6 +84,12 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
   }
   if (answerer) {
     int answer = answerer(box);
+    Publish(box, answer);
+    return answer;
+  }
+  if (!kq::ui::Headless()) {
+    // On the desktop the user answers (0: the box could not be shown).
+    int answer = kq::ui::detail::DesktopMessageBox(owner, box.text, box.caption, type);
     Publish(box, answer);
     return answer;
   }

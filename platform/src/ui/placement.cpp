@@ -2,6 +2,7 @@
 // moving and sizing, coordinates, windows at a point, and the cursor's position.
 #include <algorithm>
 
+#include "desktop/hooks.h"
 #include "ui_internal.h"
 
 namespace kq::ui::detail {
@@ -23,7 +24,7 @@ using namespace kq::ui::detail;
 // ---- State ---------------------------------------------------------------------------------------
 
 BOOL ShowWindow(HWND window, int command) {
-  bool was, now, activate = false, deactivated = false;
+  bool was, now, wasMinimized, minimized, activate = false, deactivated = false;
   HWND owner = nullptr;
   {
     Lock lock(Mutex());
@@ -31,12 +32,14 @@ BOOL ShowWindow(HWND window, int command) {
     if (!w) return FALSE;
     was = (w->style & WS_VISIBLE) != 0;
     now = command != SW_HIDE;
+    wasMinimized = (w->style & WS_MINIMIZE) != 0;
     if (command == SW_MINIMIZE || command == SW_SHOWMINIMIZED || command == SW_SHOWMINNOACTIVE)
       w->style |= WS_MINIMIZE;
     else if (command == SW_RESTORE || command == SW_SHOWNORMAL)
       w->style &= ~(WS_MINIMIZE | WS_MAXIMIZE);
     else if (command == SW_MAXIMIZE)
       w->style |= WS_MAXIMIZE;
+    minimized = (w->style & WS_MINIMIZE) != 0;
   }
   if (was != now) SendMessageW(window, WM_SHOWWINDOW, now ? TRUE : FALSE, 0);
   {
@@ -59,6 +62,9 @@ BOOL ShowWindow(HWND window, int command) {
         owner = w->owner;
       }
   }
+  if (now && !was) DesktopShown(window);
+  if (!now && was) DesktopHidden(window);
+  if (minimized != wasMinimized) DesktopMinimized(window, minimized);
   if (activate) ActivateTop(window, WA_ACTIVE);
   if (deactivated) {
     SendMessageW(window, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), 0);
@@ -174,6 +180,7 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, U
   }
   if (flags & SWP_SHOWWINDOW) ShowWindow(window, (flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
   if (flags & SWP_HIDEWINDOW) ShowWindow(window, SW_HIDE);
+  if (moved || sized) DesktopPlaced(window);
   if (moved || sized) SendMessageW(window, WM_WINDOWPOSCHANGED, 0, 0);
   if (moved) SendMessageW(window, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(r.left), static_cast<WORD>(r.top)));
   if (sized) {

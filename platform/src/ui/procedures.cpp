@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "../host/wide_text.h"
+#include "desktop/hooks.h"
 #include "ui_internal.h"
 
 namespace kq::ui::detail {
@@ -62,10 +63,13 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
   switch (message) {
     case WM_NCCREATE: return TRUE;
     case WM_SETTEXT: {
-      Lock lock(Mutex());
-      Window* w = FindLocked(window);
-      if (!w) return FALSE;
-      w->text = Wide(reinterpret_cast<LPCWSTR>(lParam));
+      {
+        Lock lock(Mutex());
+        Window* w = FindLocked(window);
+        if (!w) return FALSE;
+        w->text = Wide(reinterpret_cast<LPCWSTR>(lParam));
+      }
+      DesktopCaptionChanged(window);
       return TRUE;
     }
     case WM_GETTEXT: {
@@ -89,12 +93,16 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
       return w ? reinterpret_cast<LRESULT>(w->font) : 0;
     }
     case WM_SETICON: {
-      Lock lock(Mutex());
-      Window* w = FindLocked(window);
-      if (!w) return 0;
-      HICON& slot = wParam == ICON_BIG ? w->iconBig : w->iconSmall;
-      HICON old = slot;
-      slot = reinterpret_cast<HICON>(lParam);
+      HICON old;
+      {
+        Lock lock(Mutex());
+        Window* w = FindLocked(window);
+        if (!w) return 0;
+        HICON& slot = wParam == ICON_BIG ? w->iconBig : w->iconSmall;
+        old = slot;
+        slot = reinterpret_cast<HICON>(lParam);
+      }
+      DesktopIconChanged(window);
       return reinterpret_cast<LRESULT>(old);
     }
     case WM_GETICON: {

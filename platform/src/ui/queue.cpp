@@ -8,8 +8,10 @@
 
 #include "../host/wide_text.h"
 #include "../kernel/park.h"
+#include "desktop/hooks.h"
 #include "platform/host.h"
 #include "platform/kernel.h"
+#include "platform/uidisplay.h"
 #include "ui_internal.h"
 
 namespace kq::ui::detail {
@@ -155,6 +157,15 @@ HWND PaintWaitingLocked(ThreadQueue& q, HWND filter, UINT minMsg, UINT maxMsg) {
 // request, paint, and due timers.
 bool TakeMessage(ThreadQueue& q, MSG* out, HWND filter, UINT minMsg, UINT maxMsg, bool remove) {
   while (ServeSent(q)) {
+  }
+  // What the thread drew shows on the desktop once nothing of it is left to paint.
+  if (!kq::ui::Headless()) {
+    bool paintLeft;
+    {
+      Lock lock(Mutex());
+      paintLeft = PaintWaitingLocked(q, nullptr, 0, 0) != nullptr;
+    }
+    if (!paintLeft) DesktopPresentDrawn();
   }
   for (;;) {
     bool found = false;

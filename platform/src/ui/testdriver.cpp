@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "desktop/compose.h"
 #include "frame.h"
 #include "input.h"
 #include "platform/imaging.h"
@@ -59,39 +60,6 @@ DWORD StyleNow(HWND window) {
   return w ? w->style : 0;
 }
 
-// Puts a window's surface and then its shown children's into the picture: origin is the
-// window's client origin in the picture, clip what of the picture it may cover.
-void Compose(Picture& p, HWND window, POINT origin, RECT clip) {
-  std::shared_ptr<Surface> surface;
-  std::vector<std::pair<HWND, RECT>> children;
-  {
-    Lock lock(Mutex());
-    Window* w = FindLocked(window);
-    if (!w) return;
-    surface = w->surface;
-    for (HWND c : w->children)
-      if (Window* cw = FindLocked(c); cw && (cw->style & WS_VISIBLE)) children.emplace_back(c, cw->rect);
-    if (surface) {
-      RECT r{std::max<LONG>(clip.left, origin.x), std::max<LONG>(clip.top, origin.y),
-             std::min<LONG>(clip.right, origin.x + surface->width),
-             std::min<LONG>(clip.bottom, origin.y + surface->height)};
-      for (LONG y = r.top; y < r.bottom; ++y) {
-        const std::uint32_t* row = surface->Row(y - origin.y);
-        for (LONG x = r.left; x < r.right; ++x) {
-          std::uint32_t px = row[x - origin.x];
-          if (px >> 24) p.pixels[static_cast<std::size_t>(y) * p.width + x] = ColorOf(px);
-        }
-      }
-    }
-  }
-  for (const auto& [child, rect] : children) {
-    RECT inner{std::max<LONG>(clip.left, origin.x + rect.left), std::max<LONG>(clip.top, origin.y + rect.top),
-               std::min<LONG>(clip.right, origin.x + rect.right), std::min<LONG>(clip.bottom, origin.y + rect.bottom)};
-    if (inner.right > inner.left && inner.bottom > inner.top)
-      Compose(p, child, POINT{origin.x + rect.left, origin.y + rect.top}, inner);
-  }
-}
-
 }  // namespace
 
 bool Settle() { return kq::kernel::WaitUntilIdle(); }
@@ -116,7 +84,16 @@ Picture TakePicture(HWND window) {
           picture->pixels[static_cast<std::size_t>(y) * picture->width + x] = ColorOf(decor.Row(y)[x]);
   }
   const RECT area{frame.left, frame.top, frame.left + client.right, frame.top + client.bottom};
-  auto compose = [picture, window, area] { Compose(*picture, window, POINT{area.left, area.top}, area); };
+  auto compose = [picture, window, area] {
+    // The window as the desktop shows it, put into its place in the frame.
+    const int width = area.right - area.left, height = area.bottom - area.top;
+    std::vector<std::uint32_t> client(static_cast<std::size_t>(std::max(width, 0)) * std::max(height, 0), 0);
+    ComposeWindow(window, client.data(), width, height);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        if (std::uint32_t px = client[static_cast<std::size_t>(y) * width + x]; px >> 24)
+          picture->pixels[static_cast<std::size_t>(y + area.top) * picture->width + x + area.left] = ColorOf(px);
+  };
   // Painted first on its own thread; a thread that does not take the request (waiting elsewhere)
   // is pictured as it stands.
   bool painted = Act(window, [window, compose] {

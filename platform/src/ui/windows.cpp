@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "../host/wide_text.h"
+#include "desktop/hooks.h"
 #include "platform/host.h"
 #include "platform/kernel.h"
 #include "ui_internal.h"
@@ -38,6 +39,7 @@ void RemoveFromParentLocked(Window& w) {
 
 void DestroyTree(HWND window) {
   std::vector<HWND> owned, children;
+  DesktopDestroyed(window);
   {
     Lock lock(Mutex());
     Window* w = FindLocked(window);
@@ -202,6 +204,8 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
       SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
       return nullptr;
     }
+    // A top-level window needs the desktop to show on, unless the process is headless.
+    if (!(style & WS_CHILD) && !DesktopAllowsTopLevel()) return nullptr;
     const WindowClass& c = *found;
     auto w = std::make_shared<Window>();
     w->handle = reinterpret_cast<HWND>(s.nextWindow);

@@ -504,7 +504,7 @@ JobResult RunJob(const PluginSpec& plugin, const JobScript& script) {
       job.Log("ImageProcessing(" + std::to_string(top) + "," + std::to_string(rows) + ")");
       result.bandResults.push_back(object->ImageProcessing(&p.obj, band.data(), &header, nullptr, 0, &ip, &bitmap));
       result.bandBitmaps.push_back(bitmap);
-      if (script.bandDone) script.bandDone(pageIndex, top + rows, page.height);
+      if (script.bandDone) script.bandDone(pageIndex, top + rows, page.height, result.bandResults.back());
       job.Log("DrvNextBand");
       origin = POINTL{0, top + rows};
       reinterpret_cast<PFN_DrvNextBand>(fn(INDEX_DrvNextBand))(&p.surface, &origin);
@@ -555,7 +555,11 @@ JobResult RunJob(const PluginSpec& plugin, const JobScript& script) {
 
     job.Log("DrvEndDoc");
     reinterpret_cast<PFN_DrvEndDoc>(fn(INDEX_DrvEndDoc))(&current->surface, 0);
-    if (jobId && !EndDocPrinter(printer) && SUCCEEDED(result.hr)) result.hr = HRESULT_FROM_WIN32(GetLastError());
+    // An abandoned document stays open on the handle, and closing the handle cancels the job.
+    const bool abandoned = jobId && script.endDocument && !script.endDocument(jobId);
+    if (abandoned) result.abandoned = true;
+    if (jobId && !abandoned && !EndDocPrinter(printer) && SUCCEEDED(result.hr))
+      result.hr = HRESULT_FROM_WIN32(GetLastError());
     disablePdev(*current);
     job.pdev = nullptr;
     return true;

@@ -17,6 +17,11 @@ inline constexpr char16_t kRenderPluginPath[] = u"C:\\Windows\\System32\\spool\\
 inline constexpr CLSID kRenderPluginClass = {
     0x6D6ABF26, 0x9F38, 0x11D1, {0x88, 0x2A, 0x00, 0xC0, 0x4F, 0xB9, 0x61, 0xEC}};
 
+// The UI plug-in as the driver host loads it from the driver folder.
+inline constexpr char16_t kUiPluginPath[] = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\uishim.dll";
+// {ABCE80D7-9F46-11D1-882A-00C04FB961EC}: the class the driver registers for it.
+inline constexpr CLSID kUiPluginClass = {0xABCE80D7, 0x9F46, 0x11D1, {0x88, 0x2A, 0x00, 0xC0, 0x4F, 0xB9, 0x61, 0xEC}};
+
 // Lays out the standard folders of the host root (the process's current root), copies the
 // driver's modules from moduleFolder (rendershim.so, uishim.so, and optpanel.so where it was
 // built) into the driver folder, writes the table files and the transparent-colour list there

@@ -6,8 +6,9 @@
 // by a stale packet, or the connection closed without an answer.
 //
 // It speaks the wire format through its own codec (testkit/printer_wire.h) and plain POSIX
-// sockets, apart from the library and the platform it tests. Every emulator also scripts the
-// platform's ICMP echo for its address to answer.
+// sockets, apart from the library and the platform it tests. An emulator scripts the platform's
+// ICMP echo for its address to answer (the test says so by making one), unless it is made with
+// Echo::kMachine: then the machine's own echo of the loopback address answers, or does not.
 #pragma once
 
 #include <cstdint>
@@ -50,7 +51,9 @@ class PrinterEmulator {
   // address: "127.0.0.N". Ports default to the printer's; snmp_port 0 takes the host root's
   // SNMP port (kq::snmp::AgentPort()). A port of -1 (main and control: 0) is any free port, for
   // tests that reach the printer by other means than its address (main_port() tells which).
-  explicit PrinterEmulator(std::string address, int main_port = 48000, int control_port = 48001, int snmp_port = 0);
+  enum class Echo { kScripted, kMachine };
+  explicit PrinterEmulator(std::string address, int main_port = 48000, int control_port = 48001, int snmp_port = 0,
+                           Echo echo = Echo::kScripted);
   ~PrinterEmulator();
   PrinterEmulator(const PrinterEmulator&) = delete;
   PrinterEmulator& operator=(const PrinterEmulator&) = delete;

@@ -9,10 +9,24 @@
 
 namespace kq::testkit {
 
-// Copies program into root as fileName and runs the copy with KQ_HOST_ROOT = root and the
-// arguments; its exit status, or -1 when it did not end normally (or could not start: 127).
+// Copies program into root as fileName and runs the copy with KQ_HOST_ROOT = root, headless
+// windows (KQ_UI=headless) and the arguments; its exit status, or -1 when it did not end
+// normally (or could not start: 127).
 int RunProgramCopy(const std::filesystem::path& root, const std::filesystem::path& program, const std::string& fileName,
                    const std::vector<std::string>& arguments = {});
+
+// What a program run by RunProgram did: its exit status (-1 when it did not end normally, or
+// was ended after the guard) and what it wrote on standard output and standard error.
+struct ProgramResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs program with the arguments and exactly the environment given ("NAME=value" entries);
+// waits for its end, ending it after guardMs of real time.
+ProgramResult RunProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                         const std::vector<std::string>& environment, int guardMs = 20000);
 
 // The message boxes the machine recorded in root, one JSON line each (empty when none).
 std::string RecordedMessageBoxes(const std::filesystem::path& root);

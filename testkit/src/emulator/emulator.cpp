@@ -419,7 +419,7 @@ void PrinterEmulator::Impl::ServeSnmp() {
   ::sendto(snmp_fd, out.data(), out.size(), 0, reinterpret_cast<sockaddr*>(&from), fl);
 }
 
-PrinterEmulator::PrinterEmulator(std::string address, int main_port, int control_port, int snmp_port)
+PrinterEmulator::PrinterEmulator(std::string address, int main_port, int control_port, int snmp_port, Echo echo)
     : impl_(std::make_unique<Impl>()) {
   impl_->address = std::move(address);
   impl_->main_fd = Listen(impl_->address, main_port, SOCK_STREAM);
@@ -429,7 +429,7 @@ PrinterEmulator::PrinterEmulator(std::string address, int main_port, int control
                           : snmp_port != 0 ? snmp_port
                                            : kq::snmp::AgentPort(),
                           SOCK_DGRAM);
-  ScriptEchoReply(impl_->address);
+  if (echo == Echo::kScripted) ScriptEchoReply(impl_->address);
   impl_->main_thread = kq::kernel::StartThread([this] { impl_->RunListener(impl_->main_fd, true); });
   impl_->control_thread = kq::kernel::StartThread([this] { impl_->RunListener(impl_->control_fd, false); });
   impl_->snmp_thread = kq::kernel::StartThread([this] { impl_->RunSnmp(); });

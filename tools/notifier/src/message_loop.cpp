@@ -38,47 +38,65 @@ HANDLE ResetEventAfterCreate(const char* name) {
 
 }  // namespace
 
-void RunMessageLoop() {
-  HANDLE residency = CreateMutexA(nullptr, FALSE, msg::kResidencyMutexA);
-  if (GetLastError() == ERROR_ALREADY_EXISTS) {  // another messenger runs
-    if (residency) CloseHandle(residency);
-    return;
-  }
-  HANDLE communication = CreateMutexA(nullptr, FALSE, msg::kCommunicationMutexA);
-  HANDLE terminal = ResetEventAfterCreate(msg::kTerminalEventA);
-  HANDLE message = ResetEventAfterCreate(msg::kMessageEventA);
-  HANDLE ret = ResetEventAfterCreate(msg::kReturnEventA);
-
-  if (residency && communication && terminal && message && ret) {
-    const HANDLE waits[2] = {message, terminal};
-    bool ending = false;
-    while (!ending) {
-      if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) == WAIT_FAILED) break;
-      if (Signalled(terminal)) {
-        ResetEvent(terminal);
-        ending = true;
-      }
-      if (!Signalled(message)) continue;
-      ResetEvent(message);
-      MessageRecord record;
-      int read = -1;
-      // An abandoned mutex (a sender that died while writing) is owned all the same.
-      const bool owned = Owned(WaitForSingleObject(communication, INFINITE));
-      read = ReadMessageFile(record);
-      if (owned) ReleaseMutex(communication);
-      if (read != 0 || (record.type != msg::kTypeShowText && record.type != msg::kTypeSavePrintFile)) {
-        ShowError(kDataErrorText);
-      } else if (record.type == msg::kTypeShowText) {
-        // The text is taken up to its terminator or the end of the field, never beyond it.
-        ShowError(msg::TextOf(record).c_str());
-      } else {
-        SavePrintFile(record.text);
-      }
-      SetEvent(ret);
-    }
-  }
-  for (HANDLE h : {communication, terminal, message, ret, residency})
+Receiver::~Receiver() {
+  for (HANDLE h : {communication_, terminal_, message_, return_, residency_})
     if (h) CloseHandle(h);
+}
+
+bool Receiver::Open() {
+  residency_ = CreateMutexA(nullptr, FALSE, msg::kResidencyMutexA);
+  if (GetLastError() == ERROR_ALREADY_EXISTS || !residency_) {  // another messenger runs
+    if (residency_) CloseHandle(residency_);
+    residency_ = nullptr;
+    return false;
+  }
+  communication_ = CreateMutexA(nullptr, FALSE, msg::kCommunicationMutexA);
+  terminal_ = ResetEventAfterCreate(msg::kTerminalEventA);
+  message_ = ResetEventAfterCreate(msg::kMessageEventA);
+  return_ = ResetEventAfterCreate(msg::kReturnEventA);
+  if (communication_ && terminal_ && message_ && return_) return true;
+  for (HANDLE* h : {&communication_, &terminal_, &message_, &return_, &residency_}) {
+    if (*h) CloseHandle(*h);
+    *h = nullptr;
+  }
+  return false;
+}
+
+void Receiver::Run(const MessageHandlers& handlers) {
+  if (!residency_) return;
+  const HANDLE waits[2] = {message_, terminal_};
+  bool ending = false;
+  while (!ending) {
+    if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) == WAIT_FAILED) break;
+    if (Signalled(terminal_)) {
+      ResetEvent(terminal_);
+      ending = true;
+    }
+    if (!Signalled(message_)) continue;
+    ResetEvent(message_);
+    MessageRecord record;
+    int read = -1;
+    // An abandoned mutex (a sender that died while writing) is owned all the same.
+    const bool owned = Owned(WaitForSingleObject(communication_, INFINITE));
+    read = ReadMessageFile(record);
+    if (owned) ReleaseMutex(communication_);
+    if (read != 0 || (record.type != msg::kTypeShowText && record.type != msg::kTypeSavePrintFile)) {
+      if (handlers.dataError) handlers.dataError();
+    } else if (record.type == msg::kTypeShowText) {
+      // The text is taken up to its terminator or the end of the field, never beyond it.
+      if (handlers.showText) handlers.showText(msg::TextOf(record));
+    } else if (handlers.savePrintFile) {
+      handlers.savePrintFile(record.text);
+    }
+    SetEvent(return_);
+  }
+}
+
+void RunMessageLoop() {
+  Receiver receiver;
+  if (!receiver.Open()) return;
+  receiver.Run({[] { ShowError(kDataErrorText); }, [](const std::string& text) { ShowError(text.c_str()); },
+                [](const char* text) { SavePrintFile(text); }});
 }
 
 }  // namespace notifier

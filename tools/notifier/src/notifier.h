@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -24,8 +25,41 @@ inline constexpr char kDataErrorText[] = "Vista Data Error";
 // -1 when it did not (missing, or held open elsewhere).
 int ReadMessageFile(MessageRecord& record);
 
-// The receiver's loop. Returns at once when another messenger runs (the residency mutex
-// existed), else when the terminal event was seen, after the pass that saw it.
+// What the receiver does with each record it reads, on the receiver's thread; the return
+// event is set after each call, so the sender waits until it has returned.
+struct MessageHandlers {
+  std::function<void()> dataError;                        // unreadable file, or a type of neither kind
+  std::function<void(const std::string& text)> showText;  // type 1: the text up to its terminator
+  std::function<void(const char* text)> savePrintFile;    // type 2: the record's 2,020-byte text field
+};
+
+// The receiver's named objects, held while it is resident: the residency mutex, the
+// communication mutex and the terminal, message and return events.
+class Receiver {
+ public:
+  Receiver() = default;
+  ~Receiver();  // closes the objects, the residency mutex last
+  Receiver(const Receiver&) = delete;
+  Receiver& operator=(const Receiver&) = delete;
+
+  // Makes the objects. False when another messenger runs (the residency mutex existed) or an
+  // object cannot be made; nothing is held then.
+  bool Open();
+  // The loop, on the calling thread: until the terminal event was seen, after the pass that
+  // saw it. Only after Open succeeded.
+  void Run(const MessageHandlers& handlers);
+
+ private:
+  HANDLE residency_ = nullptr;
+  HANDLE communication_ = nullptr;
+  HANDLE terminal_ = nullptr;
+  HANDLE message_ = nullptr;
+  HANDLE return_ = nullptr;
+};
+
+// The receiver's loop with notifier's own handlers (the error boxes and the save flow).
+// Returns at once when another messenger runs (the residency mutex existed), else when the
+// terminal event was seen, after the pass that saw it.
 void RunMessageLoop();
 
 // Handles a type-2 record: its argument is the record's text field (2,020 bytes). Always 0.

@@ -1,12 +1,11 @@
 #include "log_pages.h"
 
-#include <ctime>
-
 #include "hosthelpers/hostenv.h"
 #include "log_file.h"
 #include "messages.h"
 #include "platform/kernel.h"
 #include "platform/shell.h"
+#include "procedures/time_text.h"
 
 namespace caredesk {
 
@@ -93,7 +92,7 @@ LRESULT CLog1Page::OnWizardNext() {
     return kStay;
   }
   Folder = WithTrailingBackslash(ItemText(kFolderEdit));
-  std::u16string path = LogFileName(Folder, serial, static_cast<std::int64_t>(std::time(nullptr)));
+  std::u16string path = LogFileName(Folder, serial, procedures::PcSeconds());
   bool made = Sheet()->DemoMode() || CanCreateLogFile(path);
   if (!made) ShowInfoBox(343, GetSafeHwnd());
   Sheet()->SetLogFilePath(path);

@@ -3,6 +3,8 @@
 #include <ctime>
 #include <vector>
 
+#include "platform/host.h"
+
 namespace caredesk::procedures {
 namespace {
 
@@ -76,10 +78,16 @@ NormalisedTime NormaliseTimeText(std::u16string_view text) {
   return out;
 }
 
-std::uint32_t PcUnixSeconds() { return static_cast<std::uint32_t>(std::time(nullptr)); }
+// Floor division, so that an instant before 1970 keeps its own second.
+std::int64_t PcSeconds() {
+  const std::int64_t ms = kq::clock::WallClockMs();
+  return ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
+}
+
+std::uint32_t PcUnixSeconds() { return static_cast<std::uint32_t>(PcSeconds()); }
 
 std::u16string PcClockText() {
-  const std::time_t now = std::time(nullptr);
+  const std::time_t now = static_cast<std::time_t>(PcSeconds());
   std::tm local{};
   localtime_r(&now, &local);
   return FormatTimeValue(static_cast<std::uint32_t>(local.tm_hour * 256 + local.tm_min));

@@ -37,8 +37,10 @@ struct NormalisedTime {
 };
 NormalisedTime NormaliseTimeText(std::u16string_view text);
 
-// The PC's clock: seconds since 1970-01-01 00:00 UTC, cut to 32 bits as the printer takes it,
-// and the local time of day as "%H:%M".
+// The PC's clock, read through the platform's wall clock (which tests pin): whole seconds since
+// 1970-01-01 00:00 UTC, the same cut to 32 bits as the printer takes them, and the local time of
+// day as "%H:%M".
+std::int64_t PcSeconds();
 std::uint32_t PcUnixSeconds();
 std::u16string PcClockText();
 

@@ -1,5 +1,9 @@
 // The schedule procedures and the clock page driven as an operator drives them: what the boxes
 // show, the warnings, and that the printer's clock goes before the schedule.
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
 #include "procedures_fixture.h"
 
 namespace caredesk::procedures_test {
@@ -244,17 +248,60 @@ TEST_F(HumidifyPages, LeavingABoxNormalisesItAndAnUntickedDayKeepsItsTimes) {
   EXPECT_TRUE(BackEnabled());
 }
 
-class ClockPage : public ProcedureSheet {};
+// The PC in a time zone of the test's choosing, restored afterwards.
+class TimeZone {
+ public:
+  explicit TimeZone(const char* zone) {
+    if (const char* old = std::getenv("TZ")) old_ = old;
+    ::setenv("TZ", zone, 1);
+    ::tzset();
+  }
+  ~TimeZone() {
+    if (old_.empty())
+      ::unsetenv("TZ");
+    else
+      ::setenv("TZ", old_.c_str(), 1);
+    ::tzset();
+  }
+  TimeZone(const TimeZone&) = delete;
+  TimeZone& operator=(const TimeZone&) = delete;
+
+ private:
+  std::string old_;
+};
+
+class ClockPage : public ProcedureSheet {
+ protected:
+  void TearDown() override {
+    ProcedureSheet::TearDown();
+    kq::clock::ReleaseWallClock();
+  }
+
+  // The PC's clock reads 2026-12-17 09:05:30 UTC in the zone given: the page shows the local
+  // time of day and, at Next, sends item 128 with the local wall-clock seconds counted from
+  // 2000-01-01, big-endian.
+  void SetsTheClock(const char* zone, const std::u16string& shown, const Bytes& sent) {
+    TimeZone tz(zone);
+    kq::clock::PinWallClock(1797498330000);
+    StartPrinter("127.0.0.95");
+    Open(144);
+    EXPECT_EQ(ut::ControlColors(Control(1285)).text, RGB(255, 0, 0));
+    EXPECT_EQ(Text(1281), shown);
+    ASSERT_TRUE(Next());
+    const auto items = TakeItems();
+    ASSERT_EQ(Codes(items), (std::vector<std::uint16_t>{128}));
+    EXPECT_EQ(items[0].payload, sent);
+    EXPECT_EQ(TakeBoxes(), (std::vector<std::u16string>{English(483)}));
+    EXPECT_EQ(PageId(), 101);
+  }
+};
 
 TEST_F(ClockPage, SetsThePrintersClockAtNext) {
-  StartPrinter("127.0.0.95");
-  Open(144);
-  EXPECT_EQ(ut::ControlColors(Control(1285)).text, RGB(255, 0, 0));
-  EXPECT_NE(Text(1281), u"--:--");
-  ASSERT_TRUE(Next());
-  EXPECT_EQ(Codes(TakeItems()), (std::vector<std::uint16_t>{128}));
-  EXPECT_EQ(TakeBoxes(), (std::vector<std::u16string>{English(483)}));
-  EXPECT_EQ(PageId(), 101);
+  SetsTheClock("UTC0", u"09:05", {0x32, 0xB6, 0x62, 0x5A, 0, 0, 0, 0});  // 850,813,530 s
+}
+
+TEST_F(ClockPage, SendsTheLocalWallClock) {
+  SetsTheClock("JST-9", u"18:05", {0x32, 0xB6, 0xE0, 0xEA, 0, 0, 0, 0});  // 9 h later on the wall
 }
 
 TEST_F(ClockPage, AnUnreachablePrinterKeepsThePage) {

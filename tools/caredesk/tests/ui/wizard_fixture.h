@@ -43,6 +43,7 @@ class Wizard : public testing::Test {
     ut::ReleaseKeys();
     device_.reset();
     emulator_.reset();
+    kq::clock::ReleaseWallClock();
     kq::clock::SetReal();
   }
 

@@ -242,6 +242,8 @@ TEST_F(Wizard, DemoLogRunsTheWholeProgress) {
 }
 
 TEST_F(Wizard, LogFromThePrinterIntoTheChosenFolder) {
+  // The file is named by the PC's clock in UTC: 2026-12-17 09:05:30 UTC gives 261217_0905.
+  kq::clock::PinWallClock(1797498330000);
   NetworkPrinter("127.0.0.74", u"KQV-6 Net");
   std::vector<std::uint8_t> payload(46, 0);
   const std::string serial = "A0123456";
@@ -268,7 +270,7 @@ TEST_F(Wizard, LogFromThePrinterIntoTheChosenFolder) {
   ASSERT_TRUE(AdvanceUntil([&] { return ut::Enabled(GetDlgItem(sheet_, IDCANCEL)); }));
   std::u16string text = ut::Text(Item(1153));
   std::u16string path = text.substr(0, text.find(u"\n"));
-  EXPECT_EQ(path.substr(0, 23), u"C:\\Temp\\KQV6E_xxxx3456_");
+  EXPECT_EQ(path, u"C:\\Temp\\KQV6E_xxxx3456_261217_0905.log");
   EXPECT_EQ(ReadHostFile(path), "abc");
   EXPECT_EQ(ut::Position(Item(1154)), 42001);
 

@@ -1,0 +1,85 @@
+// The desktop's events handed to the window system's input path, which queues them for the
+// window's own thread; the desktop's clipboard connected to the window system's.
+#include "bridge.h"
+
+#include "../input.h"
+#include "../ui_internal.h"
+
+namespace kq::ui::detail {
+namespace {
+
+input::Button ButtonOf(MouseButton b) {
+  switch (b) {
+    case MouseButton::Right: return input::Button::Right;
+    case MouseButton::Middle: return input::Button::Middle;
+    default: return input::Button::Left;
+  }
+}
+
+// Runs on the display thread; every call only queues (the input path never runs window code on
+// the caller's thread), so the display thread never waits for a window's thread.
+class Bridge final : public DisplayEvents {
+ public:
+  void MouseMove(HWND window, POINT point) override { input::MouseMove(window, point); }
+  void MouseLeave(HWND window) override { input::MouseLeave(window); }
+  void MouseButton(HWND window, POINT point, kq::ui::detail::MouseButton button, bool down, int) override {
+    // Double clicks are the input path's to tell, by its own time and distance.
+    input::MouseButton(window, point, ButtonOf(button), down);
+  }
+  void MouseWheel(HWND window, POINT point, int notches) override { input::MouseWheel(window, point, notches * 120); }
+  void Key(HWND window, int virtualKey, bool down, bool repeat) override {
+    input::Key(window, virtualKey, down, repeat);
+  }
+  void Text(HWND window, std::u16string text) override { input::Text(window, text); }
+  // The input method shows its own composition until it commits it as text.
+  void Composition(HWND, std::u16string, int) override {}
+  void Focus(HWND window, bool gained) override {
+    input::Activate(window, gained);
+    if (!gained) return;
+    // An input method places its candidates at the caret of the focused edit.
+    RECT caret{};
+    if (Display* d = CurrentDisplay(); d && input::CaretRect(window, &caret)) d->TextInput(window, true, caret);
+  }
+  void Moved(HWND window, POINT topLeft) override { input::Moved(window, topLeft); }
+  void Resized(HWND window, SIZE size) override {
+    if (DWORD thread = ThreadOf(window))
+      RunOn(
+          thread,
+          [window, size] {
+            SetWindowPos(window, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+          },
+          false);
+  }
+  // The close box, the desktop's close command and Alt+F4 of the window manager: the window's
+  // procedure decides (DefWindowProc closes it; a wizard asks first).
+  void CloseAsked(HWND window) override { input::Close(window); }
+  void Minimized(HWND window) override { input::Minimized(window, true); }
+  void Restored(HWND window) override { input::Minimized(window, false); }
+};
+
+// The desktop's clipboard for the window system's cut, copy and paste.
+class DesktopClipboard final : public input::Clipboard {
+ public:
+  explicit DesktopClipboard(Display& display) : display_(display) {}
+  bool GetText(std::u16string& text) override {
+    auto got = display_.ClipboardText();
+    if (!got) return false;
+    text = std::move(*got);
+    return true;
+  }
+  void SetText(const std::u16string& text) override { display_.SetClipboardText(text); }
+
+ private:
+  Display& display_;
+};
+
+}  // namespace
+
+DisplayEvents& DesktopBridge() {
+  static auto* bridge = new Bridge;  // lives as long as the display thread that calls it
+  return *bridge;
+}
+
+void ConnectDesktopClipboard(Display& display) { input::SetClipboard(std::make_shared<DesktopClipboard>(display)); }
+
+}  // namespace kq::ui::detail

@@ -1,0 +1,131 @@
+// A desktop of the test's own for the tests of windows on screen: an X server (Xvfb) started for
+// the test, real input through the XTest extension (the pointer, buttons and keys as a person's
+// hardware makes them), the windows' titles and places, and pictures of the screen.
+//
+// Nothing here reaches into the programs under test: they are separate processes that only see
+// the X server. Waits are driven by the server's events (a window mapped or renamed, a part of
+// the screen drawn), each with a real-time guard so that a program that never shows fails the
+// test instead of hanging it.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "testkit/pngfile.h"
+
+namespace kq::testkit {
+
+// Why the tests on screen cannot run on this machine ("Xvfb is not installed ..."), or empty.
+std::string ScreenMissing();
+
+// The folder where the tests on screen leave their screenshots (build/screens/).
+std::filesystem::path ScreensFolder();
+
+struct ScreenRect {
+  int x = 0, y = 0, width = 0, height = 0;  // in screen pixels
+  int CenterX() const { return x + width / 2; }
+  int CenterY() const { return y + height / 2; }
+};
+
+class Screen {
+ public:
+  // Starts Xvfb on a free display number with a screen of this size and connects to it.
+  explicit Screen(int width = 1280, int height = 1024);
+  ~Screen();  // ends the server (and with it every program still connected)
+  Screen(const Screen&) = delete;
+  Screen& operator=(const Screen&) = delete;
+
+  // False (with the reason in error()) when the server could not start.
+  bool ok() const { return ok_; }
+  const std::string& error() const { return error_; }
+  // ":N", for the programs' DISPLAY.
+  const std::string& display() const { return display_; }
+  // The environment a program started on this screen gets: the caller's own, with DISPLAY set
+  // and without the headless choice of the test process.
+  std::vector<std::string> Environment() const;
+
+  // ---- Windows (top-level windows of the server, by their title) -------------------------------
+
+  // Waits until a mapped window titled exactly `title` shows; its id, or 0 after guardMs.
+  unsigned long WaitWindow(std::string_view title, int guardMs = 20000);
+  // Waits until no mapped window has this title; false after guardMs.
+  bool WaitNoWindow(std::string_view title, int guardMs = 20000);
+  // Titles of the mapped top-level windows, bottom first.
+  std::vector<std::string> Titles();
+  // The window's client area on the screen.
+  ScreenRect Place(unsigned long window);
+
+  // ---- Input (XTest) ---------------------------------------------------------------------------
+
+  void MoveMouse(int x, int y);
+  // Presses and releases a button (1 left, 3 right) at the point.
+  void Click(int x, int y, int button = 1);
+  void Press(int x, int y, int button = 1);
+  void Release(int x, int y, int button = 1);
+  // Presses and releases a key by its X name ("Return", "Tab", "a", "Down"); with modifiers held
+  // in the order given ("Alt_L", "Shift_L", "Control_L").
+  void Key(std::string_view name, const std::vector<std::string>& modifiers = {});
+  // Types UTF-8 text key by key as the keyboard would (characters without a key on the layout
+  // are put on a spare key first, as input tools do).
+  void Type(std::string_view utf8);
+  // Gives the keyboard focus to the window (there is no window manager to do it on a click).
+  void Focus(unsigned long window);
+  // Asks the window to close as a window manager's close box does (WM_DELETE_WINDOW).
+  void AskToClose(unsigned long window);
+  // Moves the window as a window manager does.
+  void MoveWindow(unsigned long window, int x, int y);
+
+  // ---- Pictures --------------------------------------------------------------------------------
+
+  // The screen's pixels within the rectangle (the whole screen for an empty one), 8-bit RGB.
+  PngPicture Capture(ScreenRect area = {});
+  // Waits until the pixels within the rectangle differ from `before` (a capture of the same
+  // rectangle); the new picture, or an empty one after guardMs.
+  PngPicture WaitChange(ScreenRect area, const PngPicture& before, int guardMs = 20000);
+  // Waits until the rectangle holds a pixel of this colour (0xRRGGBB); false after guardMs.
+  bool WaitColour(ScreenRect area, std::uint32_t rgb, int guardMs = 20000);
+  // Waits until the window's area shows something besides black (the X server's colour of a
+  // window not drawn yet); false after guardMs.
+  bool WaitPainted(unsigned long window, int guardMs = 20000);
+  // Saves a capture of the whole screen as build/screens/<name>.png; the file's path.
+  std::filesystem::path SaveScreenshot(std::string_view name);
+
+ private:
+  struct X;
+  std::unique_ptr<X> x_;
+  bool ok_ = false;
+  std::string error_;
+  std::string display_;
+  int serverPid_ = -1;
+  int width_ = 0, height_ = 0;
+};
+
+// The number of pixels of a colour (0xRRGGBB) in a picture.
+int CountColour(const PngPicture& picture, std::uint32_t rgb);
+// The number of pixels at which two pictures of one size differ.
+int CountDifferent(const PngPicture& a, const PngPicture& b);
+
+// A program started on a screen; ended (SIGTERM, then waited for) when the object goes.
+class ScreenProgram {
+ public:
+  // Runs program with the arguments and the screen's environment plus `extra` ("NAME=value").
+  ScreenProgram(const Screen& screen, const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                const std::vector<std::string>& extra = {});
+  ~ScreenProgram();
+  ScreenProgram(const ScreenProgram&) = delete;
+  ScreenProgram& operator=(const ScreenProgram&) = delete;
+  bool started() const { return pid_ > 0; }
+  // Waits for the program to end by itself; its exit status, or -1 after guardMs (or when it
+  // did not end normally).
+  int Wait(int guardMs = 20000);
+
+ private:
+  int pid_ = -1;
+  bool ended_ = false;
+};
+
+}  // namespace kq::testkit

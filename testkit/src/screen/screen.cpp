@@ -1,0 +1,516 @@
+#include "testkit/screen.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+extern char** environ;
+
+namespace kq::testkit {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool OnPath(const char* program) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path ? path : "/usr/bin:/bin";
+  std::size_t start = 0;
+  while (start <= dirs.size()) {
+    std::size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    std::string candidate = dirs.substr(start, end - start) + "/" + program;
+    if (::access(candidate.c_str(), X_OK) == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+int MsLeft(Clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return left < 0 ? 0 : static_cast<int>(left);
+}
+
+// Waits for the file descriptor to be readable until the deadline; false when it passed.
+bool WaitReadable(int fd, Clock::time_point deadline) {
+  pollfd p{fd, POLLIN, 0};
+  for (;;) {
+    int left = MsLeft(deadline);
+    int n = ::poll(&p, 1, left);
+    if (n > 0) return true;
+    if (n == 0) return false;
+    if (errno != EINTR) return false;
+  }
+}
+
+pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, int keepFd = -1) {
+  std::vector<char*> args, envp;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    // The child starts a process group of its own, so that ending it ends what it started.
+    ::setpgid(0, 0);
+    if (keepFd < 0) {
+      int null = ::open("/dev/null", O_RDONLY);
+      if (null >= 0) ::dup2(null, STDIN_FILENO);
+    }
+    ::execvpe(args[0], args.data(), envp.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
+// Waits for the child to end until the deadline; its wait status, or -1 when it did not.
+int WaitChild(pid_t pid, Clock::time_point deadline) {
+  int status = 0;
+  pid_t r = ::waitpid(pid, &status, WNOHANG);
+  if (r == pid) return status;
+  int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  if (fd < 0) return -1;
+  bool ended = WaitReadable(fd, deadline);
+  ::close(fd);
+  if (!ended) return -1;
+  return ::waitpid(pid, &status, 0) == pid ? status : -1;
+}
+
+std::vector<std::string> InheritedEnvironment() {
+  std::vector<std::string> env;
+  for (char** e = environ; e && *e; ++e) env.emplace_back(*e);
+  return env;
+}
+
+}  // namespace
+
+struct Screen::X {
+  Display* dpy = nullptr;
+  Window root = 0;
+  Damage damage = 0;
+  int damageEvent = 0;
+  Atom netWmName = 0, utf8 = 0, protocols = 0, deleteWindow = 0;
+  // Keycodes without symbols, given to characters the layout lacks for the server's lifetime
+  // (a key mapped back at once could be read under its old symbols by a client still behind).
+  std::vector<int> spareKeys;
+  std::map<KeySym, KeyCode> given;
+
+  // The key that types sym: the layout's, or a spare key given to it; 0 when none is left.
+  KeyCode KeyFor(KeySym sym) {
+    if (KeyCode k = XKeysymToKeycode(dpy, sym)) return k;
+    if (auto it = given.find(sym); it != given.end()) return it->second;
+    if (spareKeys.empty()) return 0;
+    const int k = spareKeys.back();
+    spareKeys.pop_back();
+    KeySym both[2] = {sym, sym};
+    XChangeKeyboardMapping(dpy, k, 2, both, 1);
+    XSync(dpy, False);
+    given[sym] = static_cast<KeyCode>(k);
+    return static_cast<KeyCode>(k);
+  }
+
+  // Handles what the server sent; returns once something came or the deadline passed.
+  bool WaitEvent(Clock::time_point deadline) {
+    XFlush(dpy);
+    if (!XPending(dpy) && !WaitReadable(ConnectionNumber(dpy), deadline)) return false;
+    while (XPending(dpy)) {
+      XEvent e;
+      XNextEvent(dpy, &e);
+      if (e.type == CreateNotify && e.xcreatewindow.parent == root)
+        XSelectInput(dpy, e.xcreatewindow.window, PropertyChangeMask | StructureNotifyMask);
+    }
+    return true;
+  }
+
+  std::string Title(Window w) {
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    std::string title;
+    if (XGetWindowProperty(dpy, w, netWmName, 0, 4096, False, utf8, &type, &format, &count, &after, &data) == Success &&
+        data) {
+      title.assign(reinterpret_cast<char*>(data), count);
+      XFree(data);
+      return title;
+    }
+    char* name = nullptr;
+    if (XFetchName(dpy, w, &name) && name) {
+      title = name;
+      XFree(name);
+    }
+    return title;
+  }
+
+  std::vector<Window> Mapped() {
+    Window r, parent;
+    Window* children = nullptr;
+    unsigned int n = 0;
+    std::vector<Window> out;
+    if (!XQueryTree(dpy, root, &r, &parent, &children, &n)) return out;
+    for (unsigned int i = 0; i < n; ++i) {
+      XWindowAttributes a;
+      if (XGetWindowAttributes(dpy, children[i], &a) && a.map_state == IsViewable) out.push_back(children[i]);
+    }
+    if (children) XFree(children);
+    return out;
+  }
+};
+
+std::string ScreenMissing() {
+  if (!OnPath("Xvfb")) return "Xvfb is not installed (./run test installs the package xvfb)";
+  return {};
+}
+
+std::filesystem::path ScreensFolder() {
+  std::filesystem::path dir = KQ_SCREENS_DIR;
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  return dir;
+}
+
+Screen::Screen(int width, int height) : x_(std::make_unique<X>()), width_(width), height_(height) {
+  if (std::string missing = ScreenMissing(); !missing.empty()) {
+    error_ = missing;
+    return;
+  }
+  int fds[2];
+  if (::pipe(fds) != 0) {
+    error_ = "no pipe";
+    return;
+  }
+  const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+  serverPid_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp",
+                      "-noreset", "+extension", "XTEST", "+extension", "DAMAGE"},
+                     InheritedEnvironment(), fds[1]);
+  ::close(fds[1]);
+  // The server writes its display number once it accepts connections.
+  std::string number;
+  const auto deadline = Clock::now() + std::chrono::seconds(20);
+  char c;
+  while (WaitReadable(fds[0], deadline) && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  ::close(fds[0]);
+  if (number.empty()) {
+    error_ = "Xvfb did not start";
+    return;
+  }
+  display_ = ":" + number;
+  x_->dpy = XOpenDisplay(display_.c_str());
+  if (!x_->dpy) {
+    error_ = "cannot connect to Xvfb at " + display_;
+    return;
+  }
+  Display* d = x_->dpy;
+  x_->root = DefaultRootWindow(d);
+  XSelectInput(d, x_->root, SubstructureNotifyMask | PropertyChangeMask);
+  int damageError = 0;
+  if (!XDamageQueryExtension(d, &x_->damageEvent, &damageError)) {
+    error_ = "the X server has no DAMAGE extension";
+    return;
+  }
+  x_->damage = XDamageCreate(d, x_->root, XDamageReportNonEmpty);
+  int ev, er, major, minor;
+  if (!XTestQueryExtension(d, &ev, &er, &major, &minor)) {
+    error_ = "the X server has no XTEST extension";
+    return;
+  }
+  x_->netWmName = XInternAtom(d, "_NET_WM_NAME", False);
+  x_->utf8 = XInternAtom(d, "UTF8_STRING", False);
+  x_->protocols = XInternAtom(d, "WM_PROTOCOLS", False);
+  x_->deleteWindow = XInternAtom(d, "WM_DELETE_WINDOW", False);
+  int minKey = 0, maxKey = 0, perKey = 0;
+  XDisplayKeycodes(d, &minKey, &maxKey);
+  KeySym* map = XGetKeyboardMapping(d, minKey, maxKey - minKey + 1, &perKey);
+  for (int k = minKey; k <= maxKey && map; ++k) {
+    bool empty = true;
+    for (int i = 0; i < perKey; ++i)
+      if (map[(k - minKey) * perKey + i] != NoSymbol) empty = false;
+    if (empty) x_->spareKeys.push_back(k);
+  }
+  if (map) XFree(map);
+  XSync(d, False);
+  ok_ = true;
+}
+
+Screen::~Screen() {
+  if (x_->dpy) XCloseDisplay(x_->dpy);
+  if (serverPid_ > 0) {
+    ::kill(serverPid_, SIGTERM);
+    if (WaitChild(serverPid_, Clock::now() + std::chrono::seconds(10)) == -1) {
+      ::kill(serverPid_, SIGKILL);
+      ::waitpid(serverPid_, nullptr, 0);
+    }
+  }
+}
+
+std::vector<std::string> Screen::Environment() const {
+  std::vector<std::string> env;
+  for (const std::string& e : InheritedEnvironment())
+    if (e.rfind("KQ_UI=", 0) != 0 && e.rfind("DISPLAY=", 0) != 0 && e.rfind("WAYLAND_DISPLAY=", 0) != 0)
+      env.push_back(e);
+  env.push_back("DISPLAY=" + display_);
+  return env;
+}
+
+unsigned long Screen::WaitWindow(std::string_view title, int guardMs) {
+  if (!ok_) return 0;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(guardMs);
+  for (;;) {
+    for (Window w : x_->Mapped()) {
+      XSelectInput(x_->dpy, w, PropertyChangeMask | StructureNotifyMask);
+      if (x_->Title(w) == title) return w;
+    }
+    if (!x_->WaitEvent(deadline)) return 0;
+  }
+}
+
+bool Screen::WaitNoWindow(std::string_view title, int guardMs) {
+  if (!ok_) return false;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(guardMs);
+  for (;;) {
+    bool found = false;
+    for (Window w : x_->Mapped()) {
+      XSelectInput(x_->dpy, w, PropertyChangeMask | StructureNotifyMask);
+      if (x_->Title(w) == title) found = true;
+    }
+    if (!found) return true;
+    if (!x_->WaitEvent(deadline)) return false;
+  }
+}
+
+std::vector<std::string> Screen::Titles() {
+  std::vector<std::string> titles;
+  if (!ok_) return titles;
+  for (Window w : x_->Mapped()) titles.push_back(x_->Title(w));
+  return titles;
+}
+
+ScreenRect Screen::Place(unsigned long window) {
+  ScreenRect r;
+  if (!ok_) return r;
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(x_->dpy, window, &a)) return r;
+  Window child;
+  XTranslateCoordinates(x_->dpy, window, x_->root, 0, 0, &r.x, &r.y, &child);
+  r.width = a.width;
+  r.height = a.height;
+  return r;
+}
+
+void Screen::MoveMouse(int x, int y) {
+  if (!ok_) return;
+  XTestFakeMotionEvent(x_->dpy, -1, x, y, CurrentTime);
+  XSync(x_->dpy, False);
+}
+
+void Screen::Press(int x, int y, int button) {
+  MoveMouse(x, y);
+  if (!ok_) return;
+  XTestFakeButtonEvent(x_->dpy, static_cast<unsigned>(button), True, CurrentTime);
+  XSync(x_->dpy, False);
+}
+
+void Screen::Release(int x, int y, int button) {
+  MoveMouse(x, y);
+  if (!ok_) return;
+  XTestFakeButtonEvent(x_->dpy, static_cast<unsigned>(button), False, CurrentTime);
+  XSync(x_->dpy, False);
+}
+
+void Screen::Click(int x, int y, int button) {
+  Press(x, y, button);
+  Release(x, y, button);
+}
+
+void Screen::Key(std::string_view name, const std::vector<std::string>& modifiers) {
+  if (!ok_) return;
+  Display* d = x_->dpy;
+  std::vector<KeyCode> held;
+  for (const std::string& m : modifiers) {
+    KeyCode k = XKeysymToKeycode(d, XStringToKeysym(m.c_str()));
+    if (!k) continue;
+    XTestFakeKeyEvent(d, k, True, CurrentTime);
+    held.push_back(k);
+  }
+  KeyCode k = XKeysymToKeycode(d, XStringToKeysym(std::string(name).c_str()));
+  if (k) {
+    XTestFakeKeyEvent(d, k, True, CurrentTime);
+    XTestFakeKeyEvent(d, k, False, CurrentTime);
+  }
+  for (auto it = held.rbegin(); it != held.rend(); ++it) XTestFakeKeyEvent(d, *it, False, CurrentTime);
+  XSync(d, False);
+}
+
+void Screen::Type(std::string_view utf8) {
+  if (!ok_) return;
+  Display* d = x_->dpy;
+  const KeyCode shift = XKeysymToKeycode(d, XK_Shift_L);
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    // One code point of the UTF-8 text.
+    unsigned char c = static_cast<unsigned char>(utf8[i]);
+    int length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    std::uint32_t cp = length == 1 ? c : c & (0xFF >> (length + 1));
+    for (int j = 1; j < length && i + j < utf8.size(); ++j)
+      cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + j]) & 0x3F);
+    i += length;
+    KeySym sym = cp < 0x100 ? static_cast<KeySym>(cp) : 0x01000000 + cp;
+    if (cp == '\n') sym = XK_Return;
+    KeyCode k = x_->KeyFor(sym);
+    if (!k) continue;
+    const bool needShift = XkbKeycodeToKeysym(d, k, 0, 0) != sym && XkbKeycodeToKeysym(d, k, 0, 1) == sym;
+    if (needShift) XTestFakeKeyEvent(d, shift, True, CurrentTime);
+    XTestFakeKeyEvent(d, k, True, CurrentTime);
+    XTestFakeKeyEvent(d, k, False, CurrentTime);
+    if (needShift) XTestFakeKeyEvent(d, shift, False, CurrentTime);
+    XSync(d, False);
+  }
+}
+
+void Screen::Focus(unsigned long window) {
+  if (!ok_) return;
+  XSetInputFocus(x_->dpy, window, RevertToParent, CurrentTime);
+  XSync(x_->dpy, False);
+}
+
+void Screen::AskToClose(unsigned long window) {
+  if (!ok_) return;
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = window;
+  e.xclient.message_type = x_->protocols;
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(x_->deleteWindow);
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(x_->dpy, window, False, NoEventMask, &e);
+  XSync(x_->dpy, False);
+}
+
+void Screen::MoveWindow(unsigned long window, int x, int y) {
+  if (!ok_) return;
+  XMoveWindow(x_->dpy, window, x, y);
+  XSync(x_->dpy, False);
+}
+
+PngPicture Screen::Capture(ScreenRect area) {
+  PngPicture p;
+  if (!ok_) return p;
+  if (area.width <= 0 || area.height <= 0) area = ScreenRect{0, 0, width_, height_};
+  XImage* image = XGetImage(x_->dpy, x_->root, area.x, area.y, static_cast<unsigned>(area.width),
+                            static_cast<unsigned>(area.height), AllPlanes, ZPixmap);
+  if (!image) return p;
+  p.width = area.width;
+  p.height = area.height;
+  p.samples.resize(static_cast<std::size_t>(p.width) * p.height * 3);
+  std::size_t at = 0;
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) {
+      unsigned long px = XGetPixel(image, x, y);
+      p.samples[at++] = static_cast<std::uint8_t>((px & image->red_mask) >> 16);
+      p.samples[at++] = static_cast<std::uint8_t>((px & image->green_mask) >> 8);
+      p.samples[at++] = static_cast<std::uint8_t>(px & image->blue_mask);
+    }
+  XDestroyImage(image);
+  return p;
+}
+
+PngPicture Screen::WaitChange(ScreenRect area, const PngPicture& before, int guardMs) {
+  if (!ok_) return {};
+  const auto deadline = Clock::now() + std::chrono::milliseconds(guardMs);
+  for (;;) {
+    // Re-armed before the capture, so a drawing after it wakes the wait below.
+    XDamageSubtract(x_->dpy, x_->damage, None, None);
+    PngPicture now = Capture(area);
+    if (CountDifferent(now, before) > 0) return now;
+    if (!x_->WaitEvent(deadline)) return {};
+  }
+}
+
+bool Screen::WaitColour(ScreenRect area, std::uint32_t rgb, int guardMs) {
+  if (!ok_) return false;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(guardMs);
+  for (;;) {
+    XDamageSubtract(x_->dpy, x_->damage, None, None);
+    if (CountColour(Capture(area), rgb) > 0) return true;
+    if (!x_->WaitEvent(deadline)) return false;
+  }
+}
+
+bool Screen::WaitPainted(unsigned long window, int guardMs) {
+  if (!ok_) return false;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(guardMs);
+  for (;;) {
+    XDamageSubtract(x_->dpy, x_->damage, None, None);
+    const ScreenRect area = Place(window);
+    const PngPicture now = Capture(area);
+    if (area.width > 0 && CountColour(now, 0x000000) < area.width * area.height) return true;
+    if (!x_->WaitEvent(deadline)) return false;
+  }
+}
+
+std::filesystem::path Screen::SaveScreenshot(std::string_view name) {
+  std::filesystem::path file = ScreensFolder() / (std::string(name) + ".png");
+  if (ok_) WritePng(file, Capture());
+  return file;
+}
+
+int CountColour(const PngPicture& picture, std::uint32_t rgb) {
+  int n = 0;
+  const int channels = picture.alpha ? 4 : 3;
+  for (std::size_t i = 0; i + 2 < picture.samples.size(); i += channels) {
+    std::uint32_t px = (static_cast<std::uint32_t>(picture.samples[i]) << 16) |
+                       (static_cast<std::uint32_t>(picture.samples[i + 1]) << 8) | picture.samples[i + 2];
+    if (px == rgb) ++n;
+  }
+  return n;
+}
+
+int CountDifferent(const PngPicture& a, const PngPicture& b) {
+  if (a.width != b.width || a.height != b.height || a.alpha != b.alpha) return a.width * a.height + 1;
+  const int channels = a.alpha ? 4 : 3;
+  int n = 0;
+  for (std::size_t i = 0; i < a.samples.size(); i += channels)
+    if (std::memcmp(&a.samples[i], &b.samples[i], channels) != 0) ++n;
+  return n;
+}
+
+ScreenProgram::ScreenProgram(const Screen& screen, const std::filesystem::path& program,
+                             const std::vector<std::string>& arguments, const std::vector<std::string>& extra) {
+  std::vector<std::string> argv{program.string()};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  std::vector<std::string> env = screen.Environment();
+  env.insert(env.end(), extra.begin(), extra.end());
+  pid_ = Spawn(argv, env);
+}
+
+ScreenProgram::~ScreenProgram() {
+  if (pid_ <= 0 || ended_) return;
+  ::kill(-pid_, SIGTERM);
+  if (WaitChild(pid_, Clock::now() + std::chrono::seconds(10)) == -1) {
+    ::kill(-pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+}
+
+int ScreenProgram::Wait(int guardMs) {
+  if (pid_ <= 0) return -1;
+  int status = WaitChild(pid_, Clock::now() + std::chrono::milliseconds(guardMs));
+  if (status == -1) return -1;
+  ended_ = true;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace kq::testkit

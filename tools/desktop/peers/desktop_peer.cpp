@@ -1,0 +1,58 @@
+// A small program of the window system for the tests on screen: one captioned window that shows
+// red until the desktop moves it (WM_MOVE), then green; the desktop's close request
+// (WM_SYSCOMMAND SC_CLOSE) ends it with exit code 7.
+#include "platform/ui.h"
+#include "platform/uidisplay.h"
+#include "platform/uigdi.h"
+
+namespace {
+
+COLORREF g_fill = RGB(255, 0, 0);
+
+LRESULT CALLBACK PeerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(window, &ps);
+      RECT all;
+      GetClientRect(window, &all);
+      HBRUSH brush = CreateSolidBrush(g_fill);
+      FillRect(dc, &all, brush);
+      DeleteObject(brush);
+      EndPaint(window, &ps);
+      return 0;
+    }
+    case WM_MOVE:
+      g_fill = RGB(0, 255, 0);
+      InvalidateRect(window, nullptr, FALSE);
+      return 0;
+    case WM_SYSCOMMAND:
+      if ((wParam & 0xFFF0) == SC_CLOSE) {
+        PostQuitMessage(7);
+        return 0;
+      }
+      break;
+    default: break;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+int main() {
+  kq::ui::RequireDisplay();
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = PeerProc;
+  wc.lpszClassName = u"KqDesktopPeer";
+  RegisterClassW(&wc);
+  HWND window = CreateWindowExW(0, u"KqDesktopPeer", u"Desktop peer", WS_POPUP | WS_CAPTION | WS_SYSMENU, 100, 100, 320,
+                                200, nullptr, nullptr, nullptr, nullptr);
+  if (!window) return 2;
+  ShowWindow(window, SW_SHOW);
+  MSG m;
+  while (GetMessageW(&m, nullptr, 0, 0) > 0) {
+    TranslateMessage(&m);
+    DispatchMessageW(&m);
+  }
+  return static_cast<int>(m.wParam);
+}

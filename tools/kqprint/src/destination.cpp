@@ -1,0 +1,103 @@
+#include "destination.h"
+
+#include <cctype>
+#include <charconv>
+#include <vector>
+
+#include "platform/host.h"
+#include "platform/spooler.h"
+#include "testkit/driver_install.h"
+
+namespace kqprint {
+namespace {
+
+// A host name or a dotted address, and an optional ":port".
+bool SplitAddress(const std::string& text, std::string& host, unsigned& port) {
+  host = text;
+  port = 9100;
+  const std::size_t colon = text.rfind(':');
+  if (colon != std::string::npos) {
+    host = text.substr(0, colon);
+    const std::string number = text.substr(colon + 1);
+    unsigned p = 0;
+    const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), p);
+    if (number.empty() || ec != std::errc() || end != number.data() + number.size() || p == 0 || p > 65535)
+      return false;
+    port = p;
+  }
+  if (host.empty() || host.size() > 48) return false;
+  for (char c : host)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-') return false;
+  return host.front() != '-' && host.front() != '.';
+}
+
+}  // namespace
+
+bool PrepareQueue(const Destination& destination, std::u16string& queue, std::string& error) {
+  using kq::host::Utf8ToWide;
+  switch (destination.kind) {
+    case Destination::Kind::FileQueue: queue = kq::testkit::kDriverQueueName; return true;
+    case Destination::Kind::Printer: {
+      std::string host;
+      unsigned port = 0;
+      if (!SplitAddress(destination.target, host, port)) {
+        error = "--printer " + destination.target +
+                ": not a printer's address (a host name or 1.2.3.4, with :PORT if the "
+                "printer takes print jobs on another port than 9100)";
+        return false;
+      }
+      const std::u16string portName = u"IP_" + Utf8ToWide(destination.target);
+      queue = std::u16string(kq::testkit::kDriverQueueName) + u" (" + Utf8ToWide(destination.target) + u")";
+      kq::spooler::PortSpec spec;
+      spec.name = portName;
+      spec.kind = kq::spooler::PortKind::StandardTcpIp;
+      spec.hostAddress = Utf8ToWide(host);
+      spec.portNumber = port;
+      if (!kq::spooler::AddPort(spec) || !kq::spooler::AddQueue({queue, kq::testkit::kDriverQueueName, portName})) {
+        error = "cannot make the queue for the printer at " + destination.target;
+        return false;
+      }
+      return true;
+    }
+    case Destination::Kind::Queue: {
+      queue = Utf8ToWide(destination.target);
+      HANDLE printer = nullptr;
+      if (!OpenPrinterW(queue.c_str(), &printer, nullptr)) {
+        error = "--queue " + destination.target + ": there is no such queue";
+        return false;
+      }
+      DWORD needed = 0;
+      GetPrinterW(printer, 2, nullptr, 0, &needed);
+      std::vector<std::uint64_t> block(needed / 8 + 1);
+      std::u16string driver;
+      if (needed && GetPrinterW(printer, 2, reinterpret_cast<BYTE*>(block.data()), needed, &needed)) {
+        const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(block.data());
+        if (info->pDriverName) driver = info->pDriverName;
+      }
+      ClosePrinter(printer);
+      if (driver != kq::testkit::kDriverQueueName) {
+        error = "--queue " + destination.target + ": the queue is not one of the " +
+                kq::host::WideToUtf8(kq::testkit::kDriverQueueName) + " (its driver is \"" +
+                kq::host::WideToUtf8(driver) + "\")";
+        return false;
+      }
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string DeliveryError(unsigned long error) {
+  switch (error) {
+    case 10061: return "the printer refused the connection";
+    case 10060: return "the printer did not answer";
+    case 10065:
+    case 10051: return "the printer cannot be reached";
+    case 11001: return "no such printer on the network";
+    case 10054: return "the printer broke the connection off";
+    case 29: return "the file could not be written";
+    default: return "error " + std::to_string(error);
+  }
+}
+
+}  // namespace kqprint

@@ -1,0 +1,24 @@
+// Where a job goes: the file-output queue the driver was installed with, a queue of this model
+// on a standard TCP/IP port to a printer's address (the spooler sends the job to the printer's
+// RAW port), or a spooler queue by name.
+#pragma once
+
+#include <string>
+
+namespace kqprint {
+
+struct Destination {
+  enum class Kind { FileQueue, Printer, Queue };
+  Kind kind = Kind::FileQueue;
+  std::string target;  // the printer's address (host[:port]) or the queue's name
+};
+
+// The queue a job to the destination prints on, made when it is a printer's address (port
+// "IP_<address>", RAW port 9100 unless the address names one). False with a message when the
+// address is not one, or the queue does not exist or is not one of this model.
+bool PrepareQueue(const Destination& destination, std::u16string& queue, std::string& error);
+
+// What a port's error number means, for the user.
+std::string DeliveryError(unsigned long error);
+
+}  // namespace kqprint

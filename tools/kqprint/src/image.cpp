@@ -1,0 +1,313 @@
+#include "image.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <system_error>
+
+#include "converter.h"
+#include "platform/host.h"
+#include "platform/imaging.h"
+
+namespace kqprint {
+
+namespace img = kq::imaging;
+namespace fs = std::filesystem;
+
+ImagingSession::ImagingSession() {
+  img::GdiplusStartupInput input;
+  ULONG_PTR token = 0;
+  if (img::GdiplusStartup(&token, &input, nullptr) == img::Ok) token_ = token;
+}
+
+ImagingSession::~ImagingSession() {
+  if (token_) img::GdiplusShutdown(token_);
+}
+
+namespace {
+
+img::GpImage* Image(img::GpBitmap* b) { return reinterpret_cast<img::GpImage*>(b); }
+
+struct Disposer {
+  void operator()(img::GpBitmap* b) const {
+    if (b) img::GdipDisposeImage(Image(b));
+  }
+};
+
+// A property's value bytes, empty when the image has none.
+std::vector<std::uint8_t> Property(img::GpBitmap* b, img::PROPID id, WORD type) {
+  UINT size = 0;
+  if (img::GdipGetPropertyItemSize(Image(b), id, &size) != img::Ok || size < sizeof(img::PropertyItem)) return {};
+  std::vector<std::uint64_t> block(size / 8 + 1);
+  auto* item = reinterpret_cast<img::PropertyItem*>(block.data());
+  if (img::GdipGetPropertyItem(Image(b), id, size, item) != img::Ok || item->type != type) return {};
+  const auto* value = static_cast<const std::uint8_t*>(item->value);
+  return {value, value + item->length};
+}
+
+double Rational(const std::vector<std::uint8_t>& v) {
+  if (v.size() != 8) return 0;
+  std::uint32_t num = 0, den = 0;
+  std::memcpy(&num, v.data(), 4);
+  std::memcpy(&den, v.data() + 4, 4);
+  return den ? static_cast<double>(num) / den : 0;
+}
+
+// The imaging reads files of the machine's root: the user's file is reached through a link in
+// the root's temporary folder (a copy where a link cannot be made), removed afterwards.
+class StagedFile {
+ public:
+  explicit StagedFile(const fs::path& file) {
+    static unsigned serial = 0;
+    const fs::path folder = kq::host::Root() / "Temp";
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    staged_ =
+        folder / ("kqprint-" + std::to_string(::getpid()) + "-" + std::to_string(serial++) + file.extension().string());
+    fs::remove(staged_, ec);
+    fs::create_symlink(fs::absolute(file, ec), staged_, ec);
+    if (ec) fs::copy_file(file, staged_, fs::copy_options::overwrite_existing, ec);
+    if (ec) staged_.clear();
+  }
+  ~StagedFile() {
+    std::error_code ec;
+    if (!staged_.empty()) fs::remove(staged_, ec);
+  }
+  StagedFile(const StagedFile&) = delete;
+  StagedFile& operator=(const StagedFile&) = delete;
+  // The Windows form of the staged file; empty when it could not be made.
+  std::u16string WindowsPath() const { return staged_.empty() ? u"" : kq::host::WindowsPathOf(staged_); }
+
+ private:
+  fs::path staged_;
+};
+
+}  // namespace
+
+bool LoadImage(const fs::path& file, LoadedImage& out, std::string& error) {
+  out = LoadedImage{};
+  const std::string name = file.string();
+  std::error_code ec;
+  if (!fs::exists(file, ec)) {
+    error = "cannot read " + name + ": there is no such file";
+    return false;
+  }
+  if (!fs::is_regular_file(file, ec)) {
+    error = "cannot read " + name + ": it is not a file";
+    return false;
+  }
+  if (!std::ifstream(file, std::ios::binary)) {
+    error = "cannot read " + name + ": it cannot be opened";
+    return false;
+  }
+  const StagedFile staged(file);
+  if (staged.WindowsPath().empty()) {
+    error = "cannot read " + name + ": no room for it in the machine's temporary folder";
+    return false;
+  }
+  img::GpBitmap* raw = nullptr;
+  const img::Status status = img::GdipCreateBitmapFromFile(staged.WindowsPath().c_str(), &raw);
+  std::unique_ptr<img::GpBitmap, Disposer> bitmap(raw);
+  switch (status) {
+    case img::Ok: break;
+    case img::UnknownImageFormat:
+      error = "cannot read " + name + ": it is not an image of a format kqprint reads (PNG, JPEG, TIFF, BMP or GIF)";
+      return false;
+    case img::OutOfMemory:
+      error = "cannot read " + name + ": the image is damaged, cut short or too large";
+      return false;
+    default: error = "cannot read " + name + ": it cannot be opened"; return false;
+  }
+
+  // Upright first; a quarter turn swaps the resolutions across and down.
+  int orientation = 1;
+  if (const auto o = Property(bitmap.get(), img::PropertyTagOrientation, img::PropertyTagTypeShort); o.size() == 2)
+    orientation = o[0] | (o[1] << 8);
+  if (orientation >= 2 && orientation <= 8 &&
+      img::GdipImageRotateFlip(Image(bitmap.get()),
+                               alphamaker::OrientationOperation(static_cast<short>(orientation))) != img::Ok) {
+    error = "cannot read " + name + ": the image is too large to turn upright";
+    return false;
+  }
+  const auto unit = Property(bitmap.get(), img::PropertyTagResolutionUnit, img::PropertyTagTypeShort);
+  if (unit.size() == 2) {
+    const int u = unit[0] | (unit[1] << 8);
+    const double perInch = u == img::ResolutionUnitCentimetre ? 2.54 : u == img::ResolutionUnitInch ? 1.0 : 0.0;
+    double x = Rational(Property(bitmap.get(), img::PropertyTagXResolution, img::PropertyTagTypeRational)) * perInch;
+    double y = Rational(Property(bitmap.get(), img::PropertyTagYResolution, img::PropertyTagTypeRational)) * perInch;
+    if (orientation >= 5 && orientation <= 8) std::swap(x, y);
+    if (x > 0 && y > 0) {
+      out.ppiX = x;
+      out.ppiY = y;
+    }
+  }
+
+  UINT w = 0, h = 0;
+  img::PixelFormat format = 0;
+  img::GdipGetImageWidth(Image(bitmap.get()), &w);
+  img::GdipGetImageHeight(Image(bitmap.get()), &h);
+  img::GdipGetImagePixelFormat(Image(bitmap.get()), &format);
+  out.width = static_cast<int>(w);
+  out.height = static_cast<int>(h);
+  out.alpha = format == img::PixelFormat32bppARGB;
+  const std::size_t channels = out.alpha ? 4 : 3;
+  try {
+    out.pixels.resize(std::size_t{w} * h * channels);
+  } catch (const std::bad_alloc&) {
+    error = "cannot read " + name + ": the image is too large";
+    return false;
+  }
+  // In strips, so that the locked copy stays small.
+  constexpr UINT kStrip = 256;
+  for (UINT top = 0; top < h; top += kStrip) {
+    const UINT rows = std::min(kStrip, h - top);
+    img::GpRect rect{0, static_cast<INT>(top), static_cast<INT>(w), static_cast<INT>(rows)};
+    img::BitmapData data{};
+    if (img::GdipBitmapLockBits(bitmap.get(), &rect, img::ImageLockModeRead, img::PixelFormat32bppARGB, &data) !=
+        img::Ok) {
+      error = "cannot read " + name + ": the image is too large";
+      return false;
+    }
+    for (UINT r = 0; r < rows; ++r) {
+      const auto* from = static_cast<const std::uint8_t*>(data.Scan0) + static_cast<std::size_t>(r) * data.Stride;
+      std::uint8_t* to = out.pixels.data() + (std::size_t{top} + r) * w * channels;
+      for (UINT x = 0; x < w; ++x, from += 4, to += channels) {
+        // Locked pixels are blue, green, red, alpha.
+        const unsigned a = from[3];
+        if (out.alpha) {
+          to[0] = static_cast<std::uint8_t>((from[2] * a + 127) / 255);
+          to[1] = static_cast<std::uint8_t>((from[1] * a + 127) / 255);
+          to[2] = static_cast<std::uint8_t>((from[0] * a + 127) / 255);
+          to[3] = static_cast<std::uint8_t>(a);
+        } else {
+          to[0] = from[2];
+          to[1] = from[1];
+          to[2] = from[0];
+        }
+      }
+    }
+    img::GdipBitmapUnlockBits(bitmap.get(), &data);
+  }
+  return true;
+}
+
+PageDrawer::Taps PageDrawer::MakeTaps(int sourceSize, int outputSize) {
+  constexpr std::int32_t kOne = 4096;
+  Taps t;
+  t.start.reserve(static_cast<std::size_t>(outputSize) + 1);
+  const double step = static_cast<double>(sourceSize) / outputSize;
+  const double radius = std::max(1.0, step);
+  for (int o = 0; o < outputSize; ++o) {
+    t.start.push_back(static_cast<int>(t.index.size()));
+    if (sourceSize == outputSize) {
+      t.index.push_back(o);
+      t.weight.push_back(kOne);
+      continue;
+    }
+    // The source position of the output pixel's centre, and the tent around it.
+    const double centre = (o + 0.5) * step - 0.5;
+    const int first = static_cast<int>(std::floor(centre - radius)) + 1;
+    const int last = static_cast<int>(std::ceil(centre + radius)) - 1;
+    std::vector<std::pair<int, double>> taps;
+    double sum = 0;
+    for (int i = first; i <= last; ++i) {
+      const double w = 1.0 - std::abs(i - centre) / radius;
+      if (w <= 0) continue;
+      const int at = std::clamp(i, 0, sourceSize - 1);  // the edge pixels stand for what lies beyond
+      if (!taps.empty() && taps.back().first == at)
+        taps.back().second += w;
+      else
+        taps.emplace_back(at, w);
+      sum += w;
+    }
+    std::int32_t total = 0;
+    std::size_t largest = 0;
+    const std::size_t base = t.weight.size();
+    for (std::size_t k = 0; k < taps.size(); ++k) {
+      const auto w = static_cast<std::int32_t>(std::lround(taps[k].second / sum * kOne));
+      t.index.push_back(taps[k].first);
+      t.weight.push_back(w);
+      total += w;
+      if (w > t.weight[base + largest]) largest = k;
+    }
+    t.weight[base + largest] += kOne - total;  // the weights add up to exactly one
+  }
+  t.start.push_back(static_cast<int>(t.index.size()));
+  return t;
+}
+
+PageDrawer::PageDrawer(const LoadedImage& image, const Placement& placement, bool rgbaPage)
+    : image_(image),
+      placement_(placement),
+      rgbaPage_(rgbaPage),
+      channels_(image.alpha ? 4 : 3),
+      across_(MakeTaps(image.width, placement.width)),
+      down_(MakeTaps(image.height, placement.height)) {
+  // Enough slots for the source rows of one output row and the next.
+  int most = 1;
+  for (std::size_t o = 0; o + 1 < down_.start.size(); ++o) most = std::max(most, down_.start[o + 1] - down_.start[o]);
+  ring_.assign(static_cast<std::size_t>(most) + 1,
+               std::vector<std::uint16_t>(static_cast<std::size_t>(placement.width) * channels_));
+  rowOfSlot_.assign(ring_.size(), -1);
+}
+
+// A source row resampled across: per output column and channel, the mix in 1/256 of a level.
+const std::uint16_t* PageDrawer::Across(int sourceRow) {
+  const std::size_t slot = static_cast<std::size_t>(sourceRow) % ring_.size();
+  std::vector<std::uint16_t>& row = ring_[slot];
+  if (rowOfSlot_[slot] == sourceRow) return row.data();
+  rowOfSlot_[slot] = sourceRow;
+  const std::size_t c = static_cast<std::size_t>(channels_);
+  const std::uint8_t* source = image_.pixels.data() + static_cast<std::size_t>(sourceRow) * image_.width * c;
+  for (int o = 0; o < placement_.width; ++o) {
+    std::int32_t sums[4] = {};
+    for (int k = across_.start[o]; k < across_.start[o + 1]; ++k) {
+      const std::uint8_t* p = source + static_cast<std::size_t>(across_.index[k]) * c;
+      const std::int32_t w = across_.weight[k];
+      for (std::size_t ch = 0; ch < c; ++ch) sums[ch] += p[ch] * w;
+    }
+    for (std::size_t ch = 0; ch < c; ++ch)
+      row[static_cast<std::size_t>(o) * c + ch] = static_cast<std::uint16_t>((sums[ch] + 8) >> 4);
+  }
+  return row.data();
+}
+
+void PageDrawer::Draw(int top, int rows, std::uint8_t* bits, std::size_t stride) {
+  const std::size_t c = static_cast<std::size_t>(channels_);
+  const std::size_t out = rgbaPage_ ? 4 : 3;
+  const int from = std::max(top, placement_.y), to = std::min(top + rows, placement_.y + placement_.height);
+  std::vector<std::int32_t> sums(static_cast<std::size_t>(placement_.width) * c);
+  for (int y = from; y < to; ++y) {
+    const int o = y - placement_.y;
+    std::fill(sums.begin(), sums.end(), 0);
+    for (int k = down_.start[o]; k < down_.start[o + 1]; ++k) {
+      const std::uint16_t* across = Across(down_.index[k]);
+      const std::int32_t w = down_.weight[k];
+      for (std::size_t i = 0; i < sums.size(); ++i) sums[i] += across[i] * w;
+    }
+    std::uint8_t* row =
+        bits + static_cast<std::size_t>(y - top) * stride + static_cast<std::size_t>(placement_.x) * out;
+    for (int x = 0; x < placement_.width; ++x, row += out) {
+      std::uint8_t v[4] = {0, 0, 0, 255};
+      for (std::size_t ch = 0; ch < c; ++ch)
+        v[ch] = static_cast<std::uint8_t>(
+            std::min<std::int32_t>(255, (sums[static_cast<std::size_t>(x) * c + ch] + (1 << 19)) >> 20));
+      if (c == 4 && rgbaPage_) {
+        // Back from premultiplied colour; a pixel without alpha has no colour.
+        const unsigned a = v[3];
+        for (int ch = 0; ch < 3; ++ch)
+          v[ch] = a == 0 ? 0 : static_cast<std::uint8_t>(std::min(255u, (v[ch] * 255u + a / 2) / a));
+      } else if (c == 4) {
+        // Over the white page.
+        for (int ch = 0; ch < 3; ++ch) v[ch] = static_cast<std::uint8_t>(std::min(255u, v[ch] + 255u - v[3]));
+      }
+      std::memcpy(row, v, out);
+    }
+  }
+}
+
+}  // namespace kqprint

@@ -1,0 +1,106 @@
+#include "job.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "destination.h"
+#include "messages.h"
+#include "platform/host.h"
+#include "platform/spooler.h"
+#include "testkit/driver_install.h"
+
+namespace kqprint {
+
+bool CompleteJob(const std::string& bytes, bool transFile) {
+  const auto* b = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  if (transFile) {
+    // The header record: "##", opcode 0, length 8.
+    static constexpr std::uint8_t kHeader[] = {0x23, 0x23, 0, 0, 0, 0, 0, 8};
+    return bytes.size() >= 16 && std::memcmp(b, kHeader, sizeof kHeader) == 0;
+  }
+  // Lead-in and start command; at the end the end command, then zero padding to a whole 2,048
+  // bytes and 2,048 more.
+  constexpr std::size_t kLeadIn = 2432, kBlock = 2048;
+  static constexpr std::uint8_t kStart[] = {0x1B, 0x7C, 0x31, 0x30, 0x40, 0x0C, 0x50};
+  static constexpr std::uint8_t kEnd[] = {0x1B, 0x7C, 0x31, 0x30, 0x24, 0, 0, 0};
+  if (bytes.size() < kLeadIn + 32 + 16 + kBlock || bytes.size() % kBlock != 0) return false;
+  if (std::any_of(b, b + kLeadIn, [](std::uint8_t v) { return v != 0; })) return false;
+  if (std::memcmp(b + kLeadIn, kStart, sizeof kStart) != 0) return false;
+  std::size_t last = bytes.size();  // one past the last byte that is not zero
+  while (last > 0 && b[last - 1] == 0) --last;
+  // The end command's later bytes may be zero: it begins 5 to 16 bytes before `last` ('$' is
+  // its fifth byte), and a whole block of zeros follows it.
+  for (std::size_t at = last >= 16 ? last - 16 : 0; at + 5 <= last; ++at)
+    if (at + 16 + kBlock <= bytes.size() && std::memcmp(b + at, kEnd, sizeof kEnd) == 0) return true;
+  return false;
+}
+
+JobOutcome PrintPage(const PageJob& job, const std::function<void(int rowsDone, int rows)>& progress,
+                     const std::function<void(const std::string&)>& message) {
+  JobOutcome outcome;
+  const std::uint64_t start = kq::clock::NowMs();
+  TerminalMessenger messenger(message);
+  const bool standIn = messenger.Start();
+
+  kq::unidrv::JobScript script;
+  script.queue = job.queue;
+  script.document = job.document;
+  const auto* part = reinterpret_cast<const std::uint8_t*>(&job.part);
+  script.privatePart.assign(part, part + sizeof job.part);
+  script.platenCommand = static_cast<DWORD>(job.settings.platen.id);
+  script.copies = static_cast<DWORD>(job.settings.copies);
+  script.bandHeight = 128;
+  script.drawnPages = {job.page};
+  bool bandFailed = false;
+  script.bandDone = [&](std::size_t, int rowsDone, int rows, HRESULT band) {
+    if (FAILED(band)) bandFailed = true;
+    if (progress) progress(rowsDone, rows);
+  };
+  bool complete = false;
+  script.endDocument = [&](DWORD jobId) {
+    // The port must see the machine as it is: the stand-in gives the messenger's place back.
+    messenger.Stop();
+    complete = !bandFailed && !messenger.Shown() && CompleteJob(kq::spooler::JobBytes(jobId), job.part.outputMode == 1);
+    return complete;
+  };
+  const kq::unidrv::JobResult result =
+      kq::unidrv::RunJob({kq::testkit::kRenderPluginPath, kq::testkit::kRenderPluginClass}, script);
+  messenger.Stop();
+  outcome.milliseconds = kq::clock::NowMs() - start;
+
+  const std::string shownWhere = standIn ? "the driver's message is above" : "the messenger shows the driver's message";
+  if (FAILED(result.hr) && result.jobId == 0) {
+    outcome.failure = "the driver host could not print (error 0x" + [&] {
+      char hex[16];
+      std::snprintf(hex, sizeof hex, "%08X", static_cast<unsigned>(result.hr));
+      return std::string(hex);
+    }() + ")";
+    return outcome;
+  }
+  if (result.abandoned || !complete) {
+    outcome.failure = "the driver did not finish the job (" + shownWhere + "); nothing was sent to the queue's port";
+    return outcome;
+  }
+  for (const auto& record : kq::spooler::Jobs(job.queue)) {
+    if (record.id != result.jobId) continue;
+    outcome.delivery = record.delivery;
+    outcome.target = record.deliveryTarget;
+    outcome.bytes = record.size;
+    if (record.delivery.empty()) {
+      outcome.failure = "the job did not reach the queue's port";
+    } else if (record.deliveryError != 0) {
+      outcome.failure =
+          (record.delivery == "tcp" ? "the printer at " + record.deliveryTarget + " did not take the job: "
+                                    : "the queue's port did not take the job: ") +
+          DeliveryError(record.deliveryError);
+    } else {
+      outcome.printed = true;
+    }
+    return outcome;
+  }
+  outcome.failure = "no job was written";
+  return outcome;
+}
+
+}  // namespace kqprint

@@ -1,0 +1,42 @@
+// One page printed as one job: through the driver host with the rendering plug-in installed in
+// the driver folder, the page drawn band by band, the driver's messages on the terminal when
+// no messenger runs, and a job the driver did not finish kept from its port.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "driver/devmode.h"
+#include "platform/unidrv.h"
+#include "settings.h"
+
+namespace kqprint {
+
+struct PageJob {
+  std::u16string queue;
+  std::u16string document;  // the job's document name
+  kq::driver::OemPrivateDevmode part{};
+  JobSettings settings;
+  kq::unidrv::DrawnPage page;
+};
+
+struct JobOutcome {
+  bool printed = false;  // the job reached its port and the port took it
+  std::string failure;   // why not, when not
+  std::string delivery;  // what the port did: "file", "tcp", ...
+  std::string target;    // the file it wrote (a host path) or the printer's host:port
+  std::uint64_t bytes = 0;
+  std::uint64_t milliseconds = 0;  // from the job's start to its port
+};
+
+// Runs the job. `progress` (optional) is told after each band: the page's rows done and its
+// rows in all. Driver messages go to `message` (UTF-8 text) while kqprint plays the messenger.
+JobOutcome PrintPage(const PageJob& job, const std::function<void(int rowsDone, int rows)>& progress,
+                     const std::function<void(const std::string&)>& message);
+
+// Whether the job's bytes are a whole job: a print stream from its lead-in to its end command
+// and final padding, or, for a job that makes a trans file, a trans file from its header.
+bool CompleteJob(const std::string& bytes, bool transFile);
+
+}  // namespace kqprint
