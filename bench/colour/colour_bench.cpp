@@ -86,7 +86,8 @@ void Ours(benchmark::State& state) {
   for (int p = 0; p < n; ++p) row.plane[p] = &planes[std::size_t(p) * kWidth];
   for (auto _ : state) {
     for (int y = 0; y < kRows; ++y)
-      cc->ConvertRow(&pixels[std::size_t(y) * kWidth * 3], nullptr, nullptr, kWidth, row, 0, y, false, nullptr, 0);
+      (void)cc->ConvertRow(&pixels[std::size_t(y) * kWidth * 3], nullptr, nullptr, kWidth, row, 0, y, false, nullptr,
+                           0);
     benchmark::DoNotOptimize(planes.data());
   }
   state.counters["px/s"] = benchmark::Counter(double(kWidth) * kRows * state.iterations(),

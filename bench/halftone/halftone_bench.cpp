@@ -2,9 +2,12 @@
 // band pipeline gives each thread its own pair of planes, so per-thread figures add up), for
 // every halftone type, with and without doubled output, beside a plain Floyd-Steinberg diffusion
 // compiled in the same program for reference. The production path (type 6) should stay at or
-// above 400 Mdots/s per plane per core.
+// above 400 Mdots/s per plane per core; the parameter-file types 2, 3 and 5 at or above the
+// reference (goal 1.5 x), which BM_EdVersusReference shows as a ratio measured in the same run,
+// beside the per-position rules those types ran before.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -37,14 +40,14 @@ EdParams TwoBitParams() {
   return p;
 }
 
-std::unique_ptr<Engine> MakeEngine(int type, bool doubled) {
+std::unique_ptr<Engine> MakeEngine(int type, bool doubled, EdEngine::Kernel ed = EdEngine::Kernel::kFast) {
   switch (type) {
     case 0: return std::make_unique<DitherEngine>(doubled);
     case 1: return RtEngine::Create(LcgSet::kB, kWidth, doubled, 5);
-    case 2: return EdEngine::Create(EdEngine::Rule::kOneBit, BuiltInEdParams(), doubled, kWidth, 4);
-    case 3: return EdEngine::Create(EdEngine::Rule::kTwoBit, TwoBitParams(), doubled, kWidth, 4);
+    case 2: return EdEngine::Create(EdEngine::Rule::kOneBit, BuiltInEdParams(), doubled, kWidth, 4, ed);
+    case 3: return EdEngine::Create(EdEngine::Rule::kTwoBit, TwoBitParams(), doubled, kWidth, 4, ed);
     case 4: return std::make_unique<QuantiseEngine>(kWidth, doubled, 5);
-    case 5: return EdEngine::Create(EdEngine::Rule::kMixed, TwoBitParams(), doubled, kWidth, 4);
+    case 5: return EdEngine::Create(EdEngine::Rule::kMixed, TwoBitParams(), doubled, kWidth, 4, ed);
     default: return RtEngine::Create(LcgSet::kA, kWidth, doubled, 5);
   }
 }
@@ -130,6 +133,50 @@ void BM_FloydSteinbergReference(benchmark::State& state) {
       static_cast<double>(kWidth) * static_cast<double>(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_FloydSteinbergReference);
+
+// The parameter-file types against the reference in turn, row by row, in the same run: "ratio" is
+// the engine's dots per second over the reference's, "vs rules" the same over the per-position
+// rules of the engine (what these types ran before). Mdots/s is the engine's.
+void BM_EdVersusReference(benchmark::State& state) {
+  const int type = static_cast<int>(state.range(0));
+  const bool doubled = state.range(1) != 0;
+  auto engine = MakeEngine(type, doubled);
+  auto rules = MakeEngine(type, doubled, EdEngine::Kernel::kReference);
+  std::vector<std::vector<uint16_t>> rows;
+  for (int y = 0; y < 16; ++y) rows.push_back(TestRow(y));
+  std::vector<uint8_t> out(static_cast<std::size_t>(kWidth) * 4 / 8 + 8), fsOut(kWidth / 8 + 1);
+  uint8_t* outPtr = out.data();
+  std::vector<int32_t> cur(kWidth + 2), next(kWidth + 2);
+  using Clock = std::chrono::steady_clock;
+  Clock::duration tEngine{}, tRules{}, tReference{};
+  int y = 0;
+  for (auto _ : state) {
+    const uint16_t* in = rows[static_cast<std::size_t>(y & 15)].data();
+    const auto t0 = Clock::now();
+    engine->Row({&in, &outPtr, kWidth, static_cast<int>(out.size()), 0, 0});
+    const auto t1 = Clock::now();
+    FloydSteinbergRow(in, fsOut.data(), cur, next, (y & 1) != 0);
+    const auto t2 = Clock::now();
+    rules->Row({&in, &outPtr, kWidth, static_cast<int>(out.size()), 0, 0});
+    const auto t3 = Clock::now();
+    tEngine += t1 - t0;
+    tReference += t2 - t1;
+    tRules += t3 - t2;
+    ++y;
+    benchmark::DoNotOptimize(out.data());
+    benchmark::DoNotOptimize(fsOut.data());
+  }
+  const double dots = static_cast<double>(kWidth) * (doubled ? 2 : 1) * static_cast<double>(state.iterations());
+  const double engineSeconds = std::chrono::duration<double>(tEngine).count();
+  // The reference makes one dot a sample; per dot it is compared at its own rate.
+  const double referenceRate = static_cast<double>(kWidth) * static_cast<double>(state.iterations()) /
+                               std::chrono::duration<double>(tReference).count();
+  const double rulesRate = dots / std::chrono::duration<double>(tRules).count();
+  state.counters["Mdots/s"] = dots / engineSeconds / 1e6;
+  state.counters["ratio"] = dots / engineSeconds / referenceRate;
+  state.counters["vs rules"] = dots / engineSeconds / rulesRate;
+}
+BENCHMARK(BM_EdVersusReference)->ArgsProduct({{2, 3, 5}, {0, 1}})->ArgNames({"type", "doubled"});
 
 }  // namespace
 

@@ -2,9 +2,13 @@
 // per second: 600-dpi input printed at 1,200 x 1,200 dpi with white, halftone type 6 and
 // PackBits rows, on a driver folder of generated tables. WholePage/9600/12600 is the default
 // 16 x 21 in platen (goal: under 3 s on an 8-core machine); WholePage/960/1260 is a small page.
+// WholePagePhoto prints the default platen from a photograph-like image, new colours in most
+// pixels over smooth gradients (goal: under 2 s on 8 cores), and gives the colour stage's share
+// of the page's time, the same bands through the colour stage alone.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -99,6 +103,69 @@ void WholePage(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(width) * height, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(WholePage)->Args({960, 1260})->Args({9600, 12600})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Band y of a photograph-like picture: smooth gradients in each channel with a little sensor
+// noise, so that almost every pixel brings a colour of its own.
+Bytes PhotoBand(int width, int y) {
+  Bytes b(static_cast<std::size_t>(width) * kBandRows * 3);
+  std::uint32_t noise = 12345u + static_cast<std::uint32_t>(y);
+  for (int r = 0; r < kBandRows; ++r)
+    for (int x = 0; x < width; ++x)
+      for (int c = 0; c < 3; ++c) {
+        noise = noise * 1664525u + 1013904223u;
+        const double row = y + r;
+        const double v = 128 + 80 * std::sin(x * (0.0011 + 0.0004 * c) + row * 0.0017 * (c + 1)) +
+                         40 * std::cos((x + 2 * row) * 0.00031 * (3 - c)) + static_cast<int>(noise >> 29) - 4;
+        b[(static_cast<std::size_t>(r) * width + x) * 3 + c] = static_cast<std::uint8_t>(std::clamp(v, 0.0, 255.0));
+      }
+  return b;
+}
+
+void WholePagePhoto(benchmark::State& state) {
+  TheMachine();
+  const int width = 9600, height = 12600;
+  QDPlatenParam platen;
+  QDImgProcessParam param;
+  Blocks(width, height, &platen, &param);
+  // Eight different bands, so that a colour comes back only 512 rows later.
+  std::vector<Bytes> bands;
+  for (int y = 0; y < 8 * kBandRows; y += kBandRows) bands.push_back(PhotoBand(width, y));
+  BITMAPINFOHEADER header{};
+  header.biWidth = width;
+  double colourSeconds = 0;
+  for (auto _ : state) {
+    std::int32_t status = 0;
+    ImageProcessHandle h = OpenQDImgProcessParam(&platen, &param, width, nullptr, Discard, &status);
+    if (status < 0) {
+      state.SkipWithError("the page does not open");
+      return;
+    }
+    for (int y = 0; y < height; y += kBandRows) {
+      header.biHeight = std::min(kBandRows, height - y);
+      benchmark::DoNotOptimize(QDImgProcess(h, bands[(y / kBandRows) % bands.size()].data(), &header, y, 0, 0));
+    }
+    benchmark::DoNotOptimize(QDEndPage(h, 0));
+    benchmark::DoNotOptimize(CloseQDImgProcessParam(h));
+    // The colour stage alone on the same bands, untimed for the page.
+    state.PauseTiming();
+    h = OpenQDImgProcessParam(&platen, &param, width, nullptr, Discard, &status);
+    kq::raster::BandPipeline* pipeline = kq::raster::PipelineOf(*reinterpret_cast<kq::raster::Page*>(h));
+    auto rows = kq::raster::RowSet::Create(kBandRows, width, 5, 4, true);
+    const auto start = std::chrono::steady_clock::now();
+    for (int y = 0; y < height; y += kBandRows)
+      benchmark::DoNotOptimize(pipeline
+                                   ->ColourStage(bands[(y / kBandRows) % bands.size()].data(), nullptr, nullptr, y,
+                                                 std::min(kBandRows, height - y), *rows)
+                                   .code());
+    colourSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    CloseQDImgProcessParam(h);
+    state.ResumeTiming();
+  }
+  state.counters["colour s"] = colourSeconds / static_cast<double>(state.iterations());
+  state.counters["px"] =
+      benchmark::Counter(static_cast<double>(width) * height, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(WholePagePhoto)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // The stages on one band of a full-width page, with the page's own buffers.
 struct StageFixture {

@@ -10,6 +10,8 @@
 
 #include <cstdio>
 #include <future>
+#include <optional>
+#include <thread>
 
 #include "command/error.h"
 #include "command/transaction.h"
@@ -239,9 +241,29 @@ TEST_F(UsbTransport, AbsentDeviceIsUnavailable) {
 }
 
 TEST_F(UsbTransport, MutexIsRecursiveWithinAThread) {
-  KqBidi::communications::win::UsbStream first(kUsbQueue);
-  KqBidi::communications::win::UsbStream second(kUsbQueue);  // taken again by the same thread
-  SUCCEED();
+  using KqBidi::communications::win::UsbStream;
+  // Whether another thread gets the device's mutex at once.
+  auto takenElsewhere = [] {
+    bool taken = false;
+    std::thread other = kq::kernel::StartThread([&taken] {
+      HANDLE m = CreateMutexW(nullptr, FALSE, kMutexName);
+      const DWORD w = m ? WaitForSingleObject(m, 0) : WAIT_FAILED;
+      taken = w == WAIT_OBJECT_0 || w == WAIT_ABANDONED;
+      if (taken) ReleaseMutex(m);
+      if (m) CloseHandle(m);
+    });
+    other.join();
+    return taken;
+  };
+  std::optional<UsbStream> first, second;
+  first.emplace(kUsbQueue);
+  EXPECT_FALSE(takenElsewhere());
+  EXPECT_NO_THROW(second.emplace(kUsbQueue)) << "taken again by the same thread, without waiting";
+  EXPECT_FALSE(takenElsewhere());
+  second.reset();
+  EXPECT_FALSE(takenElsewhere()) << "the first stream still holds the device";
+  first.reset();
+  EXPECT_TRUE(takenElsewhere()) << "both let go of it";
 }
 
 TEST_F(UsbTransport, CInterfaceOverTheUsbPath) {

@@ -68,10 +68,26 @@ TEST(Devmode, SizeAndBadRequests) {
 }
 
 TEST(Devmode, NoOutputPartChangesNothing) {
-  OemPrivateDevmode in = Defaults();
-  OEMDMPARAM param{};
-  param.pOEMDMIn = &in;
-  for (DWORD request : {OEMDM_DEFAULT, OEMDM_CONVERT, OEMDM_MERGE}) EXPECT_EQ(hrOEMDevMode(request, &param), S_OK);
+  // An input part unlike the defaults, so that a request that wrote defaults or a header into
+  // it would show.
+  OemPrivateDevmode in;
+  std::memset(&in, 0x5A, sizeof in);
+  in.dmExtraHdr = {1000, 0x12345678, 7};
+  const std::vector<std::uint8_t> before = Bytes(in);
+  for (DWORD request : {OEMDM_DEFAULT, OEMDM_CONVERT, OEMDM_MERGE}) {
+    SCOPED_TRACE(request);
+    OEMDMPARAM param{};
+    param.cbSize = sizeof param;
+    param.cbBufSize = 123;
+    param.pOEMDMIn = &in;
+    SetLastError(0);
+    EXPECT_EQ(hrOEMDevMode(request, &param), S_OK);
+    EXPECT_EQ(GetLastError(), 0u);
+    EXPECT_EQ(Bytes(in), before) << "the input part is never written";
+    EXPECT_EQ(param.cbBufSize, 123u);
+    EXPECT_EQ(param.pOEMDMIn, &in);
+    EXPECT_EQ(param.pOEMDMOut, nullptr);
+  }
 }
 
 TEST(Devmode, ConvertShorterPartOfSameSignature) {

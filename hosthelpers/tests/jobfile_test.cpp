@@ -211,23 +211,41 @@ TEST_F(JobFile, NamesAndOptionRecords) {
 }
 
 TEST_F(JobFile, TheEnvironmentRecordDescribesThisPc) {
-  std::string r = MakeEnvironmentRecord();
-  ASSERT_EQ(r.size(), 72u);
-  OsVersionRecord os;
-  GetOsVersionInfo(os);
-  CpuBrandRecord cpu{};
-  GetCpuBrand(cpu);
-  MemoryRecord memory;
-  GetMemoryInfo(memory);
-  EXPECT_EQ(static_cast<std::uint8_t>(r[8]), os.serverFlag);
-  EXPECT_EQ(static_cast<std::uint8_t>(r[9]), os.major);
-  EXPECT_EQ(static_cast<std::uint8_t>(r[10]), os.minor);
-  EXPECT_EQ(r.substr(12, 48), std::string(cpu.text, 48));
-  auto le16 = [&](std::size_t at) {
-    return static_cast<std::uint16_t>(static_cast<std::uint8_t>(r[at]) | (static_cast<std::uint8_t>(r[at + 1]) << 8));
+  // A machine of known figures: a server of Windows 6.3 with 16 GiB and a named processor.
+  struct Case {
+    const char* what;
+    kq::host::OsVersion os;
+    const char* brand;  // null: a processor without a brand string, known by its vendor
+    kq::host::MemoryFigures memory;
+    std::string expected;  // bytes 8-71
+  } cases[] = {
+      {"a server",
+       {6, 3, 9600, VER_NT_SERVER},
+       "Test CPU @ 3.00GHz",
+       {.totalPhys = 16ull << 30, .availPhys = 5ull << 30, .totalVirtual = 128ull << 40, .availVirtual = 3ull << 30},
+       std::string("\x02\x06\x03\x00", 4) + "Test CPU @ 3.00GHz" + std::string(30, '\0') +
+           std::string("\x00\x40\x00\x14\x00\x0C", 6) + std::string("\x01\0\0\0\0\0", 6)},
+      {"a workstation without a brand, with more memory than 16 bits of MiB",
+       {10, 0, 19045, VER_NT_WORKSTATION},
+       nullptr,
+       {.totalPhys = (65536ull + 7) << 20,
+        .availPhys = 300ull << 20,
+        .totalVirtual = 1ull << 40,
+        .availVirtual = (1ull << 20) + 5},
+       std::string("\x00\x0A\x00\x00", 4) + "GenuineTest1" + std::string(36, '\0') +
+           std::string("\x07\x00\x2C\x01\x01\x00", 6) + std::string("\x01\0\0\0\0\0", 6)},
   };
-  EXPECT_EQ(le16(60), memory.totalPhysMiB);
-  // Bytes 62-65 hold the available memory, which moves between two reads.
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    kq::host::SetOsVersion(c.os);
+    const std::string brand = c.brand ? c.brand : "";
+    kq::host::SetCpu("GenuineTest1", c.brand ? &brand : nullptr);
+    kq::host::SetMemory(c.memory);
+    const std::string r = MakeEnvironmentRecord();
+    ASSERT_EQ(r.size(), 72u);
+    EXPECT_EQ(r.substr(0, 8), std::string("\x23\x23\x00\x75\x00\x00\x00\x40", 8));
+    EXPECT_EQ(r.substr(8), c.expected);
+  }
 }
 
 TEST_F(JobFile, AMissingFileGivesMinusOneAndAnEmptyJob) {

@@ -160,6 +160,47 @@ TEST_F(Kernel, ManualEventSetInOneProcessWakesAWaitInAnother) {
   CloseHandle(event);
 }
 
+// A wait on an address parks its thread until a wake, returns at once when the value already
+// differs, and refuses sizes other than 1, 2, 4 and 8 bytes.
+TEST_F(Kernel, WaitOnAddressParksUntilWoken) {
+  struct Arg {
+    std::atomic<std::uint32_t> value{7};
+    std::atomic<int> looks{0};
+  } arg;
+  HANDLE waiter = CreateThread(
+      nullptr, 0,
+      [](LPVOID p) -> DWORD {
+        auto* a = static_cast<Arg*>(p);
+        std::uint32_t seen = 7;
+        while (a->value.load() == seen) {
+          a->looks.fetch_add(1);
+          WaitOnAddress(&a->value, &seen, sizeof seen, INFINITE);
+        }
+        return a->value.load();
+      },
+      &arg, 0, nullptr);
+  ASSERT_NE(waiter, nullptr);
+  ASSERT_TRUE(kq::kernel::WaitUntilIdle());  // the waiter is parked in its wait
+  EXPECT_EQ(WaitForSingleObject(waiter, 0), WAIT_TIMEOUT);
+  EXPECT_GE(arg.looks.load(), 1);
+  arg.value.store(9);
+  WakeByAddressAll(&arg.value);
+  EXPECT_EQ(WaitForSingleObject(waiter, 60000), WAIT_OBJECT_0);
+  DWORD code = 0;
+  EXPECT_TRUE(GetExitCodeThread(waiter, &code));
+  EXPECT_EQ(code, 9u);
+  CloseHandle(waiter);
+
+  std::uint16_t small = 3, other = 4;
+  EXPECT_TRUE(WaitOnAddress(&small, &other, sizeof small, INFINITE));  // differs: no wait
+  std::uint64_t wide = 5;
+  SetLastError(0);
+  EXPECT_FALSE(WaitOnAddress(&wide, &wide, 3, INFINITE));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_FALSE(WaitOnAddress(&wide, &wide, sizeof wide, 0));  // equal, no time to wait
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TIMEOUT));
+}
+
 TEST_F(Kernel, MutexOfAKilledOwnerIsAbandoned) {
   Peer a(root_.path());
   ASSERT_EQ(a.Ask("mutex Global\\KQ-Owned owned"), "ok 0");

@@ -37,12 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ofstream f(kq::fuzz::PrivateRoot("colour") / "input.table", std::ios::binary | std::ios::trunc);
     f.write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));
   }
-  std::int32_t status = 0;
   switch (kind) {
     case fuzz::kCalibration:
     case fuzz::kCalibrationWhite: {
       auto file = std::make_unique<CalibrationFile>();
-      if (ReadCalibrationFile(kPath, kind == fuzz::kCalibrationWhite, file.get()) == 0) {
+      if (ReadCalibrationFile(kPath, kind == fuzz::kCalibrationWhite, *file).ok()) {
         Curve4081 out;
         for (auto& c : file->colour) {
           ApplyGamma(c, 0.1);
@@ -54,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     case fuzz::kGamma: {
       GammaFile g;
-      if (ReadGammaFile(kPath, &g) == 0) {
+      if (ReadGammaFile(kPath, g).ok()) {
         Curve256 c;
         for (int i = 0; i < 256; ++i) c[i] = static_cast<std::uint16_t>(i * 256);
         for (double v : g.gamma) ApplyGamma(c, v);
@@ -62,12 +61,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       break;
     }
     case fuzz::kImprove: {
-      auto curve = OpenImproveCurve(kPath, static_cast<int>(size % 45), &status);
-      if (curve) {
+      auto curve = OpenImproveCurve(kPath, static_cast<int>(size % 45));
+      if (curve.ok()) {
         std::uint16_t grid[4 * kGridNodes] = {};
         auto lut = ColourLut::FromGrid(grid, 4, false);
         std::uint16_t c[256];
-        for (int i = 0; i < 256; ++i) c[i] = curve->curve[i];
+        for (int i = 0; i < 256; ++i) c[i] = curve.value()->curve[i];
         if (lut) (void)lut->ApplyImprove(c);
       }
       break;
@@ -84,8 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case fuzz::kLut6:
     case fuzz::kLut7: {
       const int n = 4 + (kind - fuzz::kLut4);
-      auto lut = ColourLut::Open(kPath, n, false, &status);
-      if (lut) {
+      auto opened = ColourLut::Open(kPath, n, false);
+      if (opened.ok()) {
+        const auto& lut = opened.value();
         std::uint16_t out[kMaxChannels];
         for (int r = 0; r < 256; r += 51)
           for (int g = 0; g < 256; g += 17)
@@ -96,11 +96,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       break;
     }
     case fuzz::kWhite: {
-      auto table = WhiteTable::Open(kPath, &status);
-      if (table)
+      auto table = WhiteTable::Open(kPath);
+      if (table.ok())
         for (int r = 0; r < 256; r += 15)
           for (int g = 0; g < 256; g += 15)
-            for (int b = 0; b < 256; b += 51) (void)table->CachedPercentage(r, g, b);
+            for (int b = 0; b < 256; b += 51) (void)table.value()->CachedPercentage(r, g, b);
       break;
     }
     default: break;

@@ -5,13 +5,11 @@
 #include <cstdint>
 #include <memory>
 
+#include "handle.h"
 #include "rastercore/rastercore.h"
 #include "result.h"
 
 namespace kq::raster {
-
-// NULL and the all-ones pointer value are invalid handles everywhere.
-inline bool IsLiveHandle(const void* p) { return p != nullptr && reinterpret_cast<std::intptr_t>(p) != -1; }
 
 enum class BandKind { Rgb24, Rgba32, Rgba32Special };
 

@@ -38,7 +38,7 @@ TEST(ConvertRow, TablePathWithRunsEqualsOneLookUpPerPixel) {
                                          255, 0,  17, 10, 20, 30, 254, 254, 254, 0,   0, 0};
   const int count = static_cast<int>(rgb.size() / 3);
   Planes out(7, count + 2);
-  ASSERT_EQ(cc->ConvertRow(rgb.data(), nullptr, nullptr, count, out.row, 2, 0, false, nullptr, 0), 0);
+  ASSERT_EQ(cc->ConvertRow(rgb.data(), nullptr, nullptr, count, out.row, 2, 0, false, nullptr, 0).code(), 0);
   for (int x = 0; x < count; ++x) {
     std::uint16_t want[7];
     cc->lut()->LookUp(rgb[3 * x], rgb[3 * x + 1], rgb[3 * x + 2], want);
@@ -52,7 +52,7 @@ TEST(ConvertRow, WhiteMarkerColourGivesOnlyWhite) {
   auto cc = Converter(5, true, false);
   const std::uint8_t rgb[] = {254, 254, 254, 255, 255, 255, 254, 254, 254};
   Planes out(5, 3);
-  ASSERT_EQ(cc->ConvertRow(rgb, nullptr, nullptr, 3, out.row, 0, 0, false, nullptr, 0), 0);
+  ASSERT_EQ(cc->ConvertRow(rgb, nullptr, nullptr, 3, out.row, 0, 0, false, nullptr, 0).code(), 0);
   std::uint16_t paper[5];
   cc->lut()->LookUp(255, 255, 255, paper);
   for (int x : {0, 2}) {
@@ -63,7 +63,7 @@ TEST(ConvertRow, WhiteMarkerColourGivesOnlyWhite) {
   // Without white the marker is an ordinary colour.
   auto plain = Converter(4, false, false);
   Planes out4(4, 1);
-  ASSERT_EQ(plain->ConvertRow(rgb, nullptr, nullptr, 1, out4.row, 0, 0, false, nullptr, 0), 0);
+  ASSERT_EQ(plain->ConvertRow(rgb, nullptr, nullptr, 1, out4.row, 0, 0, false, nullptr, 0).code(), 0);
   std::uint16_t want[4];
   plain->lut()->LookUp(254, 254, 254, want);
   for (int c = 0; c < 4; ++c) EXPECT_EQ(out4.data[c][0], want[c]);
@@ -84,7 +84,7 @@ TEST(ConvertRow, GreyPathWithoutCurves) {
     SCOPED_TRACE(testing::Message() << int(c.r) << "," << int(c.g) << "," << int(c.b));
     const std::uint8_t rgb[] = {c.r, c.g, c.b};
     Planes out(4, 1);
-    ASSERT_EQ(cc->ConvertRow(rgb, nullptr, nullptr, 1, out.row, 0, 0, false, nullptr, 0), 0);
+    ASSERT_EQ(cc->ConvertRow(rgb, nullptr, nullptr, 1, out.row, 0, 0, false, nullptr, 0).code(), 0);
     EXPECT_EQ(out.data[0][0], c.k);
     for (int p = 1; p < 4; ++p) EXPECT_EQ(out.data[p][0], 0);
   }
@@ -109,14 +109,14 @@ TEST(ConvertRow, SimplePathThresholds) {
     SCOPED_TRACE(testing::Message() << int(c.r) << "," << int(c.g) << "," << int(c.b));
     const std::uint8_t rgb[] = {c.r, c.g, c.b};
     Planes out(5, 1);
-    ASSERT_EQ(white->ConvertRow(rgb, nullptr, nullptr, 1, out.row, 0, 0, true, nullptr, 0), 0);
+    ASSERT_EQ(white->ConvertRow(rgb, nullptr, nullptr, 1, out.row, 0, 0, true, nullptr, 0).code(), 0);
     EXPECT_EQ(out.data[0][0], c.k);
     EXPECT_EQ(out.data[1][0], c.y);
     EXPECT_EQ(out.data[2][0], c.c);
     EXPECT_EQ(out.data[3][0], c.m);
     EXPECT_EQ(out.data[4][0], c.white);
     Planes out4(4, 1);
-    ASSERT_EQ(plain->ConvertRow(rgb, nullptr, nullptr, 1, out4.row, 0, 0, true, nullptr, 0), 0);
+    ASSERT_EQ(plain->ConvertRow(rgb, nullptr, nullptr, 1, out4.row, 0, 0, true, nullptr, 0).code(), 0);
     EXPECT_EQ(out4.data[2][0], c.c);
   }
 }
@@ -126,7 +126,7 @@ TEST(ConvertRow, SpecialRowOverridesPlanes4And5) {
   const std::uint8_t rgb[] = {30, 60, 90, 30, 60, 90};
   const std::uint8_t special[] = {0, 255, 17, 3};
   Planes out(7, 2);
-  ASSERT_EQ(cc->ConvertRow(rgb, nullptr, special, 2, out.row, 0, 0, false, nullptr, 0), 0);
+  ASSERT_EQ(cc->ConvertRow(rgb, nullptr, special, 2, out.row, 0, 0, false, nullptr, 0).code(), 0);
   EXPECT_EQ(out.data[4][0], 0);
   EXPECT_EQ(out.data[5][0], 4080);
   EXPECT_EQ(out.data[4][1], 17 * 16);
@@ -140,15 +140,15 @@ TEST(ConvertRow, RefusesRowsOutsideThePlanes) {
   auto cc = Converter(4, false, false);
   const std::uint8_t rgb[12] = {};
   Planes out(4, 3);
-  EXPECT_EQ(cc->ConvertRow(rgb, nullptr, nullptr, 4, out.row, 0, 0, false, nullptr, 0), -902);
-  EXPECT_EQ(cc->ConvertRow(rgb, nullptr, nullptr, 2, out.row, 2, 0, false, nullptr, 0), -902);
-  EXPECT_EQ(cc->ConvertRow(nullptr, nullptr, nullptr, 1, out.row, 0, 0, false, nullptr, 0), -902);
+  EXPECT_EQ(cc->ConvertRow(rgb, nullptr, nullptr, 4, out.row, 0, 0, false, nullptr, 0).code(), -902);
+  EXPECT_EQ(cc->ConvertRow(rgb, nullptr, nullptr, 2, out.row, 2, 0, false, nullptr, 0).code(), -902);
+  EXPECT_EQ(cc->ConvertRow(nullptr, nullptr, nullptr, 1, out.row, 0, 0, false, nullptr, 0).code(), -902);
   // Without a table only the simple path converts.
   auto none = ColourConverter::FromLut(nullptr, false, false);
-  EXPECT_EQ(none->ConvertRow(rgb, nullptr, nullptr, 1, out.row, 0, 0, false, nullptr, 0), -719);
-  EXPECT_EQ(none->ConvertRow(rgb, nullptr, nullptr, 1, out.row, 0, 0, true, nullptr, 0), 0);
+  EXPECT_EQ(none->ConvertRow(rgb, nullptr, nullptr, 1, out.row, 0, 0, false, nullptr, 0).code(), -719);
+  EXPECT_EQ(none->ConvertRow(rgb, nullptr, nullptr, 1, out.row, 0, 0, true, nullptr, 0).code(), 0);
   auto greyNone = ColourConverter::FromLut(nullptr, false, true);
-  EXPECT_EQ(greyNone->ConvertRow(rgb, nullptr, nullptr, 1, out.row, 0, 0, false, nullptr, 0), -719);
+  EXPECT_EQ(greyNone->ConvertRow(rgb, nullptr, nullptr, 1, out.row, 0, 0, false, nullptr, 0).code(), -719);
 }
 
 TEST(ConvertRow, FourThreadsGiveTheSingleThreadResult) {
@@ -164,8 +164,9 @@ TEST(ConvertRow, FourThreadsGiveTheSingleThreadResult) {
       row.planes = 7;
       row.samples = width;
       for (int p = 0; p < 7; ++p) row.plane[p] = &out[(std::size_t(r) * 7 + p) * width];
-      ASSERT_EQ(
-          cc->ConvertRow(&band[std::size_t(r) * width * 3], nullptr, nullptr, width, row, 0, r, false, nullptr, 0), 0);
+      ASSERT_EQ(cc->ConvertRow(&band[std::size_t(r) * width * 3], nullptr, nullptr, width, row, 0, r, false, nullptr, 0)
+                    .code(),
+                0);
     }
   };
   std::vector<std::uint16_t> single(std::size_t(width) * rows * 7), quad(single.size());
@@ -189,14 +190,13 @@ TEST(ColourOpen, GeneratedDriverFolderOpensEveryCombination) {
     s.lutPath = std::string(kFolder) + name;
     const int n = kq::testkit::LutChannelsOfName(name);
     s.whiteInkUsed = n == 5 || n == 7;
-    std::int32_t status = 1;
-    auto cc = ColourConverter::Open(s, n, &status);
-    EXPECT_EQ(status, 0);
-    ASSERT_NE(cc, nullptr);
+    auto opened = ColourConverter::Open(s, n);
+    ASSERT_EQ(opened.code(), 0);
+    const auto& cc = opened.value();
     // A recognisable separation: paper white takes no colour ink, black takes K.
     Planes out(n, 2);
     const std::uint8_t rgb[] = {255, 255, 255, 0, 0, 0};
-    ASSERT_EQ(cc->ConvertRow(rgb, nullptr, nullptr, 2, out.row, 0, 0, false, nullptr, 0), 0);
+    ASSERT_EQ(cc->ConvertRow(rgb, nullptr, nullptr, 2, out.row, 0, 0, false, nullptr, 0).code(), 0);
     for (int c = 0; c < 4; ++c) EXPECT_EQ(out.data[c][0], 0);
     EXPECT_GT(out.data[0][1], 3000);
   }
@@ -210,13 +210,10 @@ TEST(ColourOpen, SharedLowResolutionTableRefusesSpecialInks) {
   ColourSettings s;
   s.lutPath = std::string(kFolder) + "KQV6PTN_CO.qdl";
   s.specialInkSet = 1;
-  std::int32_t status = 0;
-  EXPECT_EQ(ColourConverter::Open(s, 6, &status), nullptr);
-  EXPECT_EQ(status, -704);
+  EXPECT_EQ(ColourConverter::Open(s, 6).code(), -704);
   s.lutPath = std::string(kFolder) + "KQV6PTN_WCMY.qdl";
   s.whiteInkUsed = true;
-  EXPECT_EQ(ColourConverter::Open(s, 7, &status), nullptr);
-  EXPECT_EQ(status, -704);
+  EXPECT_EQ(ColourConverter::Open(s, 7).code(), -704);
 }
 
 TEST(ColourOpen, AdjustmentFailuresEndTheOpen) {
@@ -246,10 +243,7 @@ TEST(ColourOpen, AdjustmentFailuresEndTheOpen) {
     s.contrast = c.contrast, s.saturation = c.saturation, s.brightness = c.brightness;
     if (c.improve) s.improvePath = std::string(kFolder) + c.improve;
     if (c.chroma) s.chromaPath = std::string(kFolder) + c.chroma;
-    std::int32_t status = 1;
-    auto cc = ColourConverter::Open(s, 4, &status);
-    EXPECT_EQ(status, c.expected);
-    EXPECT_EQ(cc != nullptr, c.expected == 0);
+    EXPECT_EQ(ColourConverter::Open(s, 4).code(), c.expected);
   }
 }
 

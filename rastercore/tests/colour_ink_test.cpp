@@ -136,10 +136,10 @@ TEST(CalibrationFiles, ErrorTable) {
     SCOPED_TRACE(c.what);
     root.WriteFile(kDriver + "t.qdc", Text(c.bytes));
     CalibrationFile f;
-    EXPECT_EQ(ReadCalibrationFile(std::string(kFolder) + "t.qdc", c.white, &f), c.expected);
+    EXPECT_EQ(ReadCalibrationFile(std::string(kFolder) + "t.qdc", c.white, f).code(), c.expected);
   }
   CalibrationFile f;
-  EXPECT_EQ(ReadCalibrationFile(std::string(kFolder) + "none.qdc", false, &f), -102);
+  EXPECT_EQ(ReadCalibrationFile(std::string(kFolder) + "none.qdc", false, f).code(), -102);
 }
 
 TEST(CalibrationFiles, ColourCurvesLandInTheirSlots) {
@@ -149,7 +149,7 @@ TEST(CalibrationFiles, ColourCurvesLandInTheirSlots) {
     kq::testkit::AppendLe16(b, std::vector<std::uint16_t>(256, static_cast<std::uint16_t>(c + 1)));
   root.WriteFile(kDriver + "t.qdc", Text(b));
   CalibrationFile f;
-  ASSERT_EQ(ReadCalibrationFile(std::string(kFolder) + "t.qdc", false, &f), 0);
+  ASSERT_EQ(ReadCalibrationFile(std::string(kFolder) + "t.qdc", false, f).code(), 0);
   // File order C, M, Y, K, special 1, special 2 -> slots 2, 3, 1, 0, 4, 5.
   EXPECT_EQ(f.colour[kSlotC][0], 1);
   EXPECT_EQ(f.colour[kSlotM][0], 2);
@@ -184,10 +184,10 @@ TEST(GammaFiles, ErrorTable) {
     SCOPED_TRACE(c.what);
     root.WriteFile(kDriver + "KQV6PT.qdcb", c.text);
     GammaFile g;
-    EXPECT_EQ(ReadGammaFile(std::string(kFolder) + "KQV6PT.qdcb", &g), c.expected);
+    EXPECT_EQ(ReadGammaFile(std::string(kFolder) + "KQV6PT.qdcb", g).code(), c.expected);
   }
   GammaFile g;
-  EXPECT_EQ(ReadGammaFile(std::string(kFolder) + "none.qdcb", &g), -102);
+  EXPECT_EQ(ReadGammaFile(std::string(kFolder) + "none.qdcb", g).code(), -102);
 }
 
 Bytes ImproveBytes(std::uint16_t top = 1020, int curves = 5) {
@@ -218,26 +218,22 @@ TEST(ImproveFiles, ErrorTableAndBlend) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     root.WriteFile(kDriver + "KQV6PTN.qdia", Text(c.bytes));
-    std::int32_t status = 1;
-    auto curve = OpenImproveCurve(std::string(kFolder) + "KQV6PTN.qdia", 25, &status);
-    EXPECT_EQ(status, c.expected);
-    EXPECT_EQ(curve != nullptr, c.expected == 0);
-    if (curve) {
-      EXPECT_EQ(curve->curve[0], 250);  // half way between 200 and 300
+    auto curve = OpenImproveCurve(std::string(kFolder) + "KQV6PTN.qdia", 25);
+    EXPECT_EQ(curve.code(), c.expected);
+    if (curve.ok()) {
+      EXPECT_EQ(curve.value()->curve[0], 250);  // half way between 200 and 300
     }
   }
-  std::int32_t status = 0;
-  EXPECT_EQ(OpenImproveCurve(std::string(kFolder) + "none.qdia", 10, &status), nullptr);
-  EXPECT_EQ(status, -501);
+  EXPECT_EQ(OpenImproveCurve(std::string(kFolder) + "none.qdia", 10).code(), -501);
 
   ImproveCurve c;
   for (int i = 0; i < 256; ++i) c.curve[i] = static_cast<std::uint16_t>(4 * i);
   const std::uint8_t rgb[] = {0, 128, 255};
   std::uint16_t out[3];
-  EXPECT_EQ(ApplyImproveCurve(&c, rgb, out, 1), 0);
+  EXPECT_EQ(ApplyImproveCurve(&c, rgb, out, 1).code(), 0);
   EXPECT_EQ(out[1], 512);
   EXPECT_EQ(out[2], 1020);
-  EXPECT_EQ(ApplyImproveCurve(nullptr, rgb, out, 1), -504);
+  EXPECT_EQ(ApplyImproveCurve(nullptr, rgb, out, 1).code(), -504);
 }
 
 // ---- white tables ------------------------------------------------------------------------
@@ -278,10 +274,9 @@ const char* kTwoRowTable =
 TEST(WhiteTables, PercentageByLightnessAndHue) {
   kq::testkit::TempHostRoot root;
   root.WriteFile(kDriver + "KQV6PT.qdw5", kTwoRowTable);
-  std::int32_t status = 1;
-  auto t = WhiteTable::Open(std::string(kFolder) + "KQV6PT.qdw5", &status);
-  ASSERT_NE(t, nullptr);
-  EXPECT_EQ(status, 0);
+  auto opened = WhiteTable::Open(std::string(kFolder) + "KQV6PT.qdw5");
+  ASSERT_EQ(opened.code(), 0);
+  const auto& t = opened.value();
   EXPECT_EQ(t->rows(), 2);
   EXPECT_EQ(t->at(0, 14), 10);  // column 14 copies column 2
   struct Case {
@@ -325,9 +320,9 @@ TEST(WhiteTables, OddFilesStayInRange) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     root.WriteFile(kDriver + "KQV6PT.qdw9", c.text);
-    std::int32_t status = 1;
-    auto t = WhiteTable::Open(std::string(kFolder) + "KQV6PT.qdw9", &status);
-    ASSERT_NE(t, nullptr);
+    auto opened = WhiteTable::Open(std::string(kFolder) + "KQV6PT.qdw9");
+    ASSERT_TRUE(opened.ok());
+    const auto& t = opened.value();
     EXPECT_EQ(t->rows(), c.rows);
     for (int v = 0; v < 256; v += 5)
       for (int h = 0; h < 3; ++h) {
@@ -338,12 +333,11 @@ TEST(WhiteTables, OddFilesStayInRange) {
   }
   // Clamped values.
   root.WriteFile(kDriver + "KQV6PT.qdw9", many);
-  std::int32_t status = 1;
-  auto t = WhiteTable::Open(std::string(kFolder) + "KQV6PT.qdw9", &status);
-  EXPECT_EQ(t->at(0, 1), 255);
-  EXPECT_EQ(t->at(0, 2), 0);
-  EXPECT_EQ(WhiteTable::Open(std::string(kFolder) + "none.qdw9", &status), nullptr);
-  EXPECT_EQ(status, -553);
+  auto t = WhiteTable::Open(std::string(kFolder) + "KQV6PT.qdw9");
+  ASSERT_TRUE(t.ok());
+  EXPECT_EQ(t->get()->at(0, 1), 255);
+  EXPECT_EQ(t->get()->at(0, 2), 0);
+  EXPECT_EQ(WhiteTable::Open(std::string(kFolder) + "none.qdw9").code(), -553);
 }
 
 // The page's tables give every 24-bit colour the percentage of the row-by-row rule, for tables
@@ -361,9 +355,9 @@ TEST(WhiteTables, TabledPercentageEqualsTheRuleForEveryColour) {
   for (const char* text : tables) {
     SCOPED_TRACE(text);
     root.WriteFile(kDriver + "KQV6PT.qdw9", text);
-    std::int32_t status = 1;
-    auto t = WhiteTable::Open(std::string(kFolder) + "KQV6PT.qdw9", &status);
-    ASSERT_NE(t, nullptr);
+    auto opened = WhiteTable::Open(std::string(kFolder) + "KQV6PT.qdw9");
+    ASSERT_TRUE(opened.ok());
+    const auto& t = opened.value();
     int mismatches = 0;
     for (int r = 0; r < 256; ++r)
       for (int g = 0; g < 256; ++g)
@@ -403,10 +397,9 @@ class InkStage : public testing::Test {
     return s;
   }
   std::unique_ptr<InkGenerator> Open(const InkSettings& s, int planes = 4, int width = 8) {
-    std::int32_t status = 1;
-    auto g = InkGenerator::Open(s, planes, width, &status);
-    EXPECT_EQ(status, 0);
-    return g;
+    auto g = InkGenerator::Open(s, planes, width);
+    EXPECT_EQ(g.code(), 0);
+    return g.ok() ? std::move(g.value()) : nullptr;
   }
   kq::testkit::TempHostRoot root_;
   InkSettings settings_;
@@ -439,17 +432,13 @@ TEST_F(InkStage, OpenErrors) {
     SCOPED_TRACE(c.what);
     InkSettings s = settings_;
     c.change(s);
-    std::int32_t status = 0;
-    EXPECT_EQ(InkGenerator::Open(s, 4, 8, &status), nullptr);
-    EXPECT_EQ(status, c.expected);
+    EXPECT_EQ(InkGenerator::Open(s, 4, 8).code(), c.expected);
   }
   InkSettings s = White();
   s.whiteUnits = 1;
   s.highlight = 9;  // KQV6PT.qdw9 is there, KQV6PT_HR_ECO.qdw9 too; remove one
   std::filesystem::remove(root_.DriverFolder() / "KQV6PT.qdw9");
-  std::int32_t status = 0;
-  EXPECT_EQ(InkGenerator::Open(s, 4, 8, &status), nullptr);
-  EXPECT_EQ(status, -553);
+  EXPECT_EQ(InkGenerator::Open(s, 4, 8).code(), -553);
 }
 
 TEST_F(InkStage, CurvesThenMask) {
@@ -458,11 +447,11 @@ TEST_F(InkStage, CurvesThenMask) {
   Row r(4);
   const std::uint8_t mask[3] = {0, 255, 128};
   for (int x = 0; x < 3; ++x) r.data[2][x] = 1000;
-  ASSERT_EQ(g->GenerateInks(r.row, 0, 3, mask, false), 0);
+  ASSERT_EQ(g->GenerateInks(r.row, 0, 3, mask, false).code(), 0);
   EXPECT_EQ(r.data[2][0], 0);
   EXPECT_EQ(r.data[2][1], 16000);
   EXPECT_EQ(r.data[2][2], 16000 * 128 / 255);
-  EXPECT_EQ(g->GenerateInks(r.row, 6, 3, nullptr, false), -65);  // past the plane row
+  EXPECT_EQ(g->GenerateInks(r.row, 6, 3, nullptr, false).code(), -65);  // past the plane row
 }
 
 TEST_F(InkStage, DensityAdjustmentPicksItsGammaLine) {
@@ -530,18 +519,18 @@ TEST_F(InkStage, WhitePlaneRules) {
     s.optionFlagA = c.optionA;
     auto g = Open(s);
     ASSERT_NE(g, nullptr);
-    ASSERT_EQ(g->FilterRow(1, rgb, 4), 0);
+    ASSERT_EQ(g->FilterRow(1, rgb, 4).code(), 0);
     Row r(5);
     const std::uint16_t lutWhite[4] = {0, 4080, 4080, 16};
     for (int x = 0; x < 4; ++x) r.data[4][x] = lutWhite[x];
-    ASSERT_EQ(g->GenerateInksWhite(rgb, r.row, 0, 4, nullptr, false, 1), 0);
+    ASSERT_EQ(g->GenerateInksWhite(rgb, r.row, 0, 4, nullptr, false, 1).code(), 0);
     for (int x = 0; x < 4; ++x) EXPECT_EQ(r.data[4][x], c.white[x]) << "pixel " << x;
   }
   auto g = Open(White());
   Row r(5);
-  EXPECT_EQ(g->GenerateInksWhite(rgb, r.row, 0, 4, nullptr, false, 4), -544);
-  EXPECT_EQ(g->FilterRow(-1, rgb, 4), -543);
-  EXPECT_EQ(g->FilterRow(0, rgb, 9), -543);  // wider than the page
+  EXPECT_EQ(g->GenerateInksWhite(rgb, r.row, 0, 4, nullptr, false, 4).code(), -544);
+  EXPECT_EQ(g->FilterRow(-1, rgb, 4).code(), -543);
+  EXPECT_EQ(g->FilterRow(0, rgb, 9).code(), -543);  // wider than the page
 }
 
 TEST_F(InkStage, WhiteCapAndWhiteAlpha) {
@@ -549,10 +538,10 @@ TEST_F(InkStage, WhiteCapAndWhiteAlpha) {
   s.whiteAmount = 400;  // ratio 1: 65,280 is capped at 40,000
   auto g = Open(s);
   const std::uint8_t rgb[] = {1, 2, 3, 1, 2, 3, 1, 2, 3};
-  ASSERT_EQ(g->FilterRow(0, rgb, 3), 0);
+  ASSERT_EQ(g->FilterRow(0, rgb, 3).code(), 0);
   Row r(5);
   const std::uint8_t mask[3] = {0, 16, 255};
-  ASSERT_EQ(g->GenerateInksWhite(rgb, r.row, 0, 3, mask, false, 0), 0);
+  ASSERT_EQ(g->GenerateInksWhite(rgb, r.row, 0, 3, mask, false, 0).code(), 0);
   EXPECT_EQ(r.data[4][0], 0);
   EXPECT_EQ(r.data[4][1], 256u * 40000 / 65535);  // W[16] = 256
   EXPECT_EQ(r.data[4][2], 40000);
@@ -567,10 +556,10 @@ TEST_F(InkStage, WhiteTableScalesAllButTheMarker) {
   auto g = Open(s);
   ASSERT_NE(g, nullptr);
   const std::uint8_t rgb[] = {64, 64, 64, 254, 254, 254, 255, 0, 0};
-  ASSERT_EQ(g->FilterRow(2, rgb, 3), 0);
+  ASSERT_EQ(g->FilterRow(2, rgb, 3).code(), 0);
   Row r(5);
   for (int x = 0; x < 3; ++x) r.data[4][x] = 4080;
-  ASSERT_EQ(g->GenerateInksWhite(rgb, r.row, 0, 3, nullptr, false, 2), 0);
+  ASSERT_EQ(g->GenerateInksWhite(rgb, r.row, 0, 3, nullptr, false, 2).code(), 0);
   EXPECT_EQ(r.data[4][0], 65280 * 75 / 100);
   EXPECT_EQ(r.data[4][1], 65280);  // the marker is not scaled
   EXPECT_EQ(r.data[4][2], 65280 * 19 / 100);
@@ -584,10 +573,10 @@ TEST_F(InkStage, TransparentColourFades) {
   auto g = Open(s);
   ASSERT_NE(g, nullptr);
   const std::uint8_t rgb[] = {100, 100, 100, 105, 100, 100, 200, 200, 200, 255, 255, 255};
-  ASSERT_EQ(g->FilterRow(3, rgb, 4), 0);
+  ASSERT_EQ(g->FilterRow(3, rgb, 4).code(), 0);
   Row r(5);
   for (int x = 0; x < 4; ++x) r.data[2][x] = 1000, r.data[4][x] = 4080;
-  ASSERT_EQ(g->GenerateInksWhite(rgb, r.row, 0, 4, nullptr, false, 3), 0);
+  ASSERT_EQ(g->GenerateInksWhite(rgb, r.row, 0, 4, nullptr, false, 3).code(), 0);
   // The transparent colour itself: no colour, no white.
   EXPECT_EQ(r.data[2][0], 0);
   EXPECT_EQ(r.data[4][0], 0);
@@ -605,10 +594,10 @@ TEST_F(InkStage, TransparentColourFades) {
     s.colourTolerance = tolerance;
     auto wide = Open(s);
     ASSERT_NE(wide, nullptr);
-    ASSERT_EQ(wide->FilterRow(0, rgb, 4), 0);
+    ASSERT_EQ(wide->FilterRow(0, rgb, 4).code(), 0);
     Row w(5);
     for (int x = 0; x < 4; ++x) w.data[2][x] = 1000, w.data[4][x] = 4080;
-    ASSERT_EQ(wide->GenerateInksWhite(rgb, w.row, 0, 4, nullptr, false, 0), 0);
+    ASSERT_EQ(wide->GenerateInksWhite(rgb, w.row, 0, 4, nullptr, false, 0).code(), 0);
     EXPECT_EQ(w.data[2][2], 0);
     EXPECT_EQ(w.data[4][2], 0);
   }
@@ -621,7 +610,7 @@ TEST_F(InkStage, PlaneFileRows) {
   Row r(4, 4);
   const std::uint8_t file[4] = {0, 255, 155, 5};  // C, M, Y, K
   bool blank = true;
-  ASSERT_EQ(g->FillFromPlaneFile(file, 1, r.row, 2, &blank), 0);
+  ASSERT_EQ(g->FillFromPlaneFile(file, 1, r.row, 2, &blank).code(), 0);
   EXPECT_FALSE(blank);
   EXPECT_EQ(r.data[kSlotC][2], 255 * 16 * 16);
   EXPECT_EQ(r.data[kSlotM][2], 0);
@@ -629,12 +618,12 @@ TEST_F(InkStage, PlaneFileRows) {
   EXPECT_EQ(r.data[kSlotK][2], 250 * 16 * 16);
   s.curveOption = 0;
   auto raw = Open(s);
-  ASSERT_EQ(raw->FillFromPlaneFile(file, 1, r.row, 0, &blank), 0);
+  ASSERT_EQ(raw->FillFromPlaneFile(file, 1, r.row, 0, &blank).code(), 0);
   EXPECT_EQ(r.data[kSlotY][0], 100 * 256);
   EXPECT_EQ(r.data[kSlotY][2], 0);  // cleared
-  ASSERT_EQ(raw->FillFromPlaneFile(nullptr, 1, r.row, 0, &blank), 0);
+  ASSERT_EQ(raw->FillFromPlaneFile(nullptr, 1, r.row, 0, &blank).code(), 0);
   EXPECT_TRUE(blank);
-  EXPECT_EQ(raw->FillFromPlaneFile(file, 1, r.row, 4, &blank), -66);
+  EXPECT_EQ(raw->FillFromPlaneFile(file, 1, r.row, 4, &blank).code(), -66);
 }
 
 TEST_F(InkStage, FourWorkersGiveTheSingleThreadResult) {
@@ -660,8 +649,8 @@ TEST_F(InkStage, FourWorkersGiveTheSingleThreadResult) {
         row.plane[p] = &out[(std::size_t(y) * 5 + p) * width];
         for (int x = 0; x < width; ++x) row.plane[p][x] = static_cast<std::uint16_t>((rgb[3 * x + p % 3] * 16));
       }
-      ASSERT_EQ(g->FilterRow(worker, rgb, width), 0);
-      ASSERT_EQ(g->GenerateInksWhite(rgb, row, 0, width, nullptr, false, worker), 0);
+      ASSERT_EQ(g->FilterRow(worker, rgb, width).code(), 0);
+      ASSERT_EQ(g->GenerateInksWhite(rgb, row, 0, width, nullptr, false, worker).code(), 0);
     }
   };
   std::vector<std::uint16_t> single(std::size_t(width) * rows * 5), quad(single.size());

@@ -143,17 +143,13 @@ TEST(LutFile, OpenErrors) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string path = Write(root, "t.qdl", c.bytes);
-    std::int32_t status = 1;
-    auto lut = ColourLut::Open(path, c.channels, false, &status);
-    EXPECT_EQ(status, c.expected);
-    EXPECT_EQ(lut != nullptr, c.expected == 0);
-    if (lut) {
-      EXPECT_EQ(lut->headerValue(), 1234);
+    auto lut = ColourLut::Open(path, c.channels, false);
+    EXPECT_EQ(lut.code(), c.expected);
+    if (lut.ok()) {
+      EXPECT_EQ(lut.value()->headerValue(), 1234);
     }
   }
-  std::int32_t status = 0;
-  EXPECT_EQ(ColourLut::Open("C:\\Windows\\System32\\spool\\drivers\\x64\\3\\none.qdl", 4, false, &status), nullptr);
-  EXPECT_EQ(status, -701);
+  EXPECT_EQ(ColourLut::Open("C:\\Windows\\System32\\spool\\drivers\\x64\\3\\none.qdl", 4, false).code(), -701);
 }
 
 // ---- interpolation -----------------------------------------------------------------------
@@ -299,7 +295,7 @@ TEST(LutChroma, GreyNodesStayAndLevelsAreChecked) {
     SCOPED_TRACE(off);
     const auto grid = kq::testkit::LutGrid(5);
     auto lut = ColourLut::FromGrid(grid.data(), 5, off);
-    ASSERT_EQ(lut->ApplyChroma(25, path), 0);
+    ASSERT_EQ(lut->ApplyChroma(25, path).code(), 0);
     for (int i = 0; i <= 16; ++i)
       for (int c = 0; c < 5; ++c) {
         const std::size_t v = std::size_t((i * 17 + i) * 17 + i) * 5 + c;
@@ -310,9 +306,9 @@ TEST(LutChroma, GreyNodesStayAndLevelsAreChecked) {
   }
   const auto grid = kq::testkit::LutGrid(4);
   auto lut = ColourLut::FromGrid(grid.data(), 4, false);
-  EXPECT_EQ(lut->ApplyChroma(41, path), -711);
-  EXPECT_EQ(lut->ApplyChroma(-1, path), -711);
-  EXPECT_EQ(lut->ApplyChroma(0, path), 0);
+  EXPECT_EQ(lut->ApplyChroma(41, path).code(), -711);
+  EXPECT_EQ(lut->ApplyChroma(-1, path).code(), -711);
+  EXPECT_EQ(lut->ApplyChroma(0, path).code(), 0);
   EXPECT_EQ(std::memcmp(lut->grid(), grid.data(), grid.size() * 2), 0);  // level 0 is off
 }
 
@@ -326,7 +322,7 @@ TEST(LutChroma, IdentityCurvesLeaveTheGrid) {
   const std::string path = Write(root, "KQV6PT.qdcp", ChromaBytes(c));
   const auto grid = kq::testkit::LutGrid(4);
   auto lut = ColourLut::FromGrid(grid.data(), 4, false);
-  ASSERT_EQ(lut->ApplyChroma(10, path), 0);
+  ASSERT_EQ(lut->ApplyChroma(10, path).code(), 0);
   for (std::size_t v = 0; v < grid.size(); ++v) ASSERT_NEAR(lut->grid()[v], grid[v], 40) << v;
 }
 
@@ -351,10 +347,10 @@ TEST(LutChroma, FileErrors) {
   for (const auto& k : cases) {
     SCOPED_TRACE(k.what);
     auto lut = ColourLut::FromGrid(grid.data(), 4, false);
-    EXPECT_EQ(lut->ApplyChroma(12, Write(root, "KQV6PT.qdcp", k.bytes)), k.expected);
+    EXPECT_EQ(lut->ApplyChroma(12, Write(root, "KQV6PT.qdcp", k.bytes)).code(), k.expected);
   }
   auto lut = ColourLut::FromGrid(grid.data(), 4, false);
-  EXPECT_EQ(lut->ApplyChroma(12, "C:\\nowhere.qdcp"), -712);
+  EXPECT_EQ(lut->ApplyChroma(12, "C:\\nowhere.qdcp").code(), -712);
 }
 
 TEST(ChromaCurve, LevelsBlendTheFileCurves) {
@@ -416,7 +412,7 @@ TEST(LutTone, NodesOfTheNamedLevelsAreTheToneRows) {
   const auto grid = RandomGrid(4, 7);
   auto lut = ColourLut::FromGrid(grid.data(), 4, false);
   auto reference = ColourLut::FromGrid(grid.data(), 4, false);
-  ASSERT_EQ(lut->ApplyTone(10), 0);
+  ASSERT_EQ(lut->ApplyTone(10).code(), 0);
   EXPECT_TRUE(lut->hasTone());
   for (int i = 0; i <= 16; i += 3)
     for (int j = 0; j <= 16; j += 5)
@@ -425,8 +421,8 @@ TEST(LutTone, NodesOfTheNamedLevelsAreTheToneRows) {
         reference->LookUp(row1[i], row1[j], row1[k], want);
         for (int c = 0; c < 4; ++c) ASSERT_EQ(lut->grid()[std::size_t((i * 17 + j) * 17 + k) * 4 + c], want[c]);
       }
-  EXPECT_EQ(lut->ApplyTone(41), -716);
-  EXPECT_EQ(lut->ApplyTone(0), -716);
+  EXPECT_EQ(lut->ApplyTone(41).code(), -716);
+  EXPECT_EQ(lut->ApplyTone(0).code(), -716);
 }
 
 TEST(LutTone, CurveOfLevel10) {
@@ -445,13 +441,13 @@ TEST(LutImprove, IdentityCurveKeepsTheGridAndBadCurvesAreRefused) {
   auto lut = ColourLut::FromGrid(grid.data(), 5, false);
   std::uint16_t identity[256];
   for (int i = 0; i < 256; ++i) identity[i] = static_cast<std::uint16_t>(4 * i + 3);  // >> 2 gives i
-  ASSERT_EQ(lut->ApplyImprove(identity), 0);
+  ASSERT_EQ(lut->ApplyImprove(identity).code(), 0);
   EXPECT_EQ(std::memcmp(lut->grid(), grid.data(), grid.size() * 2), 0);
   EXPECT_TRUE(lut->hasImprove());
   std::uint16_t bad[256];
   std::memcpy(bad, identity, sizeof bad);
   bad[255] = 1024;
-  EXPECT_EQ(lut->ApplyImprove(bad), -708);
+  EXPECT_EQ(lut->ApplyImprove(bad).code(), -708);
 }
 
 }  // namespace

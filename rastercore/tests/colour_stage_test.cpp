@@ -85,7 +85,7 @@ TEST(ColourStage, GeneratedFolderSeparatesARecognisableImage) {
 // Colours met before take their earlier result: rows of many colours (more than the memo holds,
 // repeats near and far, paper white, the white marker) give what they give through the path
 // that makes every pixel afresh (an all-255 mask changes nothing but takes that path); a second
-// ink generator on the same converter gets its own results, a row that the filter did not keep
+// ink generator on the same converter and scratch gets its own results, a row that the filter did not keep
 // as it is converted still follows the kept row, and a row of new colours only (after which the
 // memo stands aside for a few stretches) changes nothing either.
 TEST(ColourStage, RepeatedColoursGiveTheirFreshResult) {
@@ -102,6 +102,8 @@ TEST(ColourStage, RepeatedColoursGiveTheirFreshResult) {
     b.param.WhiteAmount = 100;
     auto other = OpenInkGenerator(b.param, 4, width);
     ASSERT_TRUE(inks.ok() && other.ok());
+    auto scratch = ColourScratch::Make(inks.value().get());
+    ASSERT_NE(scratch, nullptr);
     auto set = RowSet::Create(2, width, n, 4, true);
     std::vector<std::uint8_t> rgb(std::size_t(width) * 3), opaque(width, 255);
     std::uint32_t noise = 7;
@@ -119,8 +121,9 @@ TEST(ColourStage, RepeatedColoursGiveTheirFreshResult) {
       const InkGenerator* g = (y % 3 == 2 ? other : inks).value().get();
       ASSERT_TRUE(FilterColourRow(const_cast<InkGenerator*>(g), 1, rgb.data(), width).ok());
       if (y == 5) rgb[3 * 700] ^= 1;  // the converted row differs from the kept one
-      ASSERT_TRUE(
-          ConvertColourRow(cc.value().get(), rgb.data(), nullptr, nullptr, width, set->row(0), 0, y, 0, g, 1).ok());
+      ASSERT_TRUE(ConvertColourRow(cc.value().get(), rgb.data(), nullptr, nullptr, width, set->row(0), 0, y, 0, g, 1,
+                                   scratch.get())
+                      .ok());
       ASSERT_TRUE(
           ConvertColourRow(cc.value().get(), rgb.data(), opaque.data(), nullptr, width, set->row(1), 0, y, 0, g, 1)
               .ok());

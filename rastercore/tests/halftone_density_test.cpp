@@ -23,9 +23,10 @@ std::vector<std::vector<uint8_t>> Halftone(int type, int width, int rows, int pl
   auto in = RowSet::Create(1, width, 5, 4, true);
   auto out = RowSet::Create(1, bytes, 5, 4, false);
   const GroupRecord groups[1] = {MakeGroupRecord(0, 0, 0, 4, -1)};
-  std::int32_t status = 1;
-  Halftoner* h = OpenHalftoner(type, 0, 0, width, 5, 4, 0, "", 1, groups, &status);
-  EXPECT_EQ(status, 0);
+  auto opened = OpenHalftoner(type, 0, 0, width, 5, 4, 0, "", 1, groups);
+  EXPECT_EQ(opened.code(), 0);
+  if (!opened.ok()) return {};
+  Halftoner* h = opened.value().get();
   std::vector<std::vector<uint8_t>> result;
   for (int y = 0; y < rows; ++y) {
     for (int p = 0; p < 5; ++p)
@@ -37,7 +38,7 @@ std::vector<std::vector<uint8_t>> Halftone(int type, int width, int rows, int pl
     const uint8_t* b = out->row(0).Bytes(plane);
     result.emplace_back(b, b + bytes);
   }
-  EXPECT_TRUE(CloseHalftoner(h).ok());
+  EXPECT_TRUE(CloseHalftoner(std::move(opened.value())).ok());
   return result;
 }
 

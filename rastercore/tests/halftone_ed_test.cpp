@@ -355,5 +355,100 @@ TEST(HalftoneEdEngine, OverlongSamplesAreFullSamplesAndShortRowsAreSafe) {
   EXPECT_EQ(wide.out[0][0], 0xFF);
 }
 
+// The production rows against the rules applied one position at a time: both bit rules and the
+// mixed one, doubled or not, rows that alternate direction and wrap the table column, partial
+// bytes, output rows shorter than the row, ranges of one to five planes, every tone class
+// (empty, the smallest working values, mid tones, full, overlong) in runs and alone, and
+// parameters that wrap the 16-bit arithmetic or turn the second-chance limits round. The lines
+// and the records must match as well as the dots, since they carry into the next row.
+TEST(HalftoneEdEngine, FastRowsMatchThePerPositionRules) {
+  EdParams twoBit = BuiltInEdParams();
+  for (auto& r : twoBit.records) r = {560, 380, 60, 1023, 680, 340, 0, 388};
+  twoBit.mAdd = 64;
+  EdParams odd = BuiltInEdParams();  // unordered thresholds, a negative limit, wrapping values
+  for (int k = 0; k < kEdRecords; ++k)
+    odd.records[static_cast<std::size_t>(k)] = {
+        static_cast<int16_t>(-200 + 90 * k),       700, -30, -30000, 32000, 9000, static_cast<int16_t>(-5 + k),
+        static_cast<int16_t>(k % 2 ? -400 : 30000)};
+  odd.mAdd = -100;
+  odd.mSplit = -20;
+  odd.sHi = 1;
+  odd.sLo = 7;
+  EdParams deep = BuiltInEdParams();  // values that drive the errors far enough to wrap the filter sums
+  for (auto& r : deep.records) r = {0, 100, 200, 20000, 15000, 9000, 0, 26000};
+  struct Case {
+    EdEngine::Rule rule;
+    const EdParams* params;
+    bool doubled;
+    int width;
+    int colourCount;
+    std::vector<std::pair<int, int>> ranges;
+    int bytes = 0;  // output row bytes; 0: room for the whole row
+  };
+  const EdParams builtIn = BuiltInEdParams();
+  const Case cases[] = {
+      {EdEngine::Rule::kOneBit, &builtIn, false, 1, 4, {{0, 1}, {2, 3}, {4, 4}}},
+      {EdEngine::Rule::kOneBit, &builtIn, false, 613, 4, {{0, 1}, {2, 3}, {4, 4}}},
+      {EdEngine::Rule::kOneBit, &builtIn, true, 301, 4, {{0, 4}}},
+      {EdEngine::Rule::kTwoBit, &twoBit, false, 517, 4, {{0, 1}, {2, 3}, {4, 4}}},
+      {EdEngine::Rule::kTwoBit, &twoBit, true, 258, 6, {{0, 1}, {2, 3}, {4, 5}, {6, 6}}},
+      {EdEngine::Rule::kMixed, &twoBit, false, 403, 4, {{0, 1}, {2, 3}, {4, 4}}},
+      {EdEngine::Rule::kMixed, &twoBit, true, 131, 6, {{0, 1}, {2, 3}, {4, 5}, {6, 6}}},
+      {EdEngine::Rule::kOneBit, &odd, false, 389, 4, {{0, 1}, {2, 3}, {4, 4}}},
+      {EdEngine::Rule::kTwoBit, &odd, true, 277, 4, {{0, 3}, {4, 4}}},
+      {EdEngine::Rule::kMixed, &odd, false, 4800, 4, {{0, 1}, {2, 3}, {4, 4}}},
+      {EdEngine::Rule::kOneBit, &deep, false, 999, 4, {{0, 1}, {2, 3}, {4, 4}}},
+      {EdEngine::Rule::kTwoBit, &deep, true, 333, 4, {{0, 3}, {4, 4}}},
+      {EdEngine::Rule::kOneBit, &builtIn, false, 613, 4, {{0, 1}, {2, 3}, {4, 4}}, 40},
+      {EdEngine::Rule::kTwoBit, &twoBit, true, 258, 4, {{0, 1}, {2, 3}, {4, 4}}, 77},
+  };
+  constexpr int kRows = 7;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "rule " << static_cast<int>(c.rule) << " width " << c.width << " doubled "
+                                    << c.doubled << " colour " << c.colourCount << " bytes " << c.bytes);
+    const int planes = c.ranges.back().second + 1;
+    const int bytes = c.bytes != 0 ? c.bytes : (c.width * (c.doubled ? 2 : 1) + 3) / 4 + 1;
+    // Inputs: a walk of runs over the tone classes, different for every plane and row.
+    uint32_t rnd = 4321;
+    auto next = [&rnd] { return rnd = rnd * 1103515245u + 12345u, rnd >> 8; };
+    const uint16_t classes[][2] = {{0, 0}, {1, 200}, {201, 30000}, {30001, 65279}, {65280, 65280}, {65281, 65535}};
+    std::vector<Rows> rows;
+    for (int y = 0; y < kRows; ++y) {
+      rows.emplace_back(planes, c.width, bytes, 0);
+      for (auto& plane : rows.back().in) {
+        for (int x = 0; x < c.width;) {
+          const auto& k = classes[next() % 6];
+          const int run = next() % 2 == 0 ? 1 : static_cast<int>(next() % 30);
+          for (int r = 0; r < run && x < c.width; ++r, ++x)
+            plane[static_cast<std::size_t>(x)] = static_cast<uint16_t>(k[0] + next() % (k[1] - k[0] + 1u));
+        }
+      }
+    }
+    auto run = [&](EdEngine::Kernel kernel, std::vector<std::vector<uint8_t>>& dots,
+                   std::vector<std::vector<int16_t>>& lines, std::vector<int>& state) {
+      auto e = EdEngine::Create(c.rule, *c.params, c.doubled, c.width, c.colourCount, kernel);
+      ASSERT_NE(e, nullptr);
+      for (Rows& r : rows) {
+        for (auto& plane : r.out) plane.assign(plane.size(), 0x5A);
+        for (auto [first, last] : c.ranges) e->Row(r.Job(first, last));
+        for (const auto& plane : r.out) dots.push_back(plane);
+        for (int k = 0; k < kEdRecords; ++k) {
+          const EdEngine::Record& rec = e->record(k);
+          lines.push_back(rec.line);
+          state.insert(state.end(), {rec.v, rec.acc, rec.ring, rec.col, rec.row, rec.rows});
+        }
+      }
+    };
+    std::vector<std::vector<uint8_t>> fastDots, refDots;
+    std::vector<std::vector<int16_t>> fastLines, refLines;
+    std::vector<int> fastState, refState;
+    run(EdEngine::Kernel::kFast, fastDots, fastLines, fastState);
+    run(EdEngine::Kernel::kReference, refDots, refLines, refState);
+    EXPECT_EQ(fastDots, refDots);
+    EXPECT_EQ(fastLines, refLines);
+    EXPECT_EQ(fastState, refState);
+  }
+}
+
 }  // namespace
 }  // namespace kq::raster::halftone

@@ -8,7 +8,7 @@
 #include "halftone/generators.h"
 #include "halftone/halftoner.h"
 #include "halftone/rt_engine.h"
-#include "page.h"
+#include "handle.h"
 #include "testkit/hostroot.h"
 #include "testkit/qdbh.h"
 
@@ -21,11 +21,13 @@ struct Page {
         output(RowSet::Create(1, bytes, planes, colourPlanes, false)) {
     const GroupRecord groups[2] = {MakeGroupRecord(1, 0, 0, -1, -1),
                                    MakeGroupRecord(0, 0, 0, white ? colourPlanes : -1, -1)};
-    h = OpenHalftoner(type, 0, 0, width, planes, colourPlanes, 0, "", 2, groups, &status);
+    auto opened = OpenHalftoner(type, 0, 0, width, planes, colourPlanes, 0, "", 2, groups);
+    status = opened.code();
+    if (opened.ok()) h = std::move(opened.value());
   }
   ~Page() {
-    if (IsLiveHandle(h)) {
-      EXPECT_TRUE(CloseHalftoner(h).ok());
+    if (h) {
+      EXPECT_TRUE(CloseHalftoner(std::move(h)).ok());
     }
   }
   RasterRow& in() { return input->row(0); }
@@ -35,7 +37,7 @@ struct Page {
       for (int x = 0; x < in().samplesPerPlane(); ++x) in().Samples(p)[x] = value;
   }
   std::unique_ptr<RowSet> input, output;
-  Halftoner* h = nullptr;
+  std::unique_ptr<Halftoner> h;
   std::int32_t status = 1;
 };
 
@@ -51,13 +53,13 @@ TEST_F(HalftoneStage, EveryTypeOpensAndFillsAFullPlane) {
     const bool twoBit = type == 3 || type == 4 || type == 5;
     Page page(type, 16, 5, 4, twoBit ? 4 : 2);
     ASSERT_EQ(page.status, 0);
-    ASSERT_TRUE(IsLiveHandle(page.h));
+    ASSERT_NE(page.h, nullptr);
     EXPECT_EQ(page.h->type, type);
     EXPECT_EQ(page.h->whiteGroups, 1);
     page.Fill(65280);
-    ASSERT_TRUE(HalftoneRow(page.h, page.in(), page.out(), 0, 1).ok());
-    ASSERT_TRUE(HalftoneRow(page.h, page.in(), page.out(), 2, 3).ok());
-    ASSERT_TRUE(HalftoneRow(page.h, page.in(), page.out(), 4, 4).ok());
+    ASSERT_TRUE(HalftoneRow(page.h.get(), page.in(), page.out(), 0, 1).ok());
+    ASSERT_TRUE(HalftoneRow(page.h.get(), page.in(), page.out(), 2, 3).ok());
+    ASSERT_TRUE(HalftoneRow(page.h.get(), page.in(), page.out(), 4, 4).ok());
     for (int p = 0; p < 5; ++p) {
       // Type 5 makes one-bit rows for white: the first half of its row.
       const int used = (type == 5 && p == 4) ? 2 : page.out().samplesPerPlane();
@@ -72,7 +74,7 @@ TEST_F(HalftoneStage, EmptyPlanesGiveNoDots) {
     Page page(type, 24, 5, 4, 6);
     ASSERT_EQ(page.status, 0);
     for (int p = 0; p < 5; ++p) std::fill_n(page.out().Bytes(p), 6, 0xAA);
-    for (int row = 0; row < 3; ++row) ASSERT_TRUE(HalftoneRowSplit(page.h, page.in(), page.out(), 0, 4).ok());
+    for (int row = 0; row < 3; ++row) ASSERT_TRUE(HalftoneRowSplit(page.h.get(), page.in(), page.out(), 0, 4).ok());
     for (int p = 0; p < 5; ++p) {
       const int used = (type == 0 || type == 1 || type == 2 || type == 6 || (type == 5 && p == 4)) ? 3 : 6;
       for (int b = 0; b < used; ++b) EXPECT_EQ(page.out().Bytes(p)[b], 0) << p << " " << b;
@@ -84,12 +86,12 @@ TEST_F(HalftoneStage, UnknownTypesAndMissingParameterFilesHaveNoEngine) {
   for (int type : {-1, 7, 100}) {
     Page page(type, 8, 4, 4, 2);
     EXPECT_EQ(page.status, -141);
-    EXPECT_EQ(page.h, kNoHalftoner);
+    EXPECT_EQ(page.h, nullptr);
   }
   std::filesystem::remove(root_.DriverFolder() / "KQV6PT_HR_WCMYK.qdbh");
   Page white(3, 8, 5, 4, 4, true);
   EXPECT_EQ(white.status, -141);
-  EXPECT_EQ(white.h, kNoHalftoner);
+  EXPECT_EQ(white.h, nullptr);
   Page colourOnly(5, 8, 4, 4, 4, false);  // reads the colour-only file, which is there
   EXPECT_EQ(colourOnly.status, 0);
 }
@@ -101,23 +103,21 @@ TEST_F(HalftoneStage, TypeTwoReadsTheNamedFileOnlyWhenSwitchedOn) {
   never += "128,80,3,5\n";
   root_.WriteFile("Temp/never.qdbh", never);
   const GroupRecord groups[1] = {MakeGroupRecord(1, 0, 0, -1, -1)};
-  std::int32_t status = 1;
   auto input = RowSet::Create(1, 64, 4, 4, true);
   auto output = RowSet::Create(1, 8, 4, 4, false);
   for (int x = 0; x < 64; ++x) input->row(0).Samples(0)[x] = 65280;
   int ones[2] = {};
   for (int on = 0; on < 2; ++on) {
-    Halftoner* h = OpenHalftoner(2, 0, 0, 64, 4, 4, on, "C:\\Temp\\never.qdbh", 1, groups, &status);
-    ASSERT_EQ(status, 0);
-    ASSERT_TRUE(HalftoneRow(h, input->row(0), output->row(0), 0, 0).ok());
+    auto h = OpenHalftoner(2, 0, 0, 64, 4, 4, on, "C:\\Temp\\never.qdbh", 1, groups);
+    ASSERT_EQ(h.code(), 0);
+    ASSERT_TRUE(HalftoneRow(h.value().get(), input->row(0), output->row(0), 0, 0).ok());
     for (int b = 0; b < 8; ++b) ones[on] += __builtin_popcount(output->row(0).Bytes(0)[b]);
-    ASSERT_TRUE(CloseHalftoner(h).ok());
+    ASSERT_TRUE(CloseHalftoner(std::move(h.value())).ok());
   }
   EXPECT_EQ(ones[0], 64);
   EXPECT_LT(ones[1], 8);
-  Halftoner* missing = OpenHalftoner(2, 0, 0, 64, 4, 4, 1, "C:\\Temp\\missing.qdbh", 1, groups, &status);
-  EXPECT_EQ(status, -141);
-  EXPECT_EQ(missing, kNoHalftoner);
+  auto missing = OpenHalftoner(2, 0, 0, 64, 4, 4, 1, "C:\\Temp\\missing.qdbh", 1, groups);
+  EXPECT_EQ(missing.code(), -141);
 }
 
 TEST_F(HalftoneStage, BlankRowsLeaveTheOutputAndTheFreshFlag) {
@@ -126,14 +126,14 @@ TEST_F(HalftoneStage, BlankRowsLeaveTheOutputAndTheFreshFlag) {
   page.in().blank = true;
   page.in().notToBeSent = true;
   page.out().Bytes(0)[0] = 0x5A;
-  ASSERT_TRUE(HalftoneRow(page.h, page.in(), page.out(), 0, 3).ok());
+  ASSERT_TRUE(HalftoneRow(page.h.get(), page.in(), page.out(), 0, 3).ok());
   EXPECT_TRUE(page.out().blank);
   EXPECT_TRUE(page.out().notToBeSent);
   EXPECT_EQ(page.out().Bytes(0)[0], 0x5A);
   EXPECT_EQ(page.h->fresh.load(), 1);
   page.in().blank = false;
   page.in().notToBeSent = false;
-  ASSERT_TRUE(HalftoneRow(page.h, page.in(), page.out(), 0, 3).ok());
+  ASSERT_TRUE(HalftoneRow(page.h.get(), page.in(), page.out(), 0, 3).ok());
   EXPECT_FALSE(page.out().blank);
   EXPECT_FALSE(page.out().notToBeSent);
   EXPECT_EQ(page.out().Bytes(0)[0], 0xFF);
@@ -143,37 +143,38 @@ TEST_F(HalftoneStage, BlankRowsLeaveTheOutputAndTheFreshFlag) {
 TEST_F(HalftoneStage, RowsWithoutSamplesAndInvalidHandles) {
   Page page(6, 8, 4, 4, 1);
   auto bytes = RowSet::Create(1, 8, 4, 4, false);
-  EXPECT_EQ(HalftoneRow(page.h, bytes->row(0), page.out(), 0, 3).code(), -142);
-  EXPECT_EQ(HalftoneRow(page.h, page.in(), page.in(), 0, 3).code(), -142);
+  EXPECT_EQ(HalftoneRow(page.h.get(), bytes->row(0), page.out(), 0, 3).code(), -142);
+  EXPECT_EQ(HalftoneRow(page.h.get(), page.in(), page.in(), 0, 3).code(), -142);
   // An invalid halftoner halftones nothing but still passes the flags on.
   page.out().Bytes(0)[0] = 0x11;
   page.Fill(65280);
-  for (Halftoner* bad : {static_cast<Halftoner*>(nullptr), kNoHalftoner}) {
+  Halftoner* const allOnes = reinterpret_cast<Halftoner*>(static_cast<std::intptr_t>(-1));
+  for (Halftoner* bad : {static_cast<Halftoner*>(nullptr), allOnes}) {
     EXPECT_TRUE(HalftoneRow(bad, page.in(), page.out(), 0, 3).ok());
     EXPECT_TRUE(HalftoneRowSplit(bad, page.in(), page.out(), 0, 3).ok());
     EXPECT_EQ(page.out().Bytes(0)[0], 0x11);
     EXPECT_EQ(ResetHalftoner(bad).code(), -144);
-    EXPECT_EQ(CloseHalftoner(bad).code(), -149);
   }
+  EXPECT_EQ(CloseHalftoner(nullptr).code(), -149);
   // Channels outside the rows are ignored.
-  EXPECT_TRUE(HalftoneRow(page.h, page.in(), page.out(), 3, 9).ok());
-  EXPECT_TRUE(HalftoneRow(page.h, page.in(), page.out(), -5, -1).ok());
+  EXPECT_TRUE(HalftoneRow(page.h.get(), page.in(), page.out(), 3, 9).ok());
+  EXPECT_TRUE(HalftoneRow(page.h.get(), page.in(), page.out(), -5, -1).ok());
 }
 
 TEST_F(HalftoneStage, SplitRowsCallTheColourAndWhiteRangesApart) {
   // Type 6 shows the calls through its generators: a range's draws come from its first channel.
   Page page(6, 8, 5, 4, 1);
   page.Fill(30000);
-  ASSERT_TRUE(HalftoneRowSplit(page.h, page.in(), page.out(), 0, 4).ok());
+  ASSERT_TRUE(HalftoneRowSplit(page.h.get(), page.in(), page.out(), 0, 4).ok());
   uint32_t four = 1, one = 1;
   for (int i = 0; i < 4; ++i) halftone::LcgNext(four);
   halftone::LcgNext(one);
   EXPECT_EQ(halftone::LcgState(halftone::LcgSet::kA, 0), four);  // 0..3
   EXPECT_EQ(halftone::LcgState(halftone::LcgSet::kA, 2), one);   // 4..4
-  ASSERT_TRUE(HalftoneRowSplit(page.h, page.in(), page.out(), 4, 4).ok());
+  ASSERT_TRUE(HalftoneRowSplit(page.h.get(), page.in(), page.out(), 4, 4).ok());
   halftone::LcgNext(one);
   EXPECT_EQ(halftone::LcgState(halftone::LcgSet::kA, 2), one);
-  ASSERT_TRUE(HalftoneRow(page.h, page.in(), page.out(), 0, 4).ok());
+  ASSERT_TRUE(HalftoneRow(page.h.get(), page.in(), page.out(), 0, 4).ok());
   for (int i = 0; i < 5; ++i) halftone::LcgNext(four);
   EXPECT_EQ(halftone::LcgState(halftone::LcgSet::kA, 0), four);  // unsplit: one range of five
 }
@@ -182,13 +183,13 @@ TEST_F(HalftoneStage, ResetOnlyWhenRowsWereHalftoned) {
   // Type 1 counts its empty samples' seeds; a reset of the engine puts the count back.
   Page page(1, 3, 4, 4, 1);
   const auto& record = static_cast<const halftone::RtEngine&>(*page.h->engine).record(0);
-  ASSERT_TRUE(ResetHalftoner(page.h).ok());  // fresh: nothing to do
+  ASSERT_TRUE(ResetHalftoner(page.h.get()).ok());  // fresh: nothing to do
   EXPECT_EQ(page.h->fresh.load(), 1);
-  ASSERT_TRUE(HalftoneRow(page.h, page.in(), page.out(), 0, 0).ok());
+  ASSERT_TRUE(HalftoneRow(page.h.get(), page.in(), page.out(), 0, 0).ok());
   EXPECT_EQ(record.seedIndex, 3);
   EXPECT_EQ(record.phase, 0);
   EXPECT_EQ(page.h->fresh.load(), 0);
-  ASSERT_TRUE(ResetHalftoner(page.h).ok());
+  ASSERT_TRUE(ResetHalftoner(page.h.get()).ok());
   EXPECT_EQ(record.seedIndex, 0);
   EXPECT_EQ(record.phase, 1);
   EXPECT_EQ(page.h->fresh.load(), 1);
@@ -208,30 +209,29 @@ TEST_F(HalftoneStage, DoublingFollowsTheResolutionUnlessAPlaneFileIsReplayed) {
     auto output = RowSet::Create(1, 6, 4, 4, false);
     for (int x = 0; x < 8; ++x) input->row(0).Samples(0)[x] = 65280;
     std::fill_n(output->row(0).Bytes(0), 6, 0xAA);
-    std::int32_t status = 1;
-    Halftoner* h = OpenHalftoner(c.type, c.xCode, c.planeFile, 8, 4, 4, 0, "", 1, groups, &status);
-    ASSERT_EQ(status, 0);
-    ASSERT_TRUE(HalftoneRow(h, input->row(0), output->row(0), 0, 0).ok());
+    auto h = OpenHalftoner(c.type, c.xCode, c.planeFile, 8, 4, 4, 0, "", 1, groups);
+    ASSERT_EQ(h.code(), 0);
+    ASSERT_TRUE(HalftoneRow(h.value().get(), input->row(0), output->row(0), 0, 0).ok());
     for (int b = 0; b < 6; ++b) EXPECT_EQ(output->row(0).Bytes(0)[b], b < c.bytesWritten ? 0xFF : 0xAA) << b;
-    ASSERT_TRUE(CloseHalftoner(h).ok());
+    ASSERT_TRUE(CloseHalftoner(std::move(h.value())).ok());
   }
 }
 
 TEST_F(HalftoneStage, DitherSequenceRunsOnAcrossPages) {
   const GroupRecord groups[1] = {MakeGroupRecord(1, 0, 0, -1, -1)};
   halftone::Xoshiro128pp follow(halftone::DitherState());
-  std::int32_t status = 1;
   auto input = RowSet::Create(1, 5, 1, 1, true);
   auto output = RowSet::Create(1, 1, 1, 1, false);
   for (int x = 0; x < 5; ++x) input->row(0).Samples(0)[x] = 8192;  // prints where bit 13 is clear
   for (int page = 0; page < 2; ++page) {
     SCOPED_TRACE(page);
-    Halftoner* h = OpenHalftoner(0, 0, 0, 5, 1, 1, 0, "", 1, groups, &status);
-    ASSERT_TRUE(HalftoneRow(h, input->row(0), output->row(0), 0, 0).ok());
+    auto h = OpenHalftoner(0, 0, 0, 5, 1, 1, 0, "", 1, groups);
+    ASSERT_TRUE(h.ok());
+    ASSERT_TRUE(HalftoneRow(h.value().get(), input->row(0), output->row(0), 0, 0).ok());
     uint8_t want = 0;
     for (int x = 0; x < 5; ++x) want = static_cast<uint8_t>(want | ((follow.Next() & 0x2000u) == 0 ? 0x80 >> x : 0));
     EXPECT_EQ(output->row(0).Bytes(0)[0], want);
-    ASSERT_TRUE(CloseHalftoner(h).ok());
+    ASSERT_TRUE(CloseHalftoner(std::move(h.value())).ok());
   }
   EXPECT_EQ(halftone::DitherState(), follow.state());
 }
@@ -250,7 +250,7 @@ TEST_F(HalftoneStage, FourThreadsGiveTheBytesOfOne) {
         for (int p = 0; p < 7; ++p)
           for (int x = 0; x < width; ++x)
             page.in().Samples(p)[x] = static_cast<uint16_t>((x * 1000 + row * 3000 + p * 7000) % 65281);
-        auto range = [&](int a, int b) { EXPECT_TRUE(HalftoneRow(page.h, page.in(), page.out(), a, b).ok()); };
+        auto range = [&](int a, int b) { EXPECT_TRUE(HalftoneRow(page.h.get(), page.in(), page.out(), a, b).ok()); };
         if (threads) {
           std::thread t1(range, 0, 1), t2(range, 2, 3), t3(range, 4, 5);
           range(6, 6);

@@ -77,6 +77,19 @@ std::uint16_t SaturatingAdd(std::uint16_t a, std::uint32_t b) {
 
 int RoundUp4(int v) { return (v + 3) / 4 * 4; }
 
+// Adds w to every kStep-th value of [p, p + count * kStep), saturating. A pixel's channels are
+// handled together, four values a step, so that the compiler can keep them in one vector.
+template <int kStep>
+void AddRun(std::uint16_t* p, int channel, std::size_t count, std::uint16_t w) {
+  std::uint16_t add[kStep] = {};
+  add[channel] = w;
+  for (std::size_t i = 0; i < count; ++i, p += kStep)
+    for (int k = 0; k < kStep; ++k) {
+      const auto sum = static_cast<std::uint16_t>(p[k] + add[k]);
+      p[k] = sum < p[k] ? std::uint16_t{0xFFFF} : sum;
+    }
+}
+
 }  // namespace
 
 double WhiteVolumeFactor(int index) {
@@ -300,14 +313,14 @@ int RasterPlanes::RasterRow(int opcode, std::uint32_t length, BlockReader& reade
   std::uint64_t n = length - 4;
   const std::size_t size = rowBuffer_.size();
   std::uint8_t* row = rowBuffer_.data();
-  std::size_t end = left;
+  runs_.clear();
 
   switch (compression_) {
     case 0:
       if (left + right + n > size) return fail(kErrRawOverflow, "overflow raw raster. ");
       if (reader.Read(row + left, static_cast<std::size_t>(n)) < n)
         return fail(kErrRawIncomplete, "incomplete raw raster. ");
-      end = left + static_cast<std::size_t>(n);
+      runs_.push_back({left, left + static_cast<std::size_t>(n), -1});
       break;
     case 1: {
       std::size_t pos = left;
@@ -323,6 +336,10 @@ int RasterPlanes::RasterRow(int opcode, std::uint32_t length, BlockReader& reade
           if (count > n || reader.Read(row + pos, count) < count)
             return fail(kErrPackRawIncomplete, "incomplete compress raw raster. ");
           n -= count;
+          if (!runs_.empty() && runs_.back().value < 0 && runs_.back().to == pos)
+            runs_.back().to = pos + count;
+          else
+            runs_.push_back({pos, pos + count, -1});
           pos += count;
         } else {
           if (n == 0) break;  // a lone control byte at the end ends the row
@@ -332,11 +349,11 @@ int RasterPlanes::RasterRow(int opcode, std::uint32_t length, BlockReader& reade
           --n;
           if (pos > size || count > size - pos)
             return fail(kErrPackRepeatOverflow, "overflow compress repeat raster. ");
-          std::fill(row + pos, row + pos + count, value);
+          // The run is summed from its value: the row buffer need not hold it.
+          runs_.push_back({pos, pos + count, value});
           pos += count;
         }
       }
-      end = pos;
       break;
     }
     default:
@@ -358,15 +375,26 @@ int RasterPlanes::RasterRow(int opcode, std::uint32_t length, BlockReader& reade
   if (previewRow >= layer.height) return 0;
   if (direction_ == 0) previewRow = layer.height - 1 - previewRow;
   const std::uint16_t* weight = twoBit ? Weights().twoBit.data() : Weights().oneBit.data();
-  const std::size_t limit = std::min<std::size_t>(end, static_cast<std::size_t>(layer.width));
+  // The decoded bytes from left up to the end of the data, within the layer's columns.
+  const std::size_t limit = static_cast<std::size_t>(layer.width);
   const std::size_t rowStart = static_cast<std::size_t>(previewRow) * static_cast<std::size_t>(layer.stride);
-  if (plane.white) {
-    std::uint16_t* dst = layer.white.get() + rowStart;
-    for (std::size_t c = left; c < limit; ++c) dst[c] = SaturatingAdd(dst[c], weight[row[c]]);
-  } else {
-    const std::size_t step = static_cast<std::size_t>(channels_);
-    std::uint16_t* dst = layer.colour.get() + rowStart * step + static_cast<std::size_t>(plane.channel);
-    for (std::size_t c = left; c < limit; ++c) dst[c * step] = SaturatingAdd(dst[c * step], weight[row[c]]);
+  const std::size_t step = plane.white ? 1 : static_cast<std::size_t>(channels_);
+  std::uint16_t* rowBase = plane.white ? layer.white.get() + rowStart : layer.colour.get() + rowStart * step;
+  const int channel = plane.white ? 0 : plane.channel;
+  std::uint16_t* dst = rowBase + channel;
+  for (const Run& run : runs_) {
+    const std::size_t to = std::min(run.to, limit);
+    if (run.from >= to) continue;
+    if (run.value >= 0) {
+      const std::uint16_t w = weight[run.value];
+      if (w == 0) continue;
+      if (step == 4)
+        AddRun<4>(rowBase + run.from * 4, channel, to - run.from, w);
+      else
+        for (std::size_t c = run.from; c < to; ++c) dst[c * step] = SaturatingAdd(dst[c * step], w);
+    } else {
+      for (std::size_t c = run.from; c < to; ++c) dst[c * step] = SaturatingAdd(dst[c * step], weight[row[c]]);
+    }
   }
   return 0;
 }

@@ -137,6 +137,13 @@ class RasterPlanes {
   bool skipping_ = false;
   bool inLayer_ = false;  // between a graphics start and its end
   std::vector<std::uint8_t> rowBuffer_;
+  // The runs the row's decoding wrote into the row buffer: a run of one repeated byte is summed
+  // with one weight, and a run of empty bytes not at all.
+  struct Run {
+    std::size_t from, to;
+    int value;  // the repeated byte, or -1 for bytes as they stand in the row buffer
+  };
+  std::vector<Run> runs_;
   bool rowBufferMade_ = false;
   int gridStride_ = 0;
   int gridHeight_ = 0;

@@ -362,6 +362,10 @@ void Loop(const RenderSource& s, const ViewOptions& view, const Frame& frame, Pr
     const std::uint16_t* white =
         showWhite ? s.white + static_cast<std::size_t>(y) * static_cast<std::size_t>(s.stride) : nullptr;
     std::uint8_t* dst = out.pixels.data() + static_cast<std::size_t>(y) * stride;
+    // A pixel with the inks of the one before takes its colour: the planes hold runs wherever
+    // the print has areas of one tone.
+    std::uint64_t lastKey = ~std::uint64_t{0};
+    Rgb p;
     for (int x = 0; x < s.width; ++x, src += ch) {
       PixelInks in;
       in.c = (mask & 0x01) ? Reduce(src[0]) : 0;
@@ -373,7 +377,13 @@ void Loop(const RenderSource& s, const ViewOptions& view, const Frame& frame, Pr
         in.s5 = (mask & 0x20) ? Reduce(src[5]) : 0;
       }
       in.w = white ? Reduce(white[x]) : 0;
-      const Rgb p = Pixel<kKernel>(t, frame, in, s.specialSet, six, view.whiteOnly);
+      const std::uint64_t key = std::uint64_t(in.c) | std::uint64_t(in.m) << 7 | std::uint64_t(in.y) << 14 |
+                                std::uint64_t(in.k) << 21 | std::uint64_t(in.s4) << 28 | std::uint64_t(in.s5) << 35 |
+                                std::uint64_t(in.w) << 42;
+      if (key != lastKey) {
+        p = Pixel<kKernel>(t, frame, in, s.specialSet, six, view.whiteOnly);
+        lastKey = key;
+      }
       dst[3 * x] = p.b;
       dst[3 * x + 1] = p.g;
       dst[3 * x + 2] = p.r;

@@ -515,3 +515,67 @@ BOOL SetThreadToken(HANDLE* thread, HANDLE token) {
   kq::kernel::detail::NoteImpersonationCall("SetThreadToken -> " + kq::host::WideToUtf8(t_client));
   return TRUE;
 }
+
+// ---- Waits on an address ---------------------------------------------------------------------
+
+namespace {
+
+// The aligned 32-bit word that holds an address: the futex word of its waits and wakes.
+std::atomic<std::uint32_t>* WordOf(const volatile void* address) {
+  return reinterpret_cast<std::atomic<std::uint32_t>*>(reinterpret_cast<std::uintptr_t>(address) & ~std::uintptr_t{3});
+}
+
+bool SameBytes(const volatile void* address, const void* compare, SIZE_T size) {
+  const auto* a = static_cast<const volatile unsigned char*>(address);
+  const auto* b = static_cast<const unsigned char*>(compare);
+  for (SIZE_T i = 0; i < size; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+}  // namespace
+
+BOOL WaitOnAddress(volatile void* address, void* compareAddress, SIZE_T size, DWORD milliseconds) {
+  if (address == nullptr || compareAddress == nullptr || (size != 1 && size != 2 && size != 4 && size != 8)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::atomic<std::uint32_t>* word = WordOf(address);
+  const std::uint64_t start = kq::clock::NowMs();
+  std::unique_ptr<kq::kernel::detail::ParkScope> park;
+  for (;;) {
+    const std::uint32_t seen = word->load();
+    if (!SameBytes(address, compareAddress, size)) return TRUE;
+    timespec slice{};
+    timespec* timeout = nullptr;
+    if (milliseconds != INFINITE) {
+      const std::uint64_t now = kq::clock::NowMs();
+      if (now - start >= milliseconds) {
+        SetLastError(ERROR_TIMEOUT);
+        return FALSE;
+      }
+      // The clock may run manual or scaled: look at it again at least every 10 ms.
+      std::uint64_t left = std::min<std::uint64_t>(milliseconds - (now - start), 100);
+      if (kq::clock::CurrentMode() != kq::clock::Mode::Real) left = 10;
+      slice = {static_cast<time_t>(left / 1000), static_cast<long>(left % 1000) * 1000000L};
+      timeout = &slice;
+    }
+    if (!park)
+      park = std::make_unique<kq::kernel::detail::ParkScope>(word, seen);
+    else
+      park->Repark(seen);
+    const long r =
+        ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(word), FUTEX_WAIT_PRIVATE, seen, timeout, nullptr, 0);
+    // A wake, or the word changed before the wait began: the caller looks again.
+    if (r == 0 || errno == EAGAIN || timeout == nullptr) return TRUE;
+  }
+}
+
+void WakeByAddressSingle(void* address) {
+  ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(WordOf(address)), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
+
+void WakeByAddressAll(void* address) {
+  ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(WordOf(address)), FUTEX_WAKE_PRIVATE, INT32_MAX, nullptr,
+            nullptr, 0);
+}

@@ -9,21 +9,21 @@
 
 namespace kq::raster {
 
-std::int32_t ReadCalibrationFile(std::string_view path, bool whiteForm, CalibrationFile* out) {
+Status ReadCalibrationFile(std::string_view path, bool whiteForm, CalibrationFile& out) {
   TableFile file;
-  if (!file.Open(path)) return Code(InkCode::CalibrationCannotOpen);
+  if (!file.Open(path)) return InkCode::CalibrationCannotOpen;
   std::uint8_t header[kTableHeaderSize] = {};
   if (file.Read(header, sizeof header) != sizeof header || !HeaderNameIs(header, "Quodrini Calibration File") ||
       ReadLe32(header + 32) != (whiteForm ? 10 : 6) || ReadLe32(header + 36) != 16)
-    return Code(InkCode::CalibrationBadHeader);
+    return InkCode::CalibrationBadHeader;
   // The file lists the colour curves as C, M, Y, K, first special, second special.
   constexpr int kFileOrder[6] = {kSlotC, kSlotM, kSlotY, kSlotK, kSlotS1, kSlotS2};
   for (int slot : kFileOrder)
-    if (!ReadCurve16(file, out->colour[slot].data(), 256)) return Code(InkCode::CalibrationShort);
+    if (!ReadCurve16(file, out.colour[slot].data(), 256)) return InkCode::CalibrationShort;
   if (whiteForm)
-    for (auto& curve : out->white)
-      if (!ReadCurve16(file, curve.data(), 256)) return Code(InkCode::CalibrationShort);
-  return 0;
+    for (auto& curve : out.white)
+      if (!ReadCurve16(file, curve.data(), 256)) return InkCode::CalibrationShort;
+  return Status::Ok();
 }
 
 namespace {
@@ -45,23 +45,23 @@ bool ParseGammaLine(const std::string& line, double* first, double* second) {
 
 }  // namespace
 
-std::int32_t ReadGammaFile(std::string_view path, GammaFile* out) {
+Status ReadGammaFile(std::string_view path, GammaFile& out) {
   TableFile file;
-  if (!file.Open(path)) return Code(InkCode::CalibrationCannotOpen);
+  if (!file.Open(path)) return InkCode::CalibrationCannotOpen;
   std::string line;
   for (int k = 0; k < 11; ++k) {
     bool tooLong = false;
     double g = 0, second = 0;
     if (!file.ReadLine(&line, 31, &tooLong) || tooLong || !ParseGammaLine(line, &g, &second))
-      return Code(InkCode::CalibrationShort);
+      return InkCode::CalibrationShort;
     // The first number is an exponent of the curve resampling, so it must be positive as well
     // as within range; the second keeps the range test on its magnitude.
-    if (!(g >= 0.1 && g <= 10.0)) return Code(InkCode::CalibrationShort);
+    if (!(g >= 0.1 && g <= 10.0)) return InkCode::CalibrationShort;
     const double a = std::fabs(second);
-    if (!(a >= 0.1 && a <= 10.0)) return Code(InkCode::CalibrationShort);
-    out->gamma[k] = g;
+    if (!(a >= 0.1 && a <= 10.0)) return InkCode::CalibrationShort;
+    out.gamma[k] = g;
   }
-  return 0;
+  return Status::Ok();
 }
 
 void ApplyGamma(Curve256& c, double g) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "result.h"
+
 namespace kq::raster {
 
 // Codes of the ink generator, its curves and tables (the module's negative range).
@@ -48,7 +50,6 @@ enum class InkCode : std::int32_t {
   WhiteTableInvalidUse = -552,
   WhiteTableCannotOpen = -553,
 };
-constexpr std::int32_t Code(InkCode c) { return static_cast<std::int32_t>(c); }
 
 // Colour samples run 0..4,080 (an 8-bit amount times 16); curves map them to 0..65,280.
 constexpr int kSampleMax = 4080;
@@ -68,17 +69,17 @@ struct CalibrationFile {
   Curve256 white[5];
 };
 
-// Reads a calibration file; whiteForm picks the form with white curves. Returns 0, -102 (cannot
+// Reads a calibration file into out; whiteForm picks the form with white curves. -102 (cannot
 // open), -103 (wrong header) or -104 (a curve is short).
-std::int32_t ReadCalibrationFile(std::string_view path, bool whiteForm, CalibrationFile* out);
+Status ReadCalibrationFile(std::string_view path, bool whiteForm, CalibrationFile& out);
 
 // The gamma file: eleven lines, one per density adjustment -5..+5; the first number of a line is
 // the gamma applied to the curve of an ink whose adjustment selects the line.
 struct GammaFile {
   double gamma[11];
 };
-// Returns 0, -102 (cannot open) or -104 (a line missing, malformed or out of range).
-std::int32_t ReadGammaFile(std::string_view path, GammaFile* out);
+// -102 (cannot open) or -104 (a line missing, malformed or out of range).
+Status ReadGammaFile(std::string_view path, GammaFile& out);
 
 // Resamples a 256-entry curve by the gamma g (g 1 leaves it unchanged), then smooths it.
 void ApplyGamma(Curve256& curve, double g);

@@ -132,16 +132,16 @@ void AdjustChroma(int x0, int x1, int x2, const ChromaCurve& curve, int out[3]) 
   out[0] = 4 * rgb[0], out[1] = 4 * rgb[1], out[2] = 4 * rgb[2];
 }
 
-std::int32_t ReadChromaFile(std::string_view path, ChromaFile* out) {
+Status ReadChromaFile(std::string_view path, ChromaFile& out) {
   TableFile file;
-  if (!file.Open(path)) return Code(ColourCode::ChromaCannotOpen);
+  if (!file.Open(path)) return ColourCode::ChromaCannotOpen;
   std::uint8_t header[kTableHeaderSize] = {};
   if (file.Read(header, sizeof header) != sizeof header || !HeaderNameIs(header, "Quodrini Chroma File") ||
       ReadLe32(header + 32) != 1)
-    return Code(ColourCode::ChromaBadHeader);
-  for (auto& c : out->c)
-    if (!ReadCurve16(file, c.data(), 256)) return Code(ColourCode::ChromaShort);
-  return 0;
+    return ColourCode::ChromaBadHeader;
+  for (auto& c : out.c)
+    if (!ReadCurve16(file, c.data(), 256)) return ColourCode::ChromaShort;
+  return Status::Ok();
 }
 
 ChromaCurve BuildChromaCurve(const ChromaFile& f, int level) {

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "result.h"
+
 namespace kq::raster {
 
 using ChromaCurve = std::array<std::uint16_t, 256>;  // 0..1,020 scale, index x 4 is the identity
@@ -28,8 +30,8 @@ void FullChromaColour(int x0, int x1, int x2, int out[3]);
 struct ChromaFile {
   ChromaCurve c[4];
 };
-// Returns 0, -712 (cannot open), -713 (header) or -714 (short curve).
-std::int32_t ReadChromaFile(std::string_view path, ChromaFile* out);
+// Reads the file into out: -712 (cannot open), -713 (header) or -714 (short curve).
+Status ReadChromaFile(std::string_view path, ChromaFile& out);
 
 // The curve for a level 1..40 (10, 20, 30, 40 give the file's curves unchanged).
 ChromaCurve BuildChromaCurve(const ChromaFile& file, int level);

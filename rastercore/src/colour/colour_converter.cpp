@@ -8,50 +8,36 @@
 
 namespace kq::raster {
 
-std::unique_ptr<ColourConverter> ColourConverter::Open(const ColourSettings& s, int n, std::int32_t* status) {
+std::unique_ptr<ColourScratch> ColourScratch::Make(const InkGenerator* inks) {
+  std::unique_ptr<ColourScratch> scratch(new (std::nothrow) ColourScratch);
+  if (scratch) scratch->inks_ = inks;
+  return scratch;
+}
+
+Result<std::unique_ptr<ColourConverter>> ColourConverter::Open(const ColourSettings& s, int n) {
+  using R = Result<std::unique_ptr<ColourConverter>>;
   std::unique_ptr<ColourConverter> cc(new (std::nothrow) ColourConverter);
-  if (!cc) {
-    *status = Code(ColourCode::NoMemoryConverter);
-    return nullptr;
-  }
+  if (!cc) return ColourCode::NoMemoryConverter;
   cc->white_ = s.whiteInkUsed;
   cc->grey_ = s.inkSet == 3;
   const bool off = s.whiteInkUsed && (s.inkSetCode == 3 || s.cmyOffTables);
-  std::int32_t rc = 0;
-  cc->lut_ = ColourLut::Open(s.lutPath, n, off, &rc);
-  if (!cc->lut_) {
-    *status = rc;
-    return nullptr;
-  }
+  auto lut = ColourLut::Open(s.lutPath, n, off);
+  if (!lut.ok()) return R::FromCode(lut.code());
+  cc->lut_ = std::move(lut.value());
   if (s.contrast != 0) {
-    std::unique_ptr<const ImproveCurve> improve = OpenImproveCurve(s.improvePath, s.contrast, &rc);
-    if (!improve) {
-      *status = rc;
-      return nullptr;
-    }
+    auto improve = OpenImproveCurve(s.improvePath, s.contrast);
+    if (!improve.ok()) return R::FromCode(improve.code());
     std::uint16_t curve[256];
-    std::copy(improve->curve.begin(), improve->curve.end(), curve);
-    if ((rc = cc->lut_->ApplyImprove(curve)) != 0) {
-      *status = rc;
-      return nullptr;
-    }
+    std::copy(improve.value()->curve.begin(), improve.value()->curve.end(), curve);
+    if (Status rc = cc->lut_->ApplyImprove(curve); !rc.ok()) return R::FromCode(rc.code());
   }
-  if (s.saturation != 0 && (rc = cc->lut_->ApplyChroma(s.saturation, s.chromaPath)) != 0) {
-    *status = rc;
-    return nullptr;
+  if (s.saturation != 0) {
+    if (Status rc = cc->lut_->ApplyChroma(s.saturation, s.chromaPath); !rc.ok()) return R::FromCode(rc.code());
   }
-  if (s.brightness != 0 && (rc = cc->lut_->ApplyTone(s.brightness)) != 0) {
-    *status = rc;
-    return nullptr;
+  if (s.brightness != 0) {
+    if (Status rc = cc->lut_->ApplyTone(s.brightness); !rc.ok()) return R::FromCode(rc.code());
   }
-  cc->MakeMemos();
-  *status = 0;
   return cc;
-}
-
-bool ColourConverter::MakeMemos() {
-  memo_.reset(new (std::nothrow) Memo[kColourWorkers]);
-  return memo_ != nullptr;
 }
 
 std::unique_ptr<ColourConverter> ColourConverter::FromLut(std::unique_ptr<ColourLut> lut, bool white, bool grey) {
@@ -60,7 +46,6 @@ std::unique_ptr<ColourConverter> ColourConverter::FromLut(std::unique_ptr<Colour
   cc->lut_ = std::move(lut);
   cc->white_ = white;
   cc->grey_ = grey;
-  cc->MakeMemos();
   return cc;
 }
 
@@ -101,16 +86,16 @@ void ColourConverter::SimpleRow(const std::uint8_t* rgb, int count, PlaneRow& ro
   }
 }
 
-std::int32_t ColourConverter::ConvertRow(const std::uint8_t* rgb, const std::uint8_t* alpha,
-                                         const std::uint8_t* special, int count, PlaneRow& row, int first,
-                                         int rowNumber, bool simple, const InkGenerator* inks, int worker) const {
+Status ColourConverter::ConvertRow(const std::uint8_t* rgb, const std::uint8_t* alpha, const std::uint8_t* special,
+                                   int count, PlaneRow& row, int first, int rowNumber, bool simple,
+                                   const InkGenerator* inks, int worker, ColourScratch* scratch) const {
   const int n = lut_ ? lut_->channels() : 0;
   if (rgb == nullptr || count < 0 || first < 0 || first + count > row.samples || row.planes < std::max(n, 4))
-    return Code(ColourCode::ConvertInvalid);
+    return ColourCode::ConvertInvalid;
   const bool table = !simple && !(!white_ && grey_);
   if (!simple && (!lut_ || !lut_->grid())) {
     for (int p = 0; p < row.planes; ++p) std::memset(row.plane[p], 0, sizeof(std::uint16_t) * row.samples);
-    return Code(ColourCode::RowInvalidLut);
+    return ColourCode::RowInvalidLut;
   }
   // Every plane is cleared over the whole row, except what the table path writes afresh.
   for (int p = 0; p < row.planes; ++p) {
@@ -125,31 +110,25 @@ std::int32_t ColourConverter::ConvertRow(const std::uint8_t* rgb, const std::uin
   // a stretch stay in the first-level cache between the two; both work pixel by pixel. A
   // pixel's result depends on its colour alone when there is neither mask nor special plane and
   // the ink stage's kept row holds the same pixels (as in page processing, grey input aside):
-  // such stretches go through the worker's memo.
-  Memo* memo = nullptr;
+  // such stretches go through the worker's memo, when it holds this generator's results.
+  ColourScratch* memo = nullptr;
   const std::uint8_t* kept = nullptr;
-  if (table && special == nullptr && alpha == nullptr && inks != nullptr && memo_ && worker >= 0 &&
-      worker < kColourWorkers && row.planes <= kMaxChannels && inks->totalPlanes() <= n &&
-      (!white_ || (kept = inks->KeptRow(worker)) != nullptr) && count <= inks->width()) {
-    memo = &memo_[worker];
-    if (memo->inks != inks->serial()) {
-      for (MemoEntry& e : memo->entry) e.key = 0;
-      memo->inks = inks->serial();
-    }
-  }
+  if (table && special == nullptr && alpha == nullptr && inks != nullptr && scratch != nullptr &&
+      scratch->inks_ == inks && worker >= 0 && worker < kColourWorkers && row.planes <= kMaxChannels &&
+      inks->totalPlanes() <= n && (!white_ || (kept = inks->KeptRow(worker)) != nullptr) && count <= inks->width())
+    memo = scratch;
   for (int from = 0; from == 0 || from < count; from += kStretch) {
     const int len = std::min(kStretch, count - from);
     const std::uint8_t* px = rgb + 3 * static_cast<std::size_t>(from);
     const int at = first + from;
-    if (memo != nullptr && memo->rest > 0) {
-      --memo->rest;
+    if (memo != nullptr && memo->rest_ > 0) {
+      --memo->rest_;
     } else if (memo != nullptr && len > 0 &&
                (!white_ ||
                 std::memcmp(kept + 3 * static_cast<std::size_t>(from), px, 3 * static_cast<std::size_t>(len)) == 0)) {
       int made = 0;
-      const std::int32_t rc = MemoStretch(*memo, px, len, row, at, inks, made);
-      if (rc != 0) return rc;
-      if (made * 8 > len * 7) memo->rest = kMemoRest;
+      if (Status rc = MemoStretch(*memo, px, len, row, at, inks, made); !rc.ok()) return rc;
+      if (made * 8 > len * 7) memo->rest_ = kMemoRest;
       continue;
     }
     if (simple)
@@ -165,11 +144,11 @@ std::int32_t ColourConverter::ConvertRow(const std::uint8_t* rgb, const std::uin
       }
     if (inks == nullptr) continue;
     const std::uint8_t* mask = alpha ? alpha + from : nullptr;
-    const std::int32_t rc = white_ ? inks->GenerateInksWhite(px, row, at, len, mask, simple, worker, from)
-                                   : inks->GenerateInks(row, at, len, mask, simple);
-    if (rc != 0) return rc;
+    const Status rc = white_ ? inks->GenerateInksWhite(px, row, at, len, mask, simple, worker, from)
+                             : inks->GenerateInks(row, at, len, mask, simple);
+    if (!rc.ok()) return rc;
   }
-  return 0;
+  return Status::Ok();
 }
 
 namespace {
@@ -190,8 +169,8 @@ inline std::uint32_t PackedColour(const std::uint8_t* p) {
 // is made once. A gathered colour's slot is marked pending at once; the caller fills it, or clears
 // it when making fails.
 template <int N>
-void ColourConverter::ScanStretch(Memo& memo, const std::uint8_t* rgb, int count, std::uint16_t* const* planes, int n,
-                                  std::uint8_t* missRgb, std::uint16_t* missAt, std::uint16_t* repeatAt,
+void ColourConverter::ScanStretch(ColourScratch& memo, const std::uint8_t* rgb, int count, std::uint16_t* const* planes,
+                                  int n, std::uint8_t* missRgb, std::uint16_t* missAt, std::uint16_t* repeatAt,
                                   std::uint16_t* repeatOf, int& missCount, int& repeatCount) {
   const int channels = N > 0 ? N : n;
   int misses = 0, repeats = 0;
@@ -210,7 +189,7 @@ void ColourConverter::ScanStretch(Memo& memo, const std::uint8_t* rgb, int count
       continue;
     }
     last = colour;
-    MemoEntry& e = memo.entry[MemoSlot(colour)];
+    ColourScratch::MemoEntry& e = memo.entry_[MemoSlot(colour)];
     if (e.key == colour + 1) {
       for (int c = 0; c < channels; ++c) planes[c][x] = e.value[c];
       lastMiss = -1;
@@ -230,8 +209,8 @@ void ColourConverter::ScanStretch(Memo& memo, const std::uint8_t* rgb, int count
   repeatCount = repeats;
 }
 
-std::int32_t ColourConverter::MemoStretch(Memo& memo, const std::uint8_t* rgb, int count, PlaneRow& row, int first,
-                                          const InkGenerator* inks, int& made) const {
+Status ColourConverter::MemoStretch(ColourScratch& memo, const std::uint8_t* rgb, int count, PlaneRow& row, int first,
+                                    const InkGenerator* inks, int& made) const {
   const int n = lut_->channels();
   std::uint8_t missRgb[3 * kStretch];
   std::uint16_t missAt[kStretch], repeatAt[kStretch], repeatOf[kStretch];
@@ -246,18 +225,18 @@ std::int32_t ColourConverter::MemoStretch(Memo& memo, const std::uint8_t* rgb, i
   else
     ScanStretch<0>(memo, rgb, count, planes, n, missRgb, missAt, repeatAt, repeatOf, misses, repeats);
   made = misses;
-  if (misses == 0) return 0;
+  if (misses == 0) return Status::Ok();
   std::uint16_t fresh[kMaxChannels][kStretch];
   PlaneRow m;
   m.planes = row.planes;
   m.samples = kStretch;
   for (int c = 0; c < row.planes; ++c) m.plane[c] = fresh[c];
   TableRow(missRgb, misses, m, 0);
-  const std::int32_t rc = white_ ? inks->GenerateInksWhiteKept(missRgb, missRgb, m, 0, misses, nullptr, false)
-                                 : inks->GenerateInks(m, 0, misses, nullptr, false);
-  if (rc != 0) {
+  const Status rc = white_ ? inks->GenerateInksWhiteKept(missRgb, missRgb, m, 0, misses, nullptr, false)
+                           : inks->GenerateInks(m, 0, misses, nullptr, false);
+  if (!rc.ok()) {
     for (int i = 0; i < misses; ++i) {
-      MemoEntry& e = memo.entry[MemoSlot(PackedColour(missRgb + 3 * i))];
+      ColourScratch::MemoEntry& e = memo.entry_[MemoSlot(PackedColour(missRgb + 3 * i))];
       if ((e.key & kMemoPending) != 0) e.key = 0;
     }
     return rc;
@@ -265,13 +244,13 @@ std::int32_t ColourConverter::MemoStretch(Memo& memo, const std::uint8_t* rgb, i
   for (int i = 0; i < misses; ++i) {
     const std::uint8_t* p = missRgb + 3 * i;
     const std::uint32_t colour = PackedColour(p);
-    MemoEntry& e = memo.entry[MemoSlot(colour)];
+    ColourScratch::MemoEntry& e = memo.entry_[MemoSlot(colour)];
     e.key = colour + 1;
     for (int c = 0; c < n; ++c) row.plane[c][first + missAt[i]] = e.value[c] = fresh[c][i];
   }
   for (int i = 0; i < repeats; ++i)
     for (int c = 0; c < n; ++c) row.plane[c][first + repeatAt[i]] = fresh[c][repeatOf[i]];
-  return 0;
+  return Status::Ok();
 }
 
 }  // namespace kq::raster

@@ -8,6 +8,7 @@
 
 #include "colour/colour_lut.h"
 #include "colour/ink_generator.h"
+#include "result.h"
 
 namespace kq::raster {
 
@@ -26,21 +27,46 @@ struct ColourSettings {
   int brightness = 0;      // tone level
 };
 
+// The scratch of one colour worker: what the table and the ink stage made of colours met before,
+// so that a pixel of such a colour takes the kept result. A scratch serves the ink generator it is
+// made for; rows converted with another generator pass it by. The band pipeline makes one per
+// colour worker at page open, beside the converter and the generator, and drops it with them;
+// only its own worker touches it.
+class ColourScratch {
+ public:
+  // Null when memory runs short (rows then go without the memo).
+  static std::unique_ptr<ColourScratch> Make(const InkGenerator* inks);
+
+ private:
+  friend class ColourConverter;
+  static constexpr int kMemoBits = 11;
+  struct MemoEntry {
+    std::uint32_t key = 0;  // colour + 1; 0 for none
+    std::uint16_t value[kMaxChannels] = {};
+  };
+  ColourScratch() = default;
+  const InkGenerator* inks_ = nullptr;  // the generator the results come from
+  int rest_ = 0;                        // stretches still to go without the memo
+  MemoEntry entry_[1 << kMemoBits];
+};
+
 class ColourConverter {
  public:
-  // Opens the stage for n channels (4 + 2 x special + white). Returns null with *status the
-  // first failing code (-700..-716, -500..-506, -900).
-  static std::unique_ptr<ColourConverter> Open(const ColourSettings& settings, int channels, std::int32_t* status);
+  // Opens the stage for n channels (4 + 2 x special + white): the first failing code
+  // (-700..-716, -500..-506, -900).
+  static Result<std::unique_ptr<ColourConverter>> Open(const ColourSettings& settings, int channels);
   // A converter over a table already in memory (tests, benchmarks, the replay tools).
   static std::unique_ptr<ColourConverter> FromLut(std::unique_ptr<ColourLut> lut, bool white, bool grey);
 
   // Converts count pixels of rgb (3 bytes each) into the planes of row at sample first, then
   // hands the row to the ink stage (when inks is not null). alpha: 1 byte a pixel or null;
-  // special: 2 bytes a pixel or null. simple selects the threshold path without table.
-  // Thread-safe: the converter is only read; each call writes only its own row.
-  std::int32_t ConvertRow(const std::uint8_t* rgb, const std::uint8_t* alpha, const std::uint8_t* special, int count,
-                          PlaneRow& row, int first, int rowNumber, bool simple, const InkGenerator* inks,
-                          int worker) const;
+  // special: 2 bytes a pixel or null. simple selects the threshold path without table. worker
+  // picks the ink generator's kept row (white); scratch, when given, is the worker's own memo.
+  // -902 for a row that does not fit, -719 without table, or the ink stage's code.
+  // Thread-safe: the converter is only read; each call writes only its own row and scratch.
+  Status ConvertRow(const std::uint8_t* rgb, const std::uint8_t* alpha, const std::uint8_t* special, int count,
+                    PlaneRow& row, int first, int rowNumber, bool simple, const InkGenerator* inks, int worker,
+                    ColourScratch* scratch = nullptr) const;
 
   const ColourLut* lut() const { return lut_.get(); }
   bool white() const { return white_; }
@@ -52,43 +78,30 @@ class ColourConverter {
   void GreyRow(const std::uint8_t* rgb, int count, PlaneRow& row, int first) const;
   void SimpleRow(const std::uint8_t* rgb, int count, PlaneRow& row, int first) const;
 
-  // What the table and the ink stage made of colours met before, one memo per colour worker
-  // (each worker touches only its own): a pixel of such a colour takes the kept result. Valid
-  // while the worker keeps using the same ink generator.
   static constexpr int kStretch = 512;  // pixels handed on to the ink stage at a time
-  static constexpr int kMemoBits = 11;
   // While a stretch is scanned, the slot of a colour to be made holds the colour + 1 with
   // kMemoPending set and, in value[0], the colour's place among the stretch's colours to be made.
   static constexpr std::uint32_t kMemoPending = 0x80000000u;
-  struct MemoEntry {
-    std::uint32_t key = 0;  // colour + 1; 0 for none
-    std::uint16_t value[kMaxChannels] = {};
-  };
   // After a stretch of mostly new colours (more than 7 in 8 made), the next kMemoRest stretches
   // go straight through the table and the ink stage: on photographs the memo costs more than it
   // saves. Either way a pixel gets the same result.
   static constexpr int kMemoRest = 3;
-  struct Memo {
-    std::uint64_t inks = 0;  // serial of the generator the results came from
-    int rest = 0;            // stretches still to go without the memo
-    MemoEntry entry[1 << kMemoBits];
-  };
-  static std::uint32_t MemoSlot(std::uint32_t colour) { return (colour * 0x9E3779B1u) >> (32 - kMemoBits); }
+  static std::uint32_t MemoSlot(std::uint32_t colour) {
+    return (colour * 0x9E3779B1u) >> (32 - ColourScratch::kMemoBits);
+  }
   // One stretch through the memo: known colours from it, the others through the table and the
   // ink stage together, then into it. Only for the table path without mask or special plane.
   // `made`: how many colours of the stretch were not in the memo.
-  std::int32_t MemoStretch(Memo& memo, const std::uint8_t* rgb, int count, PlaneRow& row, int first,
-                           const InkGenerator* inks, int& made) const;
+  Status MemoStretch(ColourScratch& memo, const std::uint8_t* rgb, int count, PlaneRow& row, int first,
+                     const InkGenerator* inks, int& made) const;
   template <int N>
-  static void ScanStretch(Memo& memo, const std::uint8_t* rgb, int count, std::uint16_t* const* planes, int n,
+  static void ScanStretch(ColourScratch& memo, const std::uint8_t* rgb, int count, std::uint16_t* const* planes, int n,
                           std::uint8_t* missRgb, std::uint16_t* missAt, std::uint16_t* repeatAt,
                           std::uint16_t* repeatOf, int& missCount, int& repeatCount);
-  bool MakeMemos();
 
   std::unique_ptr<ColourLut> lut_;
   bool white_ = false;
   bool grey_ = false;
-  std::unique_ptr<Memo[]> memo_;  // kColourWorkers, or none when memory ran short
 };
 
 }  // namespace kq::raster

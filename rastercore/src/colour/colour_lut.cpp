@@ -122,49 +122,31 @@ ColourLut::LookUpRowFn LookUpRowFor(int n, bool marker) {
 
 }  // namespace
 
-std::unique_ptr<ColourLut> ColourLut::Open(std::string_view path, int n, bool whiteAndOff, std::int32_t* status) {
+Result<std::unique_ptr<ColourLut>> ColourLut::Open(std::string_view path, int n, bool whiteAndOff) {
   std::unique_ptr<ColourLut> lut(new (std::nothrow) ColourLut);
-  if (!lut) {
-    *status = Code(ColourCode::NoMemoryLut);
-    return nullptr;
-  }
+  if (!lut) return ColourCode::NoMemoryLut;
   lut->whiteAndOff_ = whiteAndOff;
   lut->channels_ = n;
   lut->lookUp_ = LookUpFor(n);
   lut->rowPlain_ = LookUpRowFor(n, false);
   lut->rowMarker_ = LookUpRowFor(n, true);
   TableFile file;
-  if (!file.Open(path)) {
-    *status = Code(ColourCode::LutCannotOpen);
-    return nullptr;
-  }
+  if (!file.Open(path)) return ColourCode::LutCannotOpen;
   std::uint8_t header[kTableHeaderSize] = {};
   if (lut->lookUp_ == nullptr || file.Read(header, sizeof header) != sizeof header ||
-      !HeaderNameIs(header, "Quodrini LUT File") || ReadLe32(header + 32) != n - 2) {
-    *status = Code(ColourCode::LutBadHeader);
-    return nullptr;
-  }
+      !HeaderNameIs(header, "Quodrini LUT File") || ReadLe32(header + 32) != n - 2)
+    return ColourCode::LutBadHeader;
   lut->headerValue_ = ReadLe32(header + 36);
   const std::size_t values = std::size_t(n) * kGridNodes;
   lut->grid_.reset(new (std::nothrow) std::uint16_t[values]);
   std::unique_ptr<std::uint8_t[]> bytes(new (std::nothrow) std::uint8_t[values * 2]);
-  if (!lut->grid_ || !bytes) {
-    *status = Code(ColourCode::NoMemoryGrid);
-    return nullptr;
-  }
-  if (file.Read(bytes.get(), values * 2) != values * 2) {
-    *status = Code(ColourCode::GridShort);
-    return nullptr;
-  }
+  if (!lut->grid_ || !bytes) return ColourCode::NoMemoryGrid;
+  if (file.Read(bytes.get(), values * 2) != values * 2) return ColourCode::GridShort;
   for (std::size_t v = 0; v < values; ++v) {
     lut->grid_[v] = ReadLe16(&bytes[v * 2]);
     // Every later stage indexes its curves by these amounts.
-    if (lut->grid_[v] > 4080) {
-      *status = Code(ColourCode::LutBadHeader);
-      return nullptr;
-    }
+    if (lut->grid_[v] > 4080) return ColourCode::LutBadHeader;
   }
-  *status = 0;
   return lut;
 }
 
@@ -199,26 +181,25 @@ bool ColourLut::Resample(Map map) {
   return true;
 }
 
-std::int32_t ColourLut::ApplyImprove(const std::uint16_t (&curve)[256]) {
-  if (!grid_) return Code(ColourCode::ImproveInvalidLut);
+Status ColourLut::ApplyImprove(const std::uint16_t (&curve)[256]) {
+  if (!grid_) return ColourCode::ImproveInvalidLut;
   for (int x = 0; x < 256; ++x)
-    if (curve[x] > 1023) return Code(ColourCode::ImproveInvalidLut);
+    if (curve[x] > 1023) return ColourCode::ImproveInvalidLut;
   const bool ok = Resample([&](int i, int j, int k, int rgb[3]) {
     rgb[0] = curve[NodeCoordinate(i)] >> 2;
     rgb[1] = curve[NodeCoordinate(j)] >> 2;
     rgb[2] = curve[NodeCoordinate(k)] >> 2;
   });
-  if (!ok) return Code(ColourCode::ImproveInvalidLut);
+  if (!ok) return ColourCode::ImproveInvalidLut;
   std::memcpy(improve_, curve, sizeof improve_);
-  return 0;
+  return Status::Ok();
 }
 
-std::int32_t ColourLut::ApplyChroma(int level, std::string_view chromaPath) {
-  if (level < 0 || level > 40 || !grid_) return Code(ColourCode::ChromaLevel);
-  if (level == 0) return 0;
+Status ColourLut::ApplyChroma(int level, std::string_view chromaPath) {
+  if (level < 0 || level > 40 || !grid_) return ColourCode::ChromaLevel;
+  if (level == 0) return Status::Ok();
   auto file = std::make_unique<ChromaFile>();
-  const std::int32_t rc = ReadChromaFile(chromaPath, file.get());
-  if (rc != 0) return rc;
+  if (Status rc = ReadChromaFile(chromaPath, *file); !rc.ok()) return rc;
   const ChromaCurve curve = BuildChromaCurve(*file, level);
   const ChromaCurve first = BuildChromaCurve(*file, 15);
   // A node coordinate of 255 stays at full scale; the rest come back on the 0..1,020 scale.
@@ -235,7 +216,8 @@ std::int32_t ColourLut::ApplyChroma(int level, std::string_view chromaPath) {
     AdjustChroma(in[0], in[1], in[2], curve, v);
     finish(x, v, rgb);
   });
-  return ok ? 0 : Code(ColourCode::ChromaLevel);
+  if (!ok) return ColourCode::ChromaLevel;
+  return Status::Ok();
 }
 
 void ToneNodes(int level, int out[17]) {
@@ -254,17 +236,17 @@ void ToneCurve(int level, std::uint16_t out[256]) {
   }
 }
 
-std::int32_t ColourLut::ApplyTone(int level) {
-  if (level < 1 || level > 40 || !grid_) return Code(ColourCode::ToneLevel);
+Status ColourLut::ApplyTone(int level) {
+  if (level < 1 || level > 40 || !grid_) return ColourCode::ToneLevel;
   int nodes[17];
   ToneNodes(level, nodes);
   std::uint16_t curve[256];
   ToneCurve(level, curve);
   const bool ok =
       Resample([&](int i, int j, int k, int rgb[3]) { rgb[0] = nodes[i], rgb[1] = nodes[j], rgb[2] = nodes[k]; });
-  if (!ok) return Code(ColourCode::ToneLevel);
+  if (!ok) return ColourCode::ToneLevel;
   std::memcpy(tone_, curve, sizeof tone_);
-  return 0;
+  return Status::Ok();
 }
 
 }  // namespace kq::raster

@@ -10,6 +10,7 @@
 
 #include "colour/chroma.h"
 #include "colour/colour_tables.h"
+#include "result.h"
 
 namespace kq::raster {
 
@@ -32,7 +33,6 @@ enum class ColourCode : std::int32_t {
   CloseInvalid = -901,
   ConvertInvalid = -902,
 };
-constexpr std::int32_t Code(ColourCode c) { return static_cast<std::int32_t>(c); }
 
 constexpr int kGridNodes = 17 * 17 * 17;
 constexpr int kMaxChannels = 7;
@@ -40,9 +40,8 @@ constexpr int kMaxChannels = 7;
 class ColourLut {
  public:
   // Reads the table at path for n channels (4..7): the header's table kind must be n - 2.
-  // Returns null with *status -700..-704; grid values above 4,080 (outside the sample range)
-  // are refused with -704.
-  static std::unique_ptr<ColourLut> Open(std::string_view path, int channels, bool whiteAndOff, std::int32_t* status);
+  // -700..-704; grid values above 4,080 (outside the sample range) are refused with -704.
+  static Result<std::unique_ptr<ColourLut>> Open(std::string_view path, int channels, bool whiteAndOff);
   // A table from grid values in memory (n x 4,913 values, node (i, j, k) at ((i*17+j)*17+k)*n).
   static std::unique_ptr<ColourLut> FromGrid(const std::uint16_t* grid, int channels, bool whiteAndOff);
 
@@ -56,9 +55,9 @@ class ColourLut {
   }
 
   // Adjustments at open; each rebuilds the whole grid.
-  std::int32_t ApplyImprove(const std::uint16_t (&curve)[256]);      // -708
-  std::int32_t ApplyChroma(int level, std::string_view chromaPath);  // -711..-714
-  std::int32_t ApplyTone(int level);                                 // -716
+  Status ApplyImprove(const std::uint16_t (&curve)[256]);      // -708
+  Status ApplyChroma(int level, std::string_view chromaPath);  // -711..-714
+  Status ApplyTone(int level);                                 // -716
 
   int channels() const { return channels_; }
   std::int32_t headerValue() const { return headerValue_; }

@@ -63,10 +63,7 @@ InkSettings InkSettingsFrom(const QDImgProcessParam& p) {
 
 Result<std::unique_ptr<ColourConverter>> OpenColourConverter(const QDImgProcessParam& param,
                                                              const QDPlatenParam& platen, int channels) {
-  std::int32_t status = 0;
-  auto cc = ColourConverter::Open(ColourSettingsFrom(param, platen), channels, &status);
-  if (!cc) return Result<std::unique_ptr<ColourConverter>>::FromCode(status);
-  return cc;
+  return ColourConverter::Open(ColourSettingsFrom(param, platen), channels);
 }
 
 Status CloseColourConverter(std::unique_ptr<ColourConverter> converter) {
@@ -75,27 +72,24 @@ Status CloseColourConverter(std::unique_ptr<ColourConverter> converter) {
 }
 
 Result<std::unique_ptr<InkGenerator>> OpenInkGenerator(const QDImgProcessParam& param, int colourPlanes, int width) {
-  std::int32_t status = 0;
-  auto g = InkGenerator::Open(InkSettingsFrom(param), colourPlanes, width, &status);
-  if (!g) return Result<std::unique_ptr<InkGenerator>>::FromCode(status);
-  return g;
+  return InkGenerator::Open(InkSettingsFrom(param), colourPlanes, width);
 }
 
 Status ConvertColourRow(const ColourConverter* converter, const std::uint8_t* rgb, const std::uint8_t* alpha,
                         const std::uint8_t* special, int count, RasterRow& row, int first, int rowNumber,
-                        std::int32_t simple, const InkGenerator* inks, int worker) {
+                        std::int32_t simple, const InkGenerator* inks, int worker, ColourScratch* scratch) {
   if (converter == nullptr || !row.wide() || row.planes() > 8) return ColourCode::ConvertInvalid;
   PlaneRow planes;
   planes.planes = row.planes();
   planes.samples = row.samplesPerPlane();
   for (int p = 0; p < row.planes(); ++p) planes.plane[p] = row.Samples(p);
-  return Status::FromCode(
-      converter->ConvertRow(rgb, alpha, special, count, planes, first, rowNumber, simple != 0, inks, worker));
+  return converter->ConvertRow(rgb, alpha, special, count, planes, first, rowNumber, simple != 0, inks, worker,
+                               scratch);
 }
 
 Status FilterColourRow(InkGenerator* inks, int worker, const std::uint8_t* rgb, int count) {
   if (inks == nullptr) return InkCode::FilterInvalidHook;
-  return Status::FromCode(inks->FilterRow(worker, rgb, count));
+  return inks->FilterRow(worker, rgb, count);
 }
 
 Status FillColourRowFromPlaneFile(const InkGenerator* inks, const std::uint8_t* fileRow, int count, RasterRow& row,
@@ -106,9 +100,9 @@ Status FillColourRowFromPlaneFile(const InkGenerator* inks, const std::uint8_t* 
   planes.samples = row.samplesPerPlane();
   for (int p = 0; p < row.planes(); ++p) planes.plane[p] = row.Samples(p);
   bool blank = false;
-  const std::int32_t rc = inks->FillFromPlaneFile(fileRow, count, planes, offset, &blank);
-  if (rc == 0) row.blank = blank;
-  return Status::FromCode(rc);
+  const Status rc = inks->FillFromPlaneFile(fileRow, count, planes, offset, &blank);
+  if (rc.ok()) row.blank = blank;
+  return rc;
 }
 
 }  // namespace kq::raster

@@ -2,8 +2,9 @@
 // page's parameter blocks, rows taken from a RowSet.
 //
 // Both objects are built once at page open and are read-only afterwards (the ink generator's
-// per-worker row copies and the white table's colour cache aside, which are safe for the four
-// colour workers by construction). Worker numbers run 0..3.
+// per-worker row copies aside, which each worker writes only through its own FilterColourRow);
+// each colour worker's memo is a ColourScratch of its own, passed with its rows. Worker numbers
+// run 0..3.
 #pragma once
 
 #include <cstdint>
@@ -33,11 +34,11 @@ Status CloseColourConverter(std::unique_ptr<ColourConverter> converter);
 Result<std::unique_ptr<InkGenerator>> OpenInkGenerator(const QDImgProcessParam& param, int colourPlanes, int width);
 
 // Converts count pixels into a 16-bit row of a RowSet at sample first and runs the ink stage
-// on it. -902 for a missing converter or a row that does not fit; otherwise the codes of the
-// table (-719) and ink stages.
+// on it, with the worker's scratch (or none). -902 for a missing converter or a row that does
+// not fit; otherwise the codes of the table (-719) and ink stages.
 Status ConvertColourRow(const ColourConverter* converter, const std::uint8_t* rgb, const std::uint8_t* alpha,
                         const std::uint8_t* special, int count, RasterRow& row, int first, int rowNumber,
-                        std::int32_t simple, const InkGenerator* inks, int worker);
+                        std::int32_t simple, const InkGenerator* inks, int worker, ColourScratch* scratch = nullptr);
 
 // The row hook before conversion: the ink generator keeps the worker's RGB row for the
 // transparent-colour rules. -543 for a missing generator or a bad worker number.

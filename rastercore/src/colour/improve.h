@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "colour/calibration.h"
+#include "result.h"
 
 namespace kq::raster {
 
@@ -15,14 +16,13 @@ struct ImproveCurve {
   Curve256 curve;
 };
 
-// Reads the file at path and blends its curves for level. Returns the curve, or null with
-// *status -501 (cannot open), -502 (wrong header, or a curve value above 1,023, which would
-// leave the byte range once divided by 4) or -503 (short read).
-std::unique_ptr<const ImproveCurve> OpenImproveCurve(std::string_view path, int level, std::int32_t* status);
+// Reads the file at path and blends its curves for level: -501 (cannot open), -502 (wrong header,
+// or a curve value above 1,023, which would leave the byte range once divided by 4), -503 (short
+// read) or -505 (no memory).
+Result<std::unique_ptr<const ImproveCurve>> OpenImproveCurve(std::string_view path, int level);
 
 // Maps each of the three bytes of count pixels through the curve into three 16-bit values.
-// Returns 0, or -504 for a missing curve or buffer.
-std::int32_t ApplyImproveCurve(const ImproveCurve* curve, const std::uint8_t* rgb, std::uint16_t* out,
-                               std::size_t count);
+// -504 for a missing curve or buffer.
+Status ApplyImproveCurve(const ImproveCurve* curve, const std::uint8_t* rgb, std::uint16_t* out, std::size_t count);
 
 }  // namespace kq::raster

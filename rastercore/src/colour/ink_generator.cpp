@@ -1,7 +1,6 @@
 #include "colour/ink_generator.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <new>
@@ -21,15 +20,10 @@ std::int64_t Distance2(const std::uint8_t* p, const int (&c)[3]) {
 
 }  // namespace
 
-std::unique_ptr<InkGenerator> InkGenerator::Open(const InkSettings& s, int colourPlanes, int width,
-                                                 std::int32_t* status) {
+Result<std::unique_ptr<InkGenerator>> InkGenerator::Open(const InkSettings& s, int colourPlanes, int width) {
   std::unique_ptr<InkGenerator> g(new (std::nothrow) InkGenerator);
-  if (!g || width < 0 || (colourPlanes != 4 && colourPlanes != 6)) {
-    *status = Code(g ? InkCode::InvalidCurves : InkCode::NoMemoryGenerator);
-    return nullptr;
-  }
-  static std::atomic<std::uint64_t> serials{0};
-  g->serial_ = ++serials;
+  if (!g) return InkCode::NoMemoryGenerator;
+  if (width < 0 || (colourPlanes != 4 && colourPlanes != 6)) return InkCode::InvalidCurves;
   g->colourPlanes_ = colourPlanes;
   g->white_ = s.whiteInkUsed;
   g->totalPlanes_ = colourPlanes + (s.whiteInkUsed ? 1 : 0);
@@ -41,18 +35,12 @@ std::unique_ptr<InkGenerator> InkGenerator::Open(const InkSettings& s, int colou
 
   // 1. Calibration curves.
   auto file = std::make_unique<CalibrationFile>();
-  std::int32_t rc = ReadCalibrationFile(s.calibrationPath, s.whiteInkUsed, file.get());
-  if (rc != 0) {
-    *status = rc;
-    return nullptr;
-  }
+  if (Status rc = ReadCalibrationFile(s.calibrationPath, s.whiteInkUsed, *file); !rc.ok())
+    return Result<std::unique_ptr<InkGenerator>>::FromCode(rc.code());
   // 2. Density adjustments through the gamma file.
   GammaFile gamma;
-  rc = ReadGammaFile(s.driverFolder + "KQV6PT.qdcb", &gamma);
-  if (rc != 0) {
-    *status = rc;
-    return nullptr;
-  }
+  if (Status rc = ReadGammaFile(s.driverFolder + "KQV6PT.qdcb", gamma); !rc.ok())
+    return Result<std::unique_ptr<InkGenerator>>::FromCode(rc.code());
   for (int slot = 0; slot < 6; ++slot) {
     // An adjustment outside -5..+5 has no line of its own; the nearest one applies.
     const int a = std::clamp(s.adjust[slot], -5, 5);
@@ -78,16 +66,11 @@ std::unique_ptr<InkGenerator> InkGenerator::Open(const InkSettings& s, int colou
     }
   }
   // 5. Ink limit.
-  if (s.inkLimitResult < 0 || s.inkLimitResult > 400 || !(s.inkLevelResult >= 1.0f && s.inkLevelResult <= 1000.0f)) {
-    *status = Code(InkCode::LimitOutOfRange);
-    return nullptr;
-  }
+  if (s.inkLimitResult < 0 || s.inkLimitResult > 400 || !(s.inkLevelResult >= 1.0f && s.inkLevelResult <= 1000.0f))
+    return InkCode::LimitOutOfRange;
   g->limit_ = s.inkLimitResult * 65280 / 100;
   g->gamma_ = s.inkLevelResult;
-  if (!s.whiteInkUsed) {
-    *status = 0;
-    return g;
-  }
+  if (!s.whiteInkUsed) return g;
   // 6. Transparent colour.
   g->transparency_ = s.transparentColourOn;
   for (int c = 0; c < 3; ++c) g->transparentRgb_[c] = s.transparentRgb[c];
@@ -99,21 +82,15 @@ std::unique_ptr<InkGenerator> InkGenerator::Open(const InkSettings& s, int colou
   try {
     for (auto& r : g->workerRow_) r.assign(static_cast<std::size_t>(width) * 3, 0);
   } catch (const std::bad_alloc&) {
-    *status = Code(InkCode::FilterNoMemoryRow);
-    return nullptr;
+    return InkCode::FilterNoMemoryRow;
   }
   // 7. White table.
   if (s.whiteUnits > 0) {
     const std::string name = WhiteTable::FileName(s.highlight, s.resolutionXCode, s.optionFlagB);
-    if (name.empty()) {
-      *status = Code(InkCode::WhiteTableCannotOpen);
-      return nullptr;
-    }
-    g->whiteTable_ = WhiteTable::Open(s.driverFolder + name, &rc);
-    if (!g->whiteTable_) {
-      *status = rc;
-      return nullptr;
-    }
+    if (name.empty()) return InkCode::WhiteTableCannotOpen;
+    auto table = WhiteTable::Open(s.driverFolder + name);
+    if (!table.ok()) return Result<std::unique_ptr<InkGenerator>>::FromCode(table.code());
+    g->whiteTable_ = std::move(table.value());
   }
   // 8. White ratio, cap and floor.
   g->ratio_ = s.whiteRowAmount != 0 ? static_cast<double>(s.whiteAmount) / s.whiteRowAmount : 0.0;
@@ -125,16 +102,15 @@ std::unique_ptr<InkGenerator> InkGenerator::Open(const InkSettings& s, int colou
   }
   g->cap_ = static_cast<std::uint16_t>(std::clamp(cap, 0, 65535));
   g->floor_ = static_cast<std::uint16_t>(std::clamp(floor, 0, 65535));
-  *status = 0;
   return g;
 }
 
-std::int32_t InkGenerator::FilterRow(int worker, const std::uint8_t* rgb, int count) {
-  if (!white_) return 0;
+Status InkGenerator::FilterRow(int worker, const std::uint8_t* rgb, int count) {
+  if (!white_) return Status::Ok();
   if (worker < 0 || worker >= kColourWorkers || rgb == nullptr || count < 0 || count > width_)
-    return Code(InkCode::FilterInvalidHook);
+    return InkCode::FilterInvalidHook;
   std::copy(rgb, rgb + std::size_t(count) * 3, workerRow_[worker].begin());
-  return 0;
+  return Status::Ok();
 }
 
 void InkGenerator::ApplyColourCurves(PlaneRow& row, int first, int count) const {
@@ -212,36 +188,35 @@ void InkGenerator::LimitInk(PlaneRow& row, int first, int count) const {
   }
 }
 
-std::int32_t InkGenerator::GenerateInks(PlaneRow& row, int first, int count, const std::uint8_t* mask,
-                                        bool skipLimit) const {
+Status InkGenerator::GenerateInks(PlaneRow& row, int first, int count, const std::uint8_t* mask, bool skipLimit) const {
   if (first < 0 || count < 0 || first + count > row.samples || row.planes < colourPlanes_)
-    return Code(InkCode::InvalidGeneratorRow);
+    return InkCode::InvalidGeneratorRow;
   ApplyColourCurves(row, first, count);
   if (mask != nullptr) ApplyMask(row, first, count, mask, false);
   if (!skipLimit) LimitInk(row, first, count);
-  return 0;
+  return Status::Ok();
 }
 
-std::int32_t InkGenerator::GenerateInksWhite(const std::uint8_t* rgb, PlaneRow& row, int first, int count,
-                                             const std::uint8_t* mask, bool skipLimit, int worker, int keptFrom) const {
-  if (!white_) return Code(InkCode::InvalidGeneratorWhite);
+Status InkGenerator::GenerateInksWhite(const std::uint8_t* rgb, PlaneRow& row, int first, int count,
+                                       const std::uint8_t* mask, bool skipLimit, int worker, int keptFrom) const {
+  if (!white_) return InkCode::InvalidGeneratorWhite;
   if (first < 0 || count < 0 || first + count > row.samples || row.planes < totalPlanes_ || rgb == nullptr)
-    return Code(InkCode::InvalidGeneratorWhite);
-  if (worker < 0 || worker >= kColourWorkers) return Code(InkCode::FilterInvalidRowRule);
-  if (keptFrom < 0 || count > width_ - keptFrom) return Code(InkCode::FilterInvalidRowRule);
+    return InkCode::InvalidGeneratorWhite;
+  if (worker < 0 || worker >= kColourWorkers) return InkCode::FilterInvalidRowRule;
+  if (keptFrom < 0 || count > width_ - keptFrom) return InkCode::FilterInvalidRowRule;
   WhiteRows(rgb, workerRow_[worker].data() + 3 * static_cast<std::size_t>(keptFrom), row, first, count, mask,
             skipLimit);
-  return 0;
+  return Status::Ok();
 }
 
-std::int32_t InkGenerator::GenerateInksWhiteKept(const std::uint8_t* rgb, const std::uint8_t* kept, PlaneRow& row,
-                                                 int first, int count, const std::uint8_t* mask, bool skipLimit) const {
-  if (!white_) return Code(InkCode::InvalidGeneratorWhite);
+Status InkGenerator::GenerateInksWhiteKept(const std::uint8_t* rgb, const std::uint8_t* kept, PlaneRow& row, int first,
+                                           int count, const std::uint8_t* mask, bool skipLimit) const {
+  if (!white_) return InkCode::InvalidGeneratorWhite;
   if (first < 0 || count < 0 || first + count > row.samples || row.planes < totalPlanes_ || rgb == nullptr ||
       kept == nullptr)
-    return Code(InkCode::InvalidGeneratorWhite);
+    return InkCode::InvalidGeneratorWhite;
   WhiteRows(rgb, kept, row, first, count, mask, skipLimit);
-  return 0;
+  return Status::Ok();
 }
 
 void InkGenerator::WhiteRows(const std::uint8_t* rgb, const std::uint8_t* kept, PlaneRow& row, int first, int count,
@@ -319,13 +294,13 @@ void InkGenerator::WhiteRows(const std::uint8_t* rgb, const std::uint8_t* kept, 
   if (!skipLimit) LimitInk(row, first, count);
 }
 
-std::int32_t InkGenerator::FillFromPlaneFile(const std::uint8_t* fileRow, int count, PlaneRow& row, int offset,
-                                             bool* blank) const {
+Status InkGenerator::FillFromPlaneFile(const std::uint8_t* fileRow, int count, PlaneRow& row, int offset,
+                                       bool* blank) const {
   if (row.planes < colourPlanes_ || count < 0 || offset < 0 || offset + count > row.samples)
-    return Code(InkCode::InvalidGeneratorPlaneFile);
+    return InkCode::InvalidGeneratorPlaneFile;
   for (int p = 0; p < row.planes; ++p) std::fill(row.plane[p], row.plane[p] + row.samples, 0);
   *blank = fileRow == nullptr;
-  if (fileRow == nullptr) return 0;
+  if (fileRow == nullptr) return Status::Ok();
   constexpr int kOrder[4] = {kSlotC, kSlotM, kSlotY, kSlotK};
   for (int x = 0; x < count; ++x)
     for (int b = 0; b < 4; ++b) {
@@ -333,7 +308,7 @@ std::int32_t InkGenerator::FillFromPlaneFile(const std::uint8_t* fileRow, int co
       row.plane[kOrder[b]][offset + x] =
           curveOption_ != 0 ? curves_.slot[kOrder[b]][amount * 16] : static_cast<std::uint16_t>(amount * 256);
     }
-  return 0;
+  return Status::Ok();
 }
 
 }  // namespace kq::raster

@@ -10,6 +10,7 @@
 
 #include "colour/calibration.h"
 #include "colour/white_table.h"
+#include "result.h"
 
 namespace kq::raster {
 
@@ -52,41 +53,38 @@ constexpr int kColourWorkers = 4;
 
 class InkGenerator {
  public:
-  // Opens the generator for a page. Returns null with *status: the calibration, gamma, limiter
-  // and white-table codes (-102..-105, -124, -540, -541, -550, -553) or -67 for no memory.
-  static std::unique_ptr<InkGenerator> Open(const InkSettings& settings, int colourPlanes, int width,
-                                            std::int32_t* status);
+  // Opens the generator for a page: the calibration, gamma, limiter and white-table codes
+  // (-100, -102..-105, -124, -540, -550, -553) or -67 for no memory.
+  static Result<std::unique_ptr<InkGenerator>> Open(const InkSettings& settings, int colourPlanes, int width);
 
   // Keeps a copy of a worker's RGB row (count pixels, 3 bytes each, at most the page width) for
   // the transparent-colour rules of its next GenerateInksWhite call. No-op without white; -543
   // for a bad worker number or row.
-  std::int32_t FilterRow(int worker, const std::uint8_t* rgb, int count);
+  Status FilterRow(int worker, const std::uint8_t* rgb, int count);
 
   // The row after colour conversion, without white: curves, mask (one byte a pixel, may be
   // null), ink limit unless skipped. Thread-safe for different rows.
-  std::int32_t GenerateInks(PlaneRow& row, int first, int count, const std::uint8_t* mask, bool skipLimit) const;
+  Status GenerateInks(PlaneRow& row, int first, int count, const std::uint8_t* mask, bool skipLimit) const;
 
   // The same with a white plane: rgb is the converted row's input; worker picks the copy kept
   // by FilterRow, whose pixel keptFrom goes with the call's first pixel (a row may be handed on
   // a stretch at a time). Thread-safe for different workers.
-  std::int32_t GenerateInksWhite(const std::uint8_t* rgb, PlaneRow& row, int first, int count, const std::uint8_t* mask,
-                                 bool skipLimit, int worker, int keptFrom = 0) const;
+  Status GenerateInksWhite(const std::uint8_t* rgb, PlaneRow& row, int first, int count, const std::uint8_t* mask,
+                           bool skipLimit, int worker, int keptFrom = 0) const;
   // As GenerateInksWhite with the kept row given: kept holds the count pixels that the filter
   // kept for these, as FilterRow would have them.
-  std::int32_t GenerateInksWhiteKept(const std::uint8_t* rgb, const std::uint8_t* kept, PlaneRow& row, int first,
-                                     int count, const std::uint8_t* mask, bool skipLimit) const;
+  Status GenerateInksWhiteKept(const std::uint8_t* rgb, const std::uint8_t* kept, PlaneRow& row, int first, int count,
+                               const std::uint8_t* mask, bool skipLimit) const;
   // The row a worker's last FilterRow kept (page width pixels of 3 bytes); null without white
   // or for a bad worker number.
   const std::uint8_t* KeptRow(int worker) const {
     return white_ && worker >= 0 && worker < kColourWorkers ? workerRow_[worker].data() : nullptr;
   }
   int width() const { return width_; }
-  // Tells generators apart: no two generators of the process have the same number.
-  std::uint64_t serial() const { return serial_; }
 
   // Developer replay: fills the row from a plane-file row of four bytes a pixel (C, M, Y, K), or
-  // clears it and reports it blank when fileRow is null. Returns 0 or -66.
-  std::int32_t FillFromPlaneFile(const std::uint8_t* fileRow, int count, PlaneRow& row, int offset, bool* blank) const;
+  // clears it and reports it blank when fileRow is null. -66 for a row that does not fit.
+  Status FillFromPlaneFile(const std::uint8_t* fileRow, int count, PlaneRow& row, int offset, bool* blank) const;
 
   const CalibrationCurves& curves() const { return curves_; }
   int colourPlanes() const { return colourPlanes_; }
@@ -109,7 +107,6 @@ class InkGenerator {
                  const std::uint8_t* mask, bool skipLimit) const;
 
   CalibrationCurves curves_;
-  std::uint64_t serial_ = 0;
   int colourPlanes_ = 4;
   int totalPlanes_ = 4;
   int width_ = 0;

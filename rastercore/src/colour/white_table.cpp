@@ -17,18 +17,12 @@ std::string WhiteTable::FileName(int h, int resolutionXCode, int optionFlagB) {
   return stem + std::to_string(n);
 }
 
-std::unique_ptr<WhiteTable> WhiteTable::Open(std::string_view path, std::int32_t* status) {
+Result<std::unique_ptr<WhiteTable>> WhiteTable::Open(std::string_view path) {
   TableFile file;
-  if (!file.Open(path)) {
-    *status = Code(InkCode::WhiteTableCannotOpen);
-    return nullptr;
-  }
+  if (!file.Open(path)) return InkCode::WhiteTableCannotOpen;
   std::unique_ptr<WhiteTable> table(new (std::nothrow) WhiteTable);
   if (table) table->chromatic_.reset(new (std::nothrow) std::uint8_t[256 * kHues]);
-  if (!table || !table->chromatic_) {
-    *status = Code(InkCode::WhiteTableNoMemory);
-    return nullptr;
-  }
+  if (!table || !table->chromatic_) return InkCode::WhiteTableNoMemory;
   std::string line;
   bool tooLong = false;
   file.ReadLine(&line, 4096, &tooLong);  // the title line
@@ -47,7 +41,6 @@ std::unique_ptr<WhiteTable> WhiteTable::Open(std::string_view path, std::int32_t
     for (int h = 0; h < kHues; ++h)
       table->chromatic_[static_cast<std::size_t>(L * kHues + h)] = table->Chromatic(at, h);
   }
-  *status = 0;
   return table;
 }
 

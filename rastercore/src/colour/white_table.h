@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "result.h"
+
 namespace kq::raster {
 
 class WhiteTable {
@@ -17,9 +19,9 @@ class WhiteTable {
 
   // Reads a white table file: the first line is skipped, then up to 64 lines of 14 comma-separated
   // integers. Values outside 0..255 are clamped (the file format has no other error); a line
-  // that holds no number list is skipped, missing numbers count as 0. Returns null with *status
-  // -553 (cannot open) or -550 (no memory for the colour cache).
-  static std::unique_ptr<WhiteTable> Open(std::string_view path, std::int32_t* status);
+  // that holds no number list is skipped, missing numbers count as 0. -553 (cannot open) or -550
+  // (no memory for the colour cache).
+  static Result<std::unique_ptr<WhiteTable>> Open(std::string_view path);
 
   // The file name for a highlight setting (1..13); empty when the setting names no table.
   static std::string FileName(int highlight, int resolutionXCode, int optionFlagB);

@@ -1,6 +1,7 @@
 #include "ed_engine.h"
 
 #include <algorithm>
+#include <limits>
 #include <new>
 
 #include "diffusion_tables.h"
@@ -15,6 +16,10 @@ constexpr int kStart[3] = {6, 8, 7};
 constexpr int kUp[3] = {1, -2, 1};
 constexpr int kUp2[3] = {2, -1, -1};
 constexpr int kNextRing[3] = {1, 2, 0};
+
+// a or b by a condition that no branch predictor foresees (a diffusion step's outcomes follow
+// its error): the compiler is asked for a conditional move.
+inline int Pick(bool c, int a, int b) { return __builtin_expect_with_probability(c, 1, 0.5) ? a : b; }
 
 // Table position of record k at (row, column): 0 as stored, 1 and 6 mirrored left-right, 2 and 5
 // flipped top-bottom, 3 and 4 turned by 180 degrees.
@@ -40,12 +45,13 @@ int16_t LineSeed(int k, std::size_t i) {
 
 }  // namespace
 
-std::unique_ptr<EdEngine> EdEngine::Create(Rule rule, const EdParams& params, bool doubled, int width,
-                                           int colourCount) {
+std::unique_ptr<EdEngine> EdEngine::Create(Rule rule, const EdParams& params, bool doubled, int width, int colourCount,
+                                           Kernel kernel) {
   if (width < 0) return nullptr;
   std::unique_ptr<EdEngine> engine(new (std::nothrow) EdEngine);
   if (!engine) return nullptr;
   engine->rule_ = rule;
+  engine->kernel_ = kernel;
   engine->doubled_ = doubled;
   engine->width_ = width;
   engine->colourCount_ = colourCount;
@@ -88,16 +94,187 @@ void EdEngine::Row(const RowJob& job) {
   Record& f = records_[static_cast<std::size_t>(map_[static_cast<std::size_t>(job.first)])];
   const bool twoBit = rule_ == Rule::kTwoBit || (rule_ == Rule::kMixed && job.first < colourCount_ - 1);
   const bool rtl = (f.rows & 1) != 0;
-  switch ((twoBit ? 4 : 0) + (rtl ? 2 : 0) + (doubled_ ? 1 : 0)) {
-    case 0: return RunRow<false, false, false>(job, f);
-    case 1: return RunRow<false, false, true>(job, f);
-    case 2: return RunRow<false, true, false>(job, f);
-    case 3: return RunRow<false, true, true>(job, f);
-    case 4: return RunRow<true, false, false>(job, f);
-    case 5: return RunRow<true, false, true>(job, f);
-    case 6: return RunRow<true, true, false>(job, f);
-    default: return RunRow<true, true, true>(job, f);
+  const int form = (twoBit ? 4 : 0) + (rtl ? 2 : 0) + (doubled_ ? 1 : 0);
+  if (kernel_ == Kernel::kReference) {
+    switch (form) {
+      case 0: return RunRow<false, false, false>(job, f);
+      case 1: return RunRow<false, false, true>(job, f);
+      case 2: return RunRow<false, true, false>(job, f);
+      case 3: return RunRow<false, true, true>(job, f);
+      case 4: return RunRow<true, false, false>(job, f);
+      case 5: return RunRow<true, false, true>(job, f);
+      case 6: return RunRow<true, true, false>(job, f);
+      default: return RunRow<true, true, true>(job, f);
+    }
   }
+  switch (form) {
+    case 0: return FastRow<false, false, false>(job, f);
+    case 1: return FastRow<false, false, true>(job, f);
+    case 2: return FastRow<false, true, false>(job, f);
+    case 3: return FastRow<false, true, true>(job, f);
+    case 4: return FastRow<true, false, false>(job, f);
+    case 5: return FastRow<true, false, true>(job, f);
+    case 6: return FastRow<true, true, false>(job, f);
+    default: return FastRow<true, true, true>(job, f);
+  }
+}
+
+// The production rows: the records of the range one after the other over the whole row (they
+// share only the first record's counters, which the row leaves as the reference does), each with
+// its row's 256 thresholds worked out before its first sample.
+template <bool kTwoBit, bool kRtl, bool kDoubled>
+void EdEngine::FastRow(const RowJob& job, Record& f) {
+  constexpr int kDir = kRtl ? -1 : 1;
+  constexpr int kReps = kDoubled ? 2 : 1;
+  const int last = std::min(job.last, kEdRecords - 1);
+  const int n = std::clamp(job.width, 0, width_);
+  for (int c = job.first; c <= last; ++c) {
+    Record& r = records_[static_cast<std::size_t>(map_[static_cast<std::size_t>(c)])];
+    // The filtered error of a step lies within -4,096..5,118 (an eighth of a 16-bit sum, plus a
+    // working value of at most 1,023). With every value a step takes off within this bound the
+    // error after it stays within 16 bits, and the step needs no wrapping of its own.
+    constexpr int kNoWrap = 27000;
+    bool wraps = false;
+    for (int k : {kV3, kV2, kV1, kN})
+      wraps = wraps || r.p[static_cast<std::size_t>(k)] < -kNoWrap || r.p[static_cast<std::size_t>(k)] > kNoWrap;
+    if (wraps)
+      FastPlane<kTwoBit, kRtl, kDoubled, true>(r, job.in[c], job.out[c], f, n, job.outBytes);
+    else
+      FastPlane<kTwoBit, kRtl, kDoubled, false>(r, job.in[c], job.out[c], f, n, job.outBytes);
+  }
+  f.col = (f.col + kDir * n * kReps) & 255;
+  f.row = (f.row + 1) & 255;
+  f.rows += 1;
+  f.ring = kNextRing[f.ring];
+}
+
+template <bool kTwoBit, bool kRtl, bool kDoubled, bool kWrap>
+void EdEngine::FastPlane(Record& r, const uint16_t* in, uint8_t* out, const Record& f, int n, int outBytes) const {
+  constexpr int kDir = kRtl ? -1 : 1;
+  constexpr int kReps = kDoubled ? 2 : 1;
+  constexpr int kSamplesPerByte = (kTwoBit ? 4 : 8) / kReps;
+  constexpr int kBitsPerSample = (kTwoBit ? 2 : 1) * kReps;
+  if (n <= 0) return;
+
+  // What the step compares the error with at each of the row's table positions, all eight times
+  // over (the step compares eight times its error, see below): the thresholds of the dot sizes,
+  // the point from which an empty sample's error drops, and the two second-chance limits, which a
+  // position that does not permit a second chance replaces by limits that no error is below.
+  struct Position {
+    int32_t t3, lowN, lowV1, z;
+    int32_t t2, tLow;  // two-bit rows: the middle dot's threshold, the lowest of the three
+  };
+  Position at[256];
+  const int16_t* p = r.p.data();
+  const int16_t* level = r.level.data() + f.row * 256;
+  const int16_t* permission = r.permission.data() + f.row * 256;
+  constexpr int32_t kNever = -(1 << 28);
+  const int32_t limitN = -(p[kN] / 4), limitV1 = -(p[kN] / 16);
+  for (int c = 0; c < 256; ++c) {
+    const int t = kTwoBit ? ed::TwoBitThreshold(level[c]) : ed::OneBitThreshold(level[c]);
+    const bool permitted = permission[c] < (kTwoBit ? 1 : 2);
+    at[c] = {8 * (t + p[kT3]),
+             permitted ? 8 * limitN : kNever,
+             permitted ? 8 * limitV1 : kNever,
+             8 * (t + p[kZ] - 1),
+             8 * (t + p[kT2]),
+             8 * (kTwoBit ? t + std::min({p[kT3], p[kT2], p[kT1]}) : t + p[kT3])};
+  }
+  const int v3 = p[kV3], v2 = p[kV2], v1 = p[kV1], nLimit = p[kN];
+  // The error after taking off a value, wrapped to 16 bits where the values can leave them.
+  auto less = [](int e, int value) { return kWrap ? static_cast<int16_t>(e - value) : e - value; };
+
+  const int up = kUp[f.ring];
+  const int up2 = kUp2[f.ring];
+  int16_t* cursor = r.line.data() + kStart[f.ring] + (kRtl ? 3 * (n * kReps - 1) : 0);
+  int col = f.col;
+  // The filter's neighbours move along with the cursor: the current row's last two errors and
+  // the previous row's entries behind and at the cursor stay in registers.
+  int l1 = cursor[-3 * kDir];
+  int l2 = cursor[-6 * kDir];
+  int behind = cursor[up - 3 * kDir];
+  int above = cursor[up];
+  int v = r.v;
+  uint8_t acc = r.acc;
+
+  // One step at the cursor with the working value v.
+  auto step = [&]() __attribute__((always_inline)) {
+    const int ahead = cursor[up + 3 * kDir];
+    // The step works on eight times its error plus the remainder of the filter's eighth,
+    // y = 8 x working value + the 16-bit filter sum: y / 8 (floored) is the error, and y stands
+    // against a threshold times eight as the error against the threshold. The sample's part
+    // and the neighbours other than the last error are added before that error is known.
+    int y = 8 * v + 2 * above + behind + ahead + cursor[up2] + l2 + 2 * l1;
+    // A filter sum outside 16 bits wraps: rare, and then the error itself is made eight-fold.
+    if (static_cast<unsigned>(y - 8 * v + 32768) > 65535u) [[unlikely]]
+      y = 8 * (v + (static_cast<int16_t>(y - 8 * v) >> 3));
+    const int e = y >> 3;  // within -4,096..5,118
+    const Position& q = at[col];
+    int stored;
+    int dots;
+    if (v != 0) {
+      // The value to take off: the dot sizes' value by the largest threshold reached, else the
+      // second-chance value; then the error is capped at the sample.
+      const bool second = y < q.lowN, weak = y < q.lowV1, d3 = y >= q.t3;
+      int take = Pick(weak, v1, 0);
+      take = Pick(second, nLimit, take);
+      if constexpr (kTwoBit) {
+        const bool reached = y >= q.tLow, d2 = y >= q.t2;
+        int dotTake = Pick(d2, v2, v1);
+        dotTake = Pick(d3, v3, dotTake);
+        take = Pick(reached, dotTake, take);
+        dots = (reached | second | weak) + (d2 | d3) + d3;
+      } else {
+        take = Pick(d3, v3, take);
+        dots = d3 | second | weak;
+      }
+      stored = std::min<int>(less(e, take), v);
+    } else {
+      stored = Pick(y >= q.z, less(e + 1, nLimit), e + 1);
+      dots = 0;
+    }
+    if constexpr (kTwoBit)
+      acc = kRtl ? static_cast<uint8_t>(acc / 4 + 64 * dots) : static_cast<uint8_t>(acc * 4 + dots);
+    else
+      acc = kRtl ? static_cast<uint8_t>(acc / 2 + 128 * dots) : static_cast<uint8_t>(acc * 2 + dots);
+    *cursor = static_cast<int16_t>(stored);
+    l2 = l1;
+    l1 = static_cast<int16_t>(stored);
+    behind = above;
+    above = ahead;
+    cursor += 3 * kDir;
+    col = (col + kDir) & 255;
+  };
+  auto sample = [&](int x) __attribute__((always_inline)) {
+    v = InputScaleRule(std::min<uint32_t>(in[x], kFullSample));
+    step();
+    if constexpr (kDoubled) step();
+  };
+
+  // Every dot goes to byte x / D in both directions; a partial byte holds its dots from the top.
+  const int whole = n / kSamplesPerByte;
+  const int partial = n % kSamplesPerByte;
+  if constexpr (kRtl) {
+    if (partial != 0) {
+      for (int x = n - 1; x >= whole * kSamplesPerByte; --x) sample(x);
+      if (whole < outBytes) out[whole] = static_cast<uint8_t>(acc & (0xFF00u >> (partial * kBitsPerSample)));
+    }
+    for (int b = whole - 1; b >= 0; --b) {
+      for (int j = kSamplesPerByte - 1; j >= 0; --j) sample(b * kSamplesPerByte + j);
+      if (b < outBytes) out[b] = acc;
+    }
+  } else {
+    for (int b = 0; b < whole; ++b) {
+      for (int j = 0; j < kSamplesPerByte; ++j) sample(b * kSamplesPerByte + j);
+      if (b < outBytes) out[b] = acc;
+    }
+    if (partial != 0) {
+      for (int x = whole * kSamplesPerByte; x < n; ++x) sample(x);
+      if (whole < outBytes) out[whole] = static_cast<uint8_t>((acc << (8 - partial * kBitsPerSample)) & 0xFF);
+    }
+  }
+  r.v = static_cast<int16_t>(v);
+  r.acc = acc;
 }
 
 template <bool kTwoBit, bool kRtl, bool kDoubled>

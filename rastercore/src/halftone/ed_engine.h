@@ -26,8 +26,13 @@ class EdEngine final : public Engine {
     kMixed,   // type 5: two-bit for ranges that start below the last colour plane, else one-bit
   };
 
+  // How rows are made: kFast (what pages use) gives exactly the dots, errors and record state of
+  // kReference, the rules applied one position at a time, kept so that tests can compare them.
+  enum class Kernel { kFast, kReference };
+
   // Null when memory runs out or the width is negative.
-  static std::unique_ptr<EdEngine> Create(Rule rule, const EdParams& params, bool doubled, int width, int colourCount);
+  static std::unique_ptr<EdEngine> Create(Rule rule, const EdParams& params, bool doubled, int width, int colourCount,
+                                          Kernel kernel = Kernel::kFast);
 
   void Row(const RowJob& job) override;
   // Ring and rows done of every record back to 0; lines, table positions and parameters stay.
@@ -54,8 +59,14 @@ class EdEngine final : public Engine {
   EdEngine() = default;
   template <bool kTwoBit, bool kRtl, bool kDoubled>
   void RunRow(const RowJob& job, Record& f);
+  template <bool kTwoBit, bool kRtl, bool kDoubled>
+  void FastRow(const RowJob& job, Record& f);
+  // The plane row of one record in the range: its dots into out, its errors into its line.
+  template <bool kTwoBit, bool kRtl, bool kDoubled, bool kWrap>
+  void FastPlane(Record& r, const uint16_t* in, uint8_t* out, const Record& f, int n, int outBytes) const;
 
   Rule rule_ = Rule::kOneBit;
+  Kernel kernel_ = Kernel::kFast;
   bool doubled_ = false;
   int width_ = 0;
   int colourCount_ = 0;

@@ -9,7 +9,7 @@
 #include "halftone/ed_params.h"
 #include "halftone/rt_engine.h"
 #include "halftone/simple_engines.h"
-#include "page.h"
+#include "handle.h"
 
 namespace kq::raster {
 namespace {
@@ -45,16 +45,9 @@ std::unique_ptr<Engine> MakeEngine(const HalftonerSetup& s) {
 
 }  // namespace
 
-Halftoner* OpenHalftoner(const HalftonerSetup& setup, std::int32_t* status) {
-  auto set = [status](HalftoneCode code) {
-    if (status != nullptr) *status = static_cast<std::int32_t>(code);
-  };
-  if (status != nullptr) *status = 0;
+Result<std::unique_ptr<Halftoner>> OpenHalftoner(const HalftonerSetup& setup) {
   std::unique_ptr<Halftoner> h(new (std::nothrow) Halftoner);
-  if (!h) {
-    set(HalftoneCode::NoMemory);
-    return kNoHalftoner;
-  }
+  if (!h) return HalftoneCode::NoMemory;
   h->type = setup.type;
   h->whiteGroups = setup.whiteGroups ? 1 : 0;
   h->channelCount = setup.channelCount;
@@ -64,17 +57,15 @@ Halftoner* OpenHalftoner(const HalftonerSetup& setup, std::int32_t* status) {
   } catch (const std::bad_alloc&) {
     h->engine = nullptr;
   }
-  if (!h->engine) {
-    set(HalftoneCode::NoEngine);
-    return kNoHalftoner;
-  }
-  return h.release();
+  if (!h->engine) return HalftoneCode::NoEngine;
+  return h;
 }
 
-Halftoner* OpenHalftoner(std::int32_t type, std::int32_t resolutionXCode, std::int32_t planeFileEnabled,
-                         std::int32_t width, std::int32_t channelCount, std::int32_t colourChannelCount,
-                         std::int32_t edParamFileEnabled, const char* edParamFilePath, std::int32_t groupCount,
-                         const GroupRecord* groups, std::int32_t* status) {
+Result<std::unique_ptr<Halftoner>> OpenHalftoner(std::int32_t type, std::int32_t resolutionXCode,
+                                                 std::int32_t planeFileEnabled, std::int32_t width,
+                                                 std::int32_t channelCount, std::int32_t colourChannelCount,
+                                                 std::int32_t edParamFileEnabled, const char* edParamFilePath,
+                                                 std::int32_t groupCount, const GroupRecord* groups) {
   HalftonerSetup setup{
       type, resolutionXCode, planeFileEnabled, width, channelCount, colourChannelCount, edParamFileEnabled, {}, false};
   if (edParamFilePath != nullptr) {
@@ -85,7 +76,7 @@ Halftoner* OpenHalftoner(std::int32_t type, std::int32_t resolutionXCode, std::i
   for (std::int32_t g = 0; groups != nullptr && g < groupCount; ++g) {
     if (groups[g].whiteChannelA >= 0) setup.whiteGroups = true;
   }
-  return OpenHalftoner(setup, status);
+  return OpenHalftoner(setup);
 }
 
 Status HalftoneRow(Halftoner* halftoner, const RasterRow& input, RasterRow& output, int first, int last) {
@@ -132,9 +123,8 @@ Status ResetHalftoner(Halftoner* halftoner) {
   return Status::Ok();
 }
 
-Status CloseHalftoner(Halftoner* halftoner) {
-  if (!IsLiveHandle(halftoner)) return HalftoneCode::CloseInvalid;
-  delete halftoner;
+Status CloseHalftoner(std::unique_ptr<Halftoner> halftoner) {
+  if (!halftoner) return HalftoneCode::CloseInvalid;
   return Status::Ok();
 }
 

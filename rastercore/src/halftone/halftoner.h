@@ -18,6 +18,7 @@
 
 #include "halftone/engine.h"
 #include "jobsetup.h"
+#include "result.h"
 #include "rowset.h"
 
 namespace kq::raster {
@@ -41,9 +42,6 @@ struct Halftoner {
   std::int32_t colourChannelCount = 0;
 };
 
-// The value OpenHalftoner gives for "no halftoner".
-inline Halftoner* const kNoHalftoner = reinterpret_cast<Halftoner*>(static_cast<std::intptr_t>(-1));
-
 struct HalftonerSetup {
   std::int32_t type = 6;
   std::int32_t resolutionXCode = 0;
@@ -56,16 +54,17 @@ struct HalftonerSetup {
   bool whiteGroups = false;
 };
 
-// Opens the halftoner of a page. Status 0, or -140 (no memory) or -141 (no engine: no memory,
-// a parameter file that cannot be read, or a halftone type outside 0..6), with kNoHalftoner.
-Halftoner* OpenHalftoner(const HalftonerSetup& setup, std::int32_t* status);
+// Opens the halftoner of a page: -140 (no memory) or -141 (no engine: no memory, a parameter
+// file that cannot be read, or a halftone type outside 0..6).
+Result<std::unique_ptr<Halftoner>> OpenHalftoner(const HalftonerSetup& setup);
 
 // The same from the page's blocks: the output groups say whether white is printed, the
 // parameter path is read up to its terminator within its 260 bytes.
-Halftoner* OpenHalftoner(std::int32_t type, std::int32_t resolutionXCode, std::int32_t planeFileEnabled,
-                         std::int32_t width, std::int32_t channelCount, std::int32_t colourChannelCount,
-                         std::int32_t edParamFileEnabled, const char* edParamFilePath, std::int32_t groupCount,
-                         const GroupRecord* groups, std::int32_t* status);
+Result<std::unique_ptr<Halftoner>> OpenHalftoner(std::int32_t type, std::int32_t resolutionXCode,
+                                                 std::int32_t planeFileEnabled, std::int32_t width,
+                                                 std::int32_t channelCount, std::int32_t colourChannelCount,
+                                                 std::int32_t edParamFileEnabled, const char* edParamFilePath,
+                                                 std::int32_t groupCount, const GroupRecord* groups);
 
 // Halftones planes first..last (inclusive) of one row into the output row. The input's
 // not-to-be-sent tag and blank flag are copied to the output first; a blank input row (or an
@@ -81,7 +80,7 @@ Status HalftoneRowSplit(Halftoner* halftoner, const RasterRow& input, RasterRow&
 // an invalid halftoner.
 Status ResetHalftoner(Halftoner* halftoner);
 
-// Releases the halftoner and its engine. -149 for an invalid halftoner.
-Status CloseHalftoner(Halftoner* halftoner);
+// Releases the halftoner and its engine. -149 for none.
+Status CloseHalftoner(std::unique_ptr<Halftoner> halftoner);
 
 }  // namespace kq::raster

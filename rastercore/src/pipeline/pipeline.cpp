@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <new>
-#include <thread>
 
 #include "codes.h"
 #include "colour/colour_stage.h"
@@ -22,10 +21,6 @@ int OutputsOfRow(int yCode, int i) {
 }  // namespace
 
 BandPipeline::BandPipeline(const PipelineSetup& setup) : setup_(setup) {}
-
-BandPipeline::~BandPipeline() {
-  if (halftoner_ != kNoHalftoner && halftoner_ != nullptr) (void)CloseHalftoner(halftoner_);
-}
 
 Result<std::unique_ptr<BandPipeline>> BandPipeline::Create(const PipelineSetup& setup) {
   using R = Result<std::unique_ptr<BandPipeline>>;
@@ -61,14 +56,11 @@ Result<std::unique_ptr<BandPipeline>> BandPipeline::Create(const PipelineSetup& 
     p->rowsToDrain_ = p->m_;
   }
 
-  std::int32_t status = 0;
-  p->halftoner_ = OpenHalftoner(param.HalftoneType, param.ResolutionXCode, param.PlaneFileEnabled, setup.outputWidth,
-                                setup.totalPlanes, setup.colourPlanes, param.EdParamFileEnabled, param.EdParamFilePath,
-                                setup.groupCount, setup.groups, &status);
-  if (status < 0 || p->halftoner_ == kNoHalftoner || p->halftoner_ == nullptr) {
-    p->halftoner_ = kNoHalftoner;
-    return R::FromCode(status < 0 ? status : static_cast<std::int32_t>(PipelineCode::NoMemory));
-  }
+  auto halftoner = OpenHalftoner(param.HalftoneType, param.ResolutionXCode, param.PlaneFileEnabled, setup.outputWidth,
+                                 setup.totalPlanes, setup.colourPlanes, param.EdParamFileEnabled, param.EdParamFilePath,
+                                 setup.groupCount, setup.groups);
+  if (!halftoner.ok()) return R::FromCode(halftoner.code());
+  p->halftoner_ = std::move(halftoner.value());
 
   p->ring_ = RowSet::Create(p->ringSize_, setup.outputWidth, setup.totalPlanes, setup.colourPlanes, true);
   if (!p->ring_) return PipelineCode::NoRing;
@@ -77,6 +69,7 @@ Result<std::unique_ptr<BandPipeline>> BandPipeline::Create(const PipelineSetup& 
   auto colour = OpenColourConverter(param, platen, setup.totalPlanes);
   if (!colour.ok()) return R::FromCode(colour.code());
   p->colour_ = std::move(colour.value());
+  for (auto& s : p->scratch_) s = ColourScratch::Make(p->inks_.get());
   try {
     p->cutter_ = MakeOutlineCutter(param, setup.outputWidth);
     if (p->grey_)
@@ -89,8 +82,8 @@ Result<std::unique_ptr<BandPipeline>> BandPipeline::Create(const PipelineSetup& 
 
 Status BandPipeline::Release() {
   FirstFailure f;
-  if (halftoner_ != kNoHalftoner && halftoner_ != nullptr) f.Note(CloseHalftoner(halftoner_));
-  halftoner_ = kNoHalftoner;
+  if (halftoner_) f.Note(CloseHalftoner(std::move(halftoner_)));
+  for (auto& s : scratch_) s.reset();
   inks_.reset();
   colour_.reset();
   return f.result();
@@ -118,7 +111,7 @@ Status BandPipeline::ColourQuarter(int worker, const std::uint8_t* bits, const s
     row.notToBeSent = false;
     s = ConvertColourRow(colour_.get(), rgb, mask ? mask + static_cast<std::size_t>(r) * w : nullptr,
                          special ? special + static_cast<std::size_t>(r) * w * 2 : nullptr, w, row, 0, y + r, 0,
-                         inks_.get(), worker);
+                         inks_.get(), worker, scratch_[worker].get());
     if (!s.ok()) return s;
   }
   return Status::Ok();
@@ -189,24 +182,18 @@ Status BandPipeline::OutlineStage(RowSet& in, RowSet& out, int rows) {
   return last;
 }
 
-Status BandPipeline::HalftoneChannels(const RowSet& in, RowSet& out, int rows, int first, int last,
-                                      std::atomic<int>* done, const Published* published) {
+Status BandPipeline::HalftoneChannels(const RowSet& in, RowSet& out, int rows, int first, int last, RowGate* done,
+                                      RowGate* published) {
   const int yCode = setup_.param.ResolutionYCode;
   int k = 0;
   Status result;
   for (int i = 0; i < rows && result.ok(); ++i) {
-    if (published != nullptr) {
-      // Input row i may be read once the outline stage has published it.
-      while (published->rows.load(std::memory_order_acquire) <= i) {
-        if (published->stopped.load(std::memory_order_acquire) && published->rows.load(std::memory_order_acquire) <= i)
-          return result;
-        std::this_thread::yield();
-      }
-    }
+    // Input row i may be read once the outline stage has published it.
+    if (published != nullptr && !published->WaitFor(i)) return result;
     for (int t = OutputsOfRow(yCode, i); t > 0 && result.ok(); --t) {
-      result = HalftoneRow(halftoner_, in.row(i), out.row(k++), first, last);
+      result = HalftoneRow(halftoner_.get(), in.row(i), out.row(k++), first, last);
       // Output row k - 1 of these channels is finished (a failed row is never handed over).
-      if (result.ok()) done->store(k, std::memory_order_release);
+      if (result.ok()) done->Publish(k);
     }
   }
   return result;
@@ -250,7 +237,7 @@ Status BandPipeline::Halftone(const RowSet& in, RowSet& out, int rows, const Row
   int total = 0;
   for (int i = 0; i < rows; ++i) total += OutputsOfRow(yCode, i);
   // With a colour set, the caller first cuts its rows into `in` (cutInto), publishing each one.
-  Published published;
+  RowGate published;
   Status outlined;
   bool outlineDone = colour == nullptr;
   auto cut = [&] {
@@ -263,27 +250,22 @@ Status BandPipeline::Halftone(const RowSet& in, RowSet& out, int rows, const Row
         outlined = s;
         break;
       }
-      published.rows.store(i + 1, std::memory_order_release);
+      published.Publish(i + 1);
     }
     if (outlined.ok()) outlined = last;
-    published.stopped.store(true, std::memory_order_release);
+    published.Stop();
   };
-  const Published* gate = colour != nullptr ? &published : nullptr;
+  RowGate* gate = colour != nullptr ? &published : nullptr;
   // Rows finished by each share; a share that stops early leaves its count below the total.
-  std::atomic<int> done[4] = {0, 0, 0, 0};
-  std::atomic<bool> stopped[4] = {false, false, false, false};
+  RowGate done[4];
   Status handed;
   // On the caller once its own share is done (and has not failed). A share fails only on rows
   // that are not sample rows, which the pipeline's own sets never are.
   auto handOver = [&] {
-    if (!ready || done[0].load(std::memory_order_acquire) != total) return;
+    if (!ready || done[0].Count() != total) return;
     for (int k = 0; k < total && handed.ok(); ++k) {
-      for (int s = 1; s < shares; ++s) {
-        while (done[s].load(std::memory_order_acquire) <= k) {
-          if (stopped[s].load(std::memory_order_acquire) && done[s].load(std::memory_order_acquire) <= k) return;
-          std::this_thread::yield();
-        }
-      }
+      for (int s = 1; s < shares; ++s)
+        if (!done[s].WaitFor(k)) return;
       handed = ready(k);
     }
   };
@@ -298,7 +280,7 @@ Status BandPipeline::Halftone(const RowSet& in, RowSet& out, int rows, const Row
         if (s.ok())
           s = HalftoneChannels(in, out, rows, ranges[share].first, ranges[share].last, &done[share],
                                share == 0 ? nullptr : gate);
-        stopped[share].store(true, std::memory_order_release);
+        done[share].Stop();
         return s;
       },
       handOver, cut);
@@ -322,7 +304,7 @@ Status BandPipeline::Drain(std::span<RasterRowSender* const> senders, std::int32
     cutter_->Flush(leaving);
     const int times = yCode == 0 ? 1 : (yCode == 4 ? 1 + (k % 2) : 2);
     for (int t = 0; t < times; ++t) {
-      Status s = HalftoneRowSplit(halftoner_, leaving, one, 0, setup_.totalPlanes - 1);
+      Status s = HalftoneRowSplit(halftoner_.get(), leaving, one, 0, setup_.totalPlanes - 1);
       if (!s.ok()) return s;
       for (RasterRowSender* sender : senders) {
         if (!sender) continue;
@@ -340,7 +322,7 @@ Status BandPipeline::PushPlaneRow(const std::uint8_t* fileRow, int rowBytes) {
   Status s =
       FillColourRowFromPlaneFile(inks_.get(), fileRow, std::min(rowBytes / 4, first.samplesPerPlane()), first, 0);
   if (!s.ok()) return PipelineCode::PushInvalid;
-  return HalftoneRowSplit(halftoner_, first, oneRow(), 0, setup_.totalPlanes - 1);
+  return HalftoneRowSplit(halftoner_.get(), first, oneRow(), 0, setup_.totalPlanes - 1);
 }
 
 }  // namespace kq::raster

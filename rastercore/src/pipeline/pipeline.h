@@ -20,6 +20,7 @@
 #include "jobsetup.h"
 #include "pipeline/forkjoin.h"
 #include "pipeline/outline.h"
+#include "pipeline/rowgate.h"
 #include "rastercore/rastercore.h"
 #include "result.h"
 #include "rowset.h"
@@ -47,7 +48,6 @@ class BandPipeline {
  public:
   // -47 no memory, -46 no ring, or the code of the ink generator, halftoner or colour stage.
   static Result<std::unique_ptr<BandPipeline>> Create(const PipelineSetup& setup);
-  ~BandPipeline();
   BandPipeline(const BandPipeline&) = delete;
   BandPipeline& operator=(const BandPipeline&) = delete;
 
@@ -94,16 +94,13 @@ class BandPipeline {
   explicit BandPipeline(const PipelineSetup& setup);
   Status ColourQuarter(int worker, const std::uint8_t* bits, const std::uint8_t* mask, const std::uint8_t* special,
                        int y, int from, int to, RowSet& out);
-  // Rows that a share may read: all, or those the outline stage has published so far.
-  struct Published {
-    std::atomic<int> rows{0};
-    std::atomic<bool> stopped{false};  // no more rows will be published
-  };
   // One row through the ring: a failed move into the ring is returned; *copied takes the
   // result of the row copy out of the ring when a row leaves it.
   Status OutlineRow(RowSet& in, RowSet& out, int i, Status* copied);
-  Status HalftoneChannels(const RowSet& in, RowSet& out, int rows, int first, int last, std::atomic<int>* done,
-                          const Published* published = nullptr);
+  // A share's channels of every row; `done` publishes the output rows made, `published` (when
+  // given) holds back input rows until the outline stage has let them out.
+  Status HalftoneChannels(const RowSet& in, RowSet& out, int rows, int first, int last, RowGate* done,
+                          RowGate* published = nullptr);
   // The halftone stage; with colour (and cutInto, the same set as in), the outline stage first
   // on the caller's share.
   Status Halftone(const RowSet& in, RowSet& out, int rows, const RowReady& ready, RowSet* colour, RowSet* cutInto);
@@ -112,7 +109,8 @@ class BandPipeline {
   PipelineSetup setup_;
   std::unique_ptr<InkGenerator> inks_;
   std::unique_ptr<ColourConverter> colour_;
-  Halftoner* halftoner_ = kNoHalftoner;
+  std::unique_ptr<ColourScratch> scratch_[kColourWorkers];  // each colour worker its own memo
+  std::unique_ptr<Halftoner> halftoner_;
   std::unique_ptr<CutWhiteOutline2> cutter_;
   std::unique_ptr<RowSet> ring_;
   std::unique_ptr<RowSet> oneRow_;

@@ -13,4 +13,13 @@ std::string OwnManifest();
 std::string ManifestAttribute(const std::string& manifest, const std::string& element, const std::string& attribute);
 std::string ManifestElementText(const std::string& manifest, const std::string& element);
 
+// What a manifest asks of the system, as the tests compare it.
+struct ManifestRequests {
+  std::string executionLevel;   // requestedExecutionLevel's level
+  std::string dpiAware;         // the dpiAware setting's text
+  std::string controlsVersion;  // the version of the common controls it depends on, or ""
+  bool operator==(const ManifestRequests&) const = default;
+};
+ManifestRequests ReadManifestRequests(const std::string& manifest);
+
 }  // namespace kq::testkit

@@ -53,4 +53,14 @@ std::string ManifestElementText(const std::string& manifest, const std::string& 
   return close == std::string::npos ? std::string() : manifest.substr(end + 1, close - end - 1);
 }
 
+ManifestRequests ReadManifestRequests(const std::string& manifest) {
+  ManifestRequests r;
+  r.executionLevel = ManifestAttribute(manifest, "requestedExecutionLevel", "level");
+  r.dpiAware = ManifestElementText(manifest, "dpiAware");
+  const std::string dependency = ManifestElementText(manifest, "dependentAssembly");
+  if (ManifestAttribute(dependency, "assemblyIdentity", "name") == "Microsoft.Windows.Common-Controls")
+    r.controlsVersion = ManifestAttribute(dependency, "assemblyIdentity", "version");
+  return r;
+}
+
 }  // namespace kq::testkit

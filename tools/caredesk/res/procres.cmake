@@ -1,7 +1,10 @@
 # The generated resources of the procedure pages: procres writes, at build time, the 17
-# check-pattern print jobs and the pages' pictures (bitmaps 182-212) with the resource script
-# that embeds them, into the build folder.
-add_executable(procres ${CMAKE_CURRENT_LIST_DIR}/../patterns/procres.cpp)
+# check-pattern print jobs (with the image-processing library's print-stream writer) and the
+# pages' pictures (bitmaps 182-212) with the resource script that embeds them, into the build
+# folder.
+file(GLOB KQ_PROCRES_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/../patterns/*.cpp)
+add_executable(procres ${KQ_PROCRES_SOURCES})
+target_link_libraries(procres PRIVATE rastercore_core)
 set_target_properties(procres PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
 set(KQ_PROCRES_DIR ${CMAKE_CURRENT_BINARY_DIR}/procres)
 set(KQ_PROCRES_FILES ${KQ_PROCRES_DIR}/procres.rc)

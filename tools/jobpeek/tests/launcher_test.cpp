@@ -69,13 +69,8 @@ TEST_F(Launcher, AMissingLibraryIsReportedAndAMissingEntryIsNot) {
 }
 
 TEST(Manifest, TheProgramRunsWithTheCallersRightsDpiAwareWithVersion6Controls) {
-  const std::string manifest = kq::testkit::OwnManifest();
-  ASSERT_FALSE(manifest.empty()) << "the program carries a manifest";
-  EXPECT_EQ(kq::testkit::ManifestAttribute(manifest, "requestedExecutionLevel", "level"), "asInvoker");
-  EXPECT_EQ(kq::testkit::ManifestElementText(manifest, "dpiAware"), "true");
-  const std::string controls = kq::testkit::ManifestElementText(manifest, "dependentAssembly");
-  EXPECT_EQ(kq::testkit::ManifestAttribute(controls, "assemblyIdentity", "name"), "Microsoft.Windows.Common-Controls");
-  EXPECT_EQ(kq::testkit::ManifestAttribute(controls, "assemblyIdentity", "version"), "6.0.0.0");
+  EXPECT_EQ(kq::testkit::ReadManifestRequests(kq::testkit::OwnManifest()),
+            (kq::testkit::ManifestRequests{"asInvoker", "true", "6.0.0.0"}));
 }
 
 }  // namespace

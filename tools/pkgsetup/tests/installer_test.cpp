@@ -325,7 +325,8 @@ TEST_F(Installer, AMissingMonitorLibraryStopsThePortStep) {
 
 TEST_F(Installer, ItsManifestAsksForAdministratorRightsAndItRunsOnlyWithThem) {
   EXPECT_EQ(pkgsetup::ManifestExecutionLevel(), "requireAdministrator");
-  EXPECT_EQ(kq::testkit::ManifestElementText(kq::testkit::OwnManifest(), "dpiAware"), "true");
+  EXPECT_EQ(kq::testkit::ReadManifestRequests(kq::testkit::OwnManifest()),
+            (kq::testkit::ManifestRequests{"requireAdministrator", "true", ""}));
   // A machine whose administrators do not include the user who runs it.
   kq::shell::SetAdministrators({u"root", u"operator"});
   EXPECT_FALSE(IsUserAnAdmin());
