@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/ui.h"
@@ -38,6 +39,14 @@ std::vector<std::string> ShownProblems(HWND window, std::string_view module, LAN
 // "box-<first>", "box-<first + 1>", ... and the log cleared; the faults of their texts
 // (characters no installed face has), prefixed with the box's caption.
 std::vector<std::string> BoxesToGallery(std::string_view module, LANGID language, int first = 1);
+
+// The strings of the module's string table in one language (null module: the program), by id.
+std::vector<std::pair<UINT, std::u16string>> StringTable(HMODULE module, LANGID language);
+
+// Each of the texts as a message box with this caption, added to the gallery as "message-<id>";
+// the faults of their texts (characters no installed face has).
+std::vector<std::string> MessagesToGallery(const std::vector<std::pair<UINT, std::u16string>>& texts,
+                                           std::u16string_view caption, std::string_view module, LANGID language);
 
 // The tools key's language setting (SetupLangID) that the operator programs start in.
 void SetToolsLanguage(LANGID language);

@@ -173,6 +173,44 @@ std::vector<std::string> TemplateProblems(HMODULE module, std::string_view modul
   return out;
 }
 
+std::vector<std::pair<UINT, std::u16string>> StringTable(HMODULE module, LANGID language) {
+  std::vector<std::pair<UINT, std::u16string>> out;
+  for (const auto& res : kq::loader::ResourcesOf(module, RT_STRING)) {
+    if (res.language != language || !res.id) continue;
+    HRSRC found = FindResourceExW(module, RT_STRING, MAKEINTRESOURCEW(res.id), language);
+    const auto* p = found ? static_cast<const BYTE*>(LockResource(LoadResource(module, found))) : nullptr;
+    const std::size_t size = found ? SizeofResource(module, found) : 0;
+    // A block of 16 strings, each a 16-bit count and that many UTF-16 units.
+    std::size_t at = 0;
+    for (UINT i = 0; i < 16 && p && at + 2 <= size; ++i) {
+      const std::size_t n = static_cast<std::size_t>(p[at] | (p[at + 1] << 8));
+      at += 2;
+      std::u16string text;
+      for (std::size_t k = 0; k < n && at + 2 <= size; ++k, at += 2)
+        text += static_cast<char16_t>(p[at] | (p[at + 1] << 8));
+      if (!text.empty()) out.emplace_back((res.id - 1) * 16 + i, text);
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> MessagesToGallery(const std::vector<std::pair<UINT, std::u16string>>& texts,
+                                           std::u16string_view caption, std::string_view module, LANGID language) {
+  std::vector<std::string> out;
+  for (const auto& [id, text] : texts) {
+    kq::ui::MessageBoxCall box;
+    box.caption = std::u16string(caption);
+    box.text = text;
+    box.type = MB_OK | MB_ICONEXCLAMATION;
+    const std::u16string missing = kq::ui::MissingCharacters(nullptr, text);
+    if (!missing.empty())
+      out.push_back("message-" + std::to_string(id) + " " + LanguageTag(language) + ": characters no face has: \"" +
+                    Narrow(missing) + "\"");
+    AddToGallery(ut::PictureOfMessageBox(box), module, language, "message-" + std::to_string(id));
+  }
+  return out;
+}
+
 void SetToolsLanguage(LANGID language) {
   HKEY key = nullptr;
   if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Veltrin\\KQV-6 PT Tools", 0, nullptr, 0,
