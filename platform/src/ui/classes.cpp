@@ -81,6 +81,7 @@ LRESULT EditProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT StaticProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT ListBoxProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT ComboBoxProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT ComboListProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT ScrollBarProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT ProgressProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT TrackbarProc(HWND, UINT, WPARAM, LPARAM);
@@ -98,6 +99,7 @@ void RegisterBuiltins() {
   RegisterSystemClass(u"ListBox", ListBoxProc, 0, CS_DBLCLKS);
   RegisterSystemClass(u"ScrollBar", ScrollBarProc, 0, CS_DBLCLKS);
   RegisterSystemClass(u"ComboBox", ComboBoxProc, 0, CS_DBLCLKS);
+  RegisterSystemClass(u"ComboLBox", ComboListProc, 0, CS_DBLCLKS);
   RegisterSystemClass(u"#32770", DialogClassProc, DLGWINDOWEXTRA, CS_DBLCLKS);
   RegisterSystemClass(u"msctls_progress32", ProgressProc);
   RegisterSystemClass(u"msctls_trackbar32", TrackbarProc);

@@ -228,6 +228,11 @@ const void* FindDialogTemplate(HINSTANCE instance, LPCWSTR name) {
   return g ? LockResource(g) : nullptr;
 }
 
+std::u16string TemplateCaption(const void* bytes) {
+  DialogTemplate t;
+  return bytes && Parse(bytes, static_cast<std::size_t>(1) << 20, t) ? t.caption : std::u16string();
+}
+
 HWND CreateDialogFromTemplate(HINSTANCE instance, const void* bytes, HWND parent, DLGPROC proc, LPARAM param,
                               int templateId, bool forceChild) {
   DialogTemplate t;
