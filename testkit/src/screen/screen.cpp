@@ -13,9 +13,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 
 extern char** environ;
@@ -94,6 +96,12 @@ std::vector<std::string> InheritedEnvironment() {
   for (char** e = environ; e && *e; ++e) env.emplace_back(*e);
   return env;
 }
+
+// Windows of the programs come and go while the test looks at them (a chooser closed between
+// listing the windows and reading one's title): a request about a window that is gone fails
+// quietly, as the calls' own results say, instead of ending the test process as Xlib's default
+// handler would.
+int IgnoreGoneWindows(Display*, XErrorEvent*) { return 0; }
 
 }  // namespace
 
@@ -208,6 +216,7 @@ Screen::Screen(int width, int height) : x_(std::make_unique<X>()), width_(width)
     return;
   }
   display_ = ":" + number;
+  XSetErrorHandler(IgnoreGoneWindows);
   x_->dpy = XOpenDisplay(display_.c_str());
   if (!x_->dpy) {
     error_ = "cannot connect to Xvfb at " + display_;
@@ -439,6 +448,17 @@ PngPicture Screen::WaitChange(ScreenRect area, const PngPicture& before, int gua
   }
 }
 
+PngPicture Screen::WaitFor(ScreenRect area, const std::function<bool(const PngPicture&)>& shows, int guardMs) {
+  if (!ok_) return {};
+  const auto deadline = Clock::now() + std::chrono::milliseconds(guardMs);
+  for (;;) {
+    XDamageSubtract(x_->dpy, x_->damage, None, None);
+    PngPicture now = Capture(area);
+    if (shows(now)) return now;
+    if (!x_->WaitEvent(deadline)) return {};
+  }
+}
+
 bool Screen::WaitColour(ScreenRect area, std::uint32_t rgb, int guardMs) {
   if (!ok_) return false;
   const auto deadline = Clock::now() + std::chrono::milliseconds(guardMs);
@@ -465,6 +485,78 @@ std::filesystem::path Screen::SaveScreenshot(std::string_view name) {
   std::filesystem::path file = ScreensFolder() / (std::string(name) + ".png");
   if (ok_) WritePng(file, Capture());
   return file;
+}
+
+int CountDifferent(const PngPicture& a, const PngPicture& b, ScreenRect area) {
+  if (a.width != b.width || a.height != b.height) return a.width * a.height;
+  int n = 0;
+  for (int y = std::max(0, area.y); y < std::min(a.height, area.y + area.height); ++y)
+    for (int x = std::max(0, area.x); x < std::min(a.width, area.x + area.width); ++x)
+      if ((a.Rgba(x, y) >> 8) != (b.Rgba(x, y) >> 8)) ++n;
+  return n;
+}
+
+std::vector<ScreenRect> FindEmptyBoxes(const PngPicture& picture, int side) {
+  auto white = [&](int x, int y) { return (picture.Rgba(x, y) >> 8) == 0xFFFFFF; };
+  auto dark = [&](int x, int y) {
+    const std::uint32_t c = picture.Rgba(x, y);
+    return ((c >> 24) & 0xFF) <= 0xC0 && ((c >> 16) & 0xFF) <= 0xC0 && ((c >> 8) & 0xFF) <= 0xC0;
+  };
+  std::vector<ScreenRect> boxes;
+  for (int y = 0; y + side <= picture.height; ++y)
+    for (int x = 0; x + side <= picture.width; ++x) {
+      bool box = true;
+      for (int i = 0; i < side && box; ++i)
+        box = dark(x + i, y) && dark(x + i, y + side - 1) && dark(x, y + i) && dark(x + side - 1, y + i);
+      for (int j = 1; j < side - 1 && box; ++j)
+        for (int i = 1; i < side - 1 && box; ++i) box = white(x + i, y + j);
+      if (box) boxes.push_back(ScreenRect{x, y, side, side});
+    }
+  std::sort(boxes.begin(), boxes.end(),
+            [](const ScreenRect& a, const ScreenRect& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
+  return boxes;
+}
+
+namespace {
+bool AllChannelsAtMost(std::uint32_t rgba, std::uint32_t most) {
+  return ((rgba >> 24) & 0xFF) <= most && ((rgba >> 16) & 0xFF) <= most && ((rgba >> 8) & 0xFF) <= most;
+}
+}  // namespace
+
+std::vector<ScreenRect> FindButtons(const PngPicture& picture, ScreenRect area) {
+  constexpr int kTextBand = 20;  // rows of a button's text above its bottom edge
+  std::vector<ScreenRect> buttons;
+  const int top = std::max(0, area.y), bottom = std::min(picture.height, area.y + area.height);
+  const int left = std::max(0, area.x), right = std::min(picture.width, area.x + area.width);
+  for (int y = top; y < bottom; ++y) {
+    for (int x = left; x < right;) {
+      int end = x;
+      while (end < right && AllChannelsAtMost(picture.Rgba(end, y), 0x70)) ++end;
+      const int length = end - x;
+      if (length >= 40 && length <= 200) {
+        // The lowest edge of a button is its bottom: a lower run of the same extent replaces it.
+        auto same = std::find_if(buttons.begin(), buttons.end(), [&](const ScreenRect& b) {
+          return std::abs(b.x - x) <= 2 && std::abs(b.width - length) <= 4;
+        });
+        const ScreenRect band{x, std::max(top, y - kTextBand), length, std::min(kTextBand, y - top)};
+        if (same == buttons.end())
+          buttons.push_back(band);
+        else
+          *same = band;
+      }
+      x = end > x ? end : x + 1;
+    }
+  }
+  std::sort(buttons.begin(), buttons.end(), [](const ScreenRect& a, const ScreenRect& b) { return a.x < b.x; });
+  return buttons;
+}
+
+bool ShowsBlackText(const PngPicture& picture, ScreenRect area) {
+  // Inside the frame: a few pixels in from the sides.
+  for (int y = std::max(0, area.y + 2); y < std::min(picture.height, area.y + area.height - 2); ++y)
+    for (int x = std::max(0, area.x + 4); x < std::min(picture.width, area.x + area.width - 4); ++x)
+      if (AllChannelsAtMost(picture.Rgba(x, y), 0x30)) return true;
+  return false;
 }
 
 int CountColour(const PngPicture& picture, std::uint32_t rgb) {

@@ -1,0 +1,83 @@
+// The viewer on the desktop, as its user works it: started without a file it asks for one in the
+// file chooser, which takes the printed file's path typed at the keyboard; the viewer then shows
+// that file, and a click on "White Data" switches its preview to the white layer.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "testkit/hostroot.h"
+#include "testkit/program.h"
+#include "testkit/screen.h"
+
+namespace desktop_test {
+namespace {
+
+constexpr const char* kPrinted = "C:\\spooler\\output\\job-1.prn";  // the print command's first job
+
+// The pixels within area that show a colour (not a grey): the test chart's colours, which the
+// white layer's view shows as greys.
+int CountColourful(const kq::testkit::PngPicture& p, kq::testkit::ScreenRect area) {
+  int n = 0;
+  for (int y = std::max(0, area.y); y < std::min(p.height, area.y + area.height); ++y)
+    for (int x = std::max(0, area.x); x < std::min(p.width, area.x + area.width); ++x) {
+      const std::uint32_t c = p.Rgba(x, y);
+      const int r = (c >> 24) & 0xFF, g = (c >> 16) & 0xFF, b = (c >> 8) & 0xFF;
+      if (std::max({r, g, b}) - std::min({r, g, b}) > 80) ++n;
+    }
+  return n;
+}
+
+TEST(DesktopViewer, OpensAPrintedFileChosenInTheChooserAndSwitchesItsPreviewToTheWhiteLayer) {
+  if (std::string missing = kq::testkit::ScreenMissing(); !missing.empty()) GTEST_SKIP() << missing;
+  kq::testkit::TempHostRoot root;
+  const std::string rootVariable = "KQ_HOST_ROOT=" + root.path().string();
+  const auto printed = kq::testkit::RunProgram(KQ_KQPRINT_PROGRAM, {}, {rootVariable, "PATH=/usr/bin:/bin"}, 60000);
+  ASSERT_EQ(printed.status, 0) << printed.err;
+
+  kq::testkit::Screen screen(1280, 1024);
+  ASSERT_TRUE(screen.ok()) << screen.error();
+  kq::testkit::ScreenProgram viewer(screen, KQ_JOBPEEK_PROGRAM, {}, {rootVariable});
+  // Without a file the viewer asks for one.
+  const unsigned long chooser = screen.WaitWindow("Open");
+  ASSERT_NE(chooser, 0u) << "the file chooser did not show";
+  ASSERT_TRUE(screen.WaitPainted(chooser));
+  screen.SaveScreenshot("viewer-file-chooser");
+  screen.Focus(chooser);  // its name box has the keyboard
+  const kq::testkit::PngPicture empty = screen.Capture(screen.Place(chooser));
+  screen.Type(kPrinted);
+  ASSERT_GT(screen.WaitChange(screen.Place(chooser), empty).width, 0) << "the typed name did not show";
+  screen.Key("Return");
+
+  // The viewer's caption is the file it shows.
+  const unsigned long window = screen.WaitWindow(kPrinted);
+  ASSERT_NE(window, 0u) << "the viewer did not open the printed file";
+  EXPECT_TRUE(screen.WaitNoWindow("Open"));
+  ASSERT_TRUE(screen.WaitPainted(window));
+  const kq::testkit::ScreenRect place = screen.Place(window);
+  // The view's two check boxes, "White Data" left of "Polytint Data", below the preview, and the
+  // preview in colour above them (drawn once the file is read: waited for).
+  auto opened = [](const kq::testkit::PngPicture& now) {
+    const auto boxes = kq::testkit::FindEmptyBoxes(now);
+    return boxes.size() == 2 && CountColourful(now, {0, 0, now.width, boxes[0].y - 20}) > 200;
+  };
+  const kq::testkit::PngPicture before = screen.WaitFor(place, opened);
+  screen.SaveScreenshot("viewer-opened");
+  ASSERT_GT(before.width, 0) << "the view's check boxes or its preview in colour do not show";
+  const kq::testkit::ScreenRect white = kq::testkit::FindEmptyBoxes(before)[0];
+  const kq::testkit::ScreenRect preview{0, 0, place.width, white.y - 20};
+
+  screen.Click(place.x + white.CenterX(), place.y + white.CenterY());
+  // The preview shows the white layer (greys where the chart's colours were), and the box its
+  // check (drawn one after the other: waited for until both show).
+  auto switched = [&](const kq::testkit::PngPicture& now) {
+    return CountColourful(now, preview) < 20 && kq::testkit::CountDifferent(before, now, white) > 10;
+  };
+  const kq::testkit::PngPicture after = screen.WaitFor(place, switched);
+  ASSERT_GT(after.width, 0) << "the preview did not switch to the white layer, or the box shows no check";
+  screen.SaveScreenshot("viewer-white-layer");
+}
+
+}  // namespace
+}  // namespace desktop_test
