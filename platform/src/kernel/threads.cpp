@@ -406,8 +406,11 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE start,
       idPromise.set_value(id);
       DWORD code = start(parameter);
       kq::kernel::detail::AbandonOwnedMutexes();
-      kq::kernel::UnregisterThread();
+      // Signalled before it leaves the count: a thread that waits on its handle is busy again
+      // (its wake word moved) before this one stops counting, so the process never looks idle
+      // in between.
       object->Finish(code);
+      kq::kernel::UnregisterThread();
     }).detach();
   } catch (const std::system_error&) {
     std::lock_guard lock(kq::kernel::detail::g_parkMutex);

@@ -91,6 +91,9 @@ class KqprintSaveFlow : public ::testing::Test {
     job = kq::kernel::StartThread([this] { outcome = kqprint::PrintPage(page, {}, [](const std::string&) {}); });
   }
 
+  // The viewer the messenger shows once the job has reached the port (finding settles first).
+  static HWND Viewer() { return ut::FindDialog(IDD_VIEWER); }
+
   kq::testkit::TempHostRoot root;
   std::thread messenger, job;
   kqprint::LoadedImage image;
@@ -108,7 +111,7 @@ TEST_F(KqprintSaveFlow, TheUserSavesTheJobFromTheViewerUnderTheChosenNameWithThe
     return a;
   });
   StartJob();
-  HWND viewer = ut::FindDialog(IDD_VIEWER);
+  HWND viewer = Viewer();
   ASSERT_NE(viewer, nullptr) << "the viewer shows the job";
   EXPECT_EQ(ut::Text(ut::Control(viewer, IDC_BROWSE)), u"Save");
   ASSERT_TRUE(ut::Click(viewer, IDC_BROWSE));
@@ -131,7 +134,7 @@ TEST_F(KqprintSaveFlow, TheUserSavesTheJobFromTheViewerUnderTheChosenNameWithThe
 TEST_F(KqprintSaveFlow, ACancelledSaveLeavesNothingButTheSpoolRecord) {
   StartMessenger();
   StartJob();
-  HWND viewer = ut::FindDialog(IDD_VIEWER);
+  HWND viewer = Viewer();
   ASSERT_NE(viewer, nullptr);
   ASSERT_TRUE(ut::Click(viewer, IDCANCEL));
   job.join();
