@@ -13,8 +13,8 @@
 // The file-output port of the printer family ("KQV6PLVMFPort", or the older "KQV6PTFPort", by
 // its name or its monitor's) gives the job to the user: when the resident messenger runs, the
 // job goes into a temporary print file offered to it for saving (a type-2 message, the call
-// waiting until the messenger has handled it); otherwise it becomes spooler/output/<document>
-// with the family's extension, ".qdv6e" (".qdtr" for a trans file).
+// waiting until the messenger has handled it); otherwise it becomes a file as on any
+// file-output port.
 //
 // Access: any user may open a queue for printing (no defaults, or PRINTER_ACCESS_USE); an open
 // that asks for more (PRINTER_ACCESS_ADMINISTER, PRINTER_ALL_ACCESS) succeeds only for the users

@@ -35,12 +35,11 @@ Delivery ToFile(const json& port, const json& job) {
   std::string output = job.value("output", std::string());
   if (output.empty()) output = port.value("output", std::string());
   std::string name = "job-" + std::to_string(id) + ".prn";
-  // The family's port gives the job to the user: through the messenger's save flow when one
-  // runs, else as a print-data file named after its document.
+  // The family's port gives the job to the user through the messenger's save flow when one
+  // runs.
   if (output.empty() && FamilyPort(port)) {
     const std::string document = job.value("document", std::string());
     if (std::optional<Delivery> offered = OfferToMessenger(id, document)) return *offered;
-    name = PrintFileName(document, TransFileJob(id));
   }
   std::filesystem::path target =
       output.empty() ? kq::host::Root() / "spooler" / "output" / name : kq::host::MapPath(std::string_view(output));
