@@ -62,6 +62,39 @@ class FamilyPort : public ::testing::Test {
 const std::string kStream = std::string(2432, '\0') + "\x1B|10@\x0CP" + std::string(64, 'x');
 const std::string kTransFile("\x23\x23\0\0\0\0\0\x08\x10\x68\0\0\0\0\0\0", 16);
 
+TEST_F(FamilyPort, WithoutAMessengerAJobIsAPrintDataFileNamedAfterItsDocument) {
+  const struct {
+    const char16_t* queue;
+    const char16_t* document;
+    const std::string& bytes;
+    std::string file;  // below spooler/output
+  } cases[] = {
+      {u"On KQV6PLVMFPort", u"photo.jpg", kStream, "photo.qdv6e"},
+      {u"On KQV6PTFPort", u"C:\\docs\\job1.bmp", kStream, "job1.qdv6e"},
+      {u"On KQV6PLVMFPort", u"Test chart", kStream, "Test chart.qdv6e"},
+      {u"On KQV6PLVMFPort", u"report<1>|v2.pdf", kStream, "report_1__v2.qdv6e"},
+      {u"On KQV6PLVMFPort", u"", kStream, "Document.qdv6e"},
+      {u"On KQV6PLVMFPort", u"mask.png", kTransFile, "mask.qdtr"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const sp::JobRecord r = Print(c.queue, c.document, c.bytes);
+    EXPECT_EQ(r.delivery, "file");
+    EXPECT_EQ(r.deliveryError, 0u);
+    EXPECT_EQ(fs::path(r.deliveryTarget), root.path() / "spooler/output" / c.file);
+    EXPECT_EQ(ReadAll(r.deliveryTarget), c.bytes);
+  }
+  // A second job of a document never replaces the first one's file.
+  const std::string other = std::string(2432, '\0') + "\x1B|10@\x0CP" + "another page";
+  const sp::JobRecord again = Print(u"On KQV6PLVMFPort", u"photo.jpg", other);
+  EXPECT_EQ(fs::path(again.deliveryTarget), root.path() / "spooler/output/photo (2).qdv6e");
+  EXPECT_EQ(ReadAll(again.deliveryTarget), other);
+  EXPECT_EQ(ReadAll(root.path() / "spooler/output/photo.qdv6e"), kStream);
+  // Another file-output port keeps its own names.
+  const sp::JobRecord other = Print(u"On OtherFPort", u"photo.jpg", kStream);
+  EXPECT_EQ(fs::path(other.deliveryTarget).filename(), "job-" + std::to_string(other.id) + ".prn");
+}
+
 // A messenger of the test's own on a thread: it takes the residency mutex and the messenger's
 // events, answers one message by running `handle` on the record read from the message file,
 // then sets the return event.

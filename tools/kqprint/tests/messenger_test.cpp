@@ -148,4 +148,38 @@ TEST_F(KqprintSaveFlow, ACancelledSaveLeavesNothingButTheSpoolRecord) {
   EXPECT_EQ(kq::spooler::Jobs(kq::testkit::kDriverQueueName).size(), 1u) << "the spool record stays";
 }
 
+TEST_F(KqprintSaveFlow, WithoutAMessengerTheJobIsNamedAfterItsDocumentAndTheViewerOpensItDropped) {
+  // The print command as the user runs it, on a PNG called "logo.png".
+  kq::testkit::PngPicture png{
+      48, 24, false, std::vector<std::uint8_t>(std::size_t{48} * 24 * 3, 60), std::nullopt, std::nullopt, std::nullopt};
+  kq::testkit::WritePng(root.path() / "logo.png", png);
+  const kq::testkit::ProgramResult r = kq::testkit::RunProgram(
+      fs::path(KQ_BIN_DIR) / "kqprint", {"--platen", "7x8 Youth", (root.path() / "logo.png").string()},
+      {"KQ_HOST_ROOT=" + root.path().string(), "KQ_UI=headless"}, 300000);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const fs::path file = root.path() / "spooler/output/logo.qdv6e";
+  EXPECT_NE(r.out.find(": " + file.string() + " ("), std::string::npos) << r.out;
+  ASSERT_TRUE(fs::exists(file));
+
+  // The viewer, started on its own (its chooser cancelled), takes the file dropped on it.
+  kq::host::SetCommandLine(u"\"C:\\Program Files\\Veltrin\\jobpeek.exe\"");
+  HMODULE library = LoadLibraryW(u"jobpeeklib.dll");
+  ASSERT_NE(library, nullptr);
+  auto entry = reinterpret_cast<KQV6QuickProc>(GetProcAddress(library, "KQV6Quick"));
+  ASSERT_NE(entry, nullptr);
+  ViewerArgs args{};
+  std::thread viewer = kq::kernel::StartThread([&] { entry(&args); });
+  HWND dialog = ut::FindDialog(IDD_VIEWER);
+  ASSERT_NE(dialog, nullptr);
+  kq::ui::ClearMessageBoxLog();
+  const std::u16string path = kq::host::WindowsPathOf(file);
+  EXPECT_TRUE(ut::DropFiles(dialog, {path}));
+  EXPECT_EQ(ut::Text(dialog), path) << "the dropped file is open";
+  EXPECT_FALSE(ut::Items(ut::Control(dialog, IDC_LAYER)).empty());
+  EXPECT_TRUE(kq::ui::MessageBoxLog().empty()) << "no data error";
+  ut::Click(dialog, IDCANCEL);
+  viewer.join();
+  FreeLibrary(library);
+}
+
 }  // namespace
