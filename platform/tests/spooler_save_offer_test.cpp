@@ -85,10 +85,10 @@ TEST_F(FamilyPort, WithoutAMessengerAJobIsAPrintDataFileNamedAfterItsDocument) {
     EXPECT_EQ(ReadAll(r.deliveryTarget), c.bytes);
   }
   // A second job of a document never replaces the first one's file.
-  const std::string other = std::string(2432, '\0') + "\x1B|10@\x0CP" + "another page";
-  const sp::JobRecord again = Print(u"On KQV6PLVMFPort", u"photo.jpg", other);
+  const std::string another = std::string(2432, '\0') + "\x1B|10@\x0CP" + "another page";
+  const sp::JobRecord again = Print(u"On KQV6PLVMFPort", u"photo.jpg", another);
   EXPECT_EQ(fs::path(again.deliveryTarget), root.path() / "spooler/output/photo (2).qdv6e");
-  EXPECT_EQ(ReadAll(again.deliveryTarget), other);
+  EXPECT_EQ(ReadAll(again.deliveryTarget), another);
   EXPECT_EQ(ReadAll(root.path() / "spooler/output/photo.qdv6e"), kStream);
   // Another file-output port keeps its own names.
   const sp::JobRecord other = Print(u"On OtherFPort", u"photo.jpg", kStream);
