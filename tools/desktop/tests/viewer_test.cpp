@@ -12,7 +12,7 @@
 namespace desktop_test {
 namespace {
 
-constexpr const char* kPrinted = "C:\\spooler\\output\\job-1.prn";  // the print command's first job
+constexpr const char* kPrinted = "C:\\spooler\\output\\Test chart.qdv6e";  // the print command's test chart
 
 TEST(DesktopViewer, OpensAPrintedFileChosenInTheChooserAndSwitchesItsPreviewToTheWhiteLayer) {
   if (std::string missing = kq::testkit::ScreenMissing(); !missing.empty()) GTEST_SKIP() << missing;
