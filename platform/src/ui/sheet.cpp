@@ -33,6 +33,7 @@ struct SheetData : ControlData {
   bool ended = false;
   INT_PTR result = -1;
   RECT pageArea{7, 7, 7, 7};
+  SIZE pageSize{0, 0};  // every page's size: that of the largest page's template
 };
 
 UINT PressMessage() {
@@ -123,9 +124,13 @@ bool MakePage(HWND sheet, SheetData& d, int index) {
     Lock lock(Mutex());
     p.window = w;
   }
+  // Every page takes the size of the largest (a page added later that is larger still keeps its
+  // own and the sheet grows to it).
   RECT r;
   GetClientRect(w, &r);
-  SetWindowPos(w, nullptr, d.pageArea.left, d.pageArea.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  r.right = std::max<LONG>(r.right, d.pageSize.cx);
+  r.bottom = std::max<LONG>(r.bottom, d.pageSize.cy);
+  SetWindowPos(w, nullptr, d.pageArea.left, d.pageArea.top, r.right, r.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
   // The sheet grows to hold its largest page and the row of buttons under it.
   RECT s;
   GetClientRect(sheet, &s);
@@ -623,6 +628,17 @@ INT_PTR PropertySheetW(LPCPROPSHEETHEADERW header) {
       p = header->phpage[i];
     }
     if (p) d->pages.push_back(SheetPage{p, nullptr});
+  }
+  // The pages' size: the largest of their templates, as the sheet shows every page.
+  for (const SheetPage& p : d->pages) {
+    const PROPSHEETPAGEW* pg = p.psp->page();
+    const void* t = (pg->dwFlags & PSP_DLGINDIRECT) ? static_cast<const void*>(pg->pResource)
+                                                    : FindDialogTemplate(pg->hInstance, pg->pszTemplate);
+    SIZE size{};
+    if (t && DialogTemplateSize(t, size)) {
+      d->pageSize.cx = std::max(d->pageSize.cx, size.cx);
+      d->pageSize.cy = std::max(d->pageSize.cy, size.cy);
+    }
   }
   if (header->dwFlags & PSH_USEPSTARTPAGE) {
     LPCWSTR s = header->pStartPage;

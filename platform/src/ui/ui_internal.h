@@ -278,6 +278,9 @@ int CopyOut(const std::u16string& text, LPWSTR buffer, int size);
 HWND CreateDialogFromTemplate(HINSTANCE instance, const void* dialogTemplate, HWND parent, DLGPROC proc, LPARAM param,
                               int templateId, bool forceChild);
 const void* FindDialogTemplate(HINSTANCE instance, LPCWSTR name);
+// The client size in pixels a dialog made from the template has (its dialog units in its font's
+// base units); false when the template cannot be read.
+bool DialogTemplateSize(const void* dialogTemplate, SIZE& size);
 INT_PTR RunModalLoop(HWND dialog);
 bool IsDialogWindow(HWND window);
 // A push button (BS_PUSHBUTTON or BS_DEFPUSHBUTTON) of the Button class.
