@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "../surface.h"
 #include "../ui_internal.h"
@@ -15,7 +16,15 @@ struct Target {
   int height;
 };
 
-void Compose(const Target& t, HWND window, POINT origin, RECT clip) {
+// A window's own scroll bar, drawn over its children once the walk is done (its face is drawn
+// with GDI, which does not run under the window lock).
+struct BarToDraw {
+  OwnBar bar;
+  POINT origin;  // of the window in the frame
+  RECT clip;
+};
+
+void Compose(const Target& t, HWND window, POINT origin, RECT clip, std::vector<BarToDraw>& bars) {
   Window* w = FindLocked(window);
   if (!w) return;
   if (const Surface* surface = w->surface.get()) {
@@ -37,16 +46,35 @@ void Compose(const Target& t, HWND window, POINT origin, RECT clip) {
     RECT inner{std::max<LONG>(clip.left, origin.x + r.left), std::max<LONG>(clip.top, origin.y + r.top),
                std::min<LONG>(clip.right, origin.x + r.right), std::min<LONG>(clip.bottom, origin.y + r.bottom)};
     if (inner.right > inner.left && inner.bottom > inner.top)
-      Compose(t, c, POINT{origin.x + r.left, origin.y + r.top}, inner);
+      Compose(t, c, POINT{origin.x + r.left, origin.y + r.top}, inner, bars);
   }
+  for (const OwnBar& b : OwnBarsLocked(*w)) bars.push_back({b, origin, clip});
+}
+
+void Draw(const Target& t, const BarToDraw& d) {
+  const std::vector<std::uint32_t> face = OwnBarPixels(d.bar);
+  const LONG width = d.bar.place.right - d.bar.place.left;
+  const LONG x0 = d.origin.x + d.bar.place.left, y0 = d.origin.y + d.bar.place.top;
+  const LONG left = std::max<LONG>({d.clip.left, x0, 0}), right = std::min<LONG>({d.clip.right, x0 + width, t.width});
+  const LONG top = std::max<LONG>({d.clip.top, y0, 0});
+  const LONG bottom = std::min<LONG>({d.clip.bottom, d.origin.y + d.bar.place.bottom, t.height});
+  if (face.empty()) return;
+  for (LONG y = top; y < bottom; ++y)
+    for (LONG x = left; x < right; ++x)
+      t.pixels[static_cast<std::size_t>(y) * t.width + x] = face[static_cast<std::size_t>(y - y0) * width + (x - x0)];
 }
 
 }  // namespace
 
 void ComposeWindow(HWND window, std::uint32_t* pixels, int width, int height) {
   if (!pixels || width <= 0 || height <= 0) return;
-  Lock lock(Mutex());
-  Compose(Target{pixels, width, height}, window, POINT{0, 0}, RECT{0, 0, width, height});
+  const Target target{pixels, width, height};
+  std::vector<BarToDraw> bars;
+  {
+    Lock lock(Mutex());
+    Compose(target, window, POINT{0, 0}, RECT{0, 0, width, height}, bars);
+  }
+  for (const BarToDraw& b : bars) Draw(target, b);
 }
 
 }  // namespace kq::ui::detail
