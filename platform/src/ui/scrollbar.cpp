@@ -481,30 +481,4 @@ void TrackOwnBar(HWND window, LRESULT hit, POINT client) {
   notify(SB_ENDSCROLL, GetScrollPos(window, which));
 }
 
-std::vector<std::uint32_t> OwnBarPixels(const OwnBar& bar) {
-  const int width = bar.place.right - bar.place.left, height = bar.place.bottom - bar.place.top;
-  std::vector<std::uint32_t> pixels;
-  if (width <= 0 || height <= 0) return pixels;
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;  // rows from the top
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (!bitmap || !bits) return pixels;
-  HDC dc = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, bitmap);
-  PaintBar(dc, RECT{0, 0, width, height}, bar.info, bar.bar == SB_VERT);
-  const auto* words = static_cast<const std::uint32_t*>(bits);
-  pixels.assign(words, words + static_cast<std::size_t>(width) * height);
-  for (auto& p : pixels) p |= 0xFF000000u;
-  SelectObject(dc, old);
-  DeleteDC(dc);
-  DeleteObject(bitmap);
-  return pixels;
-}
-
 }  // namespace kq::ui::detail

@@ -176,8 +176,6 @@ LRESULT OwnBarHit(HWND window, POINT client);
 // A press on an own bar (WM_NCLBUTTONDOWN): the window gets its WM_VSCROLL or WM_HSCROLL
 // messages until the release.
 void TrackOwnBar(HWND window, LRESULT hit, POINT client);
-// The bar's face, place-sized, 0xFFRRGGBB rows from the top.
-std::vector<std::uint32_t> OwnBarPixels(const OwnBar& bar);
 
 // Lookups; under Mutex().
 Window* FindLocked(HWND window);

@@ -14,7 +14,7 @@
 namespace desktop_test {
 namespace {
 
-constexpr const char* kPrinted = "C:\\spooler\\output\\job-1.prn";  // the print command's first job
+constexpr const char* kPrinted = "C:\\spooler\\output\\Test chart.qdv6e";  // the print command's test chart
 
 // The pixels within area that show a colour (not a grey): the test chart's colours, which the
 // white layer's view shows as greys.
