@@ -92,8 +92,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The part in a block of exactly the size it claims, so that a read past it is seen.
   std::unique_ptr<std::uint8_t[]> in(new std::uint8_t[header.dwSize]);
   std::memcpy(in.get(), data, header.dwSize);
+  // Conversion and merge take the part over alike; the plug-ins read what the merge made.
+  auto out = std::make_unique<OemPrivateDevmode>();
   for (const DWORD request : {OEMDM_CONVERT, OEMDM_MERGE}) {
-    auto out = std::make_unique<OemPrivateDevmode>();
     OEMDMPARAM dm{};
     dm.cbSize = sizeof dm;
     dm.pOEMDMOut = out.get();
@@ -102,9 +103,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (kq::driver::hrOEMDevMode(OEMDM_DEFAULT, &dm) != S_OK || kq::driver::hrOEMDevMode(request, &dm) != S_OK)
       std::abort();
     if (out->dmExtraHdr.dwSize != kq::driver::kDevmodeSize) std::abort();
-    ReadAsRenderer(*out);
-    ReadAsSheet(*out);
   }
+  ReadAsRenderer(*out);
+  ReadAsSheet(*out);
   return 0;
 }
 

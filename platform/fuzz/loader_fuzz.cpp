@@ -123,10 +123,12 @@ std::string ModuleFile(const std::string& section) {
   auto header = [&](std::uint32_t name, std::uint32_t type, std::uint64_t at, std::uint64_t size) {
     put(f, name, 4);
     put(f, type, 4);
-    put(f, 0, 16);  // flags, address
+    put(f, 0, 8);  // flags
+    put(f, 0, 8);  // address
     put(f, at, 8);
     put(f, size, 8);
-    put(f, 0, 8);  // link, info
+    put(f, 0, 4);  // link
+    put(f, 0, 4);  // info
     put(f, 1, 8);  // alignment
     put(f, 0, 8);  // entry size
   };

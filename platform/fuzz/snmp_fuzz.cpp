@@ -12,6 +12,7 @@
 #include "testkit/fuzz.h"
 
 namespace ber = kq::snmp::ber;
+using namespace kq::snmp;
 
 namespace {
 
