@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "command/error.h"
 #include "platform/host.h"
 
 namespace KqBidi {
@@ -42,7 +43,11 @@ RequestPacket RequestPacket::Make(std::uint32_t sequence_id) {
 }
 
 RequestPacket& RequestPacket::Add(std::uint16_t code, Bytes payload, bool expects_reply) {
-  items.push_back(CommandItem{code, std::move(payload), expects_reply});
+  CommandItem item;
+  item.code = code;
+  item.payload = std::move(payload);
+  item.expects_reply = expects_reply;
+  items.push_back(std::move(item));
   return *this;
 }
 
@@ -104,11 +109,44 @@ void PutBigEndian32(Bytes& out, std::uint32_t value) {
   out.push_back(static_cast<std::uint8_t>(value));
 }
 
-Bytes EncodeRequest(const RequestPacket& packet, int model_code) {
+namespace {
+
+constexpr std::uint64_t kMaxLength32 = 0xFFFFFFFFu;
+
+// The zero padding after the trailer for a request that is `length` bytes up to there. The
+// remainder term is never zero: a length already on the boundary gets a whole block.
+std::uint64_t PaddingAfter(std::uint64_t length, const PaddingRule& rule) {
+  if (rule.extra_first) {
+    const std::uint64_t with_extra = length + rule.extra;
+    return rule.extra + (rule.align - with_extra % rule.align);
+  }
+  return (rule.align - length % rule.align) + rule.extra;
+}
+
+void PutFrameHead(std::uint8_t* out, std::uint64_t length) {
+  out[0] = '@';
+  out[1] = '@';
+  out[2] = 0;
+  out[3] = 0;
+  for (int i = 0; i < 4; ++i) out[4 + i] = static_cast<std::uint8_t>(length >> (24 - 8 * i));
+}
+
+// The encoded request behind `head_room` bytes kept for a frame head, in a buffer reserved to
+// its exact final size, so that no part of it is ever copied to a larger one.
+Bytes EncodeRequestAfter(std::size_t head_room, const RequestPacket& packet, int model_code) {
   const PaddingRule rule = PaddingRuleFor(model_code);
+  std::uint64_t length = kLeadInSize + kHeaderSize + kTrailerSize;
+  for (const auto& item : packet.items) {
+    if (item.PayloadSize() > kMaxLength32) throw Error::InvalidArgument();
+    length += kItemHeadSize + item.PayloadSize();
+  }
+  length += PaddingAfter(length, rule);
+  // Both transports carry a request's length in 32 bits (the TCP frame head, the spooler's write).
+  if (length > kMaxLength32) throw Error::InvalidArgument();
+
   Bytes out;
-  out.reserve(rule.reserve);
-  AppendZeros(out, kLeadInSize);
+  out.reserve(head_room + length);
+  AppendZeros(out, head_room + kLeadInSize);
 
   out.insert(out.end(), std::begin(kHeaderMagic), std::end(kHeaderMagic));
   out.push_back(packet.class_byte);
@@ -121,8 +159,10 @@ Bytes EncodeRequest(const RequestPacket& packet, int model_code) {
     out.push_back('#');
     out.push_back('#');
     PutBigEndian16(out, item.code);
-    PutBigEndian32(out, static_cast<std::uint32_t>(item.payload.size()));
+    PutBigEndian32(out, static_cast<std::uint32_t>(item.PayloadSize()));
     out.insert(out.end(), item.payload.begin(), item.payload.end());
+    out.insert(out.end(), item.borrowed.begin(), item.borrowed.end());
+    out.insert(out.end(), item.tail.begin(), item.tail.end());
   }
 
   out.insert(out.end(), std::begin(kTrailerMagic), std::end(kTrailerMagic));
@@ -130,28 +170,25 @@ Bytes EncodeRequest(const RequestPacket& packet, int model_code) {
   AppendZeros(out, 2);
   PutBigEndian32(out, packet.trailer_value);
   AppendZeros(out, 4);
-
-  // The remainder term is never zero: a length already on the boundary gets a whole block.
-  if (rule.extra_first) {
-    AppendZeros(out, rule.extra);
-    AppendZeros(out, rule.align - out.size() % rule.align);
-  } else {
-    AppendZeros(out, rule.align - out.size() % rule.align);
-    AppendZeros(out, rule.extra);
-  }
+  AppendZeros(out, head_room + length - out.size());
   return out;
 }
 
+}  // namespace
+
+Bytes EncodeRequest(const RequestPacket& packet, int model_code) { return EncodeRequestAfter(0, packet, model_code); }
+
 Bytes EncodeNetworkFrame(const Bytes& request) {
-  Bytes out;
-  out.reserve(kFrameHeadSize + request.size());
-  out.push_back('@');
-  out.push_back('@');
-  out.push_back(0);
-  out.push_back(0);
-  PutBigEndian32(out, static_cast<std::uint32_t>(request.size()));
+  Bytes out(kFrameHeadSize);
+  PutFrameHead(out.data(), request.size());
   out.insert(out.end(), request.begin(), request.end());
   return out;
+}
+
+Bytes EncodeNetworkRequest(const RequestPacket& packet, int model_code) {
+  Bytes frame = EncodeRequestAfter(kFrameHeadSize, packet, model_code);
+  PutFrameHead(frame.data(), frame.size() - kFrameHeadSize);
+  return frame;
 }
 
 Bytes EncodeControlFrame(const Command& command) {

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,10 +26,18 @@ struct Command {
 
 // One request item. expects_reply: the printer answers this item with one reply item, and the
 // transactions wait for as many reply items as the request holds flagged items.
+//
+// The payload is `payload`, then `borrowed`, then `tail`. `borrowed` views bytes that the caller
+// keeps alive for the length of the exchange: a firmware image goes from the caller's memory
+// straight into the encoded request, so the library holds it once however large it is.
 struct CommandItem {
   std::uint16_t code = 0;
   Bytes payload;
   bool expects_reply = false;
+  std::span<const std::uint8_t> borrowed;
+  Bytes tail;
+
+  std::uint64_t PayloadSize() const { return payload.size() + borrowed.size() + tail.size(); }
 };
 
 constexpr std::uint8_t kRequestClassByte = 0x0C;
@@ -108,10 +117,15 @@ constexpr std::size_t kItemHeadSize = 8;
 constexpr std::size_t kTrailerSize = 16;
 constexpr std::size_t kFrameHeadSize = 8;
 
-// The encoded request, padded by the rule of the model code.
+// The encoded request, padded by the rule of the model code, in one buffer of its exact size. An
+// item whose payload, or a request whose whole length, does not fit 32 bits throws 1000 (the
+// item length, the TCP frame's length and the spooler's write all count in 32 bits).
 Bytes EncodeRequest(const RequestPacket& packet, int model_code);
 // "@@", 00 00, the length, then the request: the main-channel TCP frame.
 Bytes EncodeNetworkFrame(const Bytes& request);
+// The same frame around the encoded request, built in place in one buffer: what the network
+// path sends.
+Bytes EncodeNetworkRequest(const RequestPacket& packet, int model_code);
 // "@@", code, length, payload: one network-control frame.
 Bytes EncodeControlFrame(const Command& command);
 

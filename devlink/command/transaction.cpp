@@ -97,7 +97,7 @@ void UsbPath(Connector& connector, const RequestPacket& request, Gatherer& gathe
 void NetworkPath(Connector& connector, const RequestPacket& request, Gatherer& gatherer) {
   std::unique_ptr<Stream> stream = connector.OpenNetwork(kMainChannelPort);
   // The model query runs after the connection is made and before anything is sent.
-  const Bytes frame = EncodeNetworkFrame(EncodeRequest(request, ConnectorModelCode(connector)));
+  const Bytes frame = EncodeNetworkRequest(request, ConnectorModelCode(connector));
   if (!stream->Write(frame.data(), frame.size())) throw Error::Io();
   const std::uint64_t awaited = request.AwaitedReplies();
   if (awaited == 0) return;

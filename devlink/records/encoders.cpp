@@ -11,30 +11,46 @@ namespace {
 constexpr std::uint16_t kMaintenanceModeItem = 22;
 constexpr std::uint16_t kFirmwareImageItem = 26;
 
-Bytes EncodeImage(const FirmwarePart& part, std::uint32_t highest_type) {
+// Item 26 for one part, the image borrowed from the caller's memory between its 12-byte head
+// and its checksum, so that the image is copied only into the encoded request.
+CommandItem ImageItem(const FirmwarePart& part, std::uint32_t highest_type) {
   if (part.type < 1 || part.type > highest_type) throw Error::InvalidArgument();
   if (part.flag != 0) throw Error::InvalidArgument();
   if (part.size == 0) throw Error::InvalidArgument();
   if (part.data == nullptr) throw Error::InvalidArgument();
+  // The item's 32-bit length must hold the image and its 16 bytes of framing.
+  if (part.size > 0xFFFFFFFFu - 16) throw Error::InvalidArgument();
+  CommandItem item;
+  item.code = kFirmwareImageItem;
+  item.expects_reply = false;
+  item.payload.reserve(12);
+  item.payload.push_back(static_cast<std::uint8_t>(part.type));
+  item.payload.push_back(part.flag);
+  item.payload.push_back(0);
+  item.payload.push_back(0);
+  PutBigEndian32(item.payload, part.size);
+  PutBigEndian32(item.payload, part.version);
+  item.borrowed = std::span<const std::uint8_t>(part.data, part.size);
+  PutBigEndian32(item.tail, WordChecksum(part.data, part.size));
+  return item;
+}
+
+Bytes EncodeImage(const FirmwarePart& part, std::uint32_t highest_type) {
+  const CommandItem item = ImageItem(part, highest_type);
   Bytes payload;
-  payload.reserve(std::size_t{part.size} + 16);
-  payload.push_back(static_cast<std::uint8_t>(part.type));
-  payload.push_back(part.flag);
-  payload.push_back(0);
-  payload.push_back(0);
-  PutBigEndian32(payload, part.size);
-  PutBigEndian32(payload, part.version);
-  payload.insert(payload.end(), part.data, part.data + part.size);
-  PutBigEndian32(payload, WordChecksum(part.data, part.size));
+  payload.reserve(item.PayloadSize());
+  payload.insert(payload.end(), item.payload.begin(), item.payload.end());
+  payload.insert(payload.end(), item.borrowed.begin(), item.borrowed.end());
+  payload.insert(payload.end(), item.tail.begin(), item.tail.end());
   return payload;
 }
 
 RequestPacket BuildUpdate(std::uint32_t sequence_id, const FirmwarePart* parts, std::uint64_t count,
-                          Bytes (*encode)(const FirmwarePart&)) {
+                          std::uint32_t highest_type) {
   if (count != 0 && parts == nullptr) throw Error::InvalidArgument();
   RequestPacket packet = RequestPacket::Make(sequence_id);
   packet.Add(kMaintenanceModeItem, Bytes(8, 0), true);
-  for (std::uint64_t i = 0; i < count; ++i) packet.Add(kFirmwareImageItem, encode(parts[i]), false);
+  for (std::uint64_t i = 0; i < count; ++i) packet.items.push_back(ImageItem(parts[i], highest_type));
   return packet;
 }
 
@@ -58,11 +74,11 @@ Bytes EncodeFirmwareImage(const FirmwarePart& part) { return EncodeImage(part, 8
 Bytes EncodeFirmwareImageKqv300(const FirmwarePart& part) { return EncodeImage(part, 9); }
 
 RequestPacket BuildUpdateFirmware(std::uint32_t sequence_id, const FirmwarePart* parts, std::uint64_t count) {
-  return BuildUpdate(sequence_id, parts, count, EncodeFirmwareImage);
+  return BuildUpdate(sequence_id, parts, count, 8);
 }
 
 RequestPacket BuildUpdateFirmwareKqv300(std::uint32_t sequence_id, const FirmwarePart* parts, std::uint64_t count) {
-  return BuildUpdate(sequence_id, parts, count, EncodeFirmwareImageKqv300);
+  return BuildUpdate(sequence_id, parts, count, 9);
 }
 
 Bytes EncodeVRatingWithIndex(const VRatingRecord& record) { return EncodeVRating(record, 17); }

@@ -21,13 +21,15 @@ struct FirmwarePart {
 
 // Item 26's payload, size + 16 bytes: type (low byte), flag, 2 zero bytes, size, version, the
 // image, then the image's word checksum; all big-endian. Checks, in order: type, flag, size 0,
-// null data.
+// null data, a size whose 16 bytes of framing overflow the 32-bit item length.
 Bytes EncodeFirmwareImage(const FirmwarePart& part);
 Bytes EncodeFirmwareImageKqv300(const FirmwarePart& part);
 
 // Item 22 (8 zero bytes, answered), then one item 26 per part in array order (not answered).
 // One invalid part rejects the whole update. A count of 0 gives item 22 alone; a null array
-// with a non-zero count is invalid input.
+// with a non-zero count is invalid input. The items borrow the images from the parts: the
+// caller keeps them alive until the request has been sent, and each image is copied only once,
+// into the encoded request.
 RequestPacket BuildUpdateFirmware(std::uint32_t sequence_id, const FirmwarePart* parts, std::uint64_t count);
 RequestPacket BuildUpdateFirmwareKqv300(std::uint32_t sequence_id, const FirmwarePart* parts, std::uint64_t count);
 

@@ -77,6 +77,9 @@ TEST_F(FirmwareUpdate, OneBadPartSendsNothing) {
        {{1, 0, 0, 4, data}, {2, 0, 0, 4, data}, {3, 0, 0, 0, data}}},
       {"null data", kqbidi_update_firmware, {{1, 0, 0, 4, data}, {2, 0, 0, 4, nullptr}}},
       {"null array, count 2", kqbidi_update_firmware, {{1, 0, 0, 4, data}, {1, 0, 0, 4, data}}, true},
+      // size + 16 does not fit the 32-bit item length: refused before the image is read.
+      {"second of two has size 0xFFFFFFF0", kqbidi_update_firmware, {{1, 0, 0, 4, data}, {2, 0, 0, 0xFFFFFFF0u, data}}},
+      {"size 0xFFFFFFFF, kqv300", kqbidi_update_firmware_kqv300, {{1, 0, 0, 0xFFFFFFFFu, data}}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

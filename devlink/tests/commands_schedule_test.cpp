@@ -10,6 +10,7 @@
 
 #include "commands_fixture.h"
 #include "testkit/printer_settings.h"
+#include "testkit/timezone.h"
 
 namespace commands_test {
 namespace {
@@ -25,25 +26,7 @@ std::optional<std::string> Take(const char* text) {
   return s;
 }
 
-// Sets the process's time zone for one test and puts the previous one back.
-class ZoneScope {
- public:
-  explicit ZoneScope(const char* zone) {
-    if (const char* old = std::getenv("TZ")) old_ = old;
-    ::setenv("TZ", zone, 1);
-    ::tzset();
-  }
-  ~ZoneScope() {
-    if (old_)
-      ::setenv("TZ", old_->c_str(), 1);
-    else
-      ::unsetenv("TZ");
-    ::tzset();
-  }
-
- private:
-  std::optional<std::string> old_;
-};
+using kq::testkit::ZoneScope;
 
 class ScheduleCommands : public CommandsTest {
  protected:

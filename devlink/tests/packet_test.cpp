@@ -81,6 +81,31 @@ TEST(DevlinkPacket, Frames) {
   EXPECT_EQ(KqBidi::EncodeControlFrame(KqBidi::Command{7, {}}), (Bytes{0x40, 0x40, 0, 7, 0, 0, 0, 0}));
 }
 
+TEST(DevlinkPacket, BorrowedBytesAreSentBetweenPayloadAndTail) {
+  // One item given in three pieces encodes as the same item given whole, and the TCP frame built
+  // around the request in place is the frame of that request.
+  const Bytes body = {0xB0, 0xB1, 0xB2};
+  RequestPacket pieces = RequestPacket::Make(0x01020304);
+  pieces.Add(22, Bytes(8, 0));
+  KqBidi::CommandItem item;
+  item.code = 26;
+  item.payload = {0xA0, 0xA1};
+  item.borrowed = body;
+  item.tail = {0xC0};
+  pieces.items.push_back(item);
+  RequestPacket whole = RequestPacket::Make(0x01020304);
+  whole.Add(22, Bytes(8, 0)).Add(26, Bytes{0xA0, 0xA1, 0xB0, 0xB1, 0xB2, 0xC0}, false);
+  for (int model : {4, 8}) {
+    SCOPED_TRACE(model);
+    const Bytes encoded = KqBidi::EncodeRequest(pieces, model);
+    EXPECT_EQ(encoded, KqBidi::EncodeRequest(whole, model));
+    // The item: "##", code 26, length 6, then the six bytes (after the first item's 16).
+    EXPECT_EQ(Slice(encoded, 2432 + 32 + 16, 14),
+              (Bytes{'#', '#', 0, 26, 0, 0, 0, 6, 0xA0, 0xA1, 0xB0, 0xB1, 0xB2, 0xC0}));
+    EXPECT_EQ(KqBidi::EncodeNetworkRequest(pieces, model), KqBidi::EncodeNetworkFrame(encoded));
+  }
+}
+
 TEST(DevlinkPacket, SequenceIdCountsTenMillisecondUnits) {
   EXPECT_EQ(KqBidi::SequenceIdFromNanoseconds(0), 0u);
   EXPECT_EQ(KqBidi::SequenceIdFromNanoseconds(9'999'999), 0u);

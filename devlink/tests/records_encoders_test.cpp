@@ -68,6 +68,9 @@ TEST(RecordsEncoders, InvalidFirmwarePartsAreRejected) {
       {"flag 1", {1, 1, 0, 4, data.data()}, 1000, 1000},
       {"size 0", {1, 0, 0, 0, data.data()}, 1000, 1000},
       {"null data", {1, 0, 0, 4, nullptr}, 1000, 1000},
+      // size + 16 would not fit the 32-bit item length (refused before the data is read).
+      {"size 0xFFFFFFF0", {1, 0, 0, 0xFFFFFFF0u, data.data()}, 1000, 1000},
+      {"size 0xFFFFFFFF", {1, 0, 0, 0xFFFFFFFFu, data.data()}, 1000, 1000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -88,13 +91,20 @@ TEST(RecordsEncoders, UpdateRequestItems) {
   EXPECT_EQ(packet.items[0].payload, Bytes(8, 0));
   EXPECT_TRUE(packet.items[0].expects_reply);
   const Bytes* images[] = {&a, &b, &c};
+  const Bytes checksums[] = {{1, 0, 0, 0}, {2, 2, 0, 0}, {3, 3, 3, 0}};
   for (std::size_t i = 1; i < 4; ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(packet.items[i].code, 26);
-    EXPECT_FALSE(packet.items[i].expects_reply);
-    ASSERT_EQ(packet.items[i].payload.size(), images[i - 1]->size() + 16);
-    EXPECT_EQ(packet.items[i].payload[0], i == 3 ? 9 : i);  // array order
-    EXPECT_EQ(packet.items[i].payload[11], 0x11 * i);
+    const KqBidi::CommandItem& item = packet.items[i];
+    EXPECT_EQ(item.code, 26);
+    EXPECT_FALSE(item.expects_reply);
+    EXPECT_EQ(item.PayloadSize(), images[i - 1]->size() + 16);
+    // The 12-byte head, then the caller's image itself (not a copy), then the checksum.
+    const std::uint8_t size = static_cast<std::uint8_t>(i);
+    const std::uint8_t type = i == 3 ? 9 : size;  // array order
+    EXPECT_EQ(item.payload, (Bytes{type, 0, 0, 0, 0, 0, 0, size, 0, 0, 0, static_cast<std::uint8_t>(0x11 * i)}));
+    EXPECT_EQ(item.borrowed.data(), images[i - 1]->data());
+    EXPECT_EQ(item.borrowed.size(), images[i - 1]->size());
+    EXPECT_EQ(item.tail, checksums[i - 1]);
   }
   // The base builder refuses type 9 anywhere in the array: no request at all.
   EXPECT_EQ(ErrorOf([&] { (void)KqBidi::BuildUpdateFirmware(1, parts, 3); }), 1000);

@@ -44,7 +44,7 @@ class FakeConnector : public KqBidi::communications::Connector {
  private:
   class Stream : public FakeStream {
    public:
-    Stream(FakeConnector& owner, Bytes data) : FakeStream(FakeStream::Split(data, 3)), owner_(owner) {}
+    Stream(FakeConnector& owner, const Bytes& data) : FakeStream(FakeStream::Split(data, 3)), owner_(owner) {}
     ~Stream() override { owner_.written = written; }
     std::size_t Read(std::vector<std::uint8_t>& buffer, bool& ok) override {
       ++owner_.reads;

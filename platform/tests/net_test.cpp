@@ -74,7 +74,7 @@ TEST_F(Net, SendCompletesLargeBuffersAndTheListenerGetsEveryByte) {
   ASSERT_NE(server, net::INVALID_SOCKET);
 
   // Far more than the socket buffers hold, so the kernel takes it in several parts.
-  std::string payload(8 * 1024 * 1024, '\0');
+  std::string payload(std::size_t{8} * 1024 * 1024, '\0');
   for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<char>(i * 7 + i / 4096);
   auto reader = std::async(std::launch::async, [&] {
     std::string got;
@@ -356,16 +356,17 @@ TEST_F(Echo, ADamagedScriptOrHostTableNeverReachesTheNetwork) {
   EXPECT_EQ(damaged.replies, 0u);
   EXPECT_EQ(damaged.error, net::IP_GENERAL_FAILURE);
   root_.WriteFile("net/icmp.json", R"({"scripted": tr)");
-  auto truncated = SendEcho("127.0.0.51", 0);  // still scripted: silent
+  auto truncated = SendEcho("127.0.0.51", 0);  // still scripted, and a failure of the echo
   EXPECT_EQ(truncated.replies, 0u);
-  EXPECT_EQ(truncated.error, net::IP_REQ_TIMED_OUT);
+  EXPECT_EQ(truncated.error, net::IP_GENERAL_FAILURE);
 
+  // A table with a host of the wrong shape is damaged whole: no name is looked up in it.
   root_.WriteFile("net/hosts.json", R"({"hosts": {"printer-a": 5, "printer-b": ["x", 7]}, "system_resolver": "yes"})");
   int result = -1;
   EXPECT_TRUE(Resolve(u"printer-a", nullptr, nullptr, result).empty());
-  EXPECT_EQ(result, net::WSAHOST_NOT_FOUND);
+  EXPECT_EQ(result, net::WSANO_RECOVERY);
   EXPECT_TRUE(Resolve(u"printer-b", nullptr, nullptr, result).empty());
-  EXPECT_EQ(result, net::WSAHOST_NOT_FOUND);
+  EXPECT_EQ(result, net::WSANO_RECOVERY);
   EXPECT_TRUE(Resolve(u"unknown", nullptr, nullptr, result).empty());
   EXPECT_EQ(result, net::WSANO_RECOVERY);
   EXPECT_EQ(Resolve(u"127.0.0.9", nullptr, nullptr, result), std::vector<std::string>{"127.0.0.9:0"});

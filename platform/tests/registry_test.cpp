@@ -171,13 +171,16 @@ TEST_F(Registry, CorruptStoreIsReportedNotTrusted) {
   root_.WriteFile("registry/HKLM.json", "{\"keys\": {\"SOFTWARE\": trunc");
   HKEY k = nullptr;
   EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE", 0, KEY_READ, &k), ERROR_REGISTRY_CORRUPT);
+  root_.WriteFile("registry/HKLM.json", "{\"keys\": {\"SOFTWARE\": {\"keys\": {}, \"values\": {}}}, \"values\": {}}");
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE", 0, KEY_READ, &k), ERROR_SUCCESS);  // mended by hand
+  // A value of the wrong shape damages the store: the open key's calls and new opens both fail.
   root_.WriteFile("registry/HKLM.json",
                   "{\"keys\": {\"SOFTWARE\": {\"keys\": {}, \"values\": {\"V\": {\"type\": 4, \"data\": \"zz\"}}}}, "
                   "\"values\": {}}");
-  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE", 0, KEY_READ, &k), ERROR_SUCCESS);
   DWORD size = 4;
   EXPECT_EQ(RegQueryValueExW(k, u"V", nullptr, nullptr, nullptr, &size), ERROR_REGISTRY_CORRUPT);
   RegCloseKey(k);
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE", 0, KEY_READ, &k), ERROR_REGISTRY_CORRUPT);
 }
 
 }  // namespace

@@ -247,6 +247,107 @@ TEST_F(Spooler, AJobOnTheFilePortWritesItsFileAndLeavesTheQueue) {
   EXPECT_TRUE(sp::JobBytes(id) == bytes);
 }
 
+std::string Slurp(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream got;
+  got << in.rdbuf();
+  return got.str();
+}
+
+TEST_F(Spooler, PrintingTwiceIntoARootWhoseJob1FileExistsKeepsEveryFile) {
+  // A root whose state was lost: the files of earlier jobs are still there.
+  root_.WriteFile("spooler/output/job-1.prn", "an earlier job 1");
+  root_.WriteFile("spooler/output/job-1 (2).prn", "an earlier copy");
+  root_.WriteFile("spooler/jobs/2.spl", "the spool file of an earlier job 2");
+  DWORD first = Print(u"File Printer", "first", 2);
+  DWORD second = Print(u"File Printer", "second", 4);
+  auto jobs = sp::Jobs(u"File Printer");
+  ASSERT_EQ(jobs.size(), 2u);
+  EXPECT_EQ(first, 1u);
+  EXPECT_EQ(second, 3u) << "a number whose spool file is there is passed over";
+  const auto output = root_.path() / "spooler" / "output";
+  EXPECT_EQ(jobs[0].deliveryTarget, (output / "job-1 (3).prn").string());
+  EXPECT_EQ(jobs[1].deliveryTarget, (output / "job-3.prn").string());
+  EXPECT_EQ(Slurp(output / "job-1.prn"), "an earlier job 1");
+  EXPECT_EQ(Slurp(output / "job-1 (2).prn"), "an earlier copy");
+  EXPECT_EQ(Slurp(output / "job-1 (3).prn"), "first");
+  EXPECT_EQ(Slurp(output / "job-3.prn"), "second");
+  EXPECT_EQ(Slurp(root_.path() / "spooler" / "jobs" / "2.spl"), "the spool file of an earlier job 2");
+
+  // A file the caller names is not written over either.
+  DWORD third = Print(u"File Printer", "third", 5, u"C:\\out\\job.prn");
+  DWORD fourth = Print(u"File Printer", "fourth", 6, u"C:\\out\\job.prn");
+  EXPECT_EQ(Slurp(root_.path() / "out" / "job.prn"), "third");
+  EXPECT_EQ(Slurp(root_.path() / "out" / "job (2).prn"), "fourth");
+  jobs = sp::Jobs(u"File Printer");
+  ASSERT_EQ(jobs.size(), 4u);
+  EXPECT_EQ(jobs[2].id, third);
+  EXPECT_EQ(jobs[3].id, fourth);
+  EXPECT_EQ(jobs[3].deliveryTarget, (root_.path() / "out" / "job (2).prn").string());
+}
+
+TEST_F(Spooler, WritesGoToTheSpoolFileAloneAndTheJobsSizeIsRightAtEveryMoment) {
+  HANDLE h = Open(u"File Printer");
+  std::u16string doc = u"doc";
+  DOC_INFO_1W info{doc.data(), nullptr, nullptr};
+  DWORD id = StartDocPrinterW(h, 1, reinterpret_cast<BYTE*>(&info));
+  ASSERT_NE(id, 0u);
+  ASSERT_TRUE(StartPagePrinter(h));
+  const auto state = root_.path() / "spooler" / "spooler.json";
+  auto stateFiles = [&] { return Slurp(state) + "|" + Slurp(state.string() + ".journal"); };
+  const std::string before = stateFiles();
+  auto sizeSeen = [&](HANDLE queue) -> DWORD {
+    DWORD needed = 0;
+    GetJobW(queue, id, 2, nullptr, 0, &needed);
+    std::vector<std::uint64_t> buffer(needed / 8 + 1);
+    if (!GetJobW(queue, id, 2, reinterpret_cast<BYTE*>(buffer.data()), needed, &needed)) return ~0u;
+    JOB_INFO_2W job;
+    std::memcpy(&job, buffer.data(), sizeof job);
+    return job.Size;
+  };
+  DWORD total = 0;
+  for (DWORD n : {2048u, 2048u, 1u, 700u, 2048u}) {
+    std::string block(n, 'k');
+    DWORD written = 0;
+    ASSERT_TRUE(WritePrinter(h, block.data(), n, &written));
+    total += written;
+    EXPECT_EQ(sizeSeen(h), total);
+  }
+  EXPECT_EQ(stateFiles(), before) << "a write changed the state files";
+
+  // Another process sees the same size (and the write sizes once the page ends).
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    HANDLE other = nullptr;
+    bool sees = OpenPrinterW(u"File Printer", &other, nullptr) && sizeSeen(other) == total;
+    auto jobs = sp::Jobs(u"File Printer");
+    sees = sees && jobs.size() == 1 && jobs[0].size == total && jobs[0].pages == 1;
+    _exit(sees ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  ASSERT_TRUE(EndPagePrinter(h));
+  EXPECT_NE(stateFiles(), before) << "the page boundary records the writes";
+  child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto jobs = sp::Jobs(u"File Printer");
+    bool sees = jobs.size() == 1 && jobs[0].writes == std::vector<DWORD>{2048, 2048, 1, 700, 2048};
+    _exit(sees ? 0 : 1);
+  }
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_TRUE(EndDocPrinter(h));
+  ClosePrinter(h);
+  auto jobs = sp::Jobs(u"File Printer");
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].size, 6845u);
+  EXPECT_EQ(Slurp(jobs[0].deliveryTarget).size(), 6845u);
+}
+
 TEST_F(Spooler, AJobOnATcpIpPortReachesThePrintersAddress) {
   net::WSADATA wsa;
   ASSERT_EQ(net::WSAStartup(net::MAKEWORD(2, 0), &wsa), 0);

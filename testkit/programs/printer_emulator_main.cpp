@@ -2,7 +2,7 @@
 //
 //   kqprinteremu --address 127.0.0.N [--snmp-port P] [--device-id TEXT]
 //                [--answer REQ:REPLY:HEX]... [--control CODE:REPLY:HEX]... [--split N]
-//                [--usb INSTANCE_ID --usb-port PORT] [--jobs FOLDER]
+//                [--usb INSTANCE_ID --usb-port PORT] [--jobs FOLDER] [--queue NAME]
 //
 // Serves the main channel (48000), the network-control channel (48001), the RAW print port
 // (9100) and SNMP at the address, with the host root of KQ_HOST_ROOT (its ICMP script answers
@@ -10,7 +10,9 @@
 // standard output as it arrives, and with --jobs kept in that folder as job-<n>.prn; every
 // request is listed when the emulator ends. With --usb it is also plugged in as the USB printer
 // with that instance id on the spooler port PORT (the device id is the one of --device-id) and
-// takes the request jobs of that port.
+// takes the request jobs of that port. With --queue the host root gets a spooler queue of that
+// name with the package's driver on a standard TCP/IP port to the address (kept for later runs),
+// so that caredesk and flashkit find the printer without more set-up.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +23,7 @@
 
 #include "platform/host.h"
 #include "platform/snmp.h"
+#include "platform/spooler.h"
 #include "platform/usb.h"
 #include "testkit/emulator.h"
 #include "testkit/usb_device.h"
@@ -44,8 +47,18 @@ int Usage() {
   std::fprintf(stderr,
                "usage: kqprinteremu --address 127.0.0.N [--snmp-port P] [--device-id TEXT]\n"
                "                    [--answer REQ:REPLY:HEX]... [--control CODE:REPLY:HEX]... [--split N]\n"
-               "                    [--usb INSTANCE_ID --usb-port PORT] [--jobs FOLDER]\n");
+               "                    [--usb INSTANCE_ID --usb-port PORT] [--jobs FOLDER] [--queue NAME]\n");
   return 2;
+}
+
+// The queue a person's caredesk and flashkit find: the package's driver on a standard TCP/IP port
+// named after the address, as the installer lays it out for a printer on the network.
+bool AddNetworkQueue(const std::string& queue, const std::string& address) {
+  const std::u16string host = kq::host::Utf8ToWide(address);
+  const std::u16string port = u"IP_" + host;
+  return kq::spooler::AddPort({.name = port, .kind = kq::spooler::PortKind::StandardTcpIp, .hostAddress = host}) &&
+         kq::spooler::AddQueue(
+             {.name = kq::host::Utf8ToWide(queue), .driver = u"Veltrin KQV-6 Polytint PLVM", .port = port});
 }
 
 }  // namespace
@@ -60,7 +73,7 @@ int main(int argc, char** argv) {
   };
   std::vector<Rule> rules;
   kq::testkit::PrinterEmulator::Faults faults;
-  std::string usb_id, usb_port, jobs_folder;
+  std::string usb_id, usb_port, jobs_folder, queue;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (i + 1 >= argc) return Usage();
@@ -75,6 +88,8 @@ int main(int argc, char** argv) {
       usb_id = value;
     } else if (arg == "--usb-port") {
       usb_port = value;
+    } else if (arg == "--queue") {
+      queue = value;
     } else if (arg == "--jobs") {
       jobs_folder = value;
     } else if (arg == "--split") {
@@ -88,6 +103,10 @@ int main(int argc, char** argv) {
     }
   }
   if (address.empty() || usb_id.empty() != usb_port.empty()) return Usage();
+  if (!queue.empty() && !AddNetworkQueue(queue, address)) {
+    std::fprintf(stderr, "kqprinteremu: cannot add the queue %s\n", queue.c_str());
+    return 1;
+  }
   try {
     kq::testkit::PrinterEmulator printer(address);
     printer.SetDeviceId(device_id);

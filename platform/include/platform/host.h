@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/win.h"
 
@@ -28,6 +29,17 @@ KQ_PLATFORM_API std::filesystem::path MapPath(std::string_view windowsPath);
 
 // The Windows form of a file below the root ("C:\..."), the inverse of MapPath.
 KQ_PLATFORM_API std::u16string WindowsPathOf(const std::filesystem::path& hostPath);
+
+// One state file of a host root as its store's calls read it: `reason` is empty when the store
+// can use it, else why not (the file is then left as it is, and every call on that store fails).
+struct StoreFileCheck {
+  std::filesystem::path file;  // relative to the root; the journal where the damage is in it
+  std::string reason;
+};
+// Reads every store of the host root `root` (the spooler's, the USB side's, the host table, the
+// echo script, each store of the registry, the machine's settings) without changing anything,
+// and gives one row for each store that has a file there, in that order.
+KQ_PLATFORM_API std::vector<StoreFileCheck> CheckRoot(const std::filesystem::path& root);
 
 // UTF-8 <-> UTF-16. Invalid input is replaced by U+FFFD; Utf8Valid tells whether it was valid.
 KQ_PLATFORM_API std::u16string Utf8ToWide(std::string_view text);

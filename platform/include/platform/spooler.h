@@ -1,8 +1,12 @@
 // The print spooler: queues, ports and their monitors, printer data, access rights and RAW jobs.
 //
-// The spooler's state lives in the host root (spooler/spooler.json, with the bytes of each job
-// in spooler/jobs/) and every call reads and writes it back at once under a file lock, so that
-// a second process sees the same queues and jobs. The calls keep the spooler's shapes: BOOL
+// The spooler's state lives in the host root (spooler/spooler.json with its journal, the bytes of
+// each job in spooler/jobs/) and every call reads it, and writes its changes, at once under a
+// file lock, so that a second process sees the same queues and jobs. A write of a job's bytes
+// goes to its spool file only (the job's size is that file's size); its record changes at the
+// document's and the pages' boundaries. A state file that cannot be read (cut short, empty, not
+// JSON, of the wrong shape) fails every call that reads it with ERROR_INVALID_DATA and is never
+// written over; a missing one is an empty spooler. The calls keep the spooler's shapes: BOOL
 // results with the reason in the thread's last error, the two-call buffer protocol (a call with
 // too small a buffer fails with ERROR_INSUFFICIENT_BUFFER and reports the size it needs), and
 // records whose strings are packed behind them in the caller's buffer.
@@ -10,6 +14,8 @@
 // A queue belongs to a port, and a job sent to a queue is handed to the port's monitor when the
 // document ends: a file-output port writes a file, a standard TCP/IP port sends the bytes to the
 // printer's address (its RAW port number), a USB port keeps them in the root for its device.
+// The files a port writes never replace an existing file: a name that is taken ("job-1.prn")
+// gives way to the next free one ("job-1 (2).prn", "job-1 (3).prn", ...).
 //
 // Access: any user may open a queue for printing (no defaults, or PRINTER_ACCESS_USE); an open
 // that asks for more (PRINTER_ACCESS_ADMINISTER, PRINTER_ALL_ACCESS) succeeds only for the users
@@ -438,7 +444,8 @@ struct JobRecord {
   DWORD pages = 0;
   ULONGLONG size = 0;
   bool inQueue = false;        // still listed by the queue (false once printed or cancelled)
-  std::vector<DWORD> writes;   // sizes of the WritePrinter calls, in order
+  std::vector<DWORD> writes;   // sizes of the WritePrinter calls, in order (another process's
+                               // document in progress: up to its last page boundary)
   std::string delivery;        // what the monitor did: "file", "tcp", "usb", "" (not yet)
   std::string deliveryTarget;  // the file written (host path), "host:port", or the USB store
   DWORD deliveryError = 0;     // Win32 or Winsock error of a failed delivery

@@ -819,6 +819,10 @@ struct SheetScript {
   std::vector<SheetItem> driverItems;
 };
 
+// The standard set of the driver's items, as an empty SheetScript::driverItems gives it (the
+// platen form selected: 3, the driver's default platen).
+KQ_PLATFORM_API std::vector<SheetItem> StandardSheetItems();
+
 // A call of IPrintOemDriverUI::DrvUpdateUISetting.
 struct UiSettingUpdate {
   BYTE dmPub = DMPUB_NONE;

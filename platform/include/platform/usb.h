@@ -202,7 +202,8 @@ struct Acceptance {
 };
 // Hands a finished job's bytes to the printer on the port (used by the spooler's USB monitor).
 KQ_PLATFORM_API Acceptance DeliverToPort(std::u16string_view portName, const std::string& bytes);
-// The IEEE 1284 device id of the printer on the port; false when no printer has the port.
+// The IEEE 1284 device id of the printer on the port; false when no printer has the port
+// (ERROR_FILE_NOT_FOUND) or usb.json cannot be read (ERROR_INVALID_DATA).
 KQ_PLATFORM_API bool DeviceIdOfPort(std::u16string_view portName, std::string& deviceId);
 
 }  // namespace kq::usb

@@ -1,5 +1,6 @@
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -7,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "machine_store.h"
 #include "platform/host.h"
 
 // Code-page conversion over the C library's converters, one character at a time, so that a
@@ -75,12 +77,8 @@ std::string ToUtf16Le(std::u16string_view s) {
 }  // namespace
 
 UINT GetACP() {
-  std::ifstream in(kq::host::Root() / "machine.json", std::ios::binary);
-  if (!in) return 1252;
-  std::stringstream ss;
-  ss << in.rdbuf();
-  auto doc = nlohmann::json::parse(ss.str(), nullptr, false);
-  if (doc.is_object() && doc.contains("ansi_code_page") && doc["ansi_code_page"].is_number_unsigned())
+  const auto doc = kq::host::detail::ReadMachine();
+  if (doc.contains("ansi_code_page") && doc["ansi_code_page"].is_number_unsigned())
     return doc["ansi_code_page"].get<UINT>();
   return 1252;
 }
@@ -126,7 +124,7 @@ int WideCharToMultiByte(UINT codePage, DWORD, LPCWSTR wide, int wideLength, LPST
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return 0;
   }
-  std::memcpy(multi, out.data(), out.size());
+  std::copy(out.begin(), out.end(), multi);
   return static_cast<int>(out.size());
 }
 
@@ -173,6 +171,6 @@ int MultiByteToWideChar(UINT codePage, DWORD, LPCSTR multi, int multiLength, LPW
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return 0;
   }
-  std::memcpy(wide, out.data(), out.size() * sizeof(WCHAR));
+  std::copy(out.begin(), out.end(), wide);
   return static_cast<int>(out.size());
 }

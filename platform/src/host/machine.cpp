@@ -1,5 +1,3 @@
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/sysinfo.h>
 #include <unistd.h>
 
@@ -14,6 +12,7 @@
 
 #include "machine_store.h"
 #include "platform/host.h"
+#include "rootstate.h"
 
 // The machine's settings live in <root>/machine.json, read at every query and changed under a
 // file lock, so that every process of a test sees one machine.
@@ -22,35 +21,54 @@ namespace detail {
 
 using json = nlohmann::json;
 
+using kq::rootstate::Kind;
+
+std::string CheckMachine(const nlohmann::json& doc) {
+  for (const std::string& reason : {
+           kq::rootstate::CheckFields(doc,
+                                      {{"os", Kind::kObject},
+                                       {"ansi_code_page", Kind::kUnsigned},
+                                       {"cpu", Kind::kObject},
+                                       {"memory", Kind::kObject},
+                                       {"removable_drives", Kind::kString}},
+                                      "the machine's"),
+           doc.contains("os") ? kq::rootstate::CheckFields(doc["os"],
+                                                           {{"major", Kind::kUnsigned},
+                                                            {"minor", Kind::kUnsigned},
+                                                            {"build", Kind::kUnsigned},
+                                                            {"product_type", Kind::kUnsigned}},
+                                                           "the OS version's")
+                              : std::string(),
+           doc.contains("cpu")
+               ? kq::rootstate::CheckFields(doc["cpu"], {{"vendor", Kind::kString}, {"brand", Kind::kString}},
+                                            "the processor's")
+               : std::string(),
+           doc.contains("memory") ? kq::rootstate::CheckFields(doc["memory"],
+                                                               {{"total_phys", Kind::kUnsigned},
+                                                                {"avail_phys", Kind::kUnsigned},
+                                                                {"total_virtual", Kind::kUnsigned},
+                                                                {"avail_virtual", Kind::kUnsigned}},
+                                                               "the memory's")
+                                  : std::string(),
+       })
+    if (!reason.empty()) return reason;
+  return {};
+}
+
 namespace {
-std::filesystem::path MachineFile() { return Root() / "machine.json"; }
+kq::rootstate::Store TheStore() { return {Root() / "machine.json", &CheckMachine}; }
 }  // namespace
 
 nlohmann::json ReadMachine() {
-  std::ifstream in(MachineFile(), std::ios::binary);
-  if (!in) return json::object();
-  std::stringstream ss;
-  ss << in.rdbuf();
-  json doc = json::parse(ss.str(), nullptr, false);
-  return doc.is_object() ? doc : json::object();
+  const auto view = TheStore().Read();
+  return view.ok() ? *view.doc : json::object();
 }
 
 void ChangeMachine(const std::function<void(nlohmann::json&)>& change) {
-  std::error_code ec;
-  std::filesystem::create_directories(Root(), ec);
-  auto lockPath = Root() / ".machine.lock";
-  int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd >= 0) ::flock(fd, LOCK_EX);
-  json doc = ReadMachine();
-  change(doc);
-  auto tmp = MachineFile();
-  tmp += ".tmp" + std::to_string(::getpid());
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out << doc.dump(1);
-  }
-  std::filesystem::rename(tmp, MachineFile(), ec);
-  if (fd >= 0) ::close(fd);
+  (void)TheStore().Update([&](json& doc) {
+    change(doc);
+    return true;
+  });
 }
 
 }  // namespace detail
@@ -129,8 +147,8 @@ void Cpuid(std::uint32_t leaf, std::uint32_t regs[4]) {
     } else if (leaf == 0x80000000u) {
       regs[0] = hasBrand ? 0x80000004u : 0x80000001u;
     } else if (hasBrand && leaf >= 0x80000002u && leaf <= 0x80000004u) {
-      std::size_t at = (leaf - 0x80000002u) * 16;
-      for (int r = 0; r < 4; ++r) regs[r] = word(brand, at + 4 * r);
+      std::size_t at = std::size_t{leaf - 0x80000002u} * 16;
+      for (std::size_t r = 0; r < 4; ++r) regs[r] = word(brand, at + 4 * r);
     }
     return;
   }
@@ -193,13 +211,7 @@ BOOL GlobalMemoryStatusEx(MEMORYSTATUSEX* status) {
     return FALSE;
   }
   kq::host::MemoryFigures f;
-  auto doc = [] {
-    std::ifstream in(kq::host::Root() / "machine.json", std::ios::binary);
-    std::stringstream ss;
-    if (in) ss << in.rdbuf();
-    auto j = nlohmann::json::parse(ss.str(), nullptr, false);
-    return j.is_object() ? j : nlohmann::json::object();
-  }();
+  const auto doc = kq::host::detail::ReadMachine();
   if (doc.contains("memory") && doc["memory"].is_object()) {
     const auto& m = doc["memory"];
     auto get = [&](const char* k) {

@@ -9,12 +9,12 @@
 #include "platform/host.h"
 #include "platform/net.h"
 #include "posix_io.h"
-#include "rootstate.h"
+#include "stores.h"
 
 namespace kq::net {
 namespace {
 
-std::filesystem::path ScriptFile() { return kq::host::Root() / "net" / "icmp.json"; }
+std::filesystem::path ScriptFile() { return detail::EchoScript().file(); }
 
 struct IcmpHandle {
   icmpsock::Socket socket;  // opened at the first real echo
@@ -79,7 +79,7 @@ bool Scripted(IPAddr destination, const void* requestData, WORD requestSize, voi
   std::error_code ec;
   bool scripted = std::filesystem::exists(ScriptFile(), ec);
   try {
-    kq::rootstate::Update(ScriptFile(), [&](nlohmann::json& doc) {
+    const auto outcome = detail::EchoScript().Update([&](nlohmann::json& doc) {
       const auto flag = doc.find("scripted");
       if (flag == doc.end() || !flag->is_boolean() || !flag->get<bool>()) return false;
       scripted = true;
@@ -94,6 +94,8 @@ bool Scripted(IPAddr destination, const void* requestData, WORD requestSize, voi
       doc["log"].push_back(target);
       return true;
     });
+    if (outcome == kq::rootstate::Outcome::kDamaged || outcome == kq::rootstate::Outcome::kWriteFailed)
+      answer = "damaged";
   } catch (const std::exception&) {
     answer = "damaged";
   }
@@ -196,10 +198,11 @@ DWORD IcmpSendEcho(HANDLE icmp, IPAddr destination, void* requestData, WORD requ
   return Real(static_cast<IcmpHandle*>(icmp), destination, requestData, requestSize, replyBuffer, replySize, timeoutMs);
 }
 
+// A damaged script takes no change (it is never written over).
 void ScriptEcho(std::string_view dottedAddress, EchoAnswer answer, DWORD delayMs) {
   const char* text = answer == EchoAnswer::Reply ? "reply" : answer == EchoAnswer::Silent ? "silent" : "unreachable";
   std::string key(dottedAddress);
-  kq::rootstate::Update(ScriptFile(), [&](nlohmann::json& doc) {
+  (void)detail::EchoScript().Update([&](nlohmann::json& doc) {
     doc["scripted"] = true;
     doc["answers"][key] = {{"answer", text}, {"delay_ms", delayMs}};
     return true;
@@ -209,7 +212,7 @@ void ScriptEcho(std::string_view dottedAddress, EchoAnswer answer, DWORD delayMs
 void RefusePingSockets(bool refuse) { g_pingRefused.store(refuse); }
 
 void UseScriptedEcho() {
-  kq::rootstate::Update(ScriptFile(), [&](nlohmann::json& doc) {
+  (void)detail::EchoScript().Update([&](nlohmann::json& doc) {
     doc["scripted"] = true;
     return true;
   });
@@ -217,7 +220,9 @@ void UseScriptedEcho() {
 
 std::vector<std::string> ScriptedEchoLog() {
   std::vector<std::string> log;
-  auto doc = kq::rootstate::Read(ScriptFile());
+  const auto script = detail::EchoScript().Read();
+  if (!script.ok()) return log;
+  const nlohmann::json& doc = *script.doc;
   if (doc.contains("log") && doc["log"].is_array())
     for (const auto& e : doc["log"])
       if (e.is_string()) log.push_back(e.get<std::string>());

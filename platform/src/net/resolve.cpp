@@ -7,13 +7,11 @@
 #include "platform/host.h"
 #include "platform/net.h"
 #include "posix_io.h"
-#include "rootstate.h"
 #include "state.h"
+#include "stores.h"
 
 namespace kq::net {
 namespace {
-
-std::filesystem::path HostsFile() { return kq::host::Root() / "net" / "hosts.json"; }
 
 std::string Lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -69,16 +67,17 @@ ADDRINFOW* MakeNode(const Entry& e, int socktype, int protocol, const std::u16st
 
 }  // namespace
 
+// A damaged host table takes no change (it is never written over).
 void AddHost(std::string_view name, const std::vector<std::string>& addresses) {
   std::string key = Lower(std::string(name));
-  kq::rootstate::Update(HostsFile(), [&](nlohmann::json& doc) {
+  (void)detail::HostTable().Update([&](nlohmann::json& doc) {
     doc["hosts"][key] = addresses;
     return true;
   });
 }
 
 void EnableSystemResolver(bool enable) {
-  kq::rootstate::Update(HostsFile(), [&](nlohmann::json& doc) {
+  (void)detail::HostTable().Update([&](nlohmann::json& doc) {
     doc["system_resolver"] = enable;
     return true;
   });
@@ -150,7 +149,9 @@ int Resolve(const WCHAR* node, const WCHAR* service, const ADDRINFOW* hints, ADD
     if (!numeric) {
       if (flags & AI_NUMERICHOST) return WSAHOST_NOT_FOUND;
       std::string key = Lower(name);
-      auto doc = kq::rootstate::Read(HostsFile());
+      const auto table = detail::HostTable().Read();
+      if (!table.ok()) return WSANO_RECOVERY;  // a damaged host table
+      const nlohmann::json& doc = *table.doc;
       if (key.empty()) return WSAHOST_NOT_FOUND;
       if (doc.contains("hosts") && doc["hosts"].is_object() && doc["hosts"].contains(key)) {
         const auto& list = doc["hosts"][key];

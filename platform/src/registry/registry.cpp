@@ -1,9 +1,5 @@
 #include "platform/registry.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 #include <fstream>
@@ -15,13 +11,18 @@
 #include <string>
 #include <vector>
 
+#include "../host/rootstate.h"
 #include "../host/wide_text.h"
+#include "hive.h"
 #include "platform/host.h"
 
-// The hive: one JSON document per store below <root>/registry. A node is
+// The hive: one JSON document per store below <root>/registry ("HKLM.json", ...), each a store of
+// the host root (see host/rootstate.h: read under a shared lock and changed under an exclusive
+// one, a change appended to the store's journal). A node is
 // {"keys": {name: node, ...}, "values": {name: {"type": n, "data": "hex bytes"}, ...}}, keys and
-// values in creation order. Every call reads the store under a shared file lock and every change
-// writes it back (through a temporary file and a rename) under an exclusive one.
+// values in creation order. A store that is not such a node (cut short, empty, not JSON, a key
+// or value of the wrong shape) fails every call on it with ERROR_REGISTRY_CORRUPT and is never
+// written over.
 struct HKEY__ {
   std::uint32_t magic;
 };
@@ -124,60 +125,20 @@ json DefaultStore(const std::string& name) {
   return doc;
 }
 
-// Holds the hive's file lock for one call.
-class HiveLock {
- public:
-  explicit HiveLock(bool exclusive) {
-    auto dir = kq::host::Root() / "registry";
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    fd_ = ::open((dir / ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd_ >= 0)
-      while (::flock(fd_, exclusive ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {
-      }
-  }
-  ~HiveLock() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  HiveLock(const HiveLock&) = delete;
-  HiveLock& operator=(const HiveLock&) = delete;
-  bool ok() const { return fd_ >= 0; }
-
- private:
-  int fd_ = -1;
-};
-
 std::filesystem::path StorePath(const std::string& name) { return kq::host::Root() / "registry" / (name + ".json"); }
 
-// Reads a store; a missing file is the default store, an unreadable or malformed one fails.
-std::optional<json> ReadStore(const std::string& name) {
-  std::ifstream in(StorePath(name), std::ios::binary);
-  if (!in) return DefaultStore(name);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  json doc = json::parse(ss.str(), nullptr, false);
-  if (doc.is_discarded() || !doc.is_object()) return std::nullopt;
-  return doc;
+kq::rootstate::OrderedStore HiveStore(const std::string& name) {
+  return {StorePath(name), &kq::registry::detail::CheckHive};
 }
 
-bool WriteStore(const std::string& name, const json& doc) {
-  auto path = StorePath(name);
-  auto tmp = path;
-  tmp += ".tmp" + std::to_string(::getpid());
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out << doc.dump(1);
-    if (!out) return false;
-  }
-  std::error_code ec;
-  std::filesystem::rename(tmp, path, ec);
-  return !ec;
+// The store's document as the calls see it: a new store (an empty document) is the default one.
+std::shared_ptr<const json> Effective(const std::shared_ptr<const json>& doc, const std::string& name) {
+  return doc->empty() ? std::make_shared<const json>(DefaultStore(name)) : doc;
 }
 
 bool IsNode(const json& n) {
-  return n.is_object() && n.contains("keys") && n["keys"].is_object() && n.contains("values") &&
-         n["values"].is_object();
+  return n.is_object() && n.contains("keys") && n.at("keys").is_object() && n.contains("values") &&
+         n.at("values").is_object();
 }
 
 // Finds a child entry of an object by name without regard to case.
@@ -188,6 +149,12 @@ json* FindChild(json& object, std::u16string_view name, std::string* storedName 
       return &it.value();
     }
   }
+  return nullptr;
+}
+
+const json* FindChild(const json& object, std::u16string_view name) {
+  for (auto it = object.begin(); it != object.end(); ++it)
+    if (SameName(kq::host::Utf8ToWide(it.key()), name)) return &it.value();
   return nullptr;
 }
 
@@ -202,10 +169,21 @@ json* FindNode(json& doc, const std::vector<std::u16string>& path) {
   return node;
 }
 
+const json* FindNode(const json& doc, const std::vector<std::u16string>& path) {
+  const json* node = &doc;
+  if (!IsNode(*node)) return nullptr;
+  for (const auto& part : path) {
+    const json* child = FindChild(node->at("keys"), part);
+    if (!child || !IsNode(*child)) return nullptr;
+    node = child;
+  }
+  return node;
+}
+
 std::string Hex(const BYTE* data, DWORD size) {
   static constexpr char kDigits[] = "0123456789abcdef";
   std::string s;
-  s.reserve(size * 2);
+  s.reserve(std::size_t{size} * 2);
   for (DWORD i = 0; i < size; ++i) {
     s += kDigits[data[i] >> 4];
     s += kDigits[data[i] & 15];
@@ -238,11 +216,12 @@ struct Value {
 };
 
 std::optional<Value> ReadValue(const json& v) {
-  if (!v.is_object() || !v.contains("type") || !v["type"].is_number_unsigned() || !v.contains("data"))
+  if (!v.is_object() || !v.contains("type") || !v.at("type").is_number_unsigned() ||
+      v.at("type").get<std::uint64_t>() > 0xFFFFFFFFu || !v.contains("data"))
     return std::nullopt;
-  auto data = Unhex(v["data"]);
+  auto data = Unhex(v.at("data"));
   if (!data) return std::nullopt;
-  return Value{v["type"].get<DWORD>(), std::move(*data)};
+  return Value{v.at("type").get<DWORD>(), std::move(*data)};
 }
 
 // The key a handle and a subkey name, in the handle's view.
@@ -257,13 +236,18 @@ KeyInfo Below(const KeyInfo& base, LPCWSTR subKey, REGSAM sam) {
 
 // Replaces the stored components with the names as created (so enumeration and later
 // creations keep the original case).
-void AdoptStoredNames(json& doc, KeyInfo& k) {
-  json* node = &doc;
+void AdoptStoredNames(const json& doc, KeyInfo& k) {
+  const json* node = &doc;
   for (auto& part : k.path) {
-    std::string stored;
-    json* child = FindChild((*node)["keys"], part, &stored);
+    if (!IsNode(*node)) return;
+    const json& keys = node->at("keys");
+    const json* child = nullptr;
+    for (auto it = keys.begin(); it != keys.end() && !child; ++it) {
+      if (!SameName(kq::host::Utf8ToWide(it.key()), part)) continue;
+      part = kq::host::Utf8ToWide(it.key());
+      child = &it.value();
+    }
     if (!child) return;
-    part = kq::host::Utf8ToWide(stored);
     node = child;
   }
 }
@@ -297,30 +281,49 @@ LSTATUS CopyData(const Value& v, DWORD* type, BYTE* data, DWORD* dataSize) {
   return ERROR_SUCCESS;
 }
 
-// One call's hold on an open key's node: the hive lock (shared to read, exclusive to change),
-// the key's store read under it and the key's node in that store. `status` tells why the node
-// was not reached (the lock, a damaged store, a key deleted since it was opened).
+// One read of an open key's node: the key's store as it is now and the key's node in it.
+// `status` tells why the node was not reached (a damaged store, a key deleted since it was
+// opened).
 struct KeyNode {
-  KeyNode(const KeyInfo& k, bool exclusive) : store(StoreName(k)), lock(exclusive) {
-    if (!lock.ok()) {
-      status = ERROR_CANTOPEN;
-      return;
-    }
-    doc = ReadStore(store);
-    if (!doc) {
+  explicit KeyNode(const KeyInfo& k) : store(StoreName(k)) {
+    const auto view = HiveStore(store).Read();
+    if (!view.ok()) {
       status = ERROR_REGISTRY_CORRUPT;
       return;
     }
+    doc = Effective(view.doc, store);
     node = FindNode(*doc, k.path);
     if (!node) status = ERROR_KEY_DELETED;
   }
 
   std::string store;
-  HiveLock lock;
-  std::optional<json> doc;
-  json* node = nullptr;
+  std::shared_ptr<const json> doc;
+  const json* node = nullptr;
   LSTATUS status = ERROR_SUCCESS;
 };
+
+// Runs `change` on a store under its exclusive lock; `change` returns the call's status and the
+// store keeps its edits when that is ERROR_SUCCESS and `keep` is left true.
+LSTATUS ChangeStore(const std::string& store, const std::function<LSTATUS(json& doc, bool& keep)>& change) {
+  LSTATUS status = ERROR_SUCCESS;
+  const auto outcome = HiveStore(store).Update([&](json& doc) {
+    if (doc.empty()) doc = DefaultStore(store);
+    bool keep = true;
+    status = change(doc, keep);
+    return status == ERROR_SUCCESS && keep;
+  });
+  if (outcome == kq::rootstate::Outcome::kDamaged) return ERROR_REGISTRY_CORRUPT;
+  if (outcome == kq::rootstate::Outcome::kWriteFailed) return ERROR_CANTWRITE;
+  return status;
+}
+
+// Runs `change` on an open key's node in its store (ERROR_KEY_DELETED when it is gone).
+LSTATUS ChangeKey(const KeyInfo& k, const std::function<LSTATUS(json& node)>& change) {
+  return ChangeStore(StoreName(k), [&](json& doc, bool&) -> LSTATUS {
+    json* node = FindNode(doc, k.path);
+    return node ? change(*node) : static_cast<LSTATUS>(ERROR_KEY_DELETED);
+  });
+}
 
 }  // namespace
 
@@ -330,10 +333,10 @@ LSTATUS RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD options, REGSAM samDesired
   auto base = Lookup(key);
   if (!base) return ERROR_INVALID_HANDLE;
   KeyInfo k = Below(*base, subKey, samDesired);
-  HiveLock lock(false);
-  if (!lock.ok()) return ERROR_CANTOPEN;
-  auto doc = ReadStore(StoreName(k));
-  if (!doc) return ERROR_REGISTRY_CORRUPT;
+  const std::string store = StoreName(k);
+  const auto view = HiveStore(store).Read();
+  if (!view.ok()) return ERROR_REGISTRY_CORRUPT;
+  const auto doc = Effective(view.doc, store);
   if (!FindNode(*doc, k.path)) return ERROR_FILE_NOT_FOUND;
   AdoptStoredNames(*doc, k);
   *result = NewHandle(std::move(k));
@@ -348,28 +351,27 @@ LSTATUS RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM s
   if (!base) return ERROR_INVALID_HANDLE;
   if (!(base->access & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
   KeyInfo k = Below(*base, subKey, samDesired);
-  std::string store = StoreName(k);
-  HiveLock lock(true);
-  if (!lock.ok()) return ERROR_CANTOPEN;
-  auto doc = ReadStore(store);
-  if (!doc) return ERROR_REGISTRY_CORRUPT;
-  json* node = FindNode(*doc, base->path);
-  // The handle's own key must still exist (its path may lie in the other store for the root).
-  if (!node && StoreName(*base) == store) return ERROR_KEY_DELETED;
-  node = &*doc;
+  const std::string store = StoreName(k);
   bool created = false;
-  for (const auto& part : k.path) {
-    json* child = FindChild((*node)["keys"], part);
-    if (!child) {
-      (*node)["keys"][kq::host::WideToUtf8(part)] = EmptyNode();
-      child = FindChild((*node)["keys"], part);
-      created = true;
+  LSTATUS status = ChangeStore(store, [&](json& doc, bool& keep) -> LSTATUS {
+    // The handle's own key must still exist (its path may lie in the other store for the root).
+    if (!FindNode(doc, base->path) && StoreName(*base) == store) return ERROR_KEY_DELETED;
+    json* node = &doc;
+    for (const auto& part : k.path) {
+      json* child = FindChild((*node)["keys"], part);
+      if (!child) {
+        (*node)["keys"][kq::host::WideToUtf8(part)] = EmptyNode();
+        child = FindChild((*node)["keys"], part);
+        created = true;
+      }
+      if (!IsNode(*child)) return ERROR_REGISTRY_CORRUPT;
+      node = child;
     }
-    if (!IsNode(*child)) return ERROR_REGISTRY_CORRUPT;
-    node = child;
-  }
-  if (created && !WriteStore(store, *doc)) return ERROR_CANTWRITE;
-  AdoptStoredNames(*doc, k);
+    AdoptStoredNames(doc, k);
+    keep = created;
+    return ERROR_SUCCESS;
+  });
+  if (status != ERROR_SUCCESS) return status;
   if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
   *result = NewHandle(std::move(k));
   return ERROR_SUCCESS;
@@ -391,10 +393,9 @@ LSTATUS RegQueryValueExW(HKEY key, LPCWSTR valueName, DWORD*, DWORD* type, BYTE*
   if (!k) return ERROR_INVALID_HANDLE;
   if (!(k->access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
   if (data && !dataSize) return ERROR_INVALID_PARAMETER;
-  KeyNode held(*k, false);
+  KeyNode held(*k);
   if (held.status != ERROR_SUCCESS) return held.status;
-  json* node = held.node;
-  json* raw = FindChild((*node)["values"], Wide(valueName));
+  const json* raw = FindChild(held.node->at("values"), Wide(valueName));
   if (!raw) return ERROR_FILE_NOT_FOUND;
   auto v = ReadValue(*raw);
   if (!v) return ERROR_REGISTRY_CORRUPT;
@@ -406,30 +407,27 @@ LSTATUS RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYT
   if (!k) return ERROR_INVALID_HANDLE;
   if (!(k->access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
   if (!data && dataSize) return ERROR_INVALID_PARAMETER;
-  KeyNode held(*k, true);
-  if (held.status != ERROR_SUCCESS) return held.status;
-  json* node = held.node;
-  std::u16string name = Wide(valueName);
-  std::string stored;
-  json entry{{"type", type}, {"data", Hex(data, dataSize)}};
-  if (json* existing = FindChild((*node)["values"], name, &stored))
-    *existing = std::move(entry);
-  else
-    (*node)["values"][kq::host::WideToUtf8(name)] = std::move(entry);
-  return WriteStore(held.store, *held.doc) ? ERROR_SUCCESS : ERROR_CANTWRITE;
+  const std::u16string name = Wide(valueName);
+  return ChangeKey(*k, [&](json& node) -> LSTATUS {
+    json entry{{"type", type}, {"data", Hex(data, dataSize)}};
+    if (json* existing = FindChild(node["values"], name))
+      *existing = std::move(entry);
+    else
+      node["values"][kq::host::WideToUtf8(name)] = std::move(entry);
+    return ERROR_SUCCESS;
+  });
 }
 
 LSTATUS RegDeleteValueW(HKEY key, LPCWSTR valueName) {
   auto k = Lookup(key);
   if (!k) return ERROR_INVALID_HANDLE;
   if (!(k->access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
-  KeyNode held(*k, true);
-  if (held.status != ERROR_SUCCESS) return held.status;
-  json* node = held.node;
-  std::string stored;
-  if (!FindChild((*node)["values"], Wide(valueName), &stored)) return ERROR_FILE_NOT_FOUND;
-  (*node)["values"].erase(stored);
-  return WriteStore(held.store, *held.doc) ? ERROR_SUCCESS : ERROR_CANTWRITE;
+  return ChangeKey(*k, [&](json& node) -> LSTATUS {
+    std::string stored;
+    if (!FindChild(node["values"], Wide(valueName), &stored)) return ERROR_FILE_NOT_FOUND;
+    node["values"].erase(stored);
+    return ERROR_SUCCESS;
+  });
 }
 
 LSTATUS RegDeleteKeyExW(HKEY key, LPCWSTR subKey, REGSAM samDesired, DWORD) {
@@ -437,20 +435,17 @@ LSTATUS RegDeleteKeyExW(HKEY key, LPCWSTR subKey, REGSAM samDesired, DWORD) {
   if (!base) return ERROR_INVALID_HANDLE;
   KeyInfo k = Below(*base, subKey, samDesired | base->access);
   if (k.path.size() <= base->path.size()) return ERROR_INVALID_PARAMETER;  // a subkey must be named
-  std::string store = StoreName(k);
-  HiveLock lock(true);
-  if (!lock.ok()) return ERROR_CANTOPEN;
-  auto doc = ReadStore(store);
-  if (!doc) return ERROR_REGISTRY_CORRUPT;
-  std::vector<std::u16string> parentPath(k.path.begin(), k.path.end() - 1);
-  json* parent = FindNode(*doc, parentPath);
-  if (!parent) return ERROR_FILE_NOT_FOUND;
-  std::string stored;
-  json* node = FindChild((*parent)["keys"], k.path.back(), &stored);
-  if (!node) return ERROR_FILE_NOT_FOUND;
-  if (IsNode(*node) && !(*node)["keys"].empty()) return ERROR_ACCESS_DENIED;
-  (*parent)["keys"].erase(stored);
-  return WriteStore(store, *doc) ? ERROR_SUCCESS : ERROR_CANTWRITE;
+  return ChangeStore(StoreName(k), [&](json& doc, bool&) -> LSTATUS {
+    std::vector<std::u16string> parentPath(k.path.begin(), k.path.end() - 1);
+    json* parent = FindNode(doc, parentPath);
+    if (!parent) return ERROR_FILE_NOT_FOUND;
+    std::string stored;
+    json* node = FindChild((*parent)["keys"], k.path.back(), &stored);
+    if (!node) return ERROR_FILE_NOT_FOUND;
+    if (IsNode(*node) && !(*node)["keys"].empty()) return ERROR_ACCESS_DENIED;
+    (*parent)["keys"].erase(stored);
+    return ERROR_SUCCESS;
+  });
 }
 
 LSTATUS RegDeleteKeyW(HKEY key, LPCWSTR subKey) { return RegDeleteKeyExW(key, subKey, 0, 0); }
@@ -460,12 +455,11 @@ LSTATUS RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, DWORD* nameSize, DWORD
   auto k = Lookup(key);
   if (!k) return ERROR_INVALID_HANDLE;
   if (!(k->access & KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
-  KeyNode held(*k, false);
+  KeyNode held(*k);
   if (held.status != ERROR_SUCCESS) return held.status;
-  json* node = held.node;
+  const json& keys = held.node->at("keys");
   std::vector<std::u16string> names;
-  for (auto it = (*node)["keys"].begin(); it != (*node)["keys"].end(); ++it)
-    names.push_back(kq::host::Utf8ToWide(it.key()));
+  for (auto it = keys.begin(); it != keys.end(); ++it) names.push_back(kq::host::Utf8ToWide(it.key()));
   std::sort(names.begin(), names.end(), LessName);
   if (index >= names.size()) return ERROR_NO_MORE_ITEMS;
   if (keyClass && classSize && *classSize) keyClass[0] = 0;
@@ -479,10 +473,9 @@ LSTATUS RegEnumValueW(HKEY key, DWORD index, LPWSTR name, DWORD* nameSize, DWORD
   auto k = Lookup(key);
   if (!k) return ERROR_INVALID_HANDLE;
   if (!(k->access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
-  KeyNode held(*k, false);
+  KeyNode held(*k);
   if (held.status != ERROR_SUCCESS) return held.status;
-  json* node = held.node;
-  auto& values = (*node)["values"];
+  const json& values = held.node->at("values");
   if (index >= values.size()) return ERROR_NO_MORE_ITEMS;
   auto it = values.begin();
   std::advance(it, index);
@@ -498,25 +491,55 @@ LSTATUS RegQueryInfoKeyW(HKEY key, LPWSTR keyClass, DWORD* classSize, DWORD*, DW
                          DWORD* securityDescriptor, FILETIME* lastWriteTime) {
   auto k = Lookup(key);
   if (!k) return ERROR_INVALID_HANDLE;
-  KeyNode held(*k, false);
+  KeyNode held(*k);
   if (held.status != ERROR_SUCCESS) return held.status;
-  json* node = held.node;
+  const json& keys = held.node->at("keys");
+  const json& valueList = held.node->at("values");
   DWORD longestKey = 0, longestName = 0, longestData = 0;
-  for (auto it = (*node)["keys"].begin(); it != (*node)["keys"].end(); ++it)
+  for (auto it = keys.begin(); it != keys.end(); ++it)
     longestKey = std::max<DWORD>(longestKey, static_cast<DWORD>(kq::host::Utf8ToWide(it.key()).size()));
-  for (auto it = (*node)["values"].begin(); it != (*node)["values"].end(); ++it) {
+  for (auto it = valueList.begin(); it != valueList.end(); ++it) {
     longestName = std::max<DWORD>(longestName, static_cast<DWORD>(kq::host::Utf8ToWide(it.key()).size()));
     if (auto v = ReadValue(it.value())) longestData = std::max<DWORD>(longestData, static_cast<DWORD>(v->data.size()));
   }
   if (keyClass && classSize && *classSize) keyClass[0] = 0;
   if (classSize) *classSize = 0;
-  if (subKeys) *subKeys = static_cast<DWORD>((*node)["keys"].size());
+  if (subKeys) *subKeys = static_cast<DWORD>(keys.size());
   if (maxSubKeyLength) *maxSubKeyLength = longestKey;
   if (maxClassLength) *maxClassLength = 0;
-  if (values) *values = static_cast<DWORD>((*node)["values"].size());
+  if (values) *values = static_cast<DWORD>(valueList.size());
   if (maxValueNameLength) *maxValueNameLength = longestName;
   if (maxValueLength) *maxValueLength = longestData;
   if (securityDescriptor) *securityDescriptor = 0;
   if (lastWriteTime) *lastWriteTime = FILETIME{0, 0};
   return ERROR_SUCCESS;
 }
+
+namespace kq::registry::detail {
+
+namespace {
+
+constexpr int kDeepest = 512;  // keys nested deeper than a registry's paths can reach
+
+std::string CheckNode(const json& node, const std::string& path, int depth) {
+  const std::string where = path.empty() ? "the store's root" : "the key \"" + path + "\"";
+  if (depth > kDeepest) return where + " lies deeper than " + std::to_string(kDeepest) + " keys";
+  if (!IsNode(node)) return where + " is not a key (an object with \"keys\" and \"values\" objects)";
+  for (auto it = node.at("values").begin(); it != node.at("values").end(); ++it)
+    if (!ReadValue(it.value()))
+      return "the value \"" + it.key() + "\" of " + where + " is not a type and data of hex bytes";
+  for (auto it = node.at("keys").begin(); it != node.at("keys").end(); ++it) {
+    std::string reason = CheckNode(it.value(), path.empty() ? it.key() : path + "\\" + it.key(), depth + 1);
+    if (!reason.empty()) return reason;
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string CheckHive(const nlohmann::ordered_json& doc) {
+  if (doc.empty()) return {};  // a new store
+  return CheckNode(doc, "", 0);
+}
+
+}  // namespace kq::registry::detail

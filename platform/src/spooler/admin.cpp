@@ -4,6 +4,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "handles.h"
 #include "platform/host.h"
 #include "store.h"
 
@@ -154,14 +155,18 @@ bool SetQueueData(std::u16string_view queue, std::u16string_view value, DWORD ty
   });
 }
 
+// Writes in progress read the queue's write settings again at their next write once this
+// process changed them (another process's change reaches them at the next page).
 void InjectFault(std::u16string_view queue, Fault fault, DWORD error, DWORD after) {
   Guarded([&] {
     WithQueue(queue, [&](json& q) { q["faults"][FaultText(fault)] = {{"error", error}, {"after", after}}; });
   });
+  CountFaultChange();
 }
 
 void LimitWrites(std::u16string_view queue, DWORD bytes) {
   Guarded([&] { WithQueue(queue, [&](json& q) { q["limit_writes"] = bytes; }); });
+  CountFaultChange();
 }
 
 void ClearFaults(std::u16string_view queue) {
@@ -171,6 +176,7 @@ void ClearFaults(std::u16string_view queue) {
       q.erase("limit_writes");
     });
   });
+  CountFaultChange();
 }
 
 void FailEnumeration(DWORD error) {
@@ -185,7 +191,8 @@ void FailEnumeration(DWORD error) {
 std::vector<JobRecord> Jobs(std::u16string_view queue) {
   return Guarded(std::vector<JobRecord>{}, [&]() -> std::vector<JobRecord> {
     std::string name = U8(queue);
-    json doc = Read();
+    const State state = Read();
+    const json& doc = *state;
     std::vector<JobRecord> out;
     if (!doc.contains("jobs") || !doc["jobs"].is_array()) return out;
     for (const auto& j : doc["jobs"]) {
@@ -199,10 +206,12 @@ std::vector<JobRecord> Jobs(std::u16string_view queue) {
       r.outputFile = U16(j.value("output", std::string()));
       r.status = j.value("status", 0u);
       r.pages = j.value("pages", 0u);
-      r.size = j.value("size", std::uint64_t{0});
+      r.size = JobSize(r.id);
       r.inQueue = j.value("in_queue", false);
       if (j.contains("writes") && j["writes"].is_array())
         for (const auto& w : j["writes"]) r.writes.push_back(w.get<DWORD>());
+      if (r.inQueue)
+        for (DWORD w : PendingWrites(r.id)) r.writes.push_back(w);
       r.delivery = j.value("delivery", std::string());
       r.deliveryTarget = j.value("target", std::string());
       r.deliveryError = j.value("delivery_error", 0u);

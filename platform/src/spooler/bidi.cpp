@@ -129,7 +129,8 @@ class Session final : public IBidiSpl {
     std::memcpy(&info, buffer.data(), sizeof info);
     std::string id;
     if (!kq::usb::DeviceIdOfPort(Wide(info.pPortName), id)) {
-      r->Answer(kNotSupported, {});
+      const DWORD error = GetLastError();
+      r->Answer(error == ERROR_FILE_NOT_FOUND ? kNotSupported : HRESULT_FROM_WIN32(error), {});
       return S_OK;
     }
     if (id.empty()) {

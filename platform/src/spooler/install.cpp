@@ -239,7 +239,8 @@ BOOL EnumPrinterDriversW(const WCHAR* name, const WCHAR* environment, DWORD leve
       return FALSE;
     }
     const std::string env = Env(environment);
-    json doc = Read();
+    const State state = Read();
+    const json& doc = *state;
     std::vector<json> drivers;
     if (doc.contains("drivers") && doc["drivers"].is_array())
       for (const auto& d : doc["drivers"])
@@ -407,7 +408,8 @@ BOOL EnumMonitorsW(const WCHAR* name, DWORD level, BYTE* buffer, DWORD size, DWO
       ::SetLastError(ERROR_INVALID_LEVEL);
       return FALSE;
     }
-    json doc = Read();
+    const State state = Read();
+    const json& doc = *state;
     json monitors = doc.contains("monitors") && doc["monitors"].is_array() ? doc["monitors"] : json::array();
     const DWORD count = static_cast<DWORD>(monitors.size());
     const DWORD fixed = count * (level == 1 ? sizeof(MONITOR_INFO_1W) : sizeof(MONITOR_INFO_2W));

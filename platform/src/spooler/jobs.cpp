@@ -1,11 +1,46 @@
 // RAW jobs: documents, pages and writes on a queue handle.
-#include <fstream>
+//
+// A write goes straight to the job's spool file, which the handle keeps open: the state is
+// changed at the document's and the pages' boundaries only. The job's size is the size of its
+// spool file, so what the job lists report is right at every moment, in every process; the
+// sizes of the writes reach the job record at the next page boundary.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
 
 #include "handles.h"
 #include "platform/host.h"
 #include "store.h"
 
 using namespace kq::spooler::detail;
+
+namespace kq::spooler::detail {
+
+namespace {
+std::atomic<std::uint64_t> g_faultChanges{0};  // this process's changes to write faults and limits
+}  // namespace
+
+std::uint64_t FaultSerial() { return g_faultChanges.load(); }
+void CountFaultChange() { ++g_faultChanges; }
+
+Spooling::~Spooling() {
+  if (fd >= 0) ::close(fd);
+}
+
+constexpr std::size_t kRecordedWrites = 4096;  // write sizes kept per job record
+
+void RecordWrites(json& job, Spooling& s) {
+  if (s.writes.empty()) return;
+  json& list = job["writes"];
+  if (!list.is_array()) list = json::array();
+  for (DWORD w : s.writes) list.push_back(w);
+  s.recorded += s.writes.size();
+  s.writes.clear();
+}
+
+}  // namespace kq::spooler::detail
 
 namespace {
 
@@ -19,11 +54,19 @@ bool QueueHandle(HANDLE printer, PrinterHandle& out) {
   return ok;
 }
 
-void SetHandle(HANDLE printer, DWORD job, bool page) {
+void SetHandle(HANDLE printer, DWORD job, bool page, std::shared_ptr<Spooling> spooling) {
   WithHandle(printer, [&](PrinterHandle& h) {
     h.job = job;
     h.page = page;
+    h.spooling = std::move(spooling);
   });
+}
+
+// What the queue record says of writes, kept by the document in progress.
+void TakeWriteSettings(const json& queue, Spooling& s) {
+  s.limit = queue.value("limit_writes", kNoLimit);
+  s.faultArmed = queue.contains("faults") && queue["faults"].is_object() && queue["faults"].contains("write");
+  s.faultSerial = FaultSerial();
 }
 
 // Runs a step of a job under the state lock: `step` gets the queue and job records and returns
@@ -37,6 +80,11 @@ DWORD JobStep(const PrinterHandle& h, const char* kind, const std::function<DWOR
       error = ERROR_INVALID_HANDLE;
       return false;
     }
+    if (h.spooling) {
+      std::lock_guard lock(h.spooling->mutex);
+      RecordWrites(*job, *h.spooling);
+      TakeWriteSettings(*q, *h.spooling);
+    }
     if (FaultDue(*q, kind)) {
       error = ::GetLastError();
       return true;
@@ -47,7 +95,20 @@ DWORD JobStep(const PrinterHandle& h, const char* kind, const std::function<DWOR
   return error;
 }
 
-constexpr std::size_t kRecordedWrites = 4096;  // write sizes kept per job record
+// Appends `size` bytes to the spool file (of a write of `asked` bytes); ERROR_WRITE_FAULT when
+// the file does not take them all.
+DWORD Spool(Spooling& s, const void* data, DWORD size, DWORD asked) {
+  const auto* bytes = static_cast<const char*>(data);
+  DWORD done = 0;
+  while (done < size) {
+    ssize_t n = ::write(s.fd, bytes + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return ERROR_WRITE_FAULT;
+    done += static_cast<DWORD>(n);
+  }
+  if (s.recorded + s.writes.size() < kRecordedWrites) s.writes.push_back(asked);
+  return 0;
+}
 
 }  // namespace
 
@@ -76,6 +137,7 @@ DWORD StartDocPrinterW(HANDLE printer, DWORD level, const BYTE* docInfo) {
     }
     DWORD id = 0;
     DWORD error = 0;
+    auto spooling = std::make_shared<Spooling>();
     Update([&](json& doc) {
       json* q = FindQueue(doc, h.name);
       if (!q) {
@@ -86,8 +148,12 @@ DWORD StartDocPrinterW(HANDLE printer, DWORD level, const BYTE* docInfo) {
         error = ::GetLastError();
         return true;
       }
-      id = doc.value("next_job", 1u);
-      doc["next_job"] = id + 1;
+      id = ClaimJob(doc, spooling->fd);
+      if (!id) {
+        error = ERROR_WRITE_FAULT;
+        return false;
+      }
+      TakeWriteSettings(*q, *spooling);
       doc["jobs"].push_back({{"id", id},
                              {"queue", q->value("name", h.name)},
                              {"document", U8(info.pDocName)},
@@ -96,7 +162,6 @@ DWORD StartDocPrinterW(HANDLE printer, DWORD level, const BYTE* docInfo) {
                              {"output", U8(info.pOutputFile)},
                              {"status", JOB_STATUS_SPOOLING},
                              {"pages", 0},
-                             {"size", 0},
                              {"in_queue", true},
                              {"writes", json::array()},
                              {"submitted_ms", kq::clock::NowMs()}});
@@ -106,10 +171,7 @@ DWORD StartDocPrinterW(HANDLE printer, DWORD level, const BYTE* docInfo) {
       ::SetLastError(error);
       return 0;
     }
-    std::error_code ec;
-    std::filesystem::create_directories(JobFile(id).parent_path(), ec);
-    std::ofstream(JobFile(id), std::ios::binary | std::ios::trunc);
-    SetHandle(printer, id, false);
+    SetHandle(printer, id, false, std::move(spooling));
     return id;
   });
 }
@@ -130,7 +192,7 @@ BOOL StartPagePrinter(HANDLE printer) {
       ::SetLastError(error);
       return FALSE;
     }
-    SetHandle(printer, h.job, true);
+    SetHandle(printer, h.job, true, h.spooling);
     return TRUE;
   });
 }
@@ -148,17 +210,35 @@ BOOL WritePrinter(HANDLE printer, const void* data, DWORD size, DWORD* written) 
       ::SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
     }
+    if (!h.spooling) {
+      ::SetLastError(ERROR_SPL_NO_STARTDOC);
+      return FALSE;
+    }
+    Spooling& s = *h.spooling;
+    std::unique_lock lock(s.mutex);
+    if (s.faultSerial != FaultSerial()) {
+      // This process changed a queue's faults since: read the queue's settings again (the lock
+      // is let go meanwhile: the state's lock is always taken before this one).
+      lock.unlock();
+      const State state = Read();
+      lock.lock();
+      if (const json* q = FindQueue(*state, h.name)) TakeWriteSettings(*q, s);
+    }
     DWORD accepted = 0;
-    DWORD error = JobStep(h, "write", [&](json&, json& q, json& job) -> DWORD {
-      accepted = size;
-      if (q.contains("limit_writes")) accepted = std::min(size, q["limit_writes"].get<DWORD>());
-      std::ofstream out(JobFile(h.job), std::ios::binary | std::ios::app);
-      out.write(static_cast<const char*>(data), accepted);
-      if (!out) return ERROR_WRITE_FAULT;
-      job["size"] = job.value("size", std::uint64_t{0}) + accepted;
-      if (job["writes"].size() < kRecordedWrites) job["writes"].push_back(size);
-      return 0;
-    });
+    DWORD error = 0;
+    if (!s.faultArmed) {
+      accepted = std::min(size, s.limit);
+      error = Spool(s, data, accepted, size);
+    } else {
+      // A write fault counts its writes down in the state (a test's hook, not the printing road).
+      lock.unlock();
+      error = JobStep(h, "write", [&](json&, json&, json&) -> DWORD {
+        std::lock_guard again(s.mutex);
+        accepted = std::min(size, s.limit);
+        return Spool(s, data, accepted, size);
+      });
+      if (error) accepted = 0;
+    }
     if (error) {
       ::SetLastError(error);
       return FALSE;
@@ -177,7 +257,7 @@ BOOL EndPagePrinter(HANDLE printer) {
       return FALSE;
     }
     DWORD error = JobStep(h, "end_page", [](json&, json&, json&) { return DWORD{0}; });
-    SetHandle(printer, h.job, false);
+    SetHandle(printer, h.job, false, h.spooling);
     if (error) {
       ::SetLastError(error);
       return FALSE;
@@ -206,7 +286,8 @@ BOOL EndDocPrinter(HANDLE printer) {
       ::SetLastError(error);
       return FALSE;
     }
-    SetHandle(printer, 0, false);
+    SetHandle(printer, 0, false, nullptr);
+    h.spooling.reset();  // closes the spool file (no other holder: the handle let it go)
     // The monitor runs without the state lock, so a slow printer holds up no other caller.
     Delivery d;
     if (port.is_null())

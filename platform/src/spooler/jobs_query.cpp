@@ -1,5 +1,8 @@
 // Job lists: enumeration and single-job queries with their status bits, job control (delete,
 // cancel, pause, resume), and jobs held in the queue by their printer.
+#include <unistd.h>
+
+#include <algorithm>
 #include <fstream>
 
 #include "handles.h"
@@ -22,14 +25,19 @@ bool QueueName(HANDLE printer, std::string& name) {
   return true;
 }
 
+// A job whose printer held it for a limited time, once that time has passed.
+bool LeavesNow(const json& j, std::uint64_t now) {
+  return j.is_object() && j.value("in_queue", false) && j.contains("leave_at_ms") &&
+         j["leave_at_ms"].get<std::uint64_t>() <= now;
+}
+
 // Jobs whose printer held them for a limited time leave the queue once that time has passed.
 bool Settle(json& doc) {
   bool changed = false;
   if (!doc.contains("jobs") || !doc["jobs"].is_array()) return false;
   const std::uint64_t now = kq::clock::NowMs();
   for (auto& j : doc["jobs"]) {
-    if (!j.is_object() || !j.value("in_queue", false) || !j.contains("leave_at_ms")) continue;
-    if (j["leave_at_ms"].get<std::uint64_t>() <= now) {
+    if (LeavesNow(j, now)) {
       j["in_queue"] = false;
       j["status"] = JOB_STATUS_PRINTED;
       changed = true;
@@ -38,14 +46,20 @@ bool Settle(json& doc) {
   return changed;
 }
 
-// The listed jobs of a queue, oldest first.
+// The listed jobs of a queue, oldest first. Reading them changes the state only where a held
+// job's time is up.
 std::vector<json> Listed(const std::string& queue) {
-  json doc;
-  Update([&](json& d) {
-    bool changed = Settle(d);
-    doc = d;
-    return changed;
-  });
+  State state = Read();
+  const auto due = [](const json& doc) {
+    if (!doc.contains("jobs") || !doc["jobs"].is_array()) return false;
+    const std::uint64_t now = kq::clock::NowMs();
+    return std::any_of(doc["jobs"].begin(), doc["jobs"].end(), [&](const json& j) { return LeavesNow(j, now); });
+  };
+  if (due(*state)) {
+    Update(Settle);
+    state = Read();
+  }
+  const json& doc = *state;
   std::vector<json> out;
   if (!doc.contains("jobs") || !doc["jobs"].is_array()) return out;
   for (const auto& j : doc["jobs"])
@@ -93,7 +107,7 @@ BOOL Lay(const std::vector<json>& jobs, DWORD first, DWORD level, BYTE* buffer, 
         r.pPrintProcessor = p.Put(u"winprint", total);
         r.pParameters = p.Put(u"", total);
         r.pDriverName = p.Put(u"", total);
-        r.Size = static_cast<DWORD>(j.value("size", std::uint64_t{0}));
+        r.Size = static_cast<DWORD>(std::min<std::uint64_t>(JobSize(r.JobId), 0xFFFFFFFFu));
         p.PutRecord(i, r);
       }
     }
@@ -180,8 +194,10 @@ DWORD AddHeldJob(std::u16string_view queue, std::u16string_view document, DWORD 
     Update([&](json& doc) {
       json* q = FindQueue(doc, U8(queue));
       if (!q) return false;
-      id = doc.value("next_job", 1u);
-      doc["next_job"] = id + 1;
+      int fd = -1;
+      id = ClaimJob(doc, fd);
+      if (!id) return false;
+      ::close(fd);  // a held job has no bytes
       json job = {{"id", id},
                   {"queue", q->value("name", U8(queue))},
                   {"document", U8(document)},
@@ -190,7 +206,6 @@ DWORD AddHeldJob(std::u16string_view queue, std::u16string_view document, DWORD 
                   {"output", ""},
                   {"status", status},
                   {"pages", 1},
-                  {"size", 0},
                   {"in_queue", true},
                   {"writes", json::array()},
                   {"submitted_ms", kq::clock::NowMs()}};

@@ -2,6 +2,7 @@
 #include <cctype>
 #include <fstream>
 
+#include "../host/newfile.h"
 #include "platform/host.h"
 #include "platform/net.h"
 #include "platform/usb.h"
@@ -19,14 +20,13 @@ std::string FolderName(const std::string& port) {
   return out.empty() ? "_" : out;
 }
 
-bool CopyJob(DWORD id, const std::filesystem::path& to) {
-  std::error_code ec;
-  std::filesystem::create_directories(to.parent_path(), ec);
-  std::ifstream in(JobFile(id), std::ios::binary);
-  std::ofstream out(to, std::ios::binary | std::ios::trunc);
-  if (!in || !out) return false;
-  if (std::filesystem::file_size(JobFile(id), ec) > 0 && !ec) out << in.rdbuf();  // an empty stream would fail <<
-  return static_cast<bool>(out);
+// Puts the job's bytes in a new file named `wanted`, or the first free name after it ("job-1.prn",
+// "job-1 (2).prn", ...): a print-data file is never written over. The delivery names the file.
+Delivery ToNewFile(const char* kind, DWORD id, const std::filesystem::path& wanted) {
+  const auto placed = kq::host::detail::PlaceCopy(JobFile(id), wanted);
+  Delivery d{kind, placed.empty() ? wanted.string() : placed.string(), 0};
+  if (placed.empty()) d.error = ERROR_WRITE_FAULT;
+  return d;
 }
 
 Delivery ToFile(const json& port, const json& job) {
@@ -36,9 +36,7 @@ Delivery ToFile(const json& port, const json& job) {
   std::filesystem::path target = output.empty()
                                      ? kq::host::Root() / "spooler" / "output" / ("job-" + std::to_string(id) + ".prn")
                                      : kq::host::MapPath(std::string_view(output));
-  Delivery d{"file", target.string(), 0};
-  if (!CopyJob(id, target)) d.error = ERROR_WRITE_FAULT;
-  return d;
+  return ToNewFile("file", id, target);
 }
 
 // Standard TCP/IP port, RAW protocol: one connection to the printer's port, the job's bytes,
@@ -86,11 +84,9 @@ Delivery ToTcp(const json& port, const json& job) {
 // USB and local ports keep the job's bytes below the root for the device that reads them.
 Delivery ToStore(const json& port, const json& job, const char* kind) {
   DWORD id = job.value("id", 0u);
-  auto target = kq::host::Root() / "spooler" / "ports" / FolderName(port.value("name", std::string())) /
-                ("job-" + std::to_string(id) + ".prn");
-  Delivery d{kind, target.string(), 0};
-  if (!CopyJob(id, target)) d.error = ERROR_WRITE_FAULT;
-  return d;
+  return ToNewFile(kind, id,
+                   kq::host::Root() / "spooler" / "ports" / FolderName(port.value("name", std::string())) /
+                       ("job-" + std::to_string(id) + ".prn"));
 }
 
 // USB port: the printer on the port takes the bytes (it may keep the job in the queue a while);
@@ -98,7 +94,10 @@ Delivery ToStore(const json& port, const json& job, const char* kind) {
 Delivery ToUsbDevice(const json& port, const json& job) {
   const std::u16string name = U16(port.value("name", std::string()));
   std::string deviceId;
-  if (!kq::usb::DeviceIdOfPort(name, deviceId)) return ToStore(port, job, "usb");
+  if (!kq::usb::DeviceIdOfPort(name, deviceId)) {
+    if (::GetLastError() == kInvalidData) return {"usb", U8(name), kInvalidData};  // a damaged usb.json
+    return ToStore(port, job, "usb");
+  }
   std::ifstream in(JobFile(job.value("id", 0u)), std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   kq::usb::Acceptance a = kq::usb::DeliverToPort(name, bytes);

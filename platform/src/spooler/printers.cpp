@@ -43,6 +43,17 @@ bool WithHandle(HANDLE h, const std::function<void(PrinterHandle&)>& use) {
   return true;
 }
 
+std::vector<DWORD> PendingWrites(DWORD job) {
+  auto& t = Table();
+  std::lock_guard lock(t.mutex);
+  for (const auto& [handle, h] : t.handles) {
+    if (h->job != job || !h->spooling) continue;
+    std::lock_guard writes(h->spooling->mutex);
+    return h->spooling->writes;
+  }
+  return {};
+}
+
 bool Release(HANDLE h, PrinterHandle& out) {
   auto& t = Table();
   std::lock_guard lock(t.mutex);
@@ -190,7 +201,7 @@ BOOL OpenPrinterW(const WCHAR* name, HANDLE* printer, const PRINTER_DEFAULTSW* d
       bool port = StartsWith(text, ",XcvPort ");
       h.kind = port ? PrinterHandle::Kind::XcvPort : PrinterHandle::Kind::XcvMonitor;
       h.name = text.substr(port ? 9 : 12);
-      if (port && FindPort(Read(), h.name).is_null()) {
+      if (port && FindPort(*Read(), h.name).is_null()) {
         ::SetLastError(ERROR_UNKNOWN_PORT);
         return FALSE;
       }
@@ -242,6 +253,10 @@ BOOL ClosePrinter(HANDLE printer) {
       Update([&](json& doc) {
         json* job = FindJob(doc, h.job);
         if (!job) return false;
+        if (h.spooling) {
+          std::lock_guard lock(h.spooling->mutex);
+          RecordWrites(*job, *h.spooling);
+        }
         (*job)["status"] = JOB_STATUS_DELETED;
         (*job)["in_queue"] = false;
         return true;
@@ -268,7 +283,8 @@ BOOL EnumPrintersW(DWORD flags, const WCHAR* name, DWORD level, BYTE* buffer, DW
       ::SetLastError(ERROR_INVALID_NAME);
       return FALSE;
     }
-    json doc = Read();
+    const State state = Read();
+    const json& doc = *state;
     if (DWORD e = doc.value("enum_error", 0u)) {
       ::SetLastError(e);
       return FALSE;
@@ -311,7 +327,8 @@ BOOL GetPrinterW(HANDLE printer, DWORD level, BYTE* buffer, DWORD size, DWORD* n
       ::SetLastError(ERROR_INVALID_LEVEL);
       return FALSE;
     }
-    json doc = Read();
+    const State state = Read();
+    const json& doc = *state;
     const json* q = FindQueue(doc, name);
     if (!q) {
       ::SetLastError(ERROR_INVALID_PRINTER_NAME);  // removed since it was opened
@@ -330,7 +347,8 @@ BOOL GetPrinterDriverW(HANDLE printer, const WCHAR* environment, DWORD level, BY
       ::SetLastError(ERROR_INVALID_LEVEL);
       return FALSE;
     }
-    json doc = Read();
+    const State state = Read();
+    const json& doc = *state;
     const json* q = FindQueue(doc, name);
     if (!q) {
       ::SetLastError(ERROR_INVALID_PRINTER_NAME);
@@ -361,7 +379,7 @@ BOOL EnumPortsW(const WCHAR* name, DWORD level, BYTE* buffer, DWORD size, DWORD*
       ::SetLastError(ERROR_INVALID_NAME);
       return FALSE;
     }
-    json ports = Ports(Read());
+    json ports = Ports(*Read());
     DWORD count = static_cast<DWORD>(ports.size());
     DWORD fixed = count * (level == 1 ? sizeof(PORT_INFO_1W) : sizeof(PORT_INFO_2W));
     BOOL ok = Fill(fixed, buffer, size, needed, [&](Packer& p, DWORD total) {
@@ -428,7 +446,8 @@ DWORD GetPrinterDataExW(HANDLE printer, const WCHAR* keyName, const WCHAR* value
     std::string name;
     if (!QueueOf(printer, name)) return ERROR_INVALID_HANDLE;
     if (!keyName || !valueName || !needed) return ERROR_INVALID_PARAMETER;
-    json doc = Read();
+    const State state = Read();
+    const json& doc = *state;
     const json* q = FindQueue(doc, name);
     if (!q) return ERROR_INVALID_HANDLE;
     const json* v = FindValue(*q, U8(keyName), U8(valueName));
@@ -491,7 +510,7 @@ BOOL XcvDataW(HANDLE xcv, const WCHAR* dataName, const BYTE* input, DWORD inputS
     *needed = 0;
     std::string command = U8(dataName);
     if (h.kind == PrinterHandle::Kind::XcvMonitor) return finish(ERROR_NOT_SUPPORTED);
-    json port = FindPort(Read(), h.name);
+    json port = FindPort(*Read(), h.name);
     if (port.is_null()) return finish(ERROR_UNKNOWN_PORT);
     if (port.value("kind", std::string()) != "tcp") return finish(ERROR_INVALID_FUNCTION);  // not a TCP/IP port
 

@@ -1,20 +1,120 @@
 #include "store.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include <algorithm>
 #include <cctype>
 
-#include "../net/rootstate.h"
+#include "../host/rootstate.h"
 #include "platform/host.h"
 
 namespace kq::spooler::detail {
+
+using kq::rootstate::Kind;
 
 std::filesystem::path StateFile() { return kq::host::Root() / "spooler" / "spooler.json"; }
 std::filesystem::path JobFile(DWORD id) {
   return kq::host::Root() / "spooler" / "jobs" / (std::to_string(id) + ".spl");
 }
 
-json Read() { return kq::rootstate::Read(StateFile()); }
-bool Update(const std::function<bool(json&)>& change) { return kq::rootstate::Update(StateFile(), change); }
+std::uint64_t JobSize(DWORD id) {
+  struct stat st {};
+  return ::stat(JobFile(id).c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+}
+
+DWORD ClaimJob(json& doc, int& fd) {
+  std::error_code ec;
+  std::filesystem::create_directories(JobFile(0).parent_path(), ec);
+  for (DWORD id = std::max(doc.value("next_job", 1u), 1u); id != 0; ++id) {
+    fd = ::open(JobFile(id).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      doc["next_job"] = id + 1;
+      return id;
+    }
+    if (errno != EEXIST) break;
+  }
+  fd = -1;
+  return 0;
+}
+
+std::string CheckState(const json& doc) {
+  using kq::rootstate::CheckRecords;
+  for (const std::string& reason : {
+           kq::rootstate::CheckFields(doc, {{"next_job", Kind::kUnsigned}, {"enum_error", Kind::kUnsigned}}, "the"),
+           CheckRecords(doc, "ports",
+                        {{"name", Kind::kString},
+                         {"kind", Kind::kString},
+                         {"host", Kind::kString},
+                         {"port_number", Kind::kUnsigned},
+                         {"output", Kind::kString},
+                         {"monitor", Kind::kString},
+                         {"snmp_community", Kind::kString}}),
+           CheckRecords(doc, "queues",
+                        {{"name", Kind::kString},
+                         {"driver", Kind::kString},
+                         {"port", Kind::kString},
+                         {"full_access", Kind::kStrings},
+                         {"attributes", Kind::kUnsigned},
+                         {"comment", Kind::kString},
+                         {"location", Kind::kString},
+                         {"data", Kind::kObject},
+                         {"devmode", Kind::kString},
+                         {"faults", Kind::kObject},
+                         {"limit_writes", Kind::kUnsigned}}),
+           CheckRecords(doc, "jobs",
+                        {{"id", Kind::kUnsigned},
+                         {"queue", Kind::kString},
+                         {"document", Kind::kString},
+                         {"datatype", Kind::kString},
+                         {"user", Kind::kString},
+                         {"output", Kind::kString},
+                         {"status", Kind::kUnsigned},
+                         {"pages", Kind::kUnsigned},
+                         {"in_queue", Kind::kBool},
+                         {"writes", Kind::kUnsigneds},
+                         {"submitted_ms", Kind::kUnsigned},
+                         {"leave_at_ms", Kind::kUnsigned},
+                         {"delivery", Kind::kString},
+                         {"target", Kind::kString},
+                         {"delivery_error", Kind::kUnsigned}}),
+           CheckRecords(doc, "drivers",
+                        {{"name", Kind::kString},
+                         {"environment", Kind::kString},
+                         {"version", Kind::kUnsigned},
+                         {"driver_path", Kind::kString},
+                         {"data_file", Kind::kString},
+                         {"config_file", Kind::kString}}),
+           CheckRecords(doc, "monitors",
+                        {{"name", Kind::kString}, {"environment", Kind::kString}, {"library", Kind::kString}}),
+       })
+    if (!reason.empty()) return reason;
+  return {};
+}
+
+namespace {
+kq::rootstate::Store TheStore() { return {StateFile(), &CheckState}; }
+}  // namespace
+
+State Read() {
+  auto view = TheStore().Read();
+  if (!view.ok()) throw DamagedState(view.damage);
+  return view.doc;
+}
+
+bool Update(const std::function<bool(json&)>& change) {
+  std::string damage;
+  switch (TheStore().Update(change, &damage)) {
+    case kq::rootstate::Outcome::kWritten: return true;
+    case kq::rootstate::Outcome::kUnchanged: return false;
+    case kq::rootstate::Outcome::kDamaged: throw DamagedState(damage);
+    case kq::rootstate::Outcome::kWriteFailed: break;
+  }
+  throw StateNotWritten(StateFile().string());
+}
 
 std::string U8(const WCHAR* text) {
   if (!text) return {};
@@ -82,7 +182,7 @@ json* FindJob(json& doc, DWORD id) {
 std::string Hex(const BYTE* data, DWORD size) {
   static const char digits[] = "0123456789abcdef";
   std::string out;
-  out.reserve(size * 2);
+  out.reserve(std::size_t{size} * 2);
   for (DWORD i = 0; i < size; ++i) {
     out.push_back(digits[data[i] >> 4]);
     out.push_back(digits[data[i] & 15]);

@@ -1,12 +1,16 @@
 // The spooler's state document and the helpers that the spooler's files share.
 //
-// spooler/spooler.json holds {"ports": [...], "queues": [...], "jobs": [...], "next_job": n,
-// "enum_error": e}; strings are UTF-8. The bytes of job n are in spooler/jobs/n.spl.
+// spooler/spooler.json holds {"ports": [...], "queues": [...], "jobs": [...], "drivers": [...],
+// "monitors": [...], "next_job": n, "enum_error": e}; strings are UTF-8. It is a store of the
+// host root (see host/rootstate.h: its recent changes are in spooler.json.journal). The bytes of
+// job n are in spooler/jobs/n.spl, and the size of a job is the size of that file.
 #pragma once
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -19,8 +23,18 @@ namespace kq::spooler::detail {
 
 using nlohmann::json;
 
-// The error of a call that met a damaged state file (a value of the wrong type).
+// The error of a call that met a damaged state file: one that cannot be read (cut short, empty,
+// not JSON, of the wrong shape) or a value of the wrong type in it.
 constexpr DWORD kInvalidData = 13;  // ERROR_INVALID_DATA
+
+// Thrown by Read and Update when the state file cannot be used (nothing is written then), and
+// by Update when the state cannot be written.
+struct DamagedState : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+struct StateNotWritten : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
 
 // Runs one spooler call. The state file is outside input: a damaged one fails the call with
 // kInvalidData (and `failed` as its result) instead of throwing out of the platform.
@@ -30,6 +44,8 @@ R Guarded(R failed, F body) {
     return body();
   } catch (const std::bad_alloc&) {
     ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  } catch (const StateNotWritten&) {
+    ::SetLastError(ERROR_WRITE_FAULT);
   } catch (const std::exception&) {  // a damaged document (nlohmann's errors are std::exceptions)
     ::SetLastError(kInvalidData);
   }
@@ -37,20 +53,30 @@ R Guarded(R failed, F body) {
 }
 template <class F>
 void Guarded(F body) {
-  try {
+  Guarded(0, [&] {
     body();
-  } catch (const std::bad_alloc&) {
-    ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-  } catch (const std::exception&) {  // a damaged document (nlohmann's errors are std::exceptions)
-    ::SetLastError(kInvalidData);
-  }
+    return 0;
+  });
 }
 
 std::filesystem::path StateFile();
 std::filesystem::path JobFile(DWORD id);
+// The bytes spooled for a job so far (0 when it has no spool file).
+std::uint64_t JobSize(DWORD id);
+// Takes the next job number of the state whose spool file is not there yet (a file left by a job
+// the state no longer lists is never written over), creates that file open for appending in `fd`
+// and moves "next_job" on. Returns 0 (and no file) when the spool folder cannot be written.
+DWORD ClaimJob(json& doc, int& fd);
 
-json Read();
+// The state document as it is now (shared, never changed in place); throws DamagedState.
+using State = std::shared_ptr<const json>;
+State Read();
+// Runs `change` on the state under the exclusive lock and keeps its edits when it returns true;
+// returns what it returned. Throws DamagedState or StateNotWritten.
 bool Update(const std::function<bool(json&)>& change);
+
+// Why the spooler cannot use a state document (empty when it can).
+std::string CheckState(const json& doc);
 
 std::string U8(const WCHAR* text);
 std::string U8(std::u16string_view text);

@@ -1,11 +1,14 @@
-// File, folder and colour choosers answered by the test's answerer, and dropped files.
+// File, folder and colour choosers answered by the test's answerer, else on the desktop by the
+// user, and dropped files.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "../host/wide_text.h"
+#include "desktop/chooser.h"
 #include "platform/host.h"
+#include "platform/uidisplay.h"
 #include "ui_internal.h"
 
 struct ITEMIDLIST {
@@ -37,14 +40,24 @@ kq::ui::ChooserAnswerer g_answerer;  // guarded by g_mutex
 std::vector<ChooserCall> g_log;      // guarded by g_mutex
 thread_local DWORD t_lastError = 0;
 
-ChooserAnswer Ask(const ChooserCall& call) {
+// The test's answerer answers when one is set; else, on the desktop, the user does in the
+// chooser onDesktop shows; else (headless) the chooser is cancelled.
+ChooserAnswer Ask(const ChooserCall& call, const std::function<ChooserAnswer()>& onDesktop) {
   kq::ui::ChooserAnswerer answerer;
   {
     std::lock_guard lock(g_mutex);
     g_log.push_back(call);
     answerer = g_answerer;
   }
-  return answerer ? answerer(call) : ChooserAnswer{};
+  if (answerer) return answerer(call);
+  if (onDesktop && !kq::ui::Headless()) return onDesktop();
+  return ChooserAnswer{};
+}
+
+// Whether Ask will show the chooser on the desktop.
+bool ShownOnDesktop() {
+  std::lock_guard lock(g_mutex);
+  return !g_answerer && !kq::ui::Headless();
 }
 
 std::vector<std::pair<std::u16string, std::u16string>> Filters(LPCWSTR f) {
@@ -62,8 +75,8 @@ std::vector<std::pair<std::u16string, std::u16string>> Filters(LPCWSTR f) {
   return out;
 }
 
-// The chooser's own window, for the hook of a customised chooser: a dialog with the title, and
-// the hook's child dialog in it.
+// The chooser's own window, for the hook of a customised chooser where no desktop shows it: a
+// dialog with the title, and the hook's child dialog in it.
 struct HookWindows {
   HWND chooser = nullptr;
   HWND child = nullptr;
@@ -72,7 +85,10 @@ struct HookWindows {
   }
 };
 
-BOOL RunFileChooser(OPENFILENAMEW* ofn, bool save) {
+// What a customised chooser's hook gets: WM_INITDIALOG with its child of the chooser's window.
+using HookCall = std::function<void(HWND child)>;
+
+BOOL RunFileChooser(OPENFILENAMEW* ofn, bool save, const HookCall& hook) {
   t_lastError = 0;
   if (!ofn || ofn->lStructSize < offsetof(OPENFILENAMEW, pvReserved) || !ofn->lpstrFile || ofn->nMaxFile == 0) {
     t_lastError = CDERR_STRUCTSIZE;
@@ -88,15 +104,21 @@ BOOL RunFileChooser(OPENFILENAMEW* ofn, bool save) {
   call.filterIndex = ofn->nFilterIndex;
   call.defaultExtension = Wide(ofn->lpstrDefExt);
   call.flags = ofn->Flags;
-  HookWindows hook;
-  if ((ofn->Flags & OFN_ENABLEHOOK) && ofn->lpfnHook) {
-    hook.chooser = CreateWindowExW(0, u"#32770", call.title.c_str(), WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 0,
-                                   0, 560, 420, ofn->hwndOwner, nullptr, nullptr, nullptr);
-    hook.child = CreateWindowExW(0, u"#32770", u"", WS_CHILD | WS_VISIBLE, 0, 0, 560, 420, hook.chooser, nullptr,
-                                 nullptr, nullptr);
-    ofn->lpfnHook(hook.child, WM_INITDIALOG, 0, reinterpret_cast<LPARAM>(ofn));
+  HookWindows windows;
+  std::function<void(HWND)> made;
+  if (hook && ShownOnDesktop()) {
+    // The hook's child goes into the chooser the user sees.
+    made = [&hook](HWND chooser) {
+      hook(CreateWindowExW(0, u"#32770", u"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, chooser, nullptr, nullptr, nullptr));
+    };
+  } else if (hook) {
+    windows.chooser = CreateWindowExW(0, u"#32770", call.title.c_str(), WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE,
+                                      0, 0, 560, 420, ofn->hwndOwner, nullptr, nullptr, nullptr);
+    windows.child = CreateWindowExW(0, u"#32770", u"", WS_CHILD | WS_VISIBLE, 0, 0, 560, 420, windows.chooser, nullptr,
+                                    nullptr, nullptr);
+    hook(windows.child);
   }
-  ChooserAnswer a = Ask(call);
+  ChooserAnswer a = Ask(call, [&] { return kq::ui::detail::DesktopFileChooser(call, made); });
   if (a.error) {
     t_lastError = a.error;
     return FALSE;
@@ -180,17 +202,11 @@ BOOL RunFileChooserA(OPENFILENAMEA* a, bool save) {
   w.lpstrDefExt = a->lpstrDefExt ? defExt.c_str() : nullptr;
   w.lCustData = a->lCustData;
   // The hook sees the ANSI record, as the caller gave it.
-  HookWindows hook;
-  if ((a->Flags & OFN_ENABLEHOOK) && a->lpfnHook) {
-    hook.chooser = CreateWindowExW(0, u"#32770", a->lpstrTitle ? title.c_str() : (save ? u"Save As" : u"Open"),
-                                   WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 0, 0, 560, 420, a->hwndOwner,
-                                   nullptr, nullptr, nullptr);
-    hook.child = CreateWindowExW(0, u"#32770", u"", WS_CHILD | WS_VISIBLE, 0, 0, 560, 420, hook.chooser, nullptr,
-                                 nullptr, nullptr);
-    a->lpfnHook(hook.child, WM_INITDIALOG, 0, reinterpret_cast<LPARAM>(a));
-  }
+  HookCall hook;
+  if ((a->Flags & OFN_ENABLEHOOK) && a->lpfnHook)
+    hook = [a](HWND child) { a->lpfnHook(child, WM_INITDIALOG, 0, reinterpret_cast<LPARAM>(a)); };
   w.Flags &= ~OFN_ENABLEHOOK;
-  BOOL ok = RunFileChooser(&w, save);
+  BOOL ok = RunFileChooser(&w, save, hook);
   if (!ok) {
     if (t_lastError == FNERR_BUFFERTOOSMALL) std::memcpy(a->lpstrFile, buffer.data(), 2);
     return FALSE;
@@ -239,8 +255,15 @@ LRESULT BrowseProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 
 }  // namespace
 
-BOOL GetOpenFileNameW(OPENFILENAMEW* ofn) { return RunFileChooser(ofn, false); }
-BOOL GetSaveFileNameW(OPENFILENAMEW* ofn) { return RunFileChooser(ofn, true); }
+namespace {
+HookCall HookOf(OPENFILENAMEW* ofn) {
+  if (!ofn || !(ofn->Flags & OFN_ENABLEHOOK) || !ofn->lpfnHook) return {};
+  return [ofn](HWND child) { ofn->lpfnHook(child, WM_INITDIALOG, 0, reinterpret_cast<LPARAM>(ofn)); };
+}
+}  // namespace
+
+BOOL GetOpenFileNameW(OPENFILENAMEW* ofn) { return RunFileChooser(ofn, false, HookOf(ofn)); }
+BOOL GetSaveFileNameW(OPENFILENAMEW* ofn) { return RunFileChooser(ofn, true, HookOf(ofn)); }
 BOOL GetOpenFileNameA(OPENFILENAMEA* ofn) { return RunFileChooserA(ofn, false); }
 BOOL GetSaveFileNameA(OPENFILENAMEA* ofn) { return RunFileChooserA(ofn, true); }
 DWORD CommDlgExtendedError() { return t_lastError; }
@@ -252,7 +275,8 @@ PIDLIST_ABSOLUTE SHBrowseForFolderW(BROWSEINFOW* info) {
   call.owner = info->hwndOwner;
   call.title = Wide(info->lpszTitle);
   call.flags = info->ulFlags;
-  if (info->lpfn) {
+  const bool desktop = ShownOnDesktop();
+  if (info->lpfn && !desktop) {
     HWND w = CreateWindowExW(0, u"#32770", u"Browse For Folder", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 0, 0,
                              320, 400, info->hwndOwner, nullptr, nullptr, nullptr);
     if (w) {
@@ -271,7 +295,11 @@ PIDLIST_ABSOLUTE SHBrowseForFolderW(BROWSEINFOW* info) {
       DestroyWindow(w);
     }
   }
-  ChooserAnswer a = Ask(call);
+  // On the desktop the callback talks to the chooser the user sees.
+  auto made = [info](HWND chooser) {
+    if (info->lpfn) info->lpfn(chooser, BFFM_INITIALIZED, 0, info->lParam);
+  };
+  ChooserAnswer a = Ask(call, [&] { return kq::ui::detail::DesktopFolderChooser(call, made); });
   if (!a.ok) return nullptr;
   std::u16string path = a.path;
   while (path.size() > 3 && (path.back() == u'\\' || path.back() == u'/')) path.pop_back();
@@ -330,7 +358,7 @@ BOOL ChooseColorW(CHOOSECOLORW* choose) {
   call.owner = choose->hwndOwner;
   call.flags = choose->Flags;
   call.color = choose->rgbResult;
-  ChooserAnswer a = Ask(call);
+  ChooserAnswer a = Ask(call, {});
   if (a.error) {
     t_lastError = a.error;
     return FALSE;

@@ -15,9 +15,7 @@
 
 namespace kq::unidrv {
 
-namespace {
-
-std::vector<SheetItem> StandardItems() {
+std::vector<SheetItem> StandardSheetItems() {
   std::vector<SheetItem> items;
   items.push_back({DMPUB_ORIENTATION, 0, {u"Portrait", u"Landscape"}});
   items.push_back({DMPUB_COPIES_COLLATE, 1, {}});
@@ -34,8 +32,6 @@ std::vector<SheetItem> StandardItems() {
   items.push_back({DMPUB_NONE, 0, {u"Off", u"On"}});
   return items;
 }
-
-}  // namespace
 
 namespace {
 
@@ -143,7 +139,7 @@ HRESULT PropertySheetSession::Open(const PluginSpec& plugin, const SheetScript& 
   st.publicDm.dmYResolution = 1200;
 
   // The driver's items.
-  st.itemSpecs = script.driverItems.empty() ? StandardItems() : script.driverItems;
+  st.itemSpecs = script.driverItems.empty() ? StandardSheetItems() : script.driverItems;
   const std::size_t n = st.itemSpecs.size();
   st.items.assign(n, OPTITEM{});
   st.types.assign(n, OPTTYPE{});

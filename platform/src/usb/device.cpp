@@ -272,7 +272,8 @@ constexpr DWORD kDescriptorHead = 12;
 
 BOOL HubControl(const DeviceObject& hub, DWORD code, const BYTE* in, DWORD inSize, BYTE* out, DWORD outSize,
                 DWORD* returned) {
-  const json doc = kq::usb::detail::Read();
+  const auto state = kq::usb::detail::Read();
+  const json& doc = *state;
   const std::string name = hub.record().value("name", std::string());
   const json record = HubRecord(doc, name);
   const DWORD ports = record.is_null() ? 0 : record.value("ports", 0u);
@@ -317,7 +318,7 @@ BOOL HubControl(const DeviceObject& hub, DWORD code, const BYTE* in, DWORD inSiz
         if (c.contains("pipes") && c["pipes"].is_array()) {
           for (const auto& p : c["pipes"]) {
             if (pipes == 30 || !p.is_array() || p.size() != 2) continue;
-            BYTE* e = out + 35 + 11 * pipes;
+            BYTE* e = out + 35 + std::size_t{11} * pipes;
             e[0] = 7;
             e[1] = 5;
             e[2] = p[0].get<BYTE>();
@@ -388,7 +389,8 @@ HANDLE OpenUsbDevice(LPCWSTR path, DWORD, DWORD, DWORD flags) {
       return INVALID_HANDLE_VALUE;
     }
     const std::string name = U8(path);
-    const json doc = kq::usb::detail::Read();
+    const auto state = kq::usb::detail::Read();
+    const json& doc = *state;
     for (const auto& c : kq::usb::detail::List(doc, "controllers")) {
       if (c.value("path", std::string()) != name) continue;
       if (!c.value("openable", true)) {
@@ -504,8 +506,10 @@ Acceptance DeliverToPort(std::u16string_view portName, const std::string& bytes)
   Acceptance a;
   json printer;
   try {
-    printer = detail::FindPrinter(detail::Read(), "port_name", detail::U8(portName));
+    printer = detail::FindPrinter(*detail::Read(), "port_name", detail::U8(portName));
   } catch (const std::exception&) {
+    a.error = ERROR_INVALID_DATA;  // a damaged usb.json
+    return a;
   }
   if (printer.is_null() || !printer.value("present", true)) {
     a.error = ERROR_DEVICE_NOT_CONNECTED;

@@ -10,9 +10,17 @@ namespace {
 using detail::json;
 using detail::U8;
 
+void Change(const std::function<bool(json&)>& change) {
+  try {
+    detail::Update(change);
+  } catch (const detail::DamagedState&) {
+  }
+}
+
 // Replaces the record of `list` whose `key` field equals the new one's, or appends it.
+// A damaged usb.json takes no record (it is never written over).
 void Put(const char* list, const json& record, const std::function<bool(const json&)>& same) {
-  detail::Update([&](json& doc) {
+  Change([&](json& doc) {
     if (!doc.is_object()) doc = json::object();
     if (!doc.contains(list) || !doc[list].is_array()) doc[list] = json::array();
     for (auto& e : doc[list]) {
@@ -90,7 +98,7 @@ void AddPrinter(const Printer& p) {
 
 void SetPresent(std::u16string_view instanceId, bool present) {
   std::string id = U8(instanceId);
-  detail::Update([&](json& doc) {
+  Change([&](json& doc) {
     if (!doc.is_object() || !doc.contains("printers") || !doc["printers"].is_array()) return false;
     for (auto& e : doc["printers"])
       if (e.is_object() && e.value("instance_id", std::string()) == id) e["present"] = present;
@@ -100,11 +108,15 @@ void SetPresent(std::u16string_view instanceId, bool present) {
 
 bool DeviceIdOfPort(std::u16string_view portName, std::string& deviceId) {
   try {
-    json p = detail::FindPrinter(detail::Read(), "port_name", U8(portName));
-    if (p.is_null()) return false;
+    json p = detail::FindPrinter(*detail::Read(), "port_name", U8(portName));
+    if (p.is_null()) {
+      SetLastError(ERROR_FILE_NOT_FOUND);
+      return false;
+    }
     deviceId = p.value("device_id", std::string());
     return true;
   } catch (const std::exception&) {
+    SetLastError(ERROR_INVALID_DATA);
     return false;
   }
 }

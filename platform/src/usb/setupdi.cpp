@@ -81,7 +81,8 @@ Node PrinterNode(const json& printer) {
 }
 
 Set Build(const GUID* classGuid, DWORD flags) {
-  json doc = kq::usb::detail::Read();
+  const auto state = kq::usb::detail::Read();
+  const json& doc = *state;
   Set set;
   const bool present = flags & DIGCF_PRESENT;
   const bool interfaces = flags & DIGCF_DEVICEINTERFACE;

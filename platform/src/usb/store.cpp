@@ -1,13 +1,64 @@
 #include "store.h"
 
-#include "../net/rootstate.h"
+#include "../host/rootstate.h"
 #include "platform/host.h"
 
 namespace kq::usb::detail {
 
+using kq::rootstate::Kind;
+
 std::filesystem::path StateFile() { return kq::host::Root() / "usb" / "usb.json"; }
-json Read() { return kq::rootstate::Read(StateFile()); }
-bool Update(const std::function<bool(json&)>& change) { return kq::rootstate::Update(StateFile(), change); }
+
+std::string CheckState(const json& doc) {
+  using kq::rootstate::CheckRecords;
+  for (const std::string& reason : {
+           CheckRecords(doc, "controllers",
+                        {{"path", Kind::kString}, {"root_hub", Kind::kString}, {"openable", Kind::kBool}}),
+           CheckRecords(doc, "hubs", {{"name", Kind::kString}, {"ports", Kind::kUnsigned}, {"openable", Kind::kBool}}),
+           CheckRecords(doc, "connections",
+                        {{"hub", Kind::kString},
+                         {"port", Kind::kUnsigned},
+                         {"status", Kind::kUnsigned},
+                         {"child_hub", Kind::kString},
+                         {"vid", Kind::kUnsigned},
+                         {"pid", Kind::kUnsigned},
+                         {"language", Kind::kUnsigned},
+                         {"pipes", Kind::kArray},
+                         {"strings_readable", Kind::kBool},
+                         {"serial", Kind::kStringOrNull}}),
+           CheckRecords(doc, "printers",
+                        {{"instance_id", Kind::kString},
+                         {"port_name", Kind::kString},
+                         {"has_parent", Kind::kBool},
+                         {"present", Kind::kBool},
+                         {"interface_path", Kind::kString},
+                         {"device_id", Kind::kString},
+                         {"node", Kind::kString}}),
+       })
+    if (!reason.empty()) return reason;
+  return {};
+}
+
+namespace {
+kq::rootstate::Store TheStore() { return {StateFile(), &CheckState}; }
+}  // namespace
+
+std::shared_ptr<const json> Read() {
+  auto view = TheStore().Read();
+  if (!view.ok()) throw DamagedState(view.damage);
+  return view.doc;
+}
+
+bool Update(const std::function<bool(json&)>& change) {
+  std::string damage;
+  switch (TheStore().Update(change, &damage)) {
+    case kq::rootstate::Outcome::kWritten: return true;
+    case kq::rootstate::Outcome::kUnchanged: return false;
+    case kq::rootstate::Outcome::kDamaged: throw DamagedState(damage);
+    case kq::rootstate::Outcome::kWriteFailed: break;
+  }
+  throw DamagedState("usb.json cannot be written");
+}
 
 std::string U8(std::u16string_view text) { return kq::host::WideToUtf8(text); }
 std::string U8(const WCHAR* text) {

@@ -1,9 +1,12 @@
-// The USB side of the machine as the host root keeps it (usb/usb.json):
-// {"controllers": [...], "hubs": [...], "connections": [...], "printers": [...]}, UTF-8 texts.
+// The USB side of the machine as the host root keeps it (usb/usb.json, a store of the host root
+// as host/rootstate.h describes): {"controllers": [...], "hubs": [...], "connections": [...],
+// "printers": [...]}, UTF-8 texts.
 #pragma once
 
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <stdexcept>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -14,9 +17,19 @@ namespace kq::usb::detail {
 
 using nlohmann::json;
 
+// Thrown by Read and Update when usb.json cannot be used (nothing is written then) or written;
+// the calls fail with ERROR_INVALID_DATA.
+struct DamagedState : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
 std::filesystem::path StateFile();
-json Read();
+// The document as it is now (shared, never changed in place).
+std::shared_ptr<const json> Read();
+// Runs `change` under the exclusive lock and keeps its edits when it returns true.
 bool Update(const std::function<bool(json&)>& change);
+// Why the USB calls cannot use a document (empty when they can).
+std::string CheckState(const json& doc);
 
 std::string U8(std::u16string_view text);
 std::string U8(const WCHAR* text);

@@ -108,6 +108,11 @@ class Screen {
 int CountColour(const PngPicture& picture, std::uint32_t rgb);
 // The number of pixels at which two pictures of one size differ.
 int CountDifferent(const PngPicture& a, const PngPicture& b);
+// The number of pixels within area (picture coordinates) at which two pictures of one size differ.
+int CountDifferent(const PngPicture& a, const PngPicture& b, ScreenRect area);
+// The empty check boxes a picture shows, as a person finds them: squares of side pixels whose
+// inside is white and whose one-pixel frame is grey or darker; left to right, then top to bottom.
+std::vector<ScreenRect> FindEmptyBoxes(const PngPicture& picture, int side = 13);
 
 // A program started on a screen; ended (SIGTERM, then waited for) when the object goes.
 class ScreenProgram {

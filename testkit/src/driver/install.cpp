@@ -60,7 +60,7 @@ bool InstallDriver(const fs::path& moduleFolder, std::string* error) {
   }
   if (!kq::spooler::AddPort({kFileOutputPort, kq::spooler::PortKind::File}) ||
       !kq::spooler::AddQueue({kDriverQueueName, kDriverQueueName, kFileOutputPort})) {
-    if (error) *error = "cannot add the file-output queue";
+    if (error) *error = "cannot add the file-output queue (error " + std::to_string(::GetLastError()) + ")";
     return false;
   }
   return true;

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -465,6 +466,36 @@ std::filesystem::path Screen::SaveScreenshot(std::string_view name) {
   std::filesystem::path file = ScreensFolder() / (std::string(name) + ".png");
   if (ok_) WritePng(file, Capture());
   return file;
+}
+
+int CountDifferent(const PngPicture& a, const PngPicture& b, ScreenRect area) {
+  if (a.width != b.width || a.height != b.height) return a.width * a.height;
+  int n = 0;
+  for (int y = std::max(0, area.y); y < std::min(a.height, area.y + area.height); ++y)
+    for (int x = std::max(0, area.x); x < std::min(a.width, area.x + area.width); ++x)
+      if ((a.Rgba(x, y) >> 8) != (b.Rgba(x, y) >> 8)) ++n;
+  return n;
+}
+
+std::vector<ScreenRect> FindEmptyBoxes(const PngPicture& picture, int side) {
+  auto white = [&](int x, int y) { return (picture.Rgba(x, y) >> 8) == 0xFFFFFF; };
+  auto dark = [&](int x, int y) {
+    const std::uint32_t c = picture.Rgba(x, y);
+    return ((c >> 24) & 0xFF) <= 0xC0 && ((c >> 16) & 0xFF) <= 0xC0 && ((c >> 8) & 0xFF) <= 0xC0;
+  };
+  std::vector<ScreenRect> boxes;
+  for (int y = 0; y + side <= picture.height; ++y)
+    for (int x = 0; x + side <= picture.width; ++x) {
+      bool box = true;
+      for (int i = 0; i < side && box; ++i)
+        box = dark(x + i, y) && dark(x + i, y + side - 1) && dark(x, y + i) && dark(x + side - 1, y + i);
+      for (int j = 1; j < side - 1 && box; ++j)
+        for (int i = 1; i < side - 1 && box; ++i) box = white(x + i, y + j);
+      if (box) boxes.push_back(ScreenRect{x, y, side, side});
+    }
+  std::sort(boxes.begin(), boxes.end(),
+            [](const ScreenRect& a, const ScreenRect& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
+  return boxes;
 }
 
 int CountColour(const PngPicture& picture, std::uint32_t rgb) {

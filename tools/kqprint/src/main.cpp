@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "destination.h"
+#include "dialog.h"
 #include "driver_ui.h"
 #include "image.h"
 #include "job.h"
@@ -237,6 +238,15 @@ int main(int argc, char** argv) {
   if (!MergedPart(queue, chosen, part, error)) {
     Say(error);
     return kJobFailed;
+  }
+
+  if (request.dialog) {
+    switch (ChooseInDialog(queue, tables, part, settings, error)) {
+      case DialogEnd::Ok: break;
+      case DialogEnd::Cancel: Say(error); return kJobFailed;
+      case DialogEnd::NoDisplay: Say(error); return kRefused;
+      case DialogEnd::Failed: Say(error); return kJobFailed;
+    }
   }
 
   std::vector<Item> items;

@@ -560,4 +560,14 @@ TEST_F(Kqprint, ShowSettingsShowsTheJobsSettingsAndPlacesAndPrintsNothing) {
   EXPECT_TRUE(kq::spooler::Jobs(u"KQV-6 Polytint PLVM").empty());
 }
 
+TEST_F(Kqprint, TheDriversSettingsPageNeedsADisplay) {
+  // Neither a display nor the test driver's headless windows.
+  const kq::testkit::ProgramResult r =
+      kq::testkit::RunProgram(fs::path(KQ_BIN_DIR) / "kqprint", {"--dialog"}, {"KQ_HOST_ROOT=" + root.path().string()});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err.rfind("kqprint: --dialog needs a display to show the driver's settings on: ", 0), 0u) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(kq::spooler::Jobs(u"KQV-6 Polytint PLVM").empty());
+}
+
 }  // namespace

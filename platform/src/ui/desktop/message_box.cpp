@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "own_dialogs.h"
 #include "platform/uigdi.h"
 
 namespace kq::ui::detail {
@@ -35,39 +36,6 @@ std::vector<ButtonRow> ButtonsOf(UINT type) {
   }
 }
 
-// Dialog template bytes: the classic header and items, each item on a 4-byte boundary.
-class TemplateWriter {
- public:
-  void Word(WORD w) { bytes_.push_back(w); }
-  void Dword(DWORD d) {
-    Word(static_cast<WORD>(d & 0xFFFF));
-    Word(static_cast<WORD>(d >> 16));
-  }
-  void Text(std::u16string_view s) {
-    for (char16_t c : s) Word(static_cast<WORD>(c));
-    Word(0);
-  }
-  void Align() {
-    if (bytes_.size() % 2) Word(0);
-  }
-  void Item(DWORD style, WORD id, WORD classAtom, std::u16string_view text) {
-    Align();
-    Dword(style);
-    Dword(0);
-    for (int i = 0; i < 4; ++i) Word(0);  // placed in pixels once the font is known
-    Word(id);
-    Word(0xFFFF);
-    Word(classAtom);
-    Text(text);
-    Word(0);  // no creation data
-  }
-  const DLGTEMPLATE* Data() const { return reinterpret_cast<const DLGTEMPLATE*>(bytes_.data()); }
-  std::vector<WORD>& bytes() { return bytes_; }
-
- private:
-  std::vector<WORD> bytes_;  // WORD-sized, so the start is aligned for the header's DWORDs
-};
-
 struct BoxState {
   std::u16string text;
   UINT type = 0;
@@ -95,12 +63,8 @@ void Layout(HWND box, const BoxState& s) {
     MoveWindow(GetDlgItem(box, b.id), x, kMargin + textHeight + kMargin, kButtonWidth, kButtonHeight, TRUE);
     x += kButtonWidth + kButtonGap;
   }
-  // Centred on its owner, or on the screen without one.
-  RECT around{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-  if (HWND owner = GetWindow(box, GW_OWNER)) GetWindowRect(owner, &around);
-  const int left = std::max<int>(0, around.left + (around.right - around.left - width) / 2);
-  const int top = std::max<int>(0, around.top + (around.bottom - around.top - height) / 2);
-  SetWindowPos(box, nullptr, left, top, width, height, SWP_NOZORDER);
+  SetWindowPos(box, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER);
+  CentreOnOwner(box);
 }
 
 INT_PTR CALLBACK BoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -135,22 +99,14 @@ INT_PTR CALLBACK BoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
 
 int DesktopMessageBox(HWND owner, const std::u16string& text, const std::u16string& caption, UINT type) {
   BoxState state{text, type, ButtonsOf(type)};
-  TemplateWriter t;
-  constexpr DWORD kBoxStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
-  t.Dword(kBoxStyle);
-  t.Dword(0);
-  t.Word(static_cast<WORD>(1 + state.buttons.size()));
-  for (int i = 0; i < 4; ++i) t.Word(i < 2 ? 0 : 100);  // placed in pixels by Layout
-  t.Word(0);                                            // no menu
-  t.Word(0);                                            // the dialog class
-  t.Text(caption);
-  t.Word(8);
-  t.Text(u"MS Shell Dlg");
-  t.Item(WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, kTextId, 0x0082, text);
+  constexpr DWORD kBoxStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+  // Placed in pixels by Layout once the font is known.
+  TemplateWriter t(kBoxStyle, static_cast<WORD>(1 + state.buttons.size()), Units{0, 0, 100, 100}, caption);
+  t.Item(WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, kTextId, ItemClass::Static, text);
   for (const ButtonRow& b : state.buttons) {
     const bool def = b.id == kq::ui::DefaultButton(type);
     t.Item(WS_CHILD | WS_VISIBLE | WS_TABSTOP | (def ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON), static_cast<WORD>(b.id),
-           0x0080, b.text);
+           ItemClass::Button, b.text);
   }
   const INT_PTR answer = DialogBoxIndirectParamW(nullptr, t.Data(), owner, BoxProc, reinterpret_cast<LPARAM>(&state));
   return answer > 0 ? static_cast<int>(answer) : 0;

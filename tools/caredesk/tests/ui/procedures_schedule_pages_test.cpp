@@ -1,10 +1,7 @@
 // The schedule procedures and the clock page driven as an operator drives them: what the boxes
 // show, the warnings, and that the printer's clock goes before the schedule.
-#include <cstdlib>
-#include <ctime>
-#include <string>
-
 #include "procedures_fixture.h"
+#include "testkit/timezone.h"
 
 namespace caredesk::procedures_test {
 namespace {
@@ -248,28 +245,6 @@ TEST_F(HumidifyPages, LeavingABoxNormalisesItAndAnUntickedDayKeepsItsTimes) {
   EXPECT_TRUE(BackEnabled());
 }
 
-// The PC in a time zone of the test's choosing, restored afterwards.
-class TimeZone {
- public:
-  explicit TimeZone(const char* zone) {
-    if (const char* old = std::getenv("TZ")) old_ = old;
-    ::setenv("TZ", zone, 1);
-    ::tzset();
-  }
-  ~TimeZone() {
-    if (old_.empty())
-      ::unsetenv("TZ");
-    else
-      ::setenv("TZ", old_.c_str(), 1);
-    ::tzset();
-  }
-  TimeZone(const TimeZone&) = delete;
-  TimeZone& operator=(const TimeZone&) = delete;
-
- private:
-  std::string old_;
-};
-
 class ClockPage : public ProcedureSheet {
  protected:
   void TearDown() override {
@@ -281,7 +256,7 @@ class ClockPage : public ProcedureSheet {
   // time of day and, at Next, sends item 128 with the local wall-clock seconds counted from
   // 2000-01-01, big-endian.
   void SetsTheClock(const char* zone, const std::u16string& shown, const Bytes& sent) {
-    TimeZone tz(zone);
+    kq::testkit::ZoneScope tz(zone);
     kq::clock::PinWallClock(1797498330000);
     StartPrinter("127.0.0.95");
     Open(144);

@@ -232,7 +232,7 @@ TEST_F(Wizard, DemoLogRunsTheWholeProgress) {
   EXPECT_TRUE(ut::Enabled(GetDlgItem(sheet_, IDCANCEL)));
   EXPECT_TRUE(ut::Buttons(sheet_).nextEnabled);
   // No file in demo mode.
-  EXPECT_EQ(ReadHostFile(text.substr(0, text.find(u"\n"))), "");
+  EXPECT_EQ(ReadHostFile(text.substr(0, text.find(u'\n'))), "");
   ASSERT_TRUE(ut::PressNext(sheet_));
   EXPECT_EQ(Page(), 101);
   // Back on the main page with the log entry checked, the menu shows its bottom.
@@ -269,7 +269,7 @@ TEST_F(Wizard, LogFromThePrinterIntoTheChosenFolder) {
   ASSERT_TRUE(AdvanceUntil([&] { return Page() == 121; }));
   ASSERT_TRUE(AdvanceUntil([&] { return ut::Enabled(GetDlgItem(sheet_, IDCANCEL)); }));
   std::u16string text = ut::Text(Item(1153));
-  std::u16string path = text.substr(0, text.find(u"\n"));
+  std::u16string path = text.substr(0, text.find(u'\n'));
   EXPECT_EQ(path, u"C:\\Temp\\KQV6E_xxxx3456_261217_0905.log");
   EXPECT_EQ(ReadHostFile(path), "abc");
   EXPECT_EQ(ut::Position(Item(1154)), 42001);

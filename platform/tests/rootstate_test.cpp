@@ -1,0 +1,336 @@
+// The host root's stores as such: damaged files refused and left alone, the journal of changes,
+// changes seen by other processes at once, and writers killed at any point.
+#include "../src/host/rootstate.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "testkit/hostroot.h"
+
+namespace rs = kq::rootstate;
+using nlohmann::json;
+
+namespace {
+
+std::string Slurp(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+ino_t Inode(const std::filesystem::path& p) {
+  struct stat st {};
+  return ::stat(p.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// A store's own check: "count", when there, is a number of 0 or more.
+std::string CheckCount(const json& doc) {
+  return rs::CheckFields(doc, {{"count", rs::Kind::kUnsigned}, {"items", rs::Kind::kArray}}, "the");
+}
+
+// A journal as a writer makes it: the header naming the document, then the lines given.
+std::string Journal(const std::string& document, const std::vector<std::string>& patches) {
+  char hash[17];
+  std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(rs::Checksum(document)));
+  std::string out = "kq-journal " + std::to_string(document.size()) + " " + hash + " 0000000000000001\n";
+  for (const auto& p : patches) {
+    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(rs::Checksum(p)));
+    out += std::string(hash) + " " + p + "\n";
+  }
+  return out;
+}
+
+TEST(StoreFiles, ADamagedDocumentIsNamedWithItsReason) {
+  const std::string good = R"({"count": 1})";
+  struct Case {
+    const char* name;
+    std::string document;
+    std::string reason;  // how the reason begins
+  } cases[] = {
+      {"cut short by a crash", R"({"count": 1, "items": [1, 2)", "cut short"},
+      {"empty", "", "the file is empty"},
+      {"not JSON", "count = 1\n", "not JSON"},
+      {"a trailing half of another write", R"({"count": 1}} "x")", "not JSON"},
+      {"JSON but not an object", "[1, 2, 3]", "the document is a list, not an object"},
+      {"JSON text", R"("spooler")", "the document is a string, not an object"},
+      {"a member of the wrong shape", R"({"count": "many"})", "the \"count\" is a string, not a number of 0 or more"},
+      {"a negative count", R"({"count": -1})", "the \"count\" is a number, not a number of 0 or more"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto l = rs::Load<json>(&c.document, nullptr, &CheckCount);
+    EXPECT_EQ(l.damage.substr(0, c.reason.size()), c.reason) << l.damage;
+    EXPECT_FALSE(l.damageInJournal);
+  }
+  EXPECT_EQ(rs::Load<json>(&good, nullptr, &CheckCount).damage, "");
+  auto missing = rs::Load<json>(nullptr, nullptr, &CheckCount);
+  EXPECT_EQ(missing.damage, "");
+  EXPECT_EQ(missing.doc, json::object()) << "a missing file is an empty store";
+}
+
+TEST(StoreFiles, TheJournalIsAppliedLineByLineAndADamagedLineIsNamed) {
+  const std::string document = "{\"count\": 1}\n";
+  const std::string add = R"([{"op":"replace","path":"/count","value":2}])";
+  const std::string more = R"([{"op":"add","path":"/items","value":[7]}])";
+  const std::string two = Journal(document, {add, more});
+  std::string flipped = two;
+  flipped[two.size() - 5] ^= 1;  // inside the last line, which stays whole
+  struct Case {
+    const char* name;
+    std::string journal;
+    json doc;            // the document read (when whole)
+    std::string damage;  // how the reason begins
+    bool cut;
+  } cases[] = {
+      {"two changes", two, {{"count", 2}, {"items", {7}}}, "", false},
+      {"a last line cut short by a crash (never happened)", two.substr(0, two.size() - 10), {{"count", 2}}, "", true},
+      {"a header cut short", Journal(document, {}).substr(0, 20), {{"count", 1}}, "", true},
+      {"a journal of an earlier document (ignored)", Journal("{}", {add}), {{"count", 1}}, "", false},
+      {"a line whose checksum fails", flipped, {}, "journal line 3 is damaged", false},
+      {"a header of another kind", "kq-diary 1 2 3\n", {}, "journal line 1 is not the journal's header", false},
+      {"a line that is not a change", Journal(document, {"{\"op\": 1}"}), {}, "journal line 2 is not a change", false},
+      {"a change that does not fit",
+       Journal(document, {R"([{"op":"remove","path":"/nothing"}])"}),
+       {},
+       "journal line 2 does not apply",
+       false},
+      {"a change that breaks the shape",
+       Journal(document, {R"([{"op":"replace","path":"/count","value":"x"}])"}),
+       {},
+       "with its journal, the \"count\" is a string",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto l = rs::Load<json>(&document, &c.journal, &CheckCount);
+    EXPECT_EQ(l.damage.substr(0, c.damage.size()), c.damage) << l.damage;
+    EXPECT_EQ(l.damageInJournal, !c.damage.empty());
+    EXPECT_EQ(l.journalCut, c.cut);
+    if (c.damage.empty()) {
+      EXPECT_EQ(l.doc, c.doc);
+    }
+  }
+}
+
+class Store : public ::testing::Test {
+ protected:
+  kq::testkit::TempHostRoot root_;
+  std::filesystem::path file_ = root_.path() / "area" / "state.json";
+  rs::Store store_{file_, &CheckCount};
+
+  bool Set(const char* key, json value) {
+    return store_.Update([&](json& doc) {
+      doc[key] = std::move(value);
+      return true;
+    }) == rs::Outcome::kWritten;
+  }
+};
+
+TEST_F(Store, ADamagedFileFailsEveryCallAndIsNeverWrittenOver) {
+  const char* damaged[] = {R"({"count": 4, "items": [)", "", "<xml/>", R"({"count": {"n": 4}})"};
+  for (const char* text : damaged) {
+    SCOPED_TRACE(text);
+    root_.WriteFile("area/state.json", text);
+    const ino_t inode = Inode(file_);
+    EXPECT_FALSE(store_.Read().ok());
+    EXPECT_NE(store_.Read().damage, "");
+    std::string damage;
+    bool ran = false;
+    EXPECT_EQ(store_.Update(
+                  [&](json& doc) {
+                    ran = true;
+                    doc["count"] = 5;
+                    return true;
+                  },
+                  &damage),
+              rs::Outcome::kDamaged);
+    EXPECT_FALSE(ran) << "a change never sees a damaged document";
+    EXPECT_EQ(damage, store_.Read().damage);
+    EXPECT_EQ(Slurp(file_), text);
+    EXPECT_EQ(Inode(file_), inode);
+    EXPECT_FALSE(std::filesystem::exists(rs::JournalOf(file_)));
+  }
+  // Mended by hand, the store is used again.
+  root_.WriteFile("area/state.json", R"({"count": 4})");
+  ASSERT_TRUE(store_.Read().ok());
+  EXPECT_EQ(*store_.Read().doc, json({{"count", 4}}));
+  EXPECT_TRUE(Set("count", 5));
+  EXPECT_EQ(*store_.Read().doc, json({{"count", 5}}));
+}
+
+TEST_F(Store, ADamagedJournalLineFailsTheStoreAndBothFilesStayAsTheyAre) {
+  ASSERT_TRUE(Set("count", 1));  // the first change writes the document
+  ASSERT_TRUE(Set("count", 2));  // later ones go to the journal
+  ASSERT_TRUE(Set("count", 3));
+  std::string journal = Slurp(rs::JournalOf(file_));
+  ASSERT_FALSE(journal.empty());
+  const std::string document = Slurp(file_);
+  journal.insert(journal.size() - 4, "7");  // inside the last line, which stays whole
+  root_.WriteFile("area/state.json.journal", journal);
+  EXPECT_EQ(store_.Read().damage.substr(0, 14), "journal line 3");
+  EXPECT_EQ(store_.Update([](json&) { return true; }), rs::Outcome::kDamaged);
+  EXPECT_EQ(Slurp(file_), document);
+  EXPECT_EQ(Slurp(rs::JournalOf(file_)), journal);
+}
+
+TEST_F(Store, ACutShortLastLineIsAChangeThatNeverHappenedAndTheNextChangeCutsItOff) {
+  ASSERT_TRUE(Set("count", 1));
+  ASSERT_TRUE(Set("count", 2));
+  const std::string whole = Slurp(rs::JournalOf(file_));
+  root_.WriteFile("area/state.json.journal", whole + "0123456789abcdef [{\"op\":\"repl");
+  ASSERT_TRUE(store_.Read().ok());
+  EXPECT_EQ(*store_.Read().doc, json({{"count", 2}}));
+  ASSERT_TRUE(Set("count", 3));
+  const std::string after = Slurp(rs::JournalOf(file_));
+  EXPECT_EQ(after.substr(0, whole.size()), whole);
+  EXPECT_EQ(after.find("0123456789abcdef"), std::string::npos);
+  auto l = rs::Inspect<json>(file_, &CheckCount);
+  EXPECT_EQ(l.damage, "");
+  EXPECT_FALSE(l.journalCut);
+  EXPECT_EQ(l.doc, json({{"count", 3}}));
+}
+
+TEST_F(Store, ManyChangesInARowAppendToTheJournalAndRewriteTheDocumentRarely) {
+  // A document of about 200 KB: each change is one short journal line, not a rewrite of it.
+  json items = json::array();
+  for (int i = 0; i < 20000; ++i) items.push_back(i);
+  ASSERT_TRUE(Set("items", items));
+  const ino_t first = Inode(file_);
+  const auto documentSize = std::filesystem::file_size(file_);
+  for (unsigned n = 1; n <= 300; ++n) ASSERT_TRUE(Set("count", n));
+  EXPECT_EQ(Inode(file_), first) << "the document was written again";
+  EXPECT_EQ(std::filesystem::file_size(file_), documentSize);
+  EXPECT_LT(std::filesystem::file_size(rs::JournalOf(file_)), 300u * 100);
+  auto l = rs::Inspect<json>(file_, &CheckCount);  // as a new process reads the two files
+  EXPECT_EQ(l.damage, "");
+  EXPECT_EQ(l.doc["count"], 300);
+  EXPECT_EQ(l.doc["items"].size(), 20000u);
+
+  // Once the journal outgrows the document it is folded in: the document is written whole.
+  const std::string big(4096, 'x');
+  for (int n = 0; n < 80 && Inode(file_) == first; ++n) ASSERT_TRUE(Set("note", big + std::to_string(n)));
+  EXPECT_NE(Inode(file_), first);
+  EXPECT_FALSE(std::filesystem::exists(rs::JournalOf(file_)));
+  EXPECT_EQ(json::parse(Slurp(file_))["count"], 300);
+}
+
+TEST_F(Store, AnotherProcessSeesEachChangeAtOnce) {
+  ASSERT_TRUE(Set("count", 1));
+  ASSERT_EQ(store_.Read().doc->at("count"), 1);  // this process now holds the document
+  const std::string big(70000, 'y');
+  struct Step {
+    const char* name;
+    json value;
+  } steps[] = {
+      {"a journal line", 2},
+      {"a second line", 3},
+      {"a change large enough to fold the journal in", big},
+      {"a line after the fold", 4},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      bool ok = rs::Store(file_, &CheckCount).Update([&](json& doc) {
+        doc[step.value.is_string() ? "note" : "count"] = step.value;
+        return true;
+      }) == rs::Outcome::kWritten;
+      ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    auto view = store_.Read();
+    ASSERT_TRUE(view.ok()) << view.damage;
+    if (step.value.is_string())
+      EXPECT_EQ(view.doc->at("note"), step.value);
+    else
+      EXPECT_EQ(view.doc->at("count"), step.value);
+  }
+}
+
+// ---- Writers killed at any point ----
+
+// The state after step k of the writer: every member follows from k, so that a document holding
+// parts of two steps is told apart from any step's. The blob makes each change a few kilobytes,
+// so that the journal is folded into the document every dozen steps or so.
+json StateAt(unsigned k) {
+  json items = json::array();
+  for (unsigned i = 0; i < k % 40; ++i) items.push_back(k * 3 + i);
+  return {{"count", k},
+          {"mirror", k * 7},
+          {"items", items},
+          {"blob", std::string(2000 + (k * 389) % 6000, static_cast<char>('a' + k % 26))}};
+}
+
+TEST_F(Store, AWriterKilledAtAnyPointLeavesAWholeStateItHadWritten) {
+  constexpr int kKills = 300;
+  std::mt19937 random(28);
+  ASSERT_TRUE(store_.Update([](json& doc) {
+    doc = StateAt(0);
+    return true;
+  }) == rs::Outcome::kWritten);
+  unsigned acknowledged = 0;  // the last step a writer reported done
+  int folds = 0;
+  ino_t lastInode = Inode(file_);
+  for (int kill = 0; kill < kKills; ++kill) {
+    int progress[2];
+    ASSERT_EQ(::pipe(progress), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(progress[0]);
+      rs::Store store(file_, &CheckCount);
+      for (;;) {
+        unsigned done = 0;
+        auto outcome = store.Update([&](json& doc) {
+          done = doc.at("count").get<unsigned>() + 1;
+          doc = StateAt(done);
+          return true;
+        });
+        if (outcome != rs::Outcome::kWritten || ::write(progress[1], &done, sizeof done) != sizeof done) ::_exit(1);
+      }
+    }
+    ::close(progress[1]);
+    // Let the writer finish one to four changes, then kill it a random moment into what follows.
+    const int waitFor = std::uniform_int_distribution<int>(1, 4)(random);
+    for (int i = 0; i < waitFor; ++i) {
+      unsigned done = 0;
+      ASSERT_EQ(::read(progress[0], &done, sizeof done), static_cast<ssize_t>(sizeof done));
+      acknowledged = done;
+    }
+    volatile int spin = std::uniform_int_distribution<int>(0, 3000000)(random);
+    while (spin > 0) spin = spin - 1;
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer failed by itself after step " << acknowledged;
+    for (unsigned done = 0; ::read(progress[0], &done, sizeof done) == sizeof done;) acknowledged = done;
+    ::close(progress[0]);
+
+    SCOPED_TRACE("kill " + std::to_string(kill) + " after step " + std::to_string(acknowledged));
+    auto view = store_.Read();  // this process's copy, brought up to the files
+    ASSERT_TRUE(view.ok()) << view.damage;
+    const unsigned step = view.doc->at("count").get<unsigned>();
+    ASSERT_TRUE(step == acknowledged || step == acknowledged + 1) << "read step " << step;
+    ASSERT_EQ(*view.doc, StateAt(step));
+    auto fresh = rs::Inspect<json>(file_, &CheckCount);  // the two files as a new process reads them
+    ASSERT_EQ(fresh.damage, "");
+    ASSERT_EQ(fresh.doc, *view.doc);
+    acknowledged = step;
+    if (Inode(file_) != lastInode) ++folds, lastInode = Inode(file_);
+  }
+  EXPECT_GE(acknowledged, static_cast<unsigned>(kKills));
+  EXPECT_GT(folds, 10) << "the kills should also meet the document being written whole";
+}
+
+}  // namespace
