@@ -97,8 +97,8 @@ void ReadHosts(const std::string& file) {
   std::vector<std::u16string> names = {u"192.168.0.20", u"localhost"};
   if (!system) names.insert(names.end(), {u"printer.local", u"KQV6-0001"});
   for (const std::u16string& name : names) {
-    ADDRINFOW* result = nullptr;
-    if (GetAddrInfoW(name.c_str(), nullptr, nullptr, &result) == 0) FreeAddrInfoW(result);
+    kq::net::ADDRINFOW* result = nullptr;
+    if (kq::net::GetAddrInfoW(name.c_str(), nullptr, nullptr, &result) == 0) kq::net::FreeAddrInfoW(result);
   }
 }
 
@@ -163,6 +163,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const fs::path& root = []() -> const fs::path& {
     const fs::path& r = kq::fuzz::PrivateRoot("hostroot");
     for (const char* folder : {"spooler", "usb", "net", "registry"}) fs::create_directories(r / folder);
+    kq::net::WSADATA wsa;
+    kq::net::WSAStartup(kq::net::MAKEWORD(2, 0), &wsa);  // for the host table's lookups
     return r;
   }();
   if (size == 0) return 0;
