@@ -64,11 +64,13 @@ void ReadAsRenderer(const OemPrivateDevmode& part) {
 
 void ReadAsSheet(OemPrivateDevmode part) {
   namespace page = kq::uishim::page;
-  // The driver's form item as the common items leave it before the page opens.
+  // The driver's form item as the common items leave it before the page opens: the index of one
+  // of the platen forms (the common items take it from the public part's form, never from this
+  // one; the part's platen only chooses which here).
   OPTITEM form{};
   form.cbSize = sizeof form;
   form.DMPubID = DMPUB_FORMNAME;
-  form.Sel = part.platen;
+  form.Sel = static_cast<LONG>(static_cast<std::uint32_t>(part.platen) % kq::uishim::kMaxPlatens);
   OEMCUIPPARAM items{};
   items.pDrvOptItems = &form;
   items.cDrvOptItems = 1;

@@ -229,6 +229,9 @@ std::vector<std::string> Seeds() {
   kq::host::SetAnsiCodePage(932);
   std::vector<std::string> seeds;
   for (std::size_t store = 0; store < kStoreCount; ++store) seeds.push_back(take(store));
+  // Found by fuzzing: a number no type holds made the document reader throw instead of naming
+  // the damage.
+  seeds.push_back(std::string(1, '\0') + R"({"ports": [{"kind": "usb", "name": 9e760}]})");
   return seeds;
 }
 
