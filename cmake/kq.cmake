@@ -87,13 +87,14 @@ function(kq_export_map target mapfile)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${mapfile})
 endfunction()
 
-# One GoogleTest executable per module: kq_add_test(<name> SOURCES ... LIBS ... [LABELS ...]).
-# A suite that runs threads carries the label "threads" so the ThreadSanitizer build runs it.
+# One GoogleTest executable per module: kq_add_test(<name> SOURCES ... LIBS ... [LABELS ...]
+# [TIMEOUT seconds]). A suite that runs threads carries the label "threads" so the ThreadSanitizer
+# build runs it.
 function(kq_add_test name)
   if(NOT KQ_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT T_SOURCES)
     return()
   endif()
@@ -102,11 +103,14 @@ function(kq_add_test name)
   set_target_properties(${name} PROPERTIES KQ_TEST ON)
   target_link_libraries(${name} PRIVATE ${T_LIBS} testkit testkit_headless GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KQ_TEST_DIR})
+  set(properties)
   if(T_LABELS)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 WORKING_DIRECTORY ${KQ_TEST_DIR} PROPERTIES LABELS "${T_LABELS}")
-  else()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 WORKING_DIRECTORY ${KQ_TEST_DIR})
+    list(APPEND properties LABELS "${T_LABELS}")
   endif()
+  if(T_TIMEOUT)
+    list(APPEND properties TIMEOUT ${T_TIMEOUT})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 WORKING_DIRECTORY ${KQ_TEST_DIR} PROPERTIES ${properties})
 endfunction()
 
 include(${CMAKE_CURRENT_LIST_DIR}/kqres.cmake)

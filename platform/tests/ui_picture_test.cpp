@@ -2,10 +2,13 @@
 // the picture written as a PNG file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "platform/host.h"
 #include "platform/imaging.h"
 #include "platform/kernel.h"
 #include "platform/ui.h"
@@ -191,6 +194,57 @@ TEST_F(UiPicture, APictureIsWrittenAsAPngFileWithTheSamePixels) {
   // An empty picture and a folder that is not there write nothing.
   EXPECT_FALSE(ut::SavePicture(ut::Picture{}, u"C:\\Temp\\empty.png"));
   EXPECT_FALSE(ut::SavePicture(p, u"C:\\NoSuchFolder\\looks.png"));
+}
+
+}  // namespace
+
+namespace {
+
+// The common controls no part drives still draw their kind's face and their text.
+TEST(UiPicturePlainControls, TreeDatePickerRichEditAndLinkPaintTheirContent) {
+  kq::testkit::TempHostRoot root;
+  HWND top = CreateWindowExW(0, u"#32770", u"Plain", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr, nullptr,
+                             nullptr);
+  ASSERT_NE(top, nullptr);
+  struct Made {
+    const char16_t* cls;
+    const char16_t* text;
+    DWORD exStyle;
+    RECT at;
+  };
+  const Made made[] = {
+      {u"SysTreeView32", u"Printers", WS_EX_CLIENTEDGE, {10, 10, 140, 60}},
+      {u"SysDateTimePick32", u"12/24/2026", WS_EX_CLIENTEDGE, {150, 10, 290, 32}},
+      {u"RichEdit20W", u"A rich text of two lines at this width", WS_EX_CLIENTEDGE, {10, 70, 140, 130}},
+      {u"SysLink", u"See <a href=\"x\">the manual</a>", 0, {150, 70, 290, 90}}};
+  std::vector<HWND> controls;
+  for (const Made& m : made)
+    controls.push_back(CreateWindowExW(m.exStyle, m.cls, m.text, WS_CHILD | WS_VISIBLE, m.at.left, m.at.top,
+                                       m.at.right - m.at.left, m.at.bottom - m.at.top, top, nullptr, nullptr, nullptr));
+  const ut::Picture p = ut::TakePicture(top);
+  for (std::size_t i = 0; i < std::size(made); ++i) {
+    SCOPED_TRACE(kq::host::WideToUtf8(made[i].cls));
+    ASSERT_NE(controls[i], nullptr);
+    const RECT r = made[i].at;
+    EXPECT_TRUE(InkIn(p, RECT{r.left + 2, r.top + 2, r.right - 2, r.bottom - 2}, GetSysColor(COLOR_WINDOWTEXT)) ||
+                InkIn(p, r, GetSysColor(COLOR_HOTLIGHT)));
+  }
+  // Fields are white inside their sunken edge; the date picker has its drop-down button.
+  EXPECT_EQ(p.At(made[0].at.right - 4, made[0].at.bottom - 4), GetSysColor(COLOR_WINDOW));
+  EXPECT_EQ(p.At(made[0].at.left, made[0].at.top), GetSysColor(COLOR_BTNSHADOW));
+  EXPECT_EQ(p.At(made[1].at.right - 5, made[1].at.top + 4), GetSysColor(COLOR_BTNFACE));
+  // The link's words are in the link colour and underlined; "See" is in the text colour.
+  const RECT link = made[3].at;
+  EXPECT_TRUE(InkIn(p, RECT{link.left, link.top, link.left + 20, link.bottom}, GetSysColor(COLOR_WINDOWTEXT)));
+  EXPECT_FALSE(InkIn(p, RECT{link.left, link.top, link.left + 20, link.bottom}, GetSysColor(COLOR_HOTLIGHT)));
+  int underline = 0;
+  for (int y = link.top; y < link.bottom; ++y) {
+    int run = 0;
+    for (int x = link.left + 30; x < link.right; ++x) run += p.At(x, y) == GetSysColor(COLOR_HOTLIGHT) ? 1 : 0;
+    underline = std::max(underline, run);
+  }
+  EXPECT_GT(underline, 30) << "a line of the link colour under its words";
+  DestroyWindow(top);
 }
 
 }  // namespace

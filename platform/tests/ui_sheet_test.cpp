@@ -206,4 +206,71 @@ TEST_F(UiSheet, PropertySheetAppliesEveryPageMadeOnOk) {
   EXPECT_EQ(HeardSince(mark), (std::vector<std::pair<int, UINT>>{{510, PSN_KILLACTIVE}, {510, PSN_APPLY}}));
 }
 
+// ---- Through the input path ---------------------------------------------------------------
+
+TEST_F(UiSheet, AWizardGoesOnByMouseAndKeys) {
+  script_.buttonsOnActive = {{510, PSWIZB_NEXT}, {511, PSWIZB_BACK | PSWIZB_NEXT}, {512, PSWIZB_BACK | PSWIZB_FINISH}};
+  HWND sheet = Run(PSH_WIZARD);
+  ASSERT_NE(sheet, nullptr);
+  // A click on Next, Enter for the default button (Next, then Finish), Alt+B for "< &Back".
+  ASSERT_TRUE(ut::ClickAt(GetDlgItem(sheet, IDC_PS_NEXT)));
+  EXPECT_EQ(ut::CurrentPageId(sheet), 511);
+  ASSERT_TRUE(ut::Keystroke(sheet, VK_RETURN));
+  EXPECT_EQ(ut::CurrentPageId(sheet), 512);
+  EXPECT_EQ(ut::Style(GetDlgItem(sheet, IDC_PS_FINISH)) & BS_TYPEMASK, static_cast<DWORD>(BS_DEFPUSHBUTTON));
+  ASSERT_TRUE(ut::Keystroke(sheet, 'B', {VK_MENU}));
+  EXPECT_EQ(ut::CurrentPageId(sheet), 511);
+  ASSERT_TRUE(ut::Keystroke(sheet, VK_RETURN));
+  ASSERT_TRUE(ut::Keystroke(sheet, VK_RETURN));
+  ui_.join();
+  EXPECT_EQ(script_.result, 1);
+}
+
+TEST_F(UiSheet, EscapeCancelsAWizard) {
+  HWND sheet = Run(PSH_WIZARD);
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_TRUE(ut::Keystroke(sheet, VK_ESCAPE));
+  ui_.join();
+  EXPECT_EQ(script_.result, 0);
+}
+
+TEST_F(UiSheet, APropertySheetsTabsTurnItsPages) {
+  HWND sheet = Run(0);
+  ASSERT_NE(sheet, nullptr);
+  HWND tabs = GetDlgItem(sheet, IDC_PS_TABCONTROL);
+  ASSERT_EQ(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0), 3);
+  // The tabs carry the pages' captions.
+  WCHAR text[32] = {};
+  TCITEMW item{TCIF_TEXT, 0, 0, text, 32, 0, 0};
+  SendMessageW(tabs, TCM_GETITEMW, 1, reinterpret_cast<LPARAM>(&item));
+  EXPECT_EQ(std::u16string(text), u"Second");
+  auto clickTab = [&](int index) {
+    RECT r{};
+    SendMessageW(tabs, TCM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r));
+    return ut::ClickAt(tabs, {(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+  };
+  ASSERT_TRUE(clickTab(2));
+  EXPECT_EQ(ut::CurrentPageId(sheet), 512);
+  EXPECT_EQ(SendMessageW(tabs, TCM_GETCURSEL, 0, 0), 2);
+  // A page that keeps the sheet keeps its tab too.
+  script_.answers[{512, PSN_KILLACTIVE}] = TRUE;
+  ASSERT_TRUE(clickTab(0));
+  EXPECT_EQ(ut::CurrentPageId(sheet), 512);
+  EXPECT_EQ(SendMessageW(tabs, TCM_GETCURSEL, 0, 0), 2);
+  script_.answers.erase({512, PSN_KILLACTIVE});
+  // Ctrl+Tab goes round to the next page, Ctrl+Shift+Tab back.
+  ASSERT_TRUE(ut::Keystroke(sheet, VK_TAB, {VK_CONTROL}));
+  EXPECT_EQ(ut::CurrentPageId(sheet), 510);
+  ASSERT_TRUE(ut::Keystroke(sheet, VK_TAB, {VK_CONTROL, VK_SHIFT}));
+  EXPECT_EQ(ut::CurrentPageId(sheet), 512);
+  // A click on a page's control reaches it through the tab control's display area.
+  ASSERT_TRUE(clickTab(1));
+  HWND confirm = ut::Control(sheet, 1102);
+  ASSERT_TRUE(ut::ClickAt(confirm));
+  EXPECT_TRUE(ut::Checked(confirm));
+  ASSERT_TRUE(ut::Keystroke(sheet, VK_ESCAPE));
+  ui_.join();
+  EXPECT_EQ(script_.result, 0);
+}
+
 }  // namespace

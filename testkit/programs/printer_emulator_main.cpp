@@ -5,8 +5,9 @@
 //                [--usb INSTANCE_ID --usb-port PORT] [--jobs FOLDER] [--queue NAME]
 //
 // Serves the main channel (48000), the network-control channel (48001), the RAW print port
-// (9100) and SNMP at the address, with the host root of KQ_HOST_ROOT (its ICMP script answers
-// for the address), and runs until its standard input ends. Every print job is listed on
+// (9100) and SNMP at the address, with the host root of KQ_HOST_ROOT (the machine's own ICMP
+// echo answers for the address; no echo script is left in the root), and runs until its
+// standard input ends. Every print job is listed on
 // standard output as it arrives, and with --jobs kept in that folder as job-<n>.prn; every
 // request is listed when the emulator ends. With --usb it is also plugged in as the USB printer
 // with that instance id on the spooler port PORT (the device id is the one of --device-id) and
@@ -108,7 +109,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   try {
-    kq::testkit::PrinterEmulator printer(address);
+    // A person's host root gets no scripted echo: the machine's own echo of the loopback
+    // address answers, as it does for a printer on the network.
+    kq::testkit::PrinterEmulator printer(address, 48000, 48001, 0, kq::testkit::PrinterEmulator::Echo::kMachine);
     printer.SetDeviceId(device_id);
     printer.SetFaults(faults);
     for (const Rule& r : rules) {

@@ -5,7 +5,8 @@
 
 namespace kq::viewer {
 
-BlockReader::BlockReader(std::FILE* file) : file_(file), buffer_(new std::uint8_t[kBlockSize]) {}
+BlockReader::BlockReader(std::FILE* file, std::uint64_t at)
+    : file_(file), buffer_(new std::uint8_t[kBlockSize]), consumed_(at) {}
 
 bool BlockReader::Refill() {
   if (ended_ || file_ == nullptr) return false;

@@ -17,8 +17,9 @@ class BlockReader {
  public:
   static constexpr std::size_t kBlockSize = 16384;
 
-  // Reads from an open file; the caller keeps it open for the reader's life and closes it.
-  explicit BlockReader(std::FILE* file);
+  // Reads from an open file, whose position is `at`; the caller keeps it open for the reader's
+  // life and closes it.
+  explicit BlockReader(std::FILE* file, std::uint64_t at = 0);
 
   // One byte; false at end of file.
   bool Get(std::uint8_t& byte) {
@@ -33,7 +34,7 @@ class BlockReader {
   // Skips up to n bytes; returns how many were skipped (fewer only at end of file).
   std::uint64_t Skip(std::uint64_t n);
 
-  // Bytes handed out so far.
+  // Offset in the file of the next byte to be handed out.
   std::uint64_t Consumed() const { return consumed_ + pos_; }
 
  private:

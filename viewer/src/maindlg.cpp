@@ -269,11 +269,16 @@ void CNUVQuickDlg::FillPanel() {
 void CNUVQuickDlg::LayoutPanel() {
   const CQdpFile* file = session_.File();
   const bool white = file != nullptr && (file->WhiteKind() == 2 || file->WhiteKind() == 3);
+  // A row's kind is the step down to it from the row shown above (a line after a separator sits
+  // closer to it than a line to the line above); the first row shown stays at the top.
   int y = 40;
+  bool first = true;
   for (const PanelPlace& place : kPanelPlaces) {
     const PanelRow* row = place.valueId != 0 ? PanelRowOf(place.valueId) : nullptr;
     const bool shown = row == nullptr || file == nullptr ? row == nullptr || row->show != PanelShow::Never
                                                          : PanelRowShown(*row, *file);
+    if (shown && !first) y += static_cast<int>(RowStep(place.kind, white) * dpi_);
+    if (shown) first = false;
     for (int id : {place.labelId, place.valueId}) {
       if (id == 0) continue;
       HWND control = Item(id);
@@ -284,7 +289,6 @@ void CNUVQuickDlg::LayoutPanel() {
       ScreenToClient(&r);
       ::SetWindowPos(control, nullptr, r.left, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     }
-    if (shown) y += static_cast<int>(RowStep(place.kind, white) * dpi_);
   }
 }
 

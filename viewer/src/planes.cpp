@@ -5,6 +5,7 @@
 #include <cmath>
 #include <new>
 
+#include "platform/host.h"
 #include "qdpcodes.h"
 
 namespace kq::viewer {
@@ -77,17 +78,26 @@ std::uint16_t SaturatingAdd(std::uint16_t a, std::uint32_t b) {
 
 int RoundUp4(int v) { return (v + 3) / 4 * 4; }
 
-// Adds w to every kStep-th value of [p, p + count * kStep), saturating. A pixel's channels are
-// handled together, four values a step, so that the compiler can keep them in one vector.
-template <int kStep>
-void AddRun(std::uint16_t* p, int channel, std::size_t count, std::uint16_t w) {
-  std::uint16_t add[kStep] = {};
-  add[channel] = w;
-  for (std::size_t i = 0; i < count; ++i, p += kStep)
-    for (int k = 0; k < kStep; ++k) {
-      const auto sum = static_cast<std::uint16_t>(p[k] + add[k]);
+// Adds w to channel kChannel of count four-channel pixels from p, saturating. A pixel's channels
+// are handled together, so that the compiler keeps them in one vector; the channel is a constant
+// so that the vector of addends is made in registers (one built in memory a lane at a time
+// stalls the first load of every run).
+template <int kChannel>
+void AddRun4(std::uint16_t* p, std::size_t count, std::uint16_t w) {
+  for (std::size_t i = 0; i < count; ++i, p += 4)
+    for (int k = 0; k < 4; ++k) {
+      const auto sum = static_cast<std::uint16_t>(p[k] + (k == kChannel ? w : 0));
       p[k] = sum < p[k] ? std::uint16_t{0xFFFF} : sum;
     }
+}
+
+void AddRun4(std::uint16_t* p, int channel, std::size_t count, std::uint16_t w) {
+  switch (channel) {
+    case 0: AddRun4<0>(p, count, w); break;
+    case 1: AddRun4<1>(p, count, w); break;
+    case 2: AddRun4<2>(p, count, w); break;
+    default: AddRun4<3>(p, count, w); break;
+  }
 }
 
 }  // namespace
@@ -109,30 +119,36 @@ bool PlaneBuffer::Allocate(std::size_t n) {
   return data != nullptr;
 }
 
+std::size_t RasterPlanes::MachineMemoryLimit() {
+  MEMORYSTATUSEX status{};
+  status.dwLength = sizeof status;
+  if (!GlobalMemoryStatusEx(&status) || status.ullTotalPhys == 0) return kFallbackMemoryLimit;
+  const std::uint64_t limit = std::min<std::uint64_t>(status.ullTotalPhys / 2, status.ullAvailVirtual);
+  return static_cast<std::size_t>(std::min<std::uint64_t>(limit, SIZE_MAX));
+}
+
 bool RasterPlanes::Reset(int channels, int layerCapacity, int listCapacity) {
   channels_ = channels;
   layerCapacity_ = layerCapacity;
   listCapacity_ = listCapacity;
   layers_.clear();
   entries_.clear();
-  current_ = -1;
-  nextLayer_ = 0;
+  cur_ = PlaneCursor{};
   composite_ = -1;
-  skipping_ = false;
-  inLayer_ = false;
+  total_ = Layer{};
+  totalFailed_ = false;
+  parsed_ = false;
+  replaying_ = -1;
+  startedLayer_ = -1;
+  useClock_ = 0;
   rowBuffer_.clear();
   rowBuffer_.shrink_to_fit();
   rowBufferMade_ = false;
   gridStride_ = gridHeight_ = 0;
   bitmapReserved_ = false;
-  compression_ = 1;
-  row_ = 0;
-  direction_ = 1;
-  resolutionMode_ = 0;
-  xResolution_ = yResolution_ = 1200;
-  colour2Bit_ = white2Bit_ = true;
-  values_ = {};
+  memoryLimit_ = memoryLimitSet_ != 0 ? memoryLimitSet_ : MachineMemoryLimit();
   memoryUsed_ = 0;
+  memoryPeak_ = 0;
   try {
     layers_.reserve(static_cast<std::size_t>(layerCapacity));
     entries_.reserve(static_cast<std::size_t>(listCapacity));
@@ -145,26 +161,70 @@ bool RasterPlanes::Reset(int channels, int layerCapacity, int listCapacity) {
 bool RasterPlanes::Reserve(std::size_t bytes) {
   if (bytes > memoryLimit_ || memoryUsed_ > memoryLimit_ - bytes) return false;
   memoryUsed_ += bytes;
+  memoryPeak_ = std::max(memoryPeak_, memoryUsed_);
   return true;
 }
 
-bool RasterPlanes::AllocateLayer(Layer& layer, bool withWhite, int& code) {
+void RasterPlanes::Release(PlaneBuffer& plane) {
+  memoryUsed_ -= std::min(memoryUsed_, plane.count * sizeof(std::uint16_t));
+  plane.data.reset();
+  plane.count = 0;
+}
+
+int RasterPlanes::ResidentCount() const {
+  int n = 0;
+  for (std::size_t i = 0; i < layers_.size(); ++i)
+    if (static_cast<int>(i) != composite_ && layers_[i].Resident()) ++n;
+  return n;
+}
+
+bool RasterPlanes::EvictOne(int keep) {
+  // Only a layer that the walk has left behind can be decoded again: during the walk those
+  // before the one being built, after it every one.
+  const int decodable = parsed_ ? static_cast<int>(layers_.size()) : std::min<int>(cur_.nextLayer, layers_.size());
+  int victim = -1;
+  for (int i = 0; i < decodable; ++i) {
+    const Layer& layer = layers_[static_cast<std::size_t>(i)];
+    if (i == keep || i == composite_ || i == replaying_ || !layer.Resident()) continue;
+    if (victim < 0 || layer.used < layers_[static_cast<std::size_t>(victim)].used) victim = i;
+  }
+  if (victim < 0) return false;
+  Layer& layer = layers_[static_cast<std::size_t>(victim)];
+  Release(layer.colour);
+  Release(layer.white);
+  return true;
+}
+
+bool RasterPlanes::ReserveEvicting(std::size_t bytes, int keep) {
+  while (!Reserve(bytes))
+    if (!EvictOne(keep)) return false;
+  return true;
+}
+
+bool RasterPlanes::AllocatePlane(PlaneBuffer& plane, std::size_t count, int keep) {
+  if (!ReserveEvicting(count * sizeof(std::uint16_t), keep)) return false;
+  if (plane.Allocate(count)) return true;
+  memoryUsed_ -= count * sizeof(std::uint16_t);
+  return false;
+}
+
+bool RasterPlanes::AllocateLayer(Layer& layer, int index, bool withWhite, int& code) {
   std::size_t pixels = static_cast<std::size_t>(gridStride_) * static_cast<std::size_t>(gridHeight_);
   layer.stride = gridStride_;
   layer.height = gridHeight_;
   layer.channels = channels_;
+  layer.used = ++useClock_;
   if (!layer.colour) {
-    std::size_t n = pixels * static_cast<std::size_t>(channels_);
-    if (!Reserve(n * 2) || !layer.colour.Allocate(n)) {
+    while (ResidentCount() >= residentLimit_ && EvictOne(index)) {
+    }
+    if (!AllocatePlane(layer.colour, pixels * static_cast<std::size_t>(channels_), index)) {
       code = kErrAllocColourPlanes;
       return false;
     }
   }
-  if (withWhite && !layer.white) {
-    if (!Reserve(pixels * 2) || !layer.white.Allocate(pixels)) {
-      code = kErrAllocWhitePlane;
-      return false;
-    }
+  if (withWhite && !layer.white && !AllocatePlane(layer.white, pixels, index)) {
+    code = kErrAllocWhitePlane;
+    return false;
   }
   return true;
 }
@@ -176,32 +236,34 @@ int RasterPlanes::GraphicsStart(const std::uint8_t p[16], const JobContext& job,
   }
   // A layer of an extended mode that repeats the previous 1-bit layer: its rows are checked but
   // not summed.
-  if (p[13] == 5 && p[1] == 0 && nextLayer_ >= 1 && !colour2Bit_ && !white2Bit_) {
-    skipping_ = true;
-    inLayer_ = true;
-    current_ = -1;
+  PlaneCursor& c = cur_;
+  if (p[13] == 5 && p[1] == 0 && c.nextLayer >= 1 && !c.colour2Bit && !c.white2Bit) {
+    c.skipping = true;
+    c.inLayer = true;
+    c.current = -1;
     return 0;
   }
 
+  LayerJobValues& values = c.values;
   int whiteMode = p[1];
-  if (whiteMode != 0) values_.whiteType = static_cast<std::int8_t>(p[2]);
+  if (whiteMode != 0) values.whiteType = static_cast<std::int8_t>(p[2]);
   std::uint16_t kind = static_cast<std::uint16_t>(((p[15] * 16) & 0xFFF) + (p[0] != 0 ? 1 : 0) + (p[1] != 0 ? 2 : 0));
-  xResolution_ = Be16(p + 6);
-  yResolution_ = Be16(p + 8);
+  c.xResolution = Be16(p + 6);
+  c.yResolution = Be16(p + 8);
   const int quality = job.settings2 ? job.settings2[6] : 1;
-  if (xResolution_ == 600)
-    resolutionMode_ = 0;
-  else if (yResolution_ == 600)
-    resolutionMode_ = 3;
-  else if (yResolution_ == 900)
-    resolutionMode_ = 2;
+  if (c.xResolution == 600)
+    c.resolutionMode = 0;
+  else if (c.yResolution == 600)
+    c.resolutionMode = 3;
+  else if (c.yResolution == 900)
+    c.resolutionMode = 2;
   else
-    resolutionMode_ = quality == 0 ? 4 : quality == 2 ? 5 : 1;
+    c.resolutionMode = quality == 0 ? 4 : quality == 2 ? 5 : 1;
 
-  row_ = 0;
-  compression_ = 1;
-  direction_ = p[5];
-  inLayer_ = true;
+  c.row = 0;
+  c.compression = 1;
+  c.direction = p[5];
+  c.inLayer = true;
 
   if (!rowBufferMade_) {
     std::size_t size = static_cast<std::size_t>(std::max(0, job.platenWidthInches)) * 1200 / 4;
@@ -231,27 +293,34 @@ int RasterPlanes::GraphicsStart(const std::uint8_t p[16], const JobContext& job,
   }
 
   // The last slot of the layer table and of the list is kept for the composite.
-  const int index = nextLayer_;
+  const int index = c.nextLayer;
   const bool previousColourOnly = !entries_.empty() && (entries_.back().kind & 0xF) == 1;
-  if (index < layerCapacity_ - 1) {
-    if (static_cast<int>(layers_.size()) <= index) layers_.resize(static_cast<std::size_t>(index) + 1);
+  if (index < layerCapacity_ - 1 && (replaying_ < 0 || index == replaying_)) {
+    if (static_cast<int>(layers_.size()) <= index) {
+      layers_.resize(static_cast<std::size_t>(index) + 1);
+      startedLayer_ = index;
+    }
     Layer& layer = layers_[static_cast<std::size_t>(index)];
     int code = 0;
-    if (!AllocateLayer(layer, whiteMode != 0, code)) {
+    if (!AllocateLayer(layer, index, whiteMode != 0, code)) {
       text = "alloc DIB memory";
       return code;
     }
     std::copy(p, p + 16, layer.start);
     layer.whiteMode = whiteMode;
-    layer.whiteType = values_.whiteType;
-    layer.xResolution = xResolution_;
-    layer.yResolution = yResolution_;
-    layer.resolutionMode = resolutionMode_;
-    current_ = index;
-    for (int i = 0; i < p[3] && static_cast<int>(entries_.size()) < listCapacity_ - 1; ++i)
-      entries_.push_back({index, kind});
+    layer.whiteType = values.whiteType;
+    layer.xResolution = c.xResolution;
+    layer.yResolution = c.yResolution;
+    layer.resolutionMode = c.resolutionMode;
+    c.current = index;
+    // A replay lists nothing: the entries were made by the first walk.
+    if (replaying_ < 0)
+      for (int i = 0; i < p[3] && static_cast<int>(entries_.size()) < listCapacity_ - 1; ++i) {
+        entries_.push_back({index, kind});
+        layer.listed = true;
+      }
   } else {
-    current_ = -1;
+    c.current = -1;
   }
 
   // Values kept for the details and the renderer.
@@ -259,34 +328,34 @@ int RasterPlanes::GraphicsStart(const std::uint8_t p[16], const JobContext& job,
   if (!jobHasColour || p[0] != 0) {
     int multipass = p[10];
     if (job.withRoll != 0 && ((multipass == 2 && quality == 0) || (multipass == 10 && quality == 2))) multipass = 0;
-    values_.multipass = multipass;
+    values.multipass = multipass;
   }
   if (whiteMode != 0 && !previousColourOnly) {
-    values_.whitePause = p[11];
-    values_.whitePauseInterval = p[12];
+    values.whitePause = p[11];
+    values.whitePauseInterval = p[12];
   } else {
-    values_.secondPause = p[11];
-    values_.secondPauseInterval = p[12];
+    values.secondPause = p[11];
+    values.secondPauseInterval = p[12];
   }
-  colour2Bit_ = (p[13] & 0x03) != 0;
-  white2Bit_ = (p[13] & 0x0C) != 0;
+  c.colour2Bit = (p[13] & 0x03) != 0;
+  c.white2Bit = (p[13] & 0x0C) != 0;
   if (p[14] & 1) {
     int v = p[12];
-    values_.whiteVolumeClass = v <= 25 ? 1 : v <= 45 ? 2 : v <= 70 ? 3 : 4;
+    values.whiteVolumeClass = v <= 25 ? 1 : v <= 45 ? 2 : v <= 70 ? 3 : 4;
   }
-  values_.densityIndex = (p[14] >> 1) & 0x0F;
-  values_.yResolution = yResolution_;
-  values_.resolutionMode = resolutionMode_;
-  values_.colour2Bit = colour2Bit_;
-  values_.white2Bit = white2Bit_;
+  values.densityIndex = (p[14] >> 1) & 0x0F;
+  values.yResolution = c.yResolution;
+  values.resolutionMode = c.resolutionMode;
+  values.colour2Bit = c.colour2Bit;
+  values.white2Bit = c.white2Bit;
 
-  if (current_ >= 0) {
-    Layer& layer = layers_[static_cast<std::size_t>(current_)];
+  if (c.current >= 0) {
+    Layer& layer = layers_[static_cast<std::size_t>(c.current)];
     const int size = static_cast<int>(rowBuffer_.size());
-    layer.width = std::min(gridStride_, (colour2Bit_ || white2Bit_) ? RoundUp4(size) : (size + 7) / 8 * 4);
-    layer.colour2Bit = colour2Bit_;
-    layer.white2Bit = white2Bit_;
-    layer.densityIndex = values_.densityIndex;
+    layer.width = std::min(gridStride_, (c.colour2Bit || c.white2Bit) ? RoundUp4(size) : (size + 7) / 8 * 4);
+    layer.colour2Bit = c.colour2Bit;
+    layer.white2Bit = c.white2Bit;
+    layer.densityIndex = values.densityIndex;
   }
   return 0;
 }
@@ -294,7 +363,7 @@ int RasterPlanes::GraphicsStart(const std::uint8_t p[16], const JobContext& job,
 int RasterPlanes::RasterRow(int opcode, std::uint32_t length, BlockReader& reader, const JobContext& job,
                             std::string& text) {
   const PlaneInfo plane = PlaneOf(opcode);
-  const bool twoBit = plane.white ? white2Bit_ : colour2Bit_;
+  const bool twoBit = plane.white ? cur_.white2Bit : cur_.colour2Bit;
   auto fail = [&](int code, const char* message) {
     text = message;
     text += plane.name;
@@ -315,7 +384,7 @@ int RasterPlanes::RasterRow(int opcode, std::uint32_t length, BlockReader& reade
   std::uint8_t* row = rowBuffer_.data();
   runs_.clear();
 
-  switch (compression_) {
+  switch (cur_.compression) {
     case 0:
       if (left + right + n > size) return fail(kErrRawOverflow, "overflow raw raster. ");
       if (reader.Read(row + left, static_cast<std::size_t>(n)) < n)
@@ -362,8 +431,8 @@ int RasterPlanes::RasterRow(int opcode, std::uint32_t length, BlockReader& reade
       return 0;
   }
 
-  if (current_ < 0 || skipping_) return 0;
-  Layer& layer = layers_[static_cast<std::size_t>(current_)];
+  if (cur_.current < 0 || cur_.skipping) return 0;
+  Layer& layer = layers_[static_cast<std::size_t>(cur_.current)];
   if (plane.white) {
     if (!layer.white) return 0;
     if (plane.whiteIndex != -2 && plane.whiteIndex != job.whitePlaneIndex) return 0;
@@ -371,9 +440,9 @@ int RasterPlanes::RasterRow(int opcode, std::uint32_t length, BlockReader& reade
     return 0;
   }
   if (layer.height <= 0) return 0;
-  int previewRow = row_ / 8;
+  int previewRow = cur_.row / 8;
   if (previewRow >= layer.height) return 0;
-  if (direction_ == 0) previewRow = layer.height - 1 - previewRow;
+  if (cur_.direction == 0) previewRow = layer.height - 1 - previewRow;
   const std::uint16_t* weight = twoBit ? Weights().twoBit.data() : Weights().oneBit.data();
   // The decoded bytes from left up to the end of the data, within the layer's columns.
   const std::size_t limit = static_cast<std::size_t>(layer.width);
@@ -389,7 +458,7 @@ int RasterPlanes::RasterRow(int opcode, std::uint32_t length, BlockReader& reade
       const std::uint16_t w = weight[run.value];
       if (w == 0) continue;
       if (step == 4)
-        AddRun<4>(rowBase + run.from * 4, channel, to - run.from, w);
+        AddRun4(rowBase + run.from * 4, channel, to - run.from, w);
       else
         for (std::size_t c = run.from; c < to; ++c) dst[c * step] = SaturatingAdd(dst[c * step], w);
     } else {
@@ -466,61 +535,82 @@ void RasterPlanes::FinishWhite(Layer& layer, const JobContext& job) {
 }
 
 void RasterPlanes::GraphicsEnd(const JobContext& job) {
-  if (skipping_) {
-    skipping_ = false;
-    inLayer_ = false;
+  PlaneCursor& c = cur_;
+  if (c.skipping) {
+    c.skipping = false;
+    c.inLayer = false;
     return;
   }
-  if (!inLayer_) return;
-  if (current_ >= 0) {
-    Layer& layer = layers_[static_cast<std::size_t>(current_)];
+  if (!c.inLayer) return;
+  if (c.current >= 0) {
+    Layer& layer = layers_[static_cast<std::size_t>(c.current)];
     if (layer.white) {
       FitResolution(layer, layer.white, 1);
       FinishWhite(layer, job);
     }
     FitResolution(layer, layer.colour, channels_);
+    if (replaying_ < 0 && layer.listed) AddToComposite(layer, c.current, job);
   }
-  current_ = -1;
-  inLayer_ = false;
-  ++nextLayer_;
+  c.current = -1;
+  c.inLayer = false;
+  ++c.nextLayer;
+}
+
+void RasterPlanes::AddToComposite(Layer& layer, int index, const JobContext& job) {
+  if (totalFailed_ || layer.composed || !layer.colour) return;
+  layer.composed = true;
+  const bool withWhite = job.whiteKind == 2 || job.whiteKind == 3;
+  Layer& total = total_;
+  if (!total.colour) {
+    const std::size_t pixels = static_cast<std::size_t>(gridStride_) * static_cast<std::size_t>(gridHeight_);
+    if (!AllocatePlane(total.colour, pixels * static_cast<std::size_t>(channels_), index) ||
+        (withWhite && !AllocatePlane(total.white, pixels, index))) {
+      Release(total.colour);
+      Release(total.white);
+      totalFailed_ = true;
+      return;
+    }
+    total.stride = gridStride_;
+    total.height = gridHeight_;
+    total.channels = channels_;
+    total.width = 0;
+  }
+  total.width = std::max(total.width, layer.width);
+  const std::size_t ch = static_cast<std::size_t>(channels_);
+  const std::size_t values = static_cast<std::size_t>(layer.width) * ch;
+  for (int r = 0; r < total.height; ++r) {
+    const std::size_t rowStart = static_cast<std::size_t>(r) * static_cast<std::size_t>(total.stride);
+    const std::uint16_t* src = layer.colour.get() + rowStart * ch;
+    std::uint16_t* dst = total.colour.get() + rowStart * ch;
+    for (std::size_t i = 0; i < values; ++i)
+      dst[i] = static_cast<std::uint16_t>(std::min<std::uint32_t>(kPlaneCeiling, std::uint32_t{dst[i]} + src[i]));
+    if (withWhite && layer.white) {
+      const std::uint16_t* ws = layer.white.get() + rowStart;
+      std::uint16_t* wd = total.white.get() + rowStart;
+      for (int col = 0; col < layer.width; ++col)
+        wd[col] = static_cast<std::uint16_t>(std::min<std::uint32_t>(kPlaneCeiling, std::uint32_t{wd[col]} + ws[col]));
+    }
+  }
 }
 
 int RasterPlanes::Compose(const JobContext& job, std::string& text) {
+  parsed_ = true;
   if (layers_.empty() || entries_.empty()) return 0;
-  const bool withWhite = job.whiteKind == 2 || job.whiteKind == 3;
-  Layer total;
-  int code = 0;
-  if (!AllocateLayer(total, withWhite, code)) {
+  // A listed layer whose graphics end never came is summed as it stands.
+  for (std::size_t i = 0; i < layers_.size(); ++i)
+    if (layers_[i].listed) AddToComposite(layers_[i], static_cast<int>(i), job);
+  if (totalFailed_ || !total_.colour) {
     text = "alloc DIB memory";
     return kErrAllocWhitePlane;
   }
-  total.width = 0;
-  std::vector<bool> summed(layers_.size(), false);
-  for (const LayerEntry& e : entries_) {
-    if (summed[static_cast<std::size_t>(e.layer)]) continue;
-    summed[static_cast<std::size_t>(e.layer)] = true;
-    const Layer& layer = layers_[static_cast<std::size_t>(e.layer)];
-    if (!layer.colour) continue;
-    total.width = std::max(total.width, layer.width);
-    const std::size_t ch = static_cast<std::size_t>(channels_);
-    for (int r = 0; r < total.height; ++r) {
-      const std::size_t rowStart = static_cast<std::size_t>(r) * static_cast<std::size_t>(total.stride);
-      const std::uint16_t* src = layer.colour.get() + rowStart * ch;
-      std::uint16_t* dst = total.colour.get() + rowStart * ch;
-      for (std::size_t i = 0; i < static_cast<std::size_t>(layer.width) * ch; ++i)
-        dst[i] = static_cast<std::uint16_t>(std::min<std::uint32_t>(kPlaneCeiling, std::uint32_t{dst[i]} + src[i]));
-      if (withWhite && layer.white) {
-        const std::uint16_t* ws = layer.white.get() + rowStart;
-        std::uint16_t* wd = total.white.get() + rowStart;
-        for (int c = 0; c < layer.width; ++c)
-          wd[c] = static_cast<std::uint16_t>(std::min<std::uint32_t>(kPlaneCeiling, std::uint32_t{wd[c]} + ws[c]));
-      }
-    }
-  }
-  total.resolutionMode = resolutionMode_;
-  total.xResolution = xResolution_;
-  total.yResolution = yResolution_;
+  const bool withWhite = job.whiteKind == 2 || job.whiteKind == 3;
+  Layer total = std::move(total_);
+  total_ = Layer{};
+  total.resolutionMode = cur_.resolutionMode;
+  total.xResolution = cur_.xResolution;
+  total.yResolution = cur_.yResolution;
   total.whiteMode = withWhite ? 1 : 0;
+  total.used = ++useClock_;
   // The kind word of the composite: the special-ink set from the high flag bits, and colour
   // (bit 0x10) and white (low nibble) from the job's flags.
   const std::uint8_t flags = job.flags;
@@ -530,6 +620,40 @@ int RasterPlanes::Compose(const JobContext& job, std::string& text) {
   composite_ = static_cast<int>(layers_.size()) - 1;
   entries_.push_back({composite_, kind});
   return 0;
+}
+
+void RasterPlanes::BeginReplay(int layer, const PlaneCursor& at) {
+  saved_ = cur_;
+  cur_ = at;
+  replaying_ = layer;
+}
+
+bool RasterPlanes::EndReplay(bool ok) {
+  const int layer = replaying_;
+  cur_ = saved_;
+  replaying_ = -1;
+  if (layer < 0 || layer >= static_cast<int>(layers_.size())) return false;
+  Layer& l = layers_[static_cast<std::size_t>(layer)];
+  if (!ok || !l.Resident()) {
+    Release(l.colour);
+    Release(l.white);
+    return false;
+  }
+  return true;
+}
+
+void RasterPlanes::Touch(int layer) {
+  if (layer >= 0 && layer < static_cast<int>(layers_.size()))
+    layers_[static_cast<std::size_t>(layer)].used = ++useClock_;
+}
+
+void RasterPlanes::ReleaseLayers() {
+  if (!parsed_) return;
+  for (std::size_t i = 0; i < layers_.size(); ++i)
+    if (static_cast<int>(i) != composite_) {
+      Release(layers_[i].colour);
+      Release(layers_[i].white);
+    }
 }
 
 }  // namespace kq::viewer

@@ -1,7 +1,14 @@
 // Raster planes of a print-data file: every raster record of a layer is decoded into the row
 // buffer and its dots summed into low-resolution 16-bit density planes (one preview pixel per
 // raster byte, one preview row per 8 raster rows). At each graphics end the layer's planes are
-// brought to the common grid; after the last layer a composite of all layers is added.
+// brought to the common grid and summed into the composite, which is added to the layers after
+// the last one.
+//
+// Memory grows with what is shown, not with the number of layers: the composite stays, and of
+// the layers only the few used last keep their planes (kResidentLayers). A layer whose planes
+// were given up is decoded again from the file when it is shown: the walk is replayed from the
+// layer's first graphics start with the cursor it had there (BeginReplay), and because the walk
+// is deterministic the replayed planes are the ones the first walk made.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +16,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "blockreader.h"
@@ -52,6 +60,11 @@ struct Layer {
   bool colour2Bit = true;
   bool white2Bit = true;
   int densityIndex = 0;
+  bool listed = false;     // a list entry shows it, so the composite sums it
+  bool composed = false;   // summed into the composite
+  std::uint64_t used = 0;  // when it was last built or shown, for giving up planes
+  // Whether its planes are in memory (a layer that gave them up is decoded again to be shown).
+  bool Resident() const { return static_cast<bool>(colour); }
 };
 
 // One entry of the layer list: the layer it shows and its kind word (bits 0-3: 1 colour,
@@ -87,20 +100,50 @@ struct LayerJobValues {
   bool white2Bit = true;
 };
 
+// Where the walk stands in the planes' part of the grammar: everything a graphics start, a
+// raster row and a graphics end read and change, apart from the layers themselves. A copy taken
+// before a layer's first graphics start lets that layer be decoded again.
+struct PlaneCursor {
+  int current = -1;   // the layer being built, -1 when rows are not summed
+  int nextLayer = 0;  // index the next graphics start builds
+  bool skipping = false;
+  bool inLayer = false;  // between a graphics start and its end
+  int compression = 1;
+  int row = 0;
+  int direction = 1;
+  int headMoveMode = 0;
+  int resolutionMode = 0;
+  int xResolution = 1200;
+  int yResolution = 1200;
+  bool colour2Bit = true;
+  bool white2Bit = true;
+  LayerJobValues values;
+};
+
 class RasterPlanes {
  public:
+  // Layers, besides the composite, that keep their planes at once: a job of up to three layers
+  // switches between them without decoding, and a job of more takes no more memory than that.
+  static constexpr int kResidentLayers = 3;
+  // The bound when the machine's memory cannot be asked.
+  static constexpr std::size_t kFallbackMemoryLimit = std::size_t{2} << 30;
+
   // Upper bound of the bytes that all planes, the row buffer and the preview bitmap of one file
-  // may take; an allocation beyond it fails like one the system refuses.
-  static constexpr std::size_t kDefaultMemoryLimit = std::size_t{2} << 30;
+  // may take: half the machine's physical memory, no more than the address space left. An
+  // allocation beyond it fails like one the system refuses.
+  static std::size_t MachineMemoryLimit();
 
   // Forgets every layer; capacities come from the start command (layer table and list).
   [[nodiscard]] bool Reset(int channels, int layerCapacity, int listCapacity);
-  void SetMemoryLimit(std::size_t bytes) { memoryLimit_ = bytes; }
+  // A fixed upper bound in place of the machine's (0 goes back to the machine's); taken at the
+  // next reset.
+  void SetMemoryLimit(std::size_t bytes) { memoryLimitSet_ = bytes; }
+  void SetResidentLayers(int count) { residentLimit_ = count < 1 ? 1 : count; }
 
   // Raster state records.
-  void SetCompression(int mode) { compression_ = mode; }
-  void SetRow(int row) { row_ = row; }
-  void SetHeadMoveMode(int mode) { headMoveMode_ = mode; }
+  void SetCompression(int mode) { cur_.compression = mode; }
+  void SetRow(int row) { cur_.row = row; }
+  void SetHeadMoveMode(int mode) { cur_.headMoveMode = mode; }
 
   // Graphics start (16-byte payload); 0 or a negative code with its text.
   [[nodiscard]] int GraphicsStart(const std::uint8_t payload[16], const JobContext& job, std::string& text);
@@ -112,30 +155,71 @@ class RasterPlanes {
   // Adds the composite layer after a full parse; 0 or -62.
   [[nodiscard]] int Compose(const JobContext& job, std::string& text);
 
+  // The walk's cursor, and the layer the last graphics start made a new slot for (-1 when it made
+  // none); taking it clears it.
+  const PlaneCursor& Cursor() const { return cur_; }
+  int TakeStartedLayer() { return std::exchange(startedLayer_, -1); }
+
+  // Decoding one layer again: the walk is replayed from the layer's first graphics start with
+  // the cursor it had there; graphics starts of other layers sum nothing, and no entry, composite
+  // or job value changes; other layers give up their planes to make room. Done once the layer's
+  // graphics end is read (or the walk's end command); EndReplay puts the walk's cursor back and,
+  // when the replay failed, gives up what it built.
+  void BeginReplay(int layer, const PlaneCursor& at);
+  bool ReplayDone() const { return replaying_ >= 0 && cur_.nextLayer > replaying_; }
+  bool EndReplay(bool ok);
+  // Marks a resident layer as just shown.
+  void Touch(int layer);
+  // Every layer but the composite gives up its planes (a job about to be replaced keeps only
+  // what it cannot decode again).
+  void ReleaseLayers();
+
   int ChannelCount() const { return channels_; }
   const std::vector<Layer>& Layers() const { return layers_; }
   const std::vector<LayerEntry>& Entries() const { return entries_; }
-  const LayerJobValues& JobValues() const { return values_; }
+  const LayerJobValues& JobValues() const { return cur_.values; }
   // The composite layer, or null before Compose.
   const Layer* Composite() const { return composite_ < 0 ? nullptr : &layers_[composite_]; }
   int RowBufferSize() const { return static_cast<int>(rowBuffer_.size()); }
+  // The bytes the planes, the row buffer and the bitmap take now, the most they took since the
+  // last reset, and the bound.
+  std::size_t MemoryUsed() const { return memoryUsed_; }
+  std::size_t MemoryPeak() const { return memoryPeak_; }
+  std::size_t MemoryLimit() const { return memoryLimit_; }
+  int ResidentCount() const;
 
  private:
   bool Reserve(std::size_t bytes);
-  [[nodiscard]] bool AllocateLayer(Layer& layer, bool withWhite, int& code);
+  void Release(PlaneBuffer& plane);
+  // Gives up the planes of the least recently used layer that can be decoded again, other than
+  // keep; false when there is none.
+  bool EvictOne(int keep);
+  // Reserves bytes, giving up other layers' planes (never keep's) while that helps.
+  bool ReserveEvicting(std::size_t bytes, int keep);
+  // Reserves and allocates a zeroed plane of count values.
+  bool AllocatePlane(PlaneBuffer& plane, std::size_t count, int keep);
+  [[nodiscard]] bool AllocateLayer(Layer& layer, int index, bool withWhite, int& code);
   void FitResolution(Layer& layer, PlaneBuffer& plane, int perPixel);
   void FinishWhite(Layer& layer, const JobContext& job);
+  // Sums a built layer into the composite, made at the first; a composite that cannot be made
+  // fails the load at Compose.
+  void AddToComposite(Layer& layer, int index, const JobContext& job);
 
   int channels_ = 4;
   int layerCapacity_ = 0;
   int listCapacity_ = 0;
   std::vector<Layer> layers_;
   std::vector<LayerEntry> entries_;
-  int current_ = -1;   // the layer being built, -1 when rows are not summed
-  int nextLayer_ = 0;  // index the next graphics start builds
+  PlaneCursor cur_;
   int composite_ = -1;
-  bool skipping_ = false;
-  bool inLayer_ = false;  // between a graphics start and its end
+  Layer total_;  // the composite while the layers are walked
+  bool totalFailed_ = false;
+  bool parsed_ = false;  // the whole file was walked: every layer can be decoded again
+  int replaying_ = -1;   // the layer being decoded again
+  PlaneCursor saved_;    // the walk's cursor during a replay
+  int startedLayer_ = -1;
+  int residentLimit_ = kResidentLayers;
+  std::uint64_t useClock_ = 0;
   std::vector<std::uint8_t> rowBuffer_;
   // The runs the row's decoding wrote into the row buffer: a run of one repeated byte is summed
   // with one weight, and a run of empty bytes not at all.
@@ -148,18 +232,10 @@ class RasterPlanes {
   int gridStride_ = 0;
   int gridHeight_ = 0;
   bool bitmapReserved_ = false;
-  int compression_ = 1;
-  int row_ = 0;
-  int direction_ = 1;
-  int headMoveMode_ = 0;
-  int resolutionMode_ = 0;
-  int xResolution_ = 1200;
-  int yResolution_ = 1200;
-  bool colour2Bit_ = true;
-  bool white2Bit_ = true;
-  LayerJobValues values_;
-  std::size_t memoryLimit_ = kDefaultMemoryLimit;
+  std::size_t memoryLimitSet_ = 0;  // 0: the machine's
+  std::size_t memoryLimit_ = kFallbackMemoryLimit;
   std::size_t memoryUsed_ = 0;
+  std::size_t memoryPeak_ = 0;
 };
 
 // Dot weight of one raster byte: 256 per set bit (1-bit data), floor(S * 512 / 3) with S the sum

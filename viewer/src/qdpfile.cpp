@@ -43,15 +43,19 @@ SYSTEMTIME JobSettings::JobLocalTime() const {
   return st;
 }
 
-// The stream walk of one load: the top-level bytes, the job commands and every sharp command.
+// The stream walk of one load, or of one layer's decoding again: the top-level bytes, the job
+// commands and every sharp command. The first walk notes where each layer begins.
 class CQdpFile::Walk {
  public:
-  Walk(CQdpFile& file, BlockReader& reader) : f_(file), in_(reader) {}
+  Walk(JobState& job, RasterPlanes& planes, BlockReader& reader, std::string& detail, std::vector<ReplayPoint>* points)
+      : f_(job), planes_(planes), in_(reader), detail_(detail), points_(points) {}
 
   int Run() {
     std::uint8_t b;
     bool any = false;
-    while (in_.Get(b)) {
+    for (;;) {
+      commandStart_ = in_.Consumed();
+      if (!in_.Get(b)) break;
       any = true;
       int code = 0;
       if (b == 0x00) {
@@ -59,7 +63,7 @@ class CQdpFile::Walk {
       } else if (b == 0x1B) {
         code = Escape();
       } else if (b == '#') {
-        if (!f_.startSeen_) return Fail(kErrSharpWithoutStart, "sharp command without start command");
+        if (!f_.startSeen) return Fail(kErrSharpWithoutStart, "sharp command without start command");
         code = Sharp();
       } else {
         char text[32];
@@ -67,7 +71,7 @@ class CQdpFile::Walk {
         return Fail(kErrIllegalCommand, text);
       }
       if (code != 0) return code;
-      if (f_.endSeen_) return 0;  // the rest of the file is not read
+      if (f_.endSeen || planes_.ReplayDone()) return 0;  // the rest of the file is not read
     }
     if (!any) return kErrBlank;
     return Fail(kErrNoEnd, "nothing job end command");
@@ -75,7 +79,7 @@ class CQdpFile::Walk {
 
  private:
   int Fail(int code, const char* text) {
-    f_.detail_ = text;
+    detail_ = text;
     return code;
   }
 
@@ -94,21 +98,21 @@ class CQdpFile::Walk {
     if (in_.Read(cmd + 5, 11) < 11) return Fail(kErrStartIncomplete, "incomplete start command");
     if (cmd[5] != 0x0C) return Fail(kErrStartIllegal, "illegal start command");
     if (cmd[6] != 'P') return Fail(kErrStartUndefined, "undefine start command");
-    if (f_.startSeen_) return Fail(kErrStartDouble, "double start command");
+    if (f_.startSeen) return Fail(kErrStartDouble, "double start command");
     in_.Skip(16);
-    f_.startSeen_ = true;
-    f_.flags_ = cmd[12];
-    f_.whiteKind_ = (f_.flags_ & 0x0F) != 0 ? 2 : 1;
-    f_.channels_ = (f_.flags_ & 0x60) != 0 ? 6 : 4;
-    if (!f_.planes_.Reset(f_.channels_, cmd[13] + 2, cmd[14] + 2)) return Fail(kErrAllocList, "alloc DIB list memory");
+    f_.startSeen = true;
+    f_.flags = cmd[12];
+    f_.whiteKind = (f_.flags & 0x0F) != 0 ? 2 : 1;
+    f_.channels = (f_.flags & 0x60) != 0 ? 6 : 4;
+    if (!planes_.Reset(f_.channels, cmd[13] + 2, cmd[14] + 2)) return Fail(kErrAllocList, "alloc DIB list memory");
     return 0;
   }
 
   int End() {
     std::uint8_t rest[11];
     if (in_.Read(rest, 11) < 11) return Fail(kErrEndIncomplete, "incomplete end command");
-    if (!f_.startSeen_) return Fail(kErrEndWithoutStart, "end command without start command");
-    f_.endSeen_ = true;
+    if (!f_.startSeen) return Fail(kErrEndWithoutStart, "end command without start command");
+    f_.endSeen = true;
     return 0;
   }
 
@@ -145,7 +149,7 @@ class CQdpFile::Walk {
     if (h[0] != '#') return Fail(kErrSharpIllegal, "illegal sharp command");
     if (opcode == 0x31) return Skip(Be16(len));
     const std::uint32_t length = Be32(len);
-    JobSettings& s = f_.settings_;
+    JobSettings& s = f_.settings;
     std::uint8_t p[136];
     int code = 0;
     switch (opcode) {
@@ -173,7 +177,7 @@ class CQdpFile::Walk {
           return code;
         if (p[0] > 1) return Fail(kErrHeadMoveUndefined, "undefine head move mode command");
         s.headMoveMode = p[0];
-        f_.planes_.SetHeadMoveMode(p[0]);
+        planes_.SetHeadMoveMode(p[0]);
         return 0;
       case 0x0B:
         if ((code = Fixed(length, 8, p, kErrCompressIllegal, "illegal compress command", kErrCompressIncomplete,
@@ -181,7 +185,7 @@ class CQdpFile::Walk {
           return code;
         if (p[0] != 0 && p[0] != 1 && p[0] != 2 && p[0] != 16 && p[0] != 17)
           return Fail(kErrCompressUndefined, "undefined compress command");
-        f_.planes_.SetCompression(p[0]);
+        planes_.SetCompression(p[0]);
         return 0;
       case 0x22: return Text(length, s.jobName, kErrJobNameIncomplete, "incomplete job name");
       case 0x2B:
@@ -189,7 +193,7 @@ class CQdpFile::Walk {
                           "incomplete with roll command")))
           return code;
         s.withRoll = (p[0] != 0 && p[1] != 0) ? 2 : p[0];
-        if (s.withRoll != 0 && f_.whiteKind_ == 2) f_.whiteKind_ = 3;
+        if (s.withRoll != 0 && f_.whiteKind == 2) f_.whiteKind = 3;
         return 0;
       case 0x2C:
         if ((code = Fixed(length, 32, p, kErrSettingsIllegal, "illegal driver settings2 command",
@@ -215,12 +219,12 @@ class CQdpFile::Walk {
         if ((code = Fixed(length, 16, p, kErrGraphicsStartIllegal, "illegal graphics start command",
                           kErrGraphicsStartIncomplete, "incomplete graphics start command")))
           return code;
-        return f_.planes_.GraphicsStart(p, f_.Context(), f_.detail_);
+        return GraphicsStart(p);
       case 0x51:
         if ((code = Fixed(length, 16, p, kErrGraphicsEndIllegal, "illegal graphics end command",
                           kErrGraphicsEndIncomplete, "incomplete graphics end command")))
           return code;
-        f_.planes_.GraphicsEnd(f_.Context());
+        planes_.GraphicsEnd(f_.Context());
         return 0;
       case 0x52: return 0;  // accepted; it carries no payload that is read
       case 0x53: return DotCount(length, p);
@@ -228,7 +232,7 @@ class CQdpFile::Walk {
         if ((code =
                  Fixed(length, 8, p, kErrLfIllegal, "illegal LF command", kErrLfIncomplete, "incomplete LF command")))
           return code;
-        f_.planes_.SetRow(Be16(p));
+        planes_.SetRow(Be16(p));
         return 0;
       case 0x90:
         if ((code = Fixed(length, 8, p, kErrFastModeIllegal, "illegal FastMode command", kErrFastModeIncomplete,
@@ -240,7 +244,7 @@ class CQdpFile::Walk {
         if ((code = Fixed(length, 40, p, kErrDotCountIllegal, "illegal dot count command", kErrDotCountIncomplete,
                           "incomplete dot count command")))
           return code;
-        f_.inks_.secondDotCount = Be32(p + 36);
+        f_.inks.secondDotCount = Be32(p + 36);
         return 0;
       case 0xB5:
         if ((code = Fixed(length, 8, p, kErrPlatenHeightIllegal, "illegal platen height command",
@@ -252,12 +256,25 @@ class CQdpFile::Walk {
       default: break;
     }
     if ((opcode >= 0x57 && opcode <= 0x64) || (opcode >= 0xAB && opcode <= 0xAE))
-      return f_.planes_.RasterRow(opcode, length, in_, f_.Context(), f_.detail_);
+      return planes_.RasterRow(opcode, length, in_, f_.Context(), detail_);
     return Skip(length);
   }
 
+  // A graphics start; one that opens a new layer slot notes where that layer's decoding begins:
+  // this command, with the job and the planes' cursor as they were before it.
+  int GraphicsStart(const std::uint8_t* p) {
+    const PlaneCursor before = planes_.Cursor();
+    const int code = planes_.GraphicsStart(p, f_.Context(), detail_);
+    const int started = planes_.TakeStartedLayer();
+    if (started >= 0 && points_ != nullptr) {
+      points_->resize(static_cast<std::size_t>(started) + 1);
+      (*points_)[static_cast<std::size_t>(started)] = ReplayPoint{commandStart_, f_, before};
+    }
+    return code;
+  }
+
   int PlatenName(std::uint32_t length) {
-    std::array<char, kTextField + 1>& field = f_.settings_.platenName;
+    std::array<char, kTextField + 1>& field = f_.settings.platenName;
     field.fill(0);
     for (std::uint32_t i = 0; i < length; ++i) {
       std::uint8_t b;
@@ -270,13 +287,13 @@ class CQdpFile::Walk {
   int DotCount(std::uint32_t length, std::uint8_t* p) {
     if (length != 64 && length != 128 && length != 136) return Fail(kErrDotCountIllegal, "illegal dot count command");
     if (in_.Read(p, length) < length) return Fail(kErrDotCountIncomplete, "incomplete dot count command");
-    InkEstimates& ink = f_.inks_;
+    InkEstimates& ink = f_.inks;
     if (length == 136) {
       ink.whiteInk = Be32(p + 128);
       ink.colourInk = Be32(p + 132);
       return 0;
     }
-    const LayerJobValues& v = f_.planes_.JobValues();
+    const LayerJobValues& v = planes_.JobValues();
     const bool r1200 = v.yResolution == 1200;
     bool bad = false;
     if (length == 64) {
@@ -321,7 +338,7 @@ class CQdpFile::Walk {
       }
     }
     if (bad) return Fail(kErrDotCountMode, "undefine dot count mode command");
-    const JobSettings& st = f_.settings_;
+    const JobSettings& st = f_.settings;
     double scale = 1.0;
     if (WhiteTypeScales(v.whiteType)) scale *= WhiteVolumeFactor(st.settings[15]);
     if (v.densityIndex > 0) scale = scale * st.WhiteAmount() / 400.0;
@@ -342,8 +359,12 @@ class CQdpFile::Walk {
     return 0;
   }
 
-  CQdpFile& f_;
+  JobState& f_;
+  RasterPlanes& planes_;
   BlockReader& in_;
+  std::string& detail_;
+  std::vector<ReplayPoint>* points_;
+  std::uint64_t commandStart_ = 0;  // offset of the command being read
 };
 
 CQdpFile::CQdpFile(const WCHAR* path) {
@@ -353,26 +374,26 @@ CQdpFile::CQdpFile(const WCHAR* path) {
 CQdpFile::~CQdpFile() = default;
 
 void CQdpFile::ResetJob() {
-  startSeen_ = endSeen_ = false;
-  flags_ = 0;
-  whiteKind_ = 0;
-  channels_ = 4;
-  settings_ = JobSettings{};
-  settings_.settings2[6] = 1;
-  inks_ = InkEstimates{};
+  const int whitePlaneIndex = job_.whitePlaneIndex;
+  job_ = JobState{};
+  job_.whitePlaneIndex = whitePlaneIndex;
+  job_.settings.settings2[6] = 1;
+  replay_.clear();
+  file_.reset();
+  fileSize_ = 0;
   (void)planes_.Reset(4, 0, 0);
 }
 
-JobContext CQdpFile::Context() const {
+JobContext CQdpFile::JobState::Context() const {
   JobContext c;
-  c.platenWidthInches = settings_.platenWidth;
-  c.platenHeightInches = settings_.platenHeight;
-  c.flags = flags_;
-  c.whiteKind = whiteKind_;
-  c.withRoll = settings_.withRoll;
-  c.whitePlaneIndex = whitePlaneIndex_;
-  c.settings = settings_.settings.data();
-  c.settings2 = settings_.settings2.data();
+  c.platenWidthInches = settings.platenWidth;
+  c.platenHeightInches = settings.platenHeight;
+  c.flags = flags;
+  c.whiteKind = whiteKind;
+  c.withRoll = settings.withRoll;
+  c.whitePlaneIndex = whitePlaneIndex;
+  c.settings = settings.settings.data();
+  c.settings2 = settings.settings2.data();
   return c;
 }
 
@@ -390,27 +411,63 @@ int CQdpFile::Load(WCHAR message[kMessageChars], int whitePlaneIndex, std::uint3
     return code;
   };
   if (path_.empty()) return finish(kErrNoPath);
-  whitePlaneIndex_ = whitePlaneIndex;
+  job_.whitePlaneIndex = whitePlaneIndex;
   // A path that does not fit the path field is refused rather than cut to another file's name.
   if (path_.size() >= MAX_PATH) return finish(kErrOpen);
-  std::FILE* file = std::fopen(kq::host::MapPath(std::u16string_view(path_)).c_str(), "rb");
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(kq::host::MapPath(std::u16string_view(path_)).c_str(), "rb"));
   if (file == nullptr) return finish(kErrOpen);
   ResetJob();
   int code;
   {
-    BlockReader reader(file);
-    Walk walk(*this, reader);
+    BlockReader reader(file.get());
+    Walk walk(job_, planes_, reader, detail_, &replay_);
     code = walk.Run();
   }
-  std::fclose(file);
-  if (code == 0) code = planes_.Compose(Context(), detail_);
+  if (code == 0) code = planes_.Compose(job_.Context(), detail_);
+  if (code == 0) {
+    // Kept open for the layers that are decoded again.
+    if (std::fseek(file.get(), 0, SEEK_END) == 0) fileSize_ = static_cast<std::uint64_t>(std::ftell(file.get()));
+    file_ = std::move(file);
+  }
   if (code == 0 && backgroundColour != nullptr) {
-    if (whiteKind_ != 2 && whiteKind_ != 3)
+    if (job_.whiteKind != 2 && job_.whiteKind != 3)
       *backgroundColour = 0xFFFFFF;
-    else if (useJobBackground && settings_.settings[16] != 0)
-      *backgroundColour = settings_.JobColour();
+    else if (useJobBackground && job_.settings.settings[16] != 0)
+      *backgroundColour = job_.settings.JobColour();
   }
   return finish(code);
+}
+
+bool CQdpFile::SameFileAsLoaded() const {
+  if (std::fseek(file_.get(), 0, SEEK_END) != 0) return false;
+  const long size = std::ftell(file_.get());
+  return size >= 0 && static_cast<std::uint64_t>(size) == fileSize_;
+}
+
+const Layer* CQdpFile::DecodedLayer(int layer) {
+  const auto& layers = planes_.Layers();
+  if (layer < 0 || layer >= static_cast<int>(layers.size())) return nullptr;
+  if (layers[static_cast<std::size_t>(layer)].Resident()) {
+    planes_.Touch(layer);
+    return &layers[static_cast<std::size_t>(layer)];
+  }
+  if (!file_ || layer >= static_cast<int>(replay_.size())) return nullptr;
+  std::lock_guard<std::mutex> lock(LoadLock());
+  if (!SameFileAsLoaded()) return nullptr;
+  const ReplayPoint& at = replay_[static_cast<std::size_t>(layer)];
+  if (std::fseek(file_.get(), static_cast<long>(at.offset), SEEK_SET) != 0) return nullptr;
+  // The replay works on copies: the job's settings and the detail text stay as the load left them.
+  JobState job = at.job;
+  std::string detail;
+  planes_.BeginReplay(layer, at.cursor);
+  int code;
+  {
+    BlockReader reader(file_.get(), at.offset);
+    Walk walk(job, planes_, reader, detail, nullptr);
+    code = walk.Run();
+  }
+  if (!planes_.EndReplay(code == 0)) return nullptr;
+  return &layers[static_cast<std::size_t>(layer)];
 }
 
 int CQdpFile::ErrorCategory(int code) {
@@ -429,12 +486,13 @@ std::uint16_t CQdpFile::LayerKind(int index) const {
   return entries[static_cast<std::size_t>(index)].kind;
 }
 
-bool CQdpFile::Render(int index, const ViewOptions& view, std::uint32_t backgroundColour, PreviewBitmap& out) const {
+bool CQdpFile::Render(int index, const ViewOptions& view, std::uint32_t backgroundColour, PreviewBitmap& out) {
   const auto& entries = planes_.Entries();
   if (index < 0 || index >= static_cast<int>(entries.size())) return false;
   const LayerEntry& entry = entries[static_cast<std::size_t>(index)];
-  const Layer& layer = planes_.Layers()[static_cast<std::size_t>(entry.layer)];
-  if (!layer.colour) return false;
+  const Layer* decoded = DecodedLayer(entry.layer);
+  if (decoded == nullptr || !decoded->colour) return false;
+  const Layer& layer = *decoded;
 
   RenderSource src;
   src.width = layer.width;
@@ -447,14 +505,14 @@ bool CQdpFile::Render(int index, const ViewOptions& view, std::uint32_t backgrou
   Rgb background{static_cast<std::uint8_t>(backgroundColour & 0xFF),
                  static_cast<std::uint8_t>((backgroundColour >> 8) & 0xFF),
                  static_cast<std::uint8_t>((backgroundColour >> 16) & 0xFF)};
-  if (whiteKind_ != 2 && whiteKind_ != 3) {
+  if (job_.whiteKind != 2 && job_.whiteKind != 3) {
     background = Rgb{255, 255, 255};
     src.kernel = high ? Kernel::NoWhiteHigh : Kernel::NoWhiteStandard;
   } else {
     const Layer* composite = planes_.Composite();
     src.white = layer.white ? layer.white.get() : (composite && composite->white ? composite->white.get() : nullptr);
-    if (src.white != nullptr && settings_.settings[11] == 0) {
-      const bool damped = (settings_.settings[12] & 1) != 0;
+    if (src.white != nullptr && job_.settings.settings[11] == 0) {
+      const bool damped = (job_.settings.settings[12] & 1) != 0;
       src.kernel = high ? (damped ? Kernel::WhiteAwareDampedHigh : Kernel::WhiteAwareHigh)
                         : (damped ? Kernel::WhiteAwareDampedStandard : Kernel::WhiteAwareStandard);
     } else if (src.white != nullptr) {

@@ -1,13 +1,18 @@
 // One saved print-data file: the stream is checked command by command, the job's settings are
 // collected for the details, and the raster data of every layer is summed into preview planes.
+// The file stays open while the object lives: a layer whose planes were given up to save memory
+// is decoded again from its place in the file when it is shown.
 //
-// Runs on the viewer's UI thread. Loads in the process are taken one at a time; each load owns
-// its block reader.
+// Runs on the viewer's UI thread. Loads and decodings in the process are taken one at a time;
+// each owns its block reader.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "planes.h"
 #include "platform/win.h"
@@ -72,41 +77,68 @@ class CQdpFile {
   // 1 every other failure.
   static int ErrorCategory(int code);
 
-  // Upper bound of the plane memory of one load (see RasterPlanes).
+  // Upper bound of the plane memory of one load (see RasterPlanes; the machine's by default)
+  // and how many layers keep their planes at once, both taken at the next load.
   void SetMemoryLimit(std::size_t bytes) { planes_.SetMemoryLimit(bytes); }
+  void SetResidentLayers(int count) { planes_.SetResidentLayers(count); }
 
   int LayerCount() const { return static_cast<int>(planes_.Entries().size()); }
   // Kind word of a list entry (0 for an index out of range).
   std::uint16_t LayerKind(int index) const;
-  const JobSettings& Settings() const { return settings_; }
-  const InkEstimates& Inks() const { return inks_; }
+  const JobSettings& Settings() const { return job_.settings; }
+  const InkEstimates& Inks() const { return job_.inks; }
   const RasterPlanes& Planes() const { return planes_; }
-  std::uint8_t Flags() const { return flags_; }
-  int WhiteKind() const { return whiteKind_; }
-  int ChannelsPerPixel() const { return channels_; }
-  bool StartSeen() const { return startSeen_; }
-  bool EndSeen() const { return endSeen_; }
+  std::uint8_t Flags() const { return job_.flags; }
+  int WhiteKind() const { return job_.whiteKind; }
+  int ChannelsPerPixel() const { return job_.channels; }
+  bool StartSeen() const { return job_.startSeen; }
+  bool EndSeen() const { return job_.endSeen; }
   const std::string& Detail() const { return detail_; }
+
+  // The planes of layer `layer` (an index of Planes().Layers()), decoded again from the file
+  // when they were given up; null when they cannot be made (memory, or a file that changed
+  // since it was loaded).
+  const Layer* DecodedLayer(int layer);
+  // Every layer but the composite gives up its planes; they are decoded again when shown.
+  void ReleaseLayers() { planes_.ReleaseLayers(); }
 
   // Renders list entry `index` into the preview bitmap with the view options and background
   // colour; false when there is nothing to render.
-  bool Render(int index, const ViewOptions& view, std::uint32_t backgroundColour, PreviewBitmap& out) const;
+  bool Render(int index, const ViewOptions& view, std::uint32_t backgroundColour, PreviewBitmap& out);
 
  private:
   class Walk;
+  // What the walk collects of the job, apart from the planes.
+  struct JobState {
+    bool startSeen = false;
+    bool endSeen = false;
+    std::uint8_t flags = 0;
+    int whiteKind = 0;
+    int channels = 4;
+    int whitePlaneIndex = 0;
+    JobSettings settings;
+    InkEstimates inks;
+    JobContext Context() const;
+  };
+  // Where a layer's decoding starts again: the offset of its first graphics start and the
+  // walk's state just before it.
+  struct ReplayPoint {
+    std::uint64_t offset = 0;
+    JobState job;
+    PlaneCursor cursor;
+  };
+  struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+  };
   void ResetJob();
-  JobContext Context() const;
+  bool SameFileAsLoaded() const;
 
   std::u16string path_;
-  int whitePlaneIndex_ = 0;
-  bool startSeen_ = false;
-  bool endSeen_ = false;
-  std::uint8_t flags_ = 0;
-  int whiteKind_ = 0;
-  int channels_ = 4;
-  JobSettings settings_;
-  InkEstimates inks_;
+  JobState job_;
   RasterPlanes planes_;
+  std::vector<ReplayPoint> replay_;  // one per layer slot
+  std::unique_ptr<std::FILE, FileCloser> file_;
+  std::uint64_t fileSize_ = 0;  // at the load: a file cut or grown since is not decoded again
   std::string detail_;
 };
 

@@ -16,6 +16,9 @@ UINT CategoryMessage(int category) {
 }
 
 bool ViewerSession::Open(const std::u16string& path, OpenFailure* failure) {
+  // The open file keeps only what it cannot decode again while the next one loads, so that the
+  // two together take little more than one.
+  if (file_) file_->ReleaseLayers();
   auto next = std::make_unique<CQdpFile>(path.c_str());
   WCHAR message[kMessageChars] = {};
   // Every open resets the view, so the background starts from black for a white job and the

@@ -22,6 +22,7 @@
 #include "resource.h"
 #include "streambuilder.h"
 #include "testkit/hostroot.h"
+#include "testkit/layout.h"
 
 namespace sp = kq::spooler;
 namespace ut = kq::ui::test;
@@ -589,6 +590,43 @@ TEST_F(Dialogs, SeveralPrintersAreOfferedInAList) {
   EXPECT_TRUE(ut::Close(list));
   EXPECT_EQ(Boxes().size(), 1u);
   EXPECT_TRUE(sp::Jobs(u"First").empty());
+}
+
+// The main dialog with a job, its details, the printer list, the About box and a message, in
+// every language: the controls and their texts inside, and each in the gallery.
+TEST_F(Dialogs, EveryLanguageKeepsItsTextsInsideInEveryDialog) {
+  UsbQueue(u"First");
+  UsbQueue(u"Second");
+  const std::u16string job = Write("job.qdv6e", ShirtJob());
+  for (LANGID language : kq::testkit::kUiLanguages) {
+    SCOPED_TRACE(language);
+    kq::testkit::SetToolsLanguage(language);
+    kq::ui::ClearMessageBoxLog();
+    kq::host::SetCommandLine(u"jobpeek.exe " + job);
+    HWND d = Start(Args(0));
+    ASSERT_NE(d, nullptr);
+    std::vector<std::string> faults = kq::testkit::ShownProblems(d, "jobpeeklib", language, "viewer");
+    auto add = [&](std::vector<std::string> more) { faults.insert(faults.end(), more.begin(), more.end()); };
+    EXPECT_TRUE(ut::Click(d, IDC_DETAILS));
+    HWND details = ut::FindDialog(IDD_DETAIL);
+    ASSERT_NE(details, nullptr);
+    add(kq::testkit::ShownProblems(details, "jobpeeklib", language, "details"));
+    EXPECT_TRUE(ut::Click(details, IDCANCEL));
+    EXPECT_TRUE(ut::Click(d, IDC_SEND));
+    HWND list = ut::FindDialog(IDD_PRINTER);
+    ASSERT_NE(list, nullptr);
+    add(kq::testkit::ShownProblems(list, "jobpeeklib", language, "printers"));
+    EXPECT_TRUE(ut::Click(list, IDOK));  // none chosen: a message says so
+    EXPECT_TRUE(ut::ChooseSystemMenu(d, 0x10));
+    HWND about = ut::FindDialog(IDD_ABOUT);
+    ASSERT_NE(about, nullptr);
+    add(kq::testkit::ShownProblems(about, "jobpeeklib", language, "about"));
+    EXPECT_TRUE(ut::Click(about, IDOK));
+    add(kq::testkit::BoxesToGallery("jobpeeklib", language));
+    EXPECT_TRUE(ut::Click(d, IDCANCEL));
+    Finish();
+    for (const std::string& fault : faults) ADD_FAILURE() << fault;
+  }
 }
 
 TEST_F(Dialogs, AboutBoxFromTheSystemMenu) {

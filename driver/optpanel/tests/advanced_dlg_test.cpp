@@ -14,6 +14,7 @@
 #include "platform/uitest.h"
 #include "testkit/color_list.h"
 #include "testkit/hostroot.h"
+#include "testkit/layout.h"
 
 namespace {
 
@@ -77,6 +78,24 @@ TEST_F(AdvancedDialog, SpeaksTheCallersLanguageAndHelpsOverItsControls) {
             u"Unidirektionaler Druck: druckt nur in eine Richtung für feinste Ergebnisse.");
   ASSERT_TRUE(ut::PressEscape(dialog_));
   EXPECT_EQ(Close(), 2);
+}
+
+TEST_F(AdvancedDialog, EveryLanguageKeepsItsTextsInsideTheirControls) {
+  for (LANGID language : kq::testkit::kUiLanguages) {
+    SCOPED_TRACE(language);
+    Open(language);
+    for (const std::string& fault : kq::testkit::ShownProblems(dialog_, "optpanel", language, "advanced"))
+      ADD_FAILURE() << fault;
+    // The help line under the controls says what each one does.
+    for (HWND c = GetWindow(dialog_, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+      if (!ut::Visible(c)) continue;
+      HoverOver(GetDlgCtrlID(c));
+      for (const std::string& fault : kq::testkit::LayoutProblems(dialog_))
+        ADD_FAILURE() << "advanced " << kq::testkit::LanguageTag(language) << ": " << fault;
+    }
+    ASSERT_TRUE(ut::PressEscape(dialog_));
+    Close();
+  }
 }
 
 TEST_F(AdvancedDialog, OnlyOkWritesTheRecordBack) {

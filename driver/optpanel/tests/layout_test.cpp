@@ -11,7 +11,7 @@ namespace {
 
 TEST(Layout, EveryDialogTemplateInEveryLanguageKeepsItsControlsAndTextsInside) {
   kq::testkit::TempHostRoot root;
-  EXPECT_EQ(kq::testkit::TemplateProblems(nullptr, "optpanel"), std::vector<std::string>{});
+  for (const std::string& fault : kq::testkit::TemplateProblems(nullptr, "optpanel")) ADD_FAILURE() << fault;
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "platform/ui.h"
 #include "rendershim.h"
 #include "testkit/hostroot.h"
+#include "testkit/layout.h"
 
 namespace {
 
@@ -233,6 +234,24 @@ TEST(DriverMessages, ASenderDoesNotWaitForEverBehindAnotherOne) {
   ReleaseMutex(other);
   CloseHandle(other);
   kq::clock::SetReal();
+}
+
+}  // namespace
+
+namespace {
+
+// The plug-in's messages in each of its languages as the boxes a user sees, every character in
+// an installed face; each in the gallery.
+TEST(MessagePictures, EveryMessageInEveryLanguageShowsInItsLetters) {
+  kq::testkit::TempHostRoot root;
+  for (LANGID language : {1033, 1031, 1036, 1040, 3082}) {
+    SCOPED_TRACE(language);
+    const auto texts = kq::testkit::StringTable(nullptr, language);
+    EXPECT_EQ(texts.size(), 8u);
+    for (const std::string& fault :
+         kq::testkit::MessagesToGallery(texts, u"KQV-6 Polytint PLVM", "rendershim", static_cast<LANGID>(language)))
+      ADD_FAILURE() << fault;
+  }
 }
 
 }  // namespace

@@ -82,9 +82,10 @@ KQ_PLATFORM_API BOOL CloseHandle(HANDLE handle);
 // Waits on an address of this process: WaitOnAddress blocks while the size bytes (1, 2, 4 or 8)
 // at address equal those at compareAddress, until a wake call for that address, the time-out
 // (platform clock, INFINITE for none; FALSE with ERROR_TIMEOUT) or a spurious return, so the
-// caller looks at the value again. It returns at once when the values already differ. The
-// waiting thread is parked, and counts as busy again as soon as the 32-bit word holding the
-// address changes. Bad arguments: FALSE with ERROR_INVALID_PARAMETER.
+// caller looks at the value again. It returns at once when the values already differ. Only the
+// size bytes are read. The waiting thread is parked, and counts as busy again as soon as a wake
+// call for its address comes (a wake for another address can wake it too: a spurious return).
+// Bad arguments: FALSE with ERROR_INVALID_PARAMETER.
 KQ_PLATFORM_API BOOL WaitOnAddress(volatile void* address, void* compareAddress, SIZE_T size, DWORD milliseconds);
 KQ_PLATFORM_API void WakeByAddressSingle(void* address);
 KQ_PLATFORM_API void WakeByAddressAll(void* address);

@@ -372,6 +372,33 @@ struct NMIPADDRESS {
   int iValue;
 };
 
+// Tab controls ("SysTabControl32"): a row of tabs over a display area (a property sheet's pages
+// lie in it). A click on a tab, or Left and Right while the control has the focus, asks the
+// parent TCN_SELCHANGING (TRUE keeps the tab) and then tells it TCN_SELCHANGE.
+constexpr UINT TCM_FIRST = 0x1300;
+constexpr UINT TCM_GETITEMCOUNT = TCM_FIRST + 4;
+constexpr UINT TCM_DELETEITEM = TCM_FIRST + 8;
+constexpr UINT TCM_DELETEALLITEMS = TCM_FIRST + 9;
+constexpr UINT TCM_GETITEMRECT = TCM_FIRST + 10;
+constexpr UINT TCM_GETCURSEL = TCM_FIRST + 11;
+constexpr UINT TCM_SETCURSEL = TCM_FIRST + 12;
+constexpr UINT TCM_GETITEMW = TCM_FIRST + 60;
+constexpr UINT TCM_SETITEMW = TCM_FIRST + 61;
+constexpr UINT TCM_INSERTITEMW = TCM_FIRST + 62;
+constexpr UINT TCIF_TEXT = 0x1;
+constexpr UINT TCN_FIRST = 0u - 550u;
+constexpr UINT TCN_SELCHANGE = TCN_FIRST - 1;
+constexpr UINT TCN_SELCHANGING = TCN_FIRST - 2;
+struct TCITEMW {
+  UINT mask;
+  DWORD dwState;
+  DWORD dwStateMask;
+  LPWSTR pszText;
+  int cchTextMax;
+  int iImage;
+  LPARAM lParam;
+};
+
 // List views ("SysListView32") in report view: columns and rows of texts.
 constexpr DWORD LVS_ICON = 0x0;
 constexpr DWORD LVS_REPORT = 0x1;
@@ -427,6 +454,35 @@ constexpr UINT LVIS_SELECTED = 0x2;
 constexpr UINT LVNI_ALL = 0x0;
 constexpr UINT LVNI_FOCUSED = 0x1;
 constexpr UINT LVNI_SELECTED = 0x2;
+// What a list view tells its parent (WM_NOTIFY): a click or double click on a row (NM_CLICK,
+// NM_DBLCLK with an NMITEMACTIVATE), a row's state changed (LVN_ITEMCHANGED), a column heading
+// clicked (LVN_COLUMNCLICK), each with an NMLISTVIEW.
+constexpr UINT NM_CLICK = 0u - 2u;
+constexpr UINT NM_DBLCLK = 0u - 3u;
+constexpr UINT LVN_FIRST = 0u - 100u;
+constexpr UINT LVN_ITEMCHANGED = LVN_FIRST - 1;
+constexpr UINT LVN_COLUMNCLICK = LVN_FIRST - 8;
+struct NMLISTVIEW {
+  NMHDR hdr;
+  int iItem;
+  int iSubItem;
+  UINT uNewState;
+  UINT uOldState;
+  UINT uChanged;
+  POINT ptAction;
+  LPARAM lParam;
+};
+struct NMITEMACTIVATE {
+  NMHDR hdr;
+  int iItem;
+  int iSubItem;
+  UINT uNewState;
+  UINT uOldState;
+  UINT uChanged;
+  POINT ptAction;
+  LPARAM lParam;
+  UINT uKeyFlags;
+};
 constexpr int LVSCW_AUTOSIZE = -1;
 constexpr int LVSCW_AUTOSIZE_USEHEADER = -2;
 struct LVCOLUMNW {

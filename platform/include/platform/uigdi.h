@@ -147,6 +147,7 @@ constexpr int COLOR_GRAYTEXT = 17;
 constexpr int COLOR_BTNTEXT = 18;
 constexpr int COLOR_INACTIVECAPTIONTEXT = 19;
 constexpr int COLOR_BTNHIGHLIGHT = 20;
+constexpr int COLOR_HOTLIGHT = 26;  // links
 KQ_PLATFORM_API DWORD GetSysColor(int index);
 KQ_PLATFORM_API HBRUSH GetSysColorBrush(int index);
 

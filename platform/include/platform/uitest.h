@@ -134,6 +134,10 @@ struct TextArea {
 KQ_PLATFORM_API TextArea TextAreaOf(HWND control);
 // A control's place in a window's picture (its client rectangle in the window's coordinates).
 KQ_PLATFORM_API RECT PlaceIn(HWND window, HWND control);
+// A picture of a message box as a desktop would show it for this call (its icon, its text
+// wrapped at a readable width, its buttons, its caption in a dialog frame), made and taken on the
+// calling thread.
+KQ_PLATFORM_API Picture PictureOfMessageBox(const MessageBoxCall& box);
 // Writes the picture as an 8-bit RGB PNG file (a path under the host root, written through the
 // platform's imaging); false when it cannot be written.
 KQ_PLATFORM_API bool SavePicture(const Picture& picture, std::u16string_view path);

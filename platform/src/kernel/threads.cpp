@@ -520,9 +520,18 @@ BOOL SetThreadToken(HANDLE* thread, HANDLE token) {
 
 namespace {
 
-// The aligned 32-bit word that holds an address: the futex word of its waits and wakes.
+// Waits on an address sleep on one of a table of wake words, picked by the address: a wake bumps
+// the word and wakes every thread asleep on it, and each compares its own bytes again. The bytes
+// are read at the size the caller gives and nothing around them, and a wake that comes between a
+// waiter's comparison and its sleep is not lost, as the waiter took the word's value before it
+// compared. The table is process-wide by nature: it is what a wait and a wake on one address of
+// the process meet in.
+constexpr std::size_t kAddressWordBits = 8;
+std::atomic<std::uint32_t> addressWords[std::size_t{1} << kAddressWordBits];
+
 std::atomic<std::uint32_t>* WordOf(const volatile void* address) {
-  return reinterpret_cast<std::atomic<std::uint32_t>*>(reinterpret_cast<std::uintptr_t>(address) & ~std::uintptr_t{3});
+  const auto key = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(address));
+  return &addressWords[(key * 0x9E3779B97F4A7C15ull) >> (64 - kAddressWordBits)];
 }
 
 bool SameBytes(const volatile void* address, const void* compare, SIZE_T size) {
@@ -571,11 +580,12 @@ BOOL WaitOnAddress(volatile void* address, void* compareAddress, SIZE_T size, DW
   }
 }
 
-void WakeByAddressSingle(void* address) {
-  ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(WordOf(address)), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
-}
+// Other addresses may share the word, so even a single wake wakes every thread asleep on it: the
+// one meant for this address is among them, and the others look again and sleep on.
+void WakeByAddressSingle(void* address) { WakeByAddressAll(address); }
 
 void WakeByAddressAll(void* address) {
-  ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(WordOf(address)), FUTEX_WAKE_PRIVATE, INT32_MAX, nullptr,
-            nullptr, 0);
+  std::atomic<std::uint32_t>* word = WordOf(address);
+  word->fetch_add(1);
+  ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(word), FUTEX_WAKE_PRIVATE, INT32_MAX, nullptr, nullptr, 0);
 }

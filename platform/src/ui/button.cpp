@@ -3,6 +3,7 @@
 
 #include "control.h"
 #include "looks.h"
+#include "textarea.h"
 
 namespace kq::ui::detail {
 namespace {
@@ -14,6 +15,9 @@ void PaintButtonLook(HWND w, HDC dc, UINT check, bool pushed, HANDLE image) {
   GetClientRect(w, &r);
   UseFont(w, dc);
   std::u16string text = TextOf(w);
+  // Where and how the text goes is what the layout check reads (textarea.h).
+  const kq::ui::test::TextArea area =
+      TextAreaFor(u"Button", style, static_cast<DWORD>(GetWindowLongW(w, GWL_EXSTYLE)), r, nullptr);
   bool focus = GetFocus() == w;
   bool push = type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON || (style & BS_PUSHLIKE);
   if (push) {
@@ -35,7 +39,14 @@ void PaintButtonLook(HWND w, HDC dc, UINT check, bool pushed, HANDLE image) {
         DrawIconEx(dc, (inside.left + inside.right - 32) / 2, (inside.top + inside.bottom - 32) / 2,
                    static_cast<HICON>(image), 0, 0, 0, nullptr, DI_NORMAL);
     } else {
-      Text(w, dc, text, inside, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+      RECT t = area.rect;
+      if (down) OffsetRect(&t, 1, 1);
+      if (area.format & DT_WORDBREAK) {  // several lines, centred as one block
+        RECT calc = t;
+        DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &calc, area.format | DT_CALCRECT);
+        OffsetRect(&t, 0, std::max<LONG>(0, ((t.bottom - t.top) - (calc.bottom - calc.top)) / 2));
+      }
+      Text(w, dc, text, t, area.format);
     }
     if (focus) {
       RECT f = face;
@@ -56,8 +67,8 @@ void PaintButtonLook(HWND w, HDC dc, UINT check, bool pushed, HANDLE image) {
     if (!text.empty()) {
       RECT label{r.left + 7, r.top, std::min<LONG>(r.left + 9 + s.cx, r.right), r.top + s.cy};
       ParentColours(w, dc, WM_CTLCOLORSTATIC, label, GetSysColor(COLOR_BTNFACE));
-      RECT t{label.left + 1, label.top, label.right, label.bottom};
-      Text(w, dc, text, t, DT_LEFT | DT_SINGLELINE);
+      RECT t{area.rect.left, label.top, std::min(label.right, area.rect.right), label.bottom};
+      Text(w, dc, text, t, area.format);
     }
     return;
   }
@@ -89,9 +100,13 @@ void PaintButtonLook(HWND w, HDC dc, UINT check, bool pushed, HANDLE image) {
       Solid(dc, inner, GetSysColor(COLOR_GRAYTEXT));
     }
   }
-  RECT t = right ? RECT{r.left, r.top, x - 4, r.bottom} : RECT{x + kMark + 4, r.top, r.right, r.bottom};
-  UINT format = ((style & BS_MULTILINE) ? DT_WORDBREAK : DT_SINGLELINE | DT_VCENTER) | (right ? DT_RIGHT : DT_LEFT);
-  Text(w, dc, text, t, format);
+  RECT t = area.rect;
+  if (area.format & DT_WORDBREAK) {  // several lines, centred on the mark
+    RECT calc = t;
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &calc, area.format | DT_CALCRECT);
+    OffsetRect(&t, 0, std::max<LONG>(0, ((t.bottom - t.top) - (calc.bottom - calc.top)) / 2));
+  }
+  Text(w, dc, text, t, area.format);
   if (focus && !text.empty()) {
     RECT calc = t;
     DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &calc, DT_CALCRECT | DT_SINGLELINE);

@@ -81,6 +81,7 @@ LRESULT EditProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT StaticProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT ListBoxProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT ComboBoxProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT ComboListProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT ScrollBarProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT ProgressProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT TrackbarProc(HWND, UINT, WPARAM, LPARAM);
@@ -88,6 +89,7 @@ LRESULT UpDownProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT TabProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT IpAddressProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT ListViewProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CommonLookProc(HWND, UINT, WPARAM, LPARAM);  // plainlooks.cpp
 namespace {
 void RegisterBuiltins() {
   // The classes that tell a double click from two clicks carry CS_DBLCLKS; edits show the I-beam.
@@ -97,6 +99,7 @@ void RegisterBuiltins() {
   RegisterSystemClass(u"ListBox", ListBoxProc, 0, CS_DBLCLKS);
   RegisterSystemClass(u"ScrollBar", ScrollBarProc, 0, CS_DBLCLKS);
   RegisterSystemClass(u"ComboBox", ComboBoxProc, 0, CS_DBLCLKS);
+  RegisterSystemClass(u"ComboLBox", ComboListProc, 0, CS_DBLCLKS);
   RegisterSystemClass(u"#32770", DialogClassProc, DLGWINDOWEXTRA, CS_DBLCLKS);
   RegisterSystemClass(u"msctls_progress32", ProgressProc);
   RegisterSystemClass(u"msctls_trackbar32", TrackbarProc);
@@ -104,10 +107,12 @@ void RegisterBuiltins() {
   RegisterSystemClass(u"SysTabControl32", TabProc, 0, CS_DBLCLKS);
   RegisterSystemClass(u"SysIPAddress32", IpAddressProc, 0, 0, IDC_IBEAM);
   RegisterSystemClass(u"SysListView32", ListViewProc, 0, CS_DBLCLKS);
-  // Common classes no part drives: plain windows that keep their text.
+  // Common classes no part drives: plain windows that keep their text; those a dialog shows
+  // draw it as their kind looks.
+  for (const char16_t* name : {u"SysTreeView32", u"SysLink", u"SysDateTimePick32", u"RichEdit20W", u"RICHEDIT50W"})
+    RegisterSystemClass(name, CommonLookProc);
   for (const char16_t* name :
-       {u"SysTreeView32", u"SysLink", u"SysDateTimePick32", u"SysMonthCal32", u"RichEdit20W", u"RICHEDIT50W",
-        u"msctls_hotkey32", u"tooltips_class32", u"SysAnimate32", u"ComboBoxEx32"})
+       {u"SysMonthCal32", u"msctls_hotkey32", u"tooltips_class32", u"SysAnimate32", u"ComboBoxEx32"})
     RegisterSystemClass(name, DefWindowProcW);
 }
 }  // namespace

@@ -93,7 +93,224 @@ void PaintComboBox(HWND window, ListData& d) {
   EndPaint(window, &ps);
 }
 
+enum class Close { Commit, Cancel, Keep };
+
+bool IsDropDown(HWND window) { return (StyleOf(window) & 3) != CBS_SIMPLE; }
+
+// The person chose an item of the combo box (the selection field's, or the drop-down's): the
+// selection and its text change and the parent hears CBN_SELCHANGE.
+void ChooseInCombo(HWND window, ListData& d, int index) {
+  if (index < 0) return;
+  int before;
+  HWND popup;
+  {
+    Lock lock(Mutex());
+    before = d.selection;
+    d.hot = index;
+    popup = d.popup;
+  }
+  if (popup) {
+    ChooseItem(popup, d, index);  // it scrolls the drop-down and tells the parent
+    return;
+  }
+  if (before == index) return;
+  SendMessageW(window, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+  NotifyParent(window, CBN_SELCHANGE);
+}
+
+// Opens the drop-down: a pop-up list window under the combo box (above its owner, with the
+// pointer's capture so that a click elsewhere closes it); the focus stays on the combo box.
+void Open(HWND window, const std::shared_ptr<ListData>& d) {
+  {
+    Lock lock(Mutex());
+    if (d->dropped) return;
+  }
+  NotifyParent(window, CBN_DROPDOWN);
+  RECT r{};
+  GetWindowRect(window, &r);
+  int count, height;
+  {
+    Lock lock(Mutex());
+    count = static_cast<int>(d->items.size());
+    height = d->itemHeight;
+  }
+  int rows = std::clamp(count, 1, 8);
+  DWORD style = WS_POPUP | WS_BORDER | (StyleOf(window) & kOwnerDrawBits);
+  HWND popup =
+      CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, u"ComboLBox", u"", style, r.left, r.bottom, r.right - r.left,
+                      rows * height + 2, GetAncestor(window, GA_ROOT), nullptr, nullptr, nullptr);
+  if (!popup) return;
+  {
+    Lock lock(Mutex());
+    // The drop-down is a list box over the combo box's own items.
+    if (Window* w = FindLocked(popup)) w->control = d;
+    d->popup = popup;
+    d->combo = window;
+    d->dropped = true;
+    d->selectionAtDrop = d->hot = d->selection;
+    d->top = std::clamp(d->selection - rows + 1, 0, std::max(0, count - rows));
+  }
+  ShowWindow(popup, SW_SHOWNA);
+  SetCapture(popup);
+  Invalidate(window, nullptr, true);
+}
+
+// Closes the drop-down: Commit takes its highlighted item (Enter, a click on it), Cancel goes
+// back to the selection it opened on (Escape, a click elsewhere), Keep leaves the selection as
+// the keys made it (the focus left).
+void CloseUp(HWND window, ListData& d, Close how) {
+  HWND popup;
+  int hot, before;
+  {
+    Lock lock(Mutex());
+    if (!d.dropped) return;
+    popup = d.popup;
+    hot = d.hot;
+    before = d.selectionAtDrop;
+  }
+  if (how == Close::Commit && hot >= 0) ChooseInCombo(window, d, hot);
+  {
+    Lock lock(Mutex());
+    d.dropped = false;
+    d.popup = nullptr;
+  }
+  if (GetCapture() == popup) ReleaseCapture();
+  if (popup) DestroyWindow(popup);
+  if (how == Close::Cancel) {
+    int now;
+    {
+      Lock lock(Mutex());
+      now = d.selection;
+    }
+    if (now != before) {
+      SendMessageW(window, CB_SETCURSEL, static_cast<WPARAM>(before), 0);
+      NotifyParent(window, CBN_SELCHANGE);
+    }
+  }
+  NotifyParent(window, how == Close::Commit ? CBN_SELENDOK : CBN_SELENDCANCEL);
+  NotifyParent(window, CBN_CLOSEUP);
+  Invalidate(window, nullptr, true);
+}
+
+// The combo box's own mouse and keys: a click opens or closes the drop-down, Alt+Down, Alt+Up and
+// F4 too; Enter and Escape close it; the movement keys and type-ahead choose items, open or not.
+LRESULT ComboInput(HWND window, const std::shared_ptr<ListData>& d, UINT message, WPARAM wParam, LPARAM lParam) {
+  bool dropped;
+  {
+    Lock lock(Mutex());
+    dropped = d->dropped;
+  }
+  switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+      if (GetFocus() != window) SetFocus(window);
+      if (!IsDropDown(window)) return 0;
+      if (dropped)
+        CloseUp(window, *d, Close::Keep);
+      else
+        Open(window, d);
+      return 0;
+    case WM_SYSKEYDOWN:
+      if ((wParam == VK_DOWN || wParam == VK_UP) && IsDropDown(window)) {
+        if (dropped)
+          CloseUp(window, *d, Close::Commit);
+        else
+          Open(window, d);
+        return 0;
+      }
+      return DefWindowProcW(window, message, wParam, lParam);
+    case WM_KEYDOWN: {
+      if (wParam == VK_F4 && IsDropDown(window)) {
+        if (dropped)
+          CloseUp(window, *d, Close::Commit);
+        else
+          Open(window, d);
+        return 0;
+      }
+      if (dropped && (wParam == VK_RETURN || wParam == VK_ESCAPE)) {
+        CloseUp(window, *d, wParam == VK_RETURN ? Close::Commit : Close::Cancel);
+        return 0;
+      }
+      int current, count, page = 8;
+      HWND popup;
+      {
+        Lock lock(Mutex());
+        current = dropped ? d->hot : d->selection;
+        count = static_cast<int>(d->items.size());
+        popup = d->popup;
+      }
+      if (popup) page = ListPageOf(popup, *d);
+      int to = NavigateTo(static_cast<int>(wParam), current, count, page);
+      if (to >= 0) ChooseInCombo(window, *d, to);
+      return 0;
+    }
+    case WM_CHAR:
+      if ((StyleOf(window) & 3) == CBS_DROPDOWNLIST && wParam >= u' ')
+        ChooseInCombo(window, *d, TypeAheadTo(*d, static_cast<char16_t>(wParam), GetMessageTime()));
+      return 0;
+    default: return 0;
+  }
+}
+
 }  // namespace
+
+// The drop-down list of a combo box: a list box over the combo box's items, under the combo box.
+// The pointer highlights the item under it; a click on an item takes it, a press elsewhere
+// closes the list unchanged.
+LRESULT ComboListProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto d = DataOf<ListData>(window);
+  HWND combo = nullptr;
+  if (d) {
+    Lock lock(Mutex());
+    if (d->popup == window) combo = d->combo;
+  }
+  if (!combo) return ListBoxProc(window, message, wParam, lParam);
+  POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  RECT client = ClientOf(window);
+  switch (message) {
+    case WM_MOUSEMOVE: {
+      int i = ListItemAt(window, *d, p);
+      bool changed;
+      {
+        Lock lock(Mutex());
+        changed = i >= 0 && i != d->hot;
+        if (changed) d->hot = i;
+      }
+      if (changed) Invalidate(window, nullptr, true);
+      return 0;
+    }
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+      if (!PtInRect(&client, p)) {
+        // Outside the list: over the combo box itself the press is the combo box's (it closes).
+        POINT screen = p;
+        ClientToScreen(window, &screen);
+        RECT box{};
+        GetWindowRect(combo, &box);
+        CloseUp(combo, *d, PtInRect(&box, screen) ? Close::Keep : Close::Cancel);
+      }
+      return 0;
+    case WM_LBUTTONUP: {
+      int i = PtInRect(&client, p) ? ListItemAt(window, *d, p) : -1;
+      if (i >= 0) {
+        {
+          Lock lock(Mutex());
+          d->hot = i;
+        }
+        CloseUp(combo, *d, Close::Commit);
+      }
+      return 0;
+    }
+    case WM_CAPTURECHANGED:
+      // Losing the capture to another window closes the list.
+      if (reinterpret_cast<HWND>(lParam) != window) CloseUp(combo, *d, Close::Keep);
+      return 0;
+    case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
+    default: return ListBoxProc(window, message, wParam, lParam);
+  }
+}
+
+namespace {}  // namespace
 
 LRESULT ComboBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   auto d = EnsureData<ListData>(window);
@@ -130,11 +347,12 @@ LRESULT ComboBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       Invalidate(window, nullptr, true);
       return 0;
     }
-    case CB_SHOWDROPDOWN: {
-      Lock lock(Mutex());
-      d->dropped = wParam != 0;
+    case CB_SHOWDROPDOWN:
+      if (wParam)
+        Open(window, d);
+      else
+        CloseUp(window, *d, Close::Keep);
       return TRUE;
-    }
     case CB_GETDROPPEDSTATE: {
       Lock lock(Mutex());
       return d->dropped ? TRUE : FALSE;
@@ -156,8 +374,12 @@ LRESULT ComboBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       }
       return r;
     }
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN: return ComboInput(window, d, message, wParam, lParam);
     case WM_CHAR: {
-      if ((StyleOf(window) & 3) == CBS_DROPDOWNLIST) return 0;
+      if ((StyleOf(window) & 3) == CBS_DROPDOWNLIST) return ComboInput(window, d, message, wParam, lParam);
       auto c = static_cast<char16_t>(wParam);
       {
         Lock lock(Mutex());
@@ -176,15 +398,25 @@ LRESULT ComboBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       NotifyParent(window, CBN_EDITCHANGE);
       return 0;
     }
-    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_GETDLGCODE: {
+      // While the list is down, Enter and Escape are the combo box's.
+      bool dropped;
+      {
+        Lock lock(Mutex());
+        dropped = d->dropped;
+      }
+      return DLGC_WANTARROWS | DLGC_WANTCHARS | (dropped ? DLGC_WANTMESSAGE : 0);
+    }
     case WM_SETFOCUS:
       Invalidate(window, nullptr, true);
       NotifyParent(window, CBN_SETFOCUS);
       return 0;
     case WM_KILLFOCUS:
+      CloseUp(window, *d, Close::Keep);
       Invalidate(window, nullptr, true);
       NotifyParent(window, CBN_KILLFOCUS);
       return 0;
+    case WM_DESTROY: CloseUp(window, *d, Close::Keep); return 0;
     default: break;
   }
   bool handled;

@@ -1,4 +1,6 @@
 // What the standard and common controls share, and the direct reads of their state.
+#include <algorithm>
+
 #include "control.h"
 
 namespace kq::ui::detail {
@@ -79,6 +81,45 @@ void NotifyParent(HWND control, WORD code) {
     id = w->id;
   }
   if (parent) Send(parent, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), code), reinterpret_cast<LPARAM>(control));
+}
+
+int NavigateTo(int key, int current, int count, int page) {
+  if (count <= 0) return -2;
+  page = std::max(page, 1);
+  int to;
+  switch (key) {
+    case VK_UP:
+    case VK_LEFT: to = current < 0 ? 0 : current - 1; break;
+    case VK_DOWN:
+    case VK_RIGHT: to = current < 0 ? 0 : current + 1; break;
+    case VK_PRIOR: to = current < 0 ? 0 : current - (page - 1); break;
+    case VK_NEXT: to = current < 0 ? 0 : current + (page - 1); break;
+    case VK_HOME: to = 0; break;
+    case VK_END: to = count - 1; break;
+    default: return -2;
+  }
+  return std::clamp(to, 0, count - 1);
+}
+
+int ScrollCodeOfKey(int key) {
+  switch (key) {
+    case VK_LEFT:
+    case VK_UP: return SB_LINEUP;
+    case VK_RIGHT:
+    case VK_DOWN: return SB_LINEDOWN;
+    case VK_PRIOR: return SB_PAGEUP;
+    case VK_NEXT: return SB_PAGEDOWN;
+    case VK_HOME: return SB_TOP;
+    case VK_END: return SB_BOTTOM;
+    default: return -1;
+  }
+}
+
+void NotifyScroll(HWND control, bool vertical, WORD code, int pos) {
+  HWND parent = ParentOf(control);
+  if (parent)
+    SendMessageW(parent, vertical ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(code, static_cast<WORD>(pos)),
+                 reinterpret_cast<LPARAM>(control));
 }
 
 bool PositionOf(HWND control, int* pos, int* minPos, int* maxPos) {

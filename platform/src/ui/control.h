@@ -30,6 +30,19 @@ UINT DisabledState(HWND w);
 // setting the same state while the control paints (its WM_CTLCOLOR* handler) cannot keep it busy.
 LRESULT SetTextAndRepaint(HWND w, WPARAM wParam, LPARAM lParam);
 
+// The item the navigation keys lead to in a list of count items with page of them shown, from
+// current (-1: none): Up and Down one, Page Up and Page Down a page, Home and End the ends; -2
+// for any other key. List boxes, combo boxes and list views move alike.
+int NavigateTo(int key, int current, int count, int page);
+
+// The scroll code a key stands for on a trackbar or a scroll bar (their codes are the same):
+// Left/Up a line back, Right/Down a line on, Page Up/Down a page, Home the start, End the end;
+// -1 for any other key.
+int ScrollCodeOfKey(int key);
+// Tells the parent of a trackbar or scroll bar control of a scroll (WM_HSCROLL, or WM_VSCROLL
+// for a vertical one) with its code and position.
+void NotifyScroll(HWND control, bool vertical, WORD code, int pos);
+
 // An edit's face (the IP address control wears it too): its text (masked with a password
 // character), the selection (shown while focused), the caret, and how far it is scrolled.
 constexpr DWORD kNoCaret = 0xFFFFFFFFu;

@@ -185,10 +185,13 @@ BOOL MapDialogRect(HWND dialog, RECT* rect) {
   Lock lock(Mutex());
   DialogData* d = DialogLocked(dialog);
   if (!d) return FALSE;
-  rect->left = rect->left * d->baseX / 4;
-  rect->right = rect->right * d->baseX / 4;
-  rect->top = rect->top * d->baseY / 8;
-  rect->bottom = rect->bottom * d->baseY / 8;
+  auto scale = [](LONG v, int base, int units) {
+    return static_cast<LONG>((static_cast<long long>(v) * base + (v >= 0 ? units / 2 : -units / 2)) / units);
+  };
+  rect->left = scale(rect->left, d->baseX, 4);
+  rect->right = scale(rect->right, d->baseX, 4);
+  rect->top = scale(rect->top, d->baseY, 8);
+  rect->bottom = scale(rect->bottom, d->baseY, 8);
   return TRUE;
 }
 

@@ -145,6 +145,11 @@ bool DialogKey(HWND dialog, MSG* msg) {
       return true;
     }
     case VK_TAB: {
+      // Ctrl+Tab turns a property sheet's pages.
+      if ((GetKeyState(VK_CONTROL) & 0x8000) && IsSheet(dialog)) {
+        SheetStep(dialog, !(GetKeyState(VK_SHIFT) & 0x8000));
+        return true;
+      }
       if (code & DLGC_WANTTAB) return false;
       HWND next = GetNextDlgTabItem(dialog, msg->hwnd, (GetKeyState(VK_SHIFT) & 0x8000) != 0);
       if (next) FocusControl(next, true);

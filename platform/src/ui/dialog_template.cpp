@@ -6,6 +6,7 @@
 #include <string>
 
 #include "../host/wide_text.h"
+#include "fonts.h"
 #include "platform/host.h"
 #include "ui_internal.h"
 
@@ -188,22 +189,48 @@ int MulDiv(int a, int b, int c) {
   return static_cast<int>((static_cast<long long>(a) * b + (a >= 0 ? c / 2 : -c / 2)) / c);
 }
 
-// Base units of a font size in pixels: the average character width and the line height.
-void BaseUnits(int pointSize, int& bx, int& by) {
-  int h = MulDiv(pointSize, ScreenDpi(), 72);
-  bx = std::max(1, (h * 55 + 50) / 100);
-  by = std::max(1, (h * 12 + 5) / 10);
+// The font a template names (DS_SETFONT), at the screen's dpi.
+LOGFONTW TemplateFont(const DialogTemplate& t) {
+  LOGFONTW lf{};
+  lf.lfHeight = -MulDiv(t.pointSize, ScreenDpi(), 72);
+  lf.lfWeight = t.weight ? t.weight : FW_NORMAL;
+  lf.lfItalic = t.italic;
+  lf.lfCharSet = t.charset;
+  std::u16string face = t.face.substr(0, LF_FACESIZE - 1);
+  std::memcpy(lf.lfFaceName, face.data(), face.size() * sizeof(WCHAR));
+  return lf;
+}
+
+// The template's base units: its font's (see DialogBaseUnits), else the system font's.
+void BaseUnits(const DialogTemplate& t, int& bx, int& by) {
+  bx = 8;
+  by = 16;
+  if (t.hasFont) DialogBaseUnits(TemplateFont(t), ScreenDpi(), bx, by);
 }
 
 HWND FirstTabStop(HWND dialog) { return GetNextDlgTabItem(dialog, nullptr, FALSE); }
 
 }  // namespace
 
+bool DialogTemplateSize(const void* bytes, SIZE& size) {
+  DialogTemplate t;
+  if (!bytes || !Parse(bytes, static_cast<std::size_t>(1) << 20, t)) return false;
+  int bx = 8, by = 16;
+  BaseUnits(t, bx, by);
+  size = SIZE{MulDiv(t.cx, bx, 4), MulDiv(t.cy, by, 8)};
+  return true;
+}
+
 const void* FindDialogTemplate(HINSTANCE instance, LPCWSTR name) {
   HRSRC r = FindResourceW(instance, name, RT_DIALOG);
   if (!r) return nullptr;
   HGLOBAL g = LoadResource(instance, r);
   return g ? LockResource(g) : nullptr;
+}
+
+std::u16string TemplateCaption(const void* bytes) {
+  DialogTemplate t;
+  return bytes && Parse(bytes, static_cast<std::size_t>(1) << 20, t) ? t.caption : std::u16string();
 }
 
 HWND CreateDialogFromTemplate(HINSTANCE instance, const void* bytes, HWND parent, DLGPROC proc, LPARAM param,
@@ -214,24 +241,14 @@ HWND CreateDialogFromTemplate(HINSTANCE instance, const void* bytes, HWND parent
     return nullptr;
   }
   int bx = 8, by = 16;
-  HFONT font = nullptr;
-  if (t.hasFont) {
-    BaseUnits(t.pointSize, bx, by);
-    LOGFONTW lf{};
-    lf.lfHeight = -MulDiv(t.pointSize, ScreenDpi(), 72);
-    lf.lfWeight = t.weight ? t.weight : FW_NORMAL;
-    lf.lfItalic = t.italic;
-    lf.lfCharSet = t.charset;
-    std::u16string face = t.face.substr(0, LF_FACESIZE - 1);
-    std::memcpy(lf.lfFaceName, face.data(), face.size() * sizeof(WCHAR));
-    font = MakeFont(lf);
-  }
+  BaseUnits(t, bx, by);
+  HFONT font = t.hasFont ? MakeFont(TemplateFont(t)) : nullptr;
   DWORD style = t.style & ~WS_VISIBLE;
   if (forceChild) {
     style &= ~(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | DS_MODALFRAME | WS_DISABLED);
     style |= WS_CHILD | DS_CONTROL;
   }
-  int px = t.x * bx / 4, py = t.y * by / 8, pcx = t.cx * bx / 4, pcy = t.cy * by / 8;
+  int px = MulDiv(t.x, bx, 4), py = MulDiv(t.y, by, 8), pcx = MulDiv(t.cx, bx, 4), pcy = MulDiv(t.cy, by, 8);
   if (!(style & WS_CHILD)) {
     if (style & DS_CENTER) {
       px = (ScreenWidth() - pcx) / 2;
@@ -274,10 +291,10 @@ HWND CreateDialogFromTemplate(HINSTANCE instance, const void* bytes, HWND parent
     bool image = it.titleOrdinal && EqualNoCase(itemClass, u"Static") &&
                  ((s & SS_TYPEMASK) == SS_ICON || (s & SS_TYPEMASK) == SS_BITMAP);
     std::u16string title = it.title;
-    HWND c =
-        CreateWindowExW(it.exStyle, itemClass.c_str(), title.c_str(), s, it.x * bx / 4, it.y * by / 8, it.cx * bx / 4,
-                        it.cy * by / 8, dlg, reinterpret_cast<HMENU>(static_cast<std::intptr_t>(it.id)), instance,
-                        it.creationSize ? const_cast<BYTE*>(it.creationData) : nullptr);
+    HWND c = CreateWindowExW(it.exStyle, itemClass.c_str(), title.c_str(), s, MulDiv(it.x, bx, 4), MulDiv(it.y, by, 8),
+                             MulDiv(it.cx, bx, 4), MulDiv(it.cy, by, 8), dlg,
+                             reinterpret_cast<HMENU>(static_cast<std::intptr_t>(it.id)), instance,
+                             it.creationSize ? const_cast<BYTE*>(it.creationData) : nullptr);
     if (!c) {
       if (t.style & DS_NOFAILCREATE) continue;
       DestroyWindow(dlg);

@@ -29,6 +29,9 @@ struct EditData : ControlData {
   DWORD SelEnd() const { return std::max(anchor, caret); }
 };
 
+bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
 // Reads under the lock: the text and the edit's state.
 struct Snapshot {
   std::u16string text;
@@ -194,6 +197,8 @@ void ReplaceSelection(HWND window, EditData* d, std::u16string_view insert, bool
       std::size_t kept = t.size() - (b - a);
       std::size_t room = d->limit > kept ? d->limit - kept : 0;
       if (ins.size() > room) {
+        // The limit does not split a character beyond the 16-bit range.
+        if (room > 0 && IsHighSurrogate(ins[room - 1])) --room;
         ins.resize(room);
         maxed = true;
       }
@@ -246,16 +251,19 @@ DWORD WordRight(const std::u16string& t, DWORD pos) {
   return pos;
 }
 
-// A step over one character, a line break ("\r\n") as one.
+// A step over one character: a line break ("\r\n") and a character beyond the 16-bit range (a
+// surrogate pair) count as one.
 DWORD CharLeft(const std::u16string& t, DWORD pos) {
   if (pos == 0) return 0;
   if (pos >= 2 && t[pos - 1] == u'\n' && t[pos - 2] == u'\r') return pos - 2;
+  if (pos >= 2 && IsLowSurrogate(t[pos - 1]) && IsHighSurrogate(t[pos - 2])) return pos - 2;
   return pos - 1;
 }
 DWORD CharRight(const std::u16string& t, DWORD pos) {
   auto n = static_cast<DWORD>(t.size());
   if (pos >= n) return n;
   if (pos + 1 < n && t[pos] == u'\r' && t[pos + 1] == u'\n') return pos + 2;
+  if (pos + 1 < n && IsHighSurrogate(t[pos]) && IsLowSurrogate(t[pos + 1])) return pos + 2;
   return pos + 1;
 }
 

@@ -460,6 +460,13 @@ std::shared_ptr<Font> FontFor(const LOGFONTW& lf, int dpi) {
   return font;
 }
 
+void DialogBaseUnits(const LOGFONTW& lf, int dpi, int& x, int& y) {
+  auto font = FontFor(lf, dpi);
+  const int width = WidthOf(*font, u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", HanForms::Chinese);
+  x = std::max(1, (width / 26 + 1) / 2);
+  y = std::max(1, font->Measures().height);
+}
+
 HanForms FormsOf(std::u16string_view text, const LOGFONTW& font) {
   for (char16_t c : text) {
     if (IsKana(c)) return HanForms::Japanese;

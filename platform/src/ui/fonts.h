@@ -83,6 +83,10 @@ class Font {
 // name nothing matches draws in the user-interface face.
 std::shared_ptr<Font> FontFor(const LOGFONTW& font, int dpi);
 
+// A dialog's base units in the font, as Windows computes them: the average width of the 52
+// letters A-Z and a-z, (width / 26 + 1) / 2, and the height of a line.
+void DialogBaseUnits(const LOGFONTW& font, int dpi, int& x, int& y);
+
 // The Han forms a text wants: by its kana or Hangul, else by the font's character set or face.
 HanForms FormsOf(std::u16string_view text, const LOGFONTW& font);
 

@@ -40,13 +40,28 @@ constexpr UINT kDouble[3] = {WM_LBUTTONDBLCLK, WM_RBUTTONDBLCLK, WM_MBUTTONDBLCL
 
 LPARAM PointParam(POINT p) { return MAKELPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y)); }
 
+// A key that goes up (or down) is up whatever becomes of its window's message.
+void KeepKeyState(const InputEvent& e) {
+  if (e.kind == InputEvent::Kind::Key) SetKeyHeld(e.value, e.down);
+  if (e.kind == InputEvent::Kind::MouseButton) {
+    SetKeyHeld(kButtonKey[e.button], e.down);
+    Lock lock(Mutex());
+    if (e.down)
+      S().buttons |= kButtonBit[e.button];
+    else
+      S().buttons &= ~kButtonBit[e.button];
+  }
+}
+
 void Queue(InputEvent e) {
   if (e.time == 0) e.time = GetTickCount();
   Lock lock(Mutex());
   Window* w = FindLocked(e.top);
-  if (!w || (w->style & WS_CHILD)) return;
-  ThreadQueue* q = QueueLocked(w->thread);
-  if (!q || !q->alive) return;
+  ThreadQueue* q = w && !(w->style & WS_CHILD) ? QueueLocked(w->thread) : nullptr;
+  if (!q || !q->alive) {
+    KeepKeyState(e);
+    return;
+  }
   // Moves not yet taken give way to the newest, as the desktop's pointer does.
   if (e.kind == InputEvent::Kind::MouseMove && !q->input.empty() &&
       q->input.back().kind == InputEvent::Kind::MouseMove && q->input.back().top == e.top)
@@ -151,14 +166,6 @@ void TranslateMouse(ThreadQueue& q, const InputEvent& e) {
   SetCursorPos(screen.x, screen.y);
   bool press = e.kind == InputEvent::Kind::MouseButton && e.down;
   int b = e.kind == InputEvent::Kind::MouseButton ? e.button : 0;
-  if (e.kind == InputEvent::Kind::MouseButton) {
-    Lock lock(Mutex());
-    if (e.down)
-      S().buttons |= kButtonBit[b];
-    else
-      S().buttons &= ~kButtonBit[b];
-  }
-  if (e.kind == InputEvent::Kind::MouseButton) SetKeyHeld(kButtonKey[b], e.down);
   if (!IsWindowEnabled(e.top)) {
     // A modal dialog's owner: a press brings the dialog forward instead.
     if (press)
@@ -215,10 +222,8 @@ void TranslateMouse(ThreadQueue& q, const InputEvent& e) {
   Deliver(q, target, message, MouseKeys(e.modifiers), PointParam(local), e.time);
 }
 
-void TranslateKey(ThreadQueue& q, const InputEvent& e) {
+void TranslateKey(ThreadQueue& q, const InputEvent& e, bool wasDown) {
   int vk = e.value;
-  bool wasDown = (GetKeyState(vk) & 0x8000) != 0;
-  SetKeyHeld(vk, e.down);
   if (!IsWindowEnabled(e.top)) return;
   HWND target = GetFocus();
   bool alt = (GetKeyState(VK_MENU) & 0x8000) != 0;
@@ -246,6 +251,8 @@ void TranslateText(ThreadQueue& q, const InputEvent& e) {
 }
 
 void Translate(ThreadQueue& q, const InputEvent& e) {
+  bool wasDown = e.kind == InputEvent::Kind::Key && (GetKeyState(e.value) & 0x8000) != 0;
+  KeepKeyState(e);
   if (!IsWindow(e.top)) return;
   switch (e.kind) {
     case InputEvent::Kind::MouseMove:
@@ -256,7 +263,7 @@ void Translate(ThreadQueue& q, const InputEvent& e) {
       S().lastWindow = nullptr;
       return;
     }
-    case InputEvent::Kind::Key: TranslateKey(q, e); return;
+    case InputEvent::Kind::Key: TranslateKey(q, e, wasDown); return;
     case InputEvent::Kind::Text: TranslateText(q, e); return;
     case InputEvent::Kind::Activate:
       if (!e.down) {

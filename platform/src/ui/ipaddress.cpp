@@ -176,7 +176,19 @@ LRESULT IpAddressProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_GETDLGCODE: return DLGC_WANTCHARS | DLGC_WANTARROWS;
-    case WM_SETFOCUS: NotifyParent(window, EN_SETFOCUS); return 0;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+      if (GetFocus() != window) SetFocus(window);
+      return 0;
+    case WM_SETFOCUS: {
+      // Coming to the control selects the address: what is typed then replaces it.
+      {
+        Lock lock(Mutex());
+        d->replace = true;
+      }
+      NotifyParent(window, EN_SETFOCUS);
+      return 0;
+    }
     case WM_KILLFOCUS: NotifyParent(window, EN_KILLFOCUS); return 0;
     default: return DefWindowProcW(window, message, wParam, lParam);
   }

@@ -176,6 +176,19 @@ void AfterListChange(HWND window, ListData& d, bool combo, UINT message, LPARAM 
   Invalidate(window, nullptr, true);
 }
 
+int TypeAheadTo(ListData& d, char16_t c, DWORD time) {
+  Lock lock(Mutex());
+  TypeAhead& t = d.typeAhead;
+  if (t.typed.empty() || time - t.last > 1000) t.typed.clear();
+  t.typed.push_back(c);
+  t.last = time;
+  bool same = std::all_of(t.typed.begin(), t.typed.end(), [&](char16_t x) { return x == t.typed.front(); });
+  // One character (or the same one again): the next item that starts with it; more: the first
+  // item from the current one on that starts with them all.
+  if (same) return FindItem(d, d.selection, t.typed.substr(0, 1), false);
+  return FindItem(d, d.selection - 1, t.typed, false);
+}
+
 std::vector<std::u16string> ItemsOf(HWND list) {
   Lock lock(Mutex());
   Window* w = FindLocked(list);

@@ -16,6 +16,13 @@ struct ListItem {
   int height = 0;  // variable owner-drawn lists: the height the parent measured
 };
 
+// Type-ahead: characters typed within a second of each other search the items' beginnings; the
+// same character typed again steps to the next item that starts with it.
+struct TypeAhead {
+  std::u16string typed;
+  DWORD last = 0;
+};
+
 struct ListData : ControlData {
   std::vector<ListItem> items;
   int selection = -1;
@@ -23,6 +30,13 @@ struct ListData : ControlData {
   int itemHeight = 16;
   int fieldHeight = 16;  // a combo box's selection field
   bool dropped = false;
+  TypeAhead typeAhead;
+  // A combo box's drop-down: the list window and the selection it opened on (Escape goes back).
+  HWND popup = nullptr;
+  HWND combo = nullptr;
+  int selectionAtDrop = -1;
+  int hot = -1;           // the drop-down's highlighted item (under the pointer, or reached by the keys)
+  bool tracking = false;  // a list box's button held: the selection follows the pointer
 };
 
 bool HasStrings(DWORD style, bool combo);
@@ -58,6 +72,19 @@ void MeasureAdded(HWND window, ListData& d, bool combo, LRESULT index, LPARAM da
 // that moved in an owner-drawn list box redraws the two items (ODA_SELECT); anything else that
 // changed the items redraws the control.
 void AfterListChange(HWND window, ListData& d, bool combo, UINT message, LPARAM lParam, LRESULT result, int before);
+
+// The item a typed character leads to (-1: none), at the message's time.
+int TypeAheadTo(ListData& d, char16_t c, DWORD time);
+
+// The person chose an item of a list box (or of a combo box's drop-down list): it becomes the
+// selection, comes into view, and the owner hears of it (LBN_SELCHANGE, CBN_SELCHANGE).
+void ChooseItem(HWND window, ListData& d, int index);
+
+LRESULT ListBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The item under a point of a list box's client area (-1: none), and how many items it shows.
+int ListItemAt(HWND window, const ListData& d, POINT p);
+int ListPageOf(HWND window, const ListData& d);
 
 // Draws one item of an owner-drawn list box outside WM_PAINT (a selection or focus change).
 void DrawListItem(HWND window, const ListData& d, int index, UINT action);

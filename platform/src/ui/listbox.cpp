@@ -43,11 +43,13 @@ std::vector<ItemView> VisibleItems(HWND window, const ListData& d) {
   bool variable = Variable(StyleOf(window));
   std::vector<ItemView> out;
   Lock lock(Mutex());
+  // A combo box's drop-down shows its highlighted item; a list box its selection.
+  int shown = d.popup == window ? d.hot : d.selection;
   int y = 0;
   for (int i = std::max(d.top, 0); i < static_cast<int>(d.items.size()) && y < client.bottom; ++i) {
     const ListItem& it = d.items[static_cast<std::size_t>(i)];
     int h = variable && it.height > 0 ? it.height : d.itemHeight;
-    out.push_back({i, RECT{0, y, client.right, y + h}, it.data, it.selected || d.selection == i});
+    out.push_back({i, RECT{0, y, client.right, y + h}, it.data, it.selected || shown == i});
     y += h;
   }
   return out;
@@ -65,11 +67,21 @@ void PaintListBox(HWND window, ListData& d) {
   HDC dc = BeginPaint(window, &ps);
   if (StyleOf(window) & kOwnerDrawBits) {
     int caret = HasFocus(window) ? CaretOf(d) : -2;
+    HWND popupOf;
+    {
+      Lock lock(Mutex());
+      popupOf = d.popup == window ? d.combo : nullptr;
+    }
     auto items = VisibleItems(window, d);
     for (const ItemView& v : items) {
       UINT state = (v.selected ? ODS_SELECTED : 0) | (caret == v.index ? ODS_FOCUS : 0) | DisabledState(window);
-      DrawItem(window, ODT_LISTBOX, static_cast<UINT>(v.index), ODA_DRAWENTIRE, state, dc, v.rect,
-               static_cast<ULONG_PTR>(v.data));
+      // A combo box's drop-down is drawn by the combo box's parent, as the combo box's items.
+      if (popupOf)
+        DrawItem(popupOf, ODT_COMBOBOX, static_cast<UINT>(v.index), ODA_DRAWENTIRE, state, dc, v.rect,
+                 static_cast<ULONG_PTR>(v.data));
+      else
+        DrawItem(window, ODT_LISTBOX, static_cast<UINT>(v.index), ODA_DRAWENTIRE, state, dc, v.rect,
+                 static_cast<ULONG_PTR>(v.data));
     }
     // An empty list that has the focus still shows where it is (item -1).
     if (caret == -1) {
@@ -89,7 +101,7 @@ void PaintListBox(HWND window, ListData& d) {
       Lock lock(Mutex());
       for (std::size_t i = 0; i < d.items.size(); ++i) {
         texts.push_back(d.items[i].text);
-        selected.push_back(d.items[i].selected || d.selection == static_cast<int>(i));
+        selected.push_back(d.items[i].selected || (d.popup == window ? d.hot : d.selection) == static_cast<int>(i));
       }
       top = d.top;
       height = d.itemHeight;
@@ -99,6 +111,133 @@ void PaintListBox(HWND window, ListData& d) {
   EndPaint(window, &ps);
 }
 
+}  // namespace
+
+int ListItemAt(HWND window, const ListData& d, POINT p) {
+  if (StyleOf(window) & kOwnerDrawBits) {
+    for (const ItemView& v : VisibleItems(window, d))
+      if (PtInRect(&v.rect, p)) return v.index;
+    return -1;
+  }
+  RECT inside = InsideBorder(window, ClientOf(window));
+  if (p.y < inside.top || p.y >= inside.bottom) return -1;
+  Lock lock(Mutex());
+  int i = std::max(d.top, 0) + (p.y - inside.top) / std::max(d.itemHeight, 1);
+  return i < static_cast<int>(d.items.size()) ? i : -1;
+}
+
+int ListPageOf(HWND window, const ListData& d) {
+  RECT inside = InsideBorder(window, ClientOf(window));
+  Lock lock(Mutex());
+  return std::max(1, static_cast<int>(inside.bottom - inside.top) / std::max(d.itemHeight, 1));
+}
+
+namespace {
+
+// Scrolls the list so that an item shows.
+void EnsureVisible(HWND window, ListData& d, int index) {
+  int page = ListPageOf(window, d), top;
+  {
+    Lock lock(Mutex());
+    top = d.top;
+  }
+  int next = index < top ? index : index >= top + page ? index - page + 1 : top;
+  if (next != top) SendMessageW(window, LB_SETTOPINDEX, static_cast<WPARAM>(std::max(next, 0)), 0);
+}
+
+}  // namespace
+
+// The person chose an item: it becomes the selection and comes into view, and the list's owner
+// hears of the change (a list box's parent, or the combo box a drop-down list belongs to).
+void ChooseItem(HWND window, ListData& d, int index) {
+  if (index < 0) return;
+  EnsureVisible(window, d, index);
+  int before;
+  HWND combo;
+  {
+    Lock lock(Mutex());
+    before = d.selection;
+    combo = d.popup == window ? d.combo : nullptr;
+  }
+  if (before == index) return;
+  if (combo) {
+    SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    Invalidate(window, nullptr, true);
+    NotifyParent(combo, CBN_SELCHANGE);
+    return;
+  }
+  SendMessageW(window, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
+  if (StyleOf(window) & LBS_NOTIFY) NotifyParent(window, LBN_SELCHANGE);
+}
+
+namespace {
+
+// The mouse and keyboard: a click chooses the item under it (a drag follows the pointer), a
+// double click tells the parent, the movement keys and type-ahead choose, the wheel scrolls.
+LRESULT ListBoxInput(HWND window, ListData& d, UINT message, WPARAM wParam, LPARAM lParam) {
+  POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
+      if (GetFocus() != window) SetFocus(window);
+      ChooseItem(window, d, ListItemAt(window, d, p));
+      {
+        Lock lock(Mutex());
+        d.tracking = true;
+      }
+      SetCapture(window);
+      if (message == WM_LBUTTONDBLCLK && (StyleOf(window) & LBS_NOTIFY)) NotifyParent(window, LBN_DBLCLK);
+      return 0;
+    }
+    case WM_MOUSEMOVE: {
+      bool tracking;
+      {
+        Lock lock(Mutex());
+        tracking = d.tracking;
+      }
+      if (tracking) ChooseItem(window, d, ListItemAt(window, d, p));
+      return 0;
+    }
+    case WM_LBUTTONUP:
+    case WM_CAPTURECHANGED: {
+      bool tracking;
+      {
+        Lock lock(Mutex());
+        tracking = d.tracking;
+        d.tracking = false;
+      }
+      if (tracking && message == WM_LBUTTONUP) ReleaseCapture();
+      return 0;
+    }
+    case WM_KEYDOWN: {
+      int current, count;
+      {
+        Lock lock(Mutex());
+        current = d.selection;
+        count = static_cast<int>(d.items.size());
+      }
+      int to = NavigateTo(static_cast<int>(wParam), current, count, ListPageOf(window, d));
+      if (to >= 0) ChooseItem(window, d, to);
+      return 0;
+    }
+    case WM_CHAR:
+      if (wParam >= u' ') ChooseItem(window, d, TypeAheadTo(d, static_cast<char16_t>(wParam), GetMessageTime()));
+      return 0;
+    case WM_MOUSEWHEEL: {
+      int top, count;
+      {
+        Lock lock(Mutex());
+        top = d.top;
+        count = static_cast<int>(d.items.size());
+      }
+      int next = std::clamp(top - 3 * (GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA), 0,
+                            std::max(0, count - ListPageOf(window, d)));
+      SendMessageW(window, LB_SETTOPINDEX, static_cast<WPARAM>(next), 0);
+      return 0;
+    }
+    default: return 0;
+  }
+}
 }  // namespace
 
 // Draws one item of an owner-drawn list box outside WM_PAINT (a selection or focus change).
@@ -119,6 +258,14 @@ LRESULT ListBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CREATE: MeasureAtCreation(window, *d, false); return 0;
     case WM_PAINT: PaintListBox(window, *d); return 0;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP:
+    case WM_CAPTURECHANGED:
+    case WM_KEYDOWN:
+    case WM_CHAR:
+    case WM_MOUSEWHEEL: return ListBoxInput(window, *d, message, wParam, lParam);
     case LB_SETSEL: {
       {
         Lock lock(Mutex());

@@ -11,19 +11,41 @@ namespace {
 
 using kq::host::detail::Wide;
 
+// Where a list view's parts lie: the column headings at the top (in report view), then the rows.
+struct Rows {
+  RECT inside{};
+  int line = 1;    // a row's height
+  int header = 0;  // the headings' height (0: none)
+  int Top() const { return inside.top + header; }
+  int Page() const { return std::max(1, static_cast<int>(inside.bottom - Top()) / line); }
+};
+
+Rows RowsOf(HWND w) {
+  RECT r{};
+  GetClientRect(w, &r);
+  Rows rows;
+  rows.inside = InsideBorder(w, r);
+  rows.line = LineHeightOf(reinterpret_cast<HFONT>(SendMessageW(w, WM_GETFONT, 0, 0))) + 2;
+  DWORD style = static_cast<DWORD>(GetWindowLongW(w, GWL_STYLE));
+  if ((style & 3) == LVS_REPORT && !(style & LVS_NOCOLUMNHEADER)) rows.header = rows.line + 2;
+  return rows;
+}
+
+// The rows from top on; the focused row (-1: none) shows a focus rectangle while the view has the
+// focus.
 void PaintListViewLook(HWND w, HDC dc, const std::vector<std::pair<std::u16string, int>>& columns,
                        const std::vector<std::vector<std::u16string>>& rows, const std::vector<bool>& selected,
-                       bool grid) {
+                       bool grid, std::size_t top, int focused) {
   RECT r{};
   GetClientRect(w, &r);
   Solid(dc, r, GetSysColor(COLOR_WINDOW));
   RECT inside = Border(w, dc, r);
   UseFont(w, dc);
   SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-  int line = LineHeightOf(reinterpret_cast<HFONT>(SendMessageW(w, WM_GETFONT, 0, 0))) + 2;
-  DWORD style = static_cast<DWORD>(GetWindowLongW(w, GWL_STYLE));
+  Rows layout = RowsOf(w);
+  int line = layout.line;
   int y = inside.top;
-  if ((style & 3) == LVS_REPORT && !(style & LVS_NOCOLUMNHEADER)) {
+  if (layout.header) {
     int x = inside.left;
     for (const auto& [heading, width] : columns) {
       RECT h{x, y, x + width, y + line + 2};
@@ -35,7 +57,8 @@ void PaintListViewLook(HWND w, HDC dc, const std::vector<std::pair<std::u16strin
     }
     y += line + 2;
   }
-  for (std::size_t i = 0; i < rows.size() && y < inside.bottom; ++i, y += line) {
+  bool focus = GetFocus() == w;
+  for (std::size_t i = top; i < rows.size() && y < inside.bottom; ++i, y += line) {
     RECT row{inside.left, y, inside.right, y + line};
     COLORREF ink = GetTextColor(dc);
     if (selected[i]) {
@@ -52,6 +75,7 @@ void PaintListViewLook(HWND w, HDC dc, const std::vector<std::pair<std::u16strin
     }
     SetTextColor(dc, ink);
     if (grid) HLine(dc, inside.left, inside.right, y + line - 1, GetSysColor(COLOR_BTNFACE));
+    if (focus && static_cast<int>(i) == focused) DrawFocusRect(dc, &row);
   }
 }
 
@@ -69,11 +93,112 @@ struct ListViewData : ControlData {
   std::vector<LvColumn> columns;
   std::vector<LvItem> items;
   DWORD exStyle = 0;
+  std::size_t top = 0;  // the first row shown
 };
 
 int TextWidth(const std::u16string& t) { return static_cast<int>(t.size()) * 6 + 12; }
 
 LRESULT ListViewMessage(HWND window, ListViewData* d, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Tells the parent of a list view (WM_NOTIFY) with the record the code takes.
+void NotifyView(HWND window, UINT code, int item, int subItem, UINT newState, UINT oldState, POINT at) {
+  HWND parent = ParentOf(window);
+  if (!parent) return;
+  NMITEMACTIVATE n{};
+  n.hdr.hwndFrom = window;
+  n.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(window));
+  n.hdr.code = code;
+  n.iItem = item;
+  n.iSubItem = subItem;
+  n.uNewState = newState;
+  n.uOldState = oldState;
+  n.uChanged = code == LVN_ITEMCHANGED ? LVIF_STATE : 0;
+  n.ptAction = at;
+  SendMessageW(parent, WM_NOTIFY, n.hdr.idFrom, reinterpret_cast<LPARAM>(&n));
+}
+
+// The person chose a row (-1: none): it alone is selected and focused, it comes into view, and
+// the parent hears of every row whose state changed.
+void ChooseRow(HWND window, ListViewData* d, int row) {
+  struct Change {
+    int item;
+    UINT before, after;
+  };
+  std::vector<Change> changes;
+  Rows layout = RowsOf(window);
+  {
+    Lock lock(Mutex());
+    for (std::size_t i = 0; i < d->items.size(); ++i) {
+      UINT before = d->items[i].state;
+      UINT after = static_cast<int>(i) == row ? (before | LVIS_SELECTED | LVIS_FOCUSED)
+                                              : (before & ~(LVIS_SELECTED | LVIS_FOCUSED));
+      if (before != after) {
+        d->items[i].state = after;
+        changes.push_back({static_cast<int>(i), before, after});
+      }
+    }
+    if (row >= 0) {
+      auto r = static_cast<std::size_t>(row), page = static_cast<std::size_t>(layout.Page());
+      if (r < d->top) d->top = r;
+      if (r >= d->top + page) d->top = r - page + 1;
+    }
+  }
+  Invalidate(window, nullptr, true);
+  for (const Change& c : changes) NotifyView(window, LVN_ITEMCHANGED, c.item, 0, c.after, c.before, POINT{0, 0});
+}
+
+// The mouse and keys: a click selects the row under it (or clicks a column heading), a double
+// click tells the parent, the movement keys move the selection, the wheel scrolls.
+LRESULT ListViewInput(HWND window, ListViewData* d, UINT message, WPARAM wParam, LPARAM lParam) {
+  Rows layout = RowsOf(window);
+  POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  int count, current = -1;
+  std::size_t top;
+  {
+    Lock lock(Mutex());
+    count = static_cast<int>(d->items.size());
+    top = d->top;
+    for (std::size_t i = 0; i < d->items.size(); ++i)
+      if (d->items[i].state & LVIS_FOCUSED) current = static_cast<int>(i);
+  }
+  switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
+      if (GetFocus() != window) SetFocus(window);
+      if (layout.header && p.y < layout.Top()) {
+        int x = layout.inside.left, column = -1, i = 0;
+        for (const auto& [heading, width] : ListViewColumnsOf(window)) {
+          if (p.x >= x && p.x < x + width) column = i;
+          x += width;
+          ++i;
+        }
+        if (column >= 0) NotifyView(window, LVN_COLUMNCLICK, -1, column, 0, 0, p);
+        return 0;
+      }
+      int row = p.y < layout.Top() ? -1 : static_cast<int>(top) + (p.y - layout.Top()) / layout.line;
+      if (row >= count) row = -1;
+      ChooseRow(window, d, row);
+      NotifyView(window, message == WM_LBUTTONDBLCLK ? NM_DBLCLK : NM_CLICK, row, 0, 0, 0, p);
+      return 0;
+    }
+    case WM_KEYDOWN: {
+      int to = NavigateTo(static_cast<int>(wParam), current, count, layout.Page());
+      if (to >= 0) ChooseRow(window, d, to);
+      return 0;
+    }
+    case WM_MOUSEWHEEL: {
+      int rows = -3 * (GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA);
+      {
+        Lock lock(Mutex());
+        int last = std::max(0, count - layout.Page());
+        d->top = static_cast<std::size_t>(std::clamp(static_cast<int>(d->top) + rows, 0, last));
+      }
+      Invalidate(window, nullptr, true);
+      return 0;
+    }
+    default: return 0;
+  }
+}
 
 }  // namespace
 
@@ -83,16 +208,32 @@ LRESULT ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_PAINT) {
     std::vector<bool> selected;
     bool grid;
+    std::size_t top;
+    int focused = -1;
     {
       Lock lock(Mutex());
-      for (const auto& it : d->items) selected.push_back((it.state & LVIS_SELECTED) != 0);
+      for (const auto& it : d->items) {
+        if (it.state & LVIS_FOCUSED) focused = static_cast<int>(selected.size());
+        selected.push_back((it.state & LVIS_SELECTED) != 0);
+      }
       grid = (d->exStyle & LVS_EX_GRIDLINES) != 0;
+      top = std::min(d->top, d->items.size());
     }
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(window, &ps);
-    PaintListViewLook(window, dc, ListViewColumnsOf(window), ListViewRowsOf(window), selected, grid);
+    PaintListViewLook(window, dc, ListViewColumnsOf(window), ListViewRowsOf(window), selected, grid, top, focused);
     EndPaint(window, &ps);
     return 0;
+  }
+  switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_KEYDOWN:
+    case WM_MOUSEWHEEL: return ListViewInput(window, d.get(), message, wParam, lParam);
+    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS: Invalidate(window, nullptr, true); return 0;
+    default: break;
   }
   LRESULT r = ListViewMessage(window, d.get(), message, wParam, lParam);
   switch (message) {

@@ -8,13 +8,44 @@
 namespace kq::ui::detail {
 namespace {
 
+// A scroll bar's parts: the arrow buttons at its ends and the thumb on the track between them.
+struct Parts {
+  bool vertical = false;
+  int length = 0, button = 0, track = 0, thumb = 0, at = 0;  // along the bar
+  bool hasThumb = false;
+  // Where the thumb starts for a position, and the position whose thumb starts at a place.
+  int range = 1, span = 1, min = 0;
+  int PosAt(int thumbStart) const {
+    if (track <= thumb) return min;
+    return min + static_cast<int>(static_cast<long long>(thumbStart - button) * range / (track - thumb));
+  }
+};
+
+Parts PartsOf(HWND w, const SCROLLINFO& s, bool vertical) {
+  RECT r{};
+  GetClientRect(w, &r);
+  Parts p;
+  p.vertical = vertical;
+  p.length = vertical ? r.bottom : r.right;
+  int thickness = vertical ? r.right : r.bottom;
+  p.button = std::min(thickness, p.length / 2);
+  p.track = p.length - 2 * p.button;
+  p.span = std::max(1, s.nMax - s.nMin + 1);
+  p.thumb = s.nPage ? std::max(8, p.track * static_cast<int>(s.nPage) / p.span) : std::min(p.track, thickness);
+  p.hasThumb = p.track > p.thumb;
+  p.range = std::max(1, p.span - static_cast<int>(s.nPage ? s.nPage : 1));
+  p.min = s.nMin;
+  p.at = p.button + (p.hasThumb ? (p.track - p.thumb) * std::clamp(s.nPos - s.nMin, 0, p.range) / p.range : 0);
+  return p;
+}
+
 void PaintScrollLook(HWND w, HDC dc, const SCROLLINFO& s, bool vertical) {
   RECT r{};
   GetClientRect(w, &r);
   ParentColours(w, dc, WM_CTLCOLORSCROLLBAR, r, GetSysColor(COLOR_SCROLLBAR));
   Solid(dc, r, GetSysColor(COLOR_SCROLLBAR));
-  int length = vertical ? r.bottom : r.right, thickness = vertical ? r.right : r.bottom;
-  int button = std::min(thickness, length / 2);
+  Parts parts = PartsOf(w, s, vertical);
+  int button = parts.button;
   RECT first = vertical ? RECT{0, 0, r.right, button} : RECT{0, 0, button, r.bottom};
   RECT last = vertical ? RECT{0, r.bottom - button, r.right, r.bottom} : RECT{r.right - button, 0, r.right, r.bottom};
   for (RECT b : {first, last}) {
@@ -24,12 +55,8 @@ void PaintScrollLook(HWND w, HDC dc, const SCROLLINFO& s, bool vertical) {
     Triangle(dc, face, vertical ? (isFirst ? Arrow::Up : Arrow::Down) : (isFirst ? Arrow::Left : Arrow::Right),
              GetSysColor(COLOR_BTNTEXT));
   }
-  int track = length - 2 * button;
-  int span = std::max(1, s.nMax - s.nMin + 1);
-  int thumb = s.nPage ? std::max(8, track * static_cast<int>(s.nPage) / span) : std::min(track, thickness);
-  if (track <= thumb) return;
-  int range = std::max(1, span - static_cast<int>(s.nPage ? s.nPage : 1));
-  int at = button + (track - thumb) * std::clamp(s.nPos - s.nMin, 0, range) / range;
+  if (!parts.hasThumb) return;
+  int at = parts.at, thumb = parts.thumb;
   RECT t = vertical ? RECT{0, at, r.right, at + thumb} : RECT{at, 0, at + thumb, r.bottom};
   Solid(dc, t, GetSysColor(COLOR_BTNFACE));
   Raised(dc, t);
@@ -37,6 +64,10 @@ void PaintScrollLook(HWND w, HDC dc, const SCROLLINFO& s, bool vertical) {
 
 struct ScrollData : ControlData {
   SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL, 0, 100, 0, 0, 0};
+  // Held by the mouse: the thumb (dragging, grip along it) or an arrow or the track (one step).
+  bool dragging = false;
+  bool held = false;
+  int grip = 0;
   bool Position(ControlPosition& p) const override {
     p = {info.nPos, info.nMin, info.nMax};
     return true;
@@ -89,9 +120,106 @@ LRESULT ScrollBarMessage(HWND window, ScrollData* d, UINT message, WPARAM wParam
 
 }  // namespace
 
+namespace {
+
+// The mouse: the arrows step a line, the track a page toward the press, the thumb drags
+// (SB_THUMBTRACK while it moves, SB_THUMBPOSITION at the release), SB_ENDSCROLL after each;
+// the keys of a focused scroll bar step, page and go to the ends. The parent moves the bar, as
+// it does on Windows: the bar tells it what the person asked for.
+LRESULT ScrollBarInput(HWND window, ScrollData* d, UINT message, WPARAM wParam, LPARAM lParam) {
+  bool vertical = (StyleOf(window) & SBS_VERT) != 0;
+  SCROLLINFO info;
+  {
+    Lock lock(Mutex());
+    info = d->info;
+  }
+  Parts parts = PartsOf(window, info, vertical);
+  POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  int along = vertical ? p.y : p.x;
+  switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
+      if (StyleOf(window) & WS_TABSTOP) SetFocus(window);
+      SetCapture(window);
+      if (parts.hasThumb && along >= parts.at && along < parts.at + parts.thumb) {
+        Lock lock(Mutex());
+        d->dragging = true;
+        d->grip = along - parts.at;
+        d->info.nTrackPos = info.nPos;
+        return 0;
+      }
+      {
+        Lock lock(Mutex());
+        d->held = true;
+      }
+      WORD code = along < parts.button                   ? SB_LINEUP
+                  : along >= parts.length - parts.button ? SB_LINEDOWN
+                  : along < parts.at                     ? SB_PAGEUP
+                                                         : SB_PAGEDOWN;
+      NotifyScroll(window, vertical, code, info.nPos);
+      return 0;
+    }
+    case WM_MOUSEMOVE: {
+      bool dragging;
+      int grip;
+      {
+        Lock lock(Mutex());
+        dragging = d->dragging;
+        grip = d->grip;
+      }
+      if (!dragging) return 0;
+      int pos = ClampPos(info, parts.PosAt(along - grip));
+      if (pos == info.nTrackPos) return 0;
+      {
+        Lock lock(Mutex());
+        d->info.nTrackPos = pos;
+      }
+      NotifyScroll(window, vertical, SB_THUMBTRACK, pos);
+      return 0;
+    }
+    case WM_LBUTTONUP:
+    case WM_CAPTURECHANGED: {
+      bool dragging, held;
+      {
+        Lock lock(Mutex());
+        dragging = d->dragging;
+        held = d->held;
+        d->dragging = d->held = false;
+      }
+      if (!dragging && !held) return 0;
+      if (message == WM_LBUTTONUP) ReleaseCapture();
+      if (dragging) NotifyScroll(window, vertical, SB_THUMBPOSITION, info.nTrackPos);
+      NotifyScroll(window, vertical, SB_ENDSCROLL, info.nPos);
+      return 0;
+    }
+    case WM_KEYDOWN: {
+      int code = ScrollCodeOfKey(static_cast<int>(wParam));
+      if (code >= 0) NotifyScroll(window, vertical, static_cast<WORD>(code), info.nPos);
+      return 0;
+    }
+    case WM_KEYUP:
+      if (ScrollCodeOfKey(static_cast<int>(wParam)) >= 0) NotifyScroll(window, vertical, SB_ENDSCROLL, info.nPos);
+      return 0;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
 LRESULT ScrollBarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   auto d = EnsureData<ScrollData>(window);
   if (!d) return 0;
+  switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP:
+    case WM_CAPTURECHANGED:
+    case WM_KEYDOWN:
+    case WM_KEYUP: return ScrollBarInput(window, d.get(), message, wParam, lParam);
+    case WM_GETDLGCODE: return DLGC_WANTARROWS;
+    default: break;
+  }
   if (message == WM_PAINT) {
     SCROLLINFO info;
     {

@@ -33,6 +33,7 @@ struct SheetData : ControlData {
   bool ended = false;
   INT_PTR result = -1;
   RECT pageArea{7, 7, 7, 7};
+  SIZE pageSize{0, 0};  // every page's size: that of the largest page's template
 };
 
 UINT PressMessage() {
@@ -123,9 +124,13 @@ bool MakePage(HWND sheet, SheetData& d, int index) {
     Lock lock(Mutex());
     p.window = w;
   }
+  // Every page takes the size of the largest (a page added later that is larger still keeps its
+  // own and the sheet grows to it).
   RECT r;
   GetClientRect(w, &r);
-  SetWindowPos(w, nullptr, d.pageArea.left, d.pageArea.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  r.right = std::max<LONG>(r.right, d.pageSize.cx);
+  r.bottom = std::max<LONG>(r.bottom, d.pageSize.cy);
+  SetWindowPos(w, nullptr, d.pageArea.left, d.pageArea.top, r.right, r.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
   // The sheet grows to hold its largest page and the row of buttons under it.
   RECT s;
   GetClientRect(sheet, &s);
@@ -152,7 +157,7 @@ void SetCurrent(SheetData& d, int index) {
   d.current = index;
 }
 
-bool Activate(HWND sheet, SheetData& d, int index, int direction) {
+bool ActivatePage(HWND sheet, SheetData& d, int index, int direction) {
   const int original = d.current;
   // Skipped pages leave the sheet where it was when no page takes it.
   auto fail = [&] {
@@ -186,6 +191,46 @@ bool Activate(HWND sheet, SheetData& d, int index, int direction) {
     index = next;
   }
   return fail();
+}
+
+// The title a page's tab shows: its own (PSP_USETITLE), else its template's caption.
+std::u16string PageTitle(HPROPSHEETPAGE p) {
+  const PROPSHEETPAGEW* pg = p->page();
+  if ((pg->dwFlags & PSP_USETITLE) && pg->pszTitle) {
+    if (!IS_INTRESOURCE(pg->pszTitle)) return Wide(pg->pszTitle);
+    WCHAR buf[256] = {};
+    LoadStringW(pg->hInstance, static_cast<UINT>(reinterpret_cast<std::uintptr_t>(pg->pszTitle)), buf, 256);
+    return buf;
+  }
+  const void* t = (pg->dwFlags & PSP_DLGINDIRECT) ? static_cast<const void*>(pg->pResource)
+                                                  : FindDialogTemplate(pg->hInstance, pg->pszTemplate);
+  return t ? TemplateCaption(t) : std::u16string();
+}
+
+// A property sheet's tabs: one per page with its title, over the pages' area, the current
+// page's chosen.
+void SyncTabs(HWND sheet, const SheetData& d, bool rebuild) {
+  HWND tab = GetDlgItem(sheet, IDC_PS_TABCONTROL);
+  if (!tab || d.wizard) return;
+  if (rebuild) {
+    SendMessageW(tab, TCM_DELETEALLITEMS, 0, 0);
+    for (std::size_t i = 0; i < d.pages.size(); ++i) {
+      std::u16string title = PageTitle(d.pages[i].psp);
+      TCITEMW item{TCIF_TEXT, 0, 0, title.data(), 0, -1, 0};
+      SendMessageW(tab, TCM_INSERTITEMW, i, reinterpret_cast<LPARAM>(&item));
+    }
+  }
+  RECT s;
+  GetClientRect(sheet, &s);
+  SetWindowPos(tab, nullptr, 7, 7, std::max<int>(s.right - 14, 0), std::max<int>(s.bottom - 44, 0),
+               SWP_NOZORDER | SWP_NOACTIVATE);
+  if (d.current >= 0) SendMessageW(tab, TCM_SETCURSEL, static_cast<WPARAM>(d.current), 0);
+}
+
+bool Activate(HWND sheet, SheetData& d, int index, int direction) {
+  bool done = ActivatePage(sheet, d, index, direction);
+  SyncTabs(sheet, d, false);
+  return done;
 }
 
 // Moves from the current page: PSN_KILLACTIVE may keep it.
@@ -434,6 +479,29 @@ LRESULT ButtonsMessage(HWND sheet, SheetData* d, UINT message, WPARAM wParam, LP
   }
 }
 
+// The tabs of a property sheet: a tab chosen moves to its page, unless the page being left keeps
+// the sheet (the tab then goes back).
+LRESULT TabsNotify(HWND sheet, SheetData* d, const NMHDR* n) {
+  if (!n || n->idFrom != static_cast<UINT_PTR>(IDC_PS_TABCONTROL)) return 0;
+  if (n->code == TCN_SELCHANGE) {
+    auto index = static_cast<int>(SendMessageW(n->hwndFrom, TCM_GETCURSEL, 0, 0));
+    if (!ChangeTo(sheet, *d, index, index < d->current ? -1 : 1)) SyncTabs(sheet, *d, false);
+  }
+  return 0;
+}
+
+}  // namespace
+
+bool SheetStep(HWND sheet, bool forward) {
+  auto d = DataFor(sheet);
+  if (!d || d->wizard || d->pages.empty()) return false;
+  int n = static_cast<int>(d->pages.size());
+  int index = ((d->current < 0 ? 0 : d->current) + (forward ? 1 : n - 1)) % n;
+  return ChangeTo(sheet, *d, index, forward ? 1 : -1);
+}
+
+namespace {
+
 LRESULT SheetProc(HWND sheet, UINT message, WPARAM wParam, LPARAM lParam) {
   auto d = DataFor(sheet);
   if (!d) return DefDlgProcW(sheet, message, wParam, lParam);
@@ -461,7 +529,11 @@ LRESULT SheetProc(HWND sheet, UINT message, WPARAM wParam, LPARAM lParam) {
     case PSM_INDEXTOID:
     case PSM_ADDPAGE:
     case PSM_INSERTPAGE:
-    case PSM_REMOVEPAGE: return PagesMessage(sheet, d.get(), message, wParam, lParam);
+    case PSM_REMOVEPAGE: {
+      LRESULT r = PagesMessage(sheet, d.get(), message, wParam, lParam);
+      if (message == PSM_ADDPAGE || message == PSM_INSERTPAGE || message == PSM_REMOVEPAGE) SyncTabs(sheet, *d, true);
+      return r;
+    }
     case WM_COMMAND:
     case DM_GETDEFID:
     case PSM_SETWIZBUTTONS:
@@ -473,6 +545,7 @@ LRESULT SheetProc(HWND sheet, UINT message, WPARAM wParam, LPARAM lParam) {
     case PSM_SETHEADERSUBTITLEW:
     case PSM_GETTABCONTROL:
     case PSM_ISDIALOGMESSAGE: return ButtonsMessage(sheet, d.get(), message, wParam, lParam);
+    case WM_NOTIFY: return TabsNotify(sheet, d.get(), reinterpret_cast<const NMHDR*>(lParam));
     case WM_NCDESTROY: {
       for (auto& p : d->pages) DestroyPropertySheetPage(p.psp);
       d->pages.clear();
@@ -556,6 +629,17 @@ INT_PTR PropertySheetW(LPCPROPSHEETHEADERW header) {
     }
     if (p) d->pages.push_back(SheetPage{p, nullptr});
   }
+  // The pages' size: the largest of their templates, as the sheet shows every page.
+  for (const SheetPage& p : d->pages) {
+    const PROPSHEETPAGEW* pg = p.psp->page();
+    const void* t = (pg->dwFlags & PSP_DLGINDIRECT) ? static_cast<const void*>(pg->pResource)
+                                                    : FindDialogTemplate(pg->hInstance, pg->pszTemplate);
+    SIZE size{};
+    if (t && DialogTemplateSize(t, size)) {
+      d->pageSize.cx = std::max(d->pageSize.cx, size.cx);
+      d->pageSize.cy = std::max(d->pageSize.cy, size.cy);
+    }
+  }
   if (header->dwFlags & PSH_USEPSTARTPAGE) {
     LPCWSTR s = header->pStartPage;
     for (std::size_t i = 0; i < d->pages.size(); ++i) {
@@ -609,8 +693,9 @@ INT_PTR PropertySheetW(LPCPROPSHEETHEADERW header) {
     HWND tab =
         CreateWindowExW(0, u"SysTabControl32", u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 7, 7, 80, 20, sheet,
                         reinterpret_cast<HMENU>(static_cast<std::intptr_t>(IDC_PS_TABCONTROL)), nullptr, nullptr);
-    (void)tab;
     d->pageArea = RECT{11, 32, 11, 32};
+    SyncTabs(sheet, *d, true);
+    (void)tab;
     button(IDOK, u"OK", WS_VISIBLE | BS_DEFPUSHBUTTON);
     button(IDCANCEL, u"Cancel", WS_VISIBLE);
     button(IDC_PS_APPLYNOW, u"&Apply", (header->dwFlags & PSH_NOAPPLYNOW) ? 0 : (WS_VISIBLE | WS_DISABLED));

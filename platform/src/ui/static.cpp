@@ -1,6 +1,7 @@
 // Static controls: texts, frames, rectangles, icons and bitmaps.
 #include "control.h"
 #include "looks.h"
+#include "textarea.h"
 
 namespace kq::ui::detail {
 namespace {
@@ -51,18 +52,10 @@ void PaintStaticLook(HWND w, HDC dc, HANDLE image) {
     return;
   }
   UseFont(w, dc);
-  UINT format = (style & SS_NOPREFIX) ? DT_NOPREFIX : 0;
-  if (type == 0xB || type == 0xC)
-    format |= DT_SINGLELINE;  // SS_SIMPLE, SS_LEFTNOWORDWRAP
-  else if (style & SS_CENTERIMAGE)
-    format |= DT_SINGLELINE | DT_VCENTER;
-  else
-    format |= DT_WORDBREAK;
-  if (type == SS_CENTER)
-    format |= DT_CENTER;
-  else if (type == SS_RIGHT)
-    format |= DT_RIGHT;
-  Text(w, dc, TextOf(w), inside, format);
+  // Where and how the text goes is what the layout check reads (textarea.h).
+  const kq::ui::test::TextArea area =
+      TextAreaFor(u"Static", style, static_cast<DWORD>(GetWindowLongW(w, GWL_EXSTYLE)), r, nullptr);
+  Text(w, dc, TextOf(w), area.rect, area.format);
 }
 
 struct StaticData : ControlData {

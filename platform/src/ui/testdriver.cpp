@@ -424,27 +424,7 @@ bool SetSliderPos(HWND trackbar, int pos) {
 bool StepUpDown(HWND updown, int steps) {
   return Act(updown, [updown, steps] {
     if (!Reachable(updown)) return false;
-    int lo = 0, hi = 0;
-    SendMessageW(updown, UDM_GETRANGE32, reinterpret_cast<WPARAM>(&lo), reinterpret_cast<LPARAM>(&hi));
-    int pos = static_cast<int>(SendMessageW(updown, UDM_GETPOS32, 0, 0));
-    int a = std::min(lo, hi), b = std::max(lo, hi);
-    int next = pos + (lo <= hi ? steps : -steps);
-    if (StyleNow(updown) & UDS_WRAP) {
-      int span = b - a + 1;
-      next = a + ((next - a) % span + span) % span;
-    } else {
-      next = std::clamp(next, a, b);
-    }
-    SendMessageW(updown, UDM_SETPOS32, 0, next);
-    if (StyleNow(updown) & UDS_SETBUDDYINT)
-      if (auto buddy = reinterpret_cast<HWND>(SendMessageW(updown, UDM_GETBUDDY, 0, 0))) {
-        std::string s = std::to_string(next);
-        std::u16string w(s.begin(), s.end());
-        SetWindowTextW(buddy, w.c_str());
-      }
-    UINT message = (StyleNow(updown) & UDS_HORZ) ? WM_HSCROLL : WM_VSCROLL;
-    SendMessageW(GetParent(updown), message, MAKEWPARAM(SB_THUMBPOSITION, static_cast<WORD>(next)),
-                 reinterpret_cast<LPARAM>(updown));
+    StepUpDownBy(updown, steps);
     return true;
   });
 }

@@ -7,21 +7,59 @@
 namespace kq::ui::detail {
 namespace {
 
+constexpr int kThumbLong = 11;
+
+// Where a trackbar's values lie along it: the channel runs from start to end, the thumb's middle
+// stands at a value's place.
+struct Track {
+  bool vertical = false;
+  int start = 0, end = 0, mid = 0;
+  int low = 0, high = 0;
+  int At(int v) const {
+    int span = std::max(1, high - low);
+    return start + (end - start) * (std::clamp(v, low, std::max(low, high)) - low) / span;
+  }
+  // The value nearest a place along the track.
+  int ValueAt(int coord) const {
+    int length = std::max(1, end - start);
+    int v = low + static_cast<int>((static_cast<long long>(coord - start) * (high - low) +
+                                    (coord >= start ? length / 2 : -length / 2)) /
+                                   length);
+    return std::clamp(v, low, std::max(low, high));
+  }
+  RECT Thumb(int pos) const {
+    int p = At(pos);
+    return vertical ? RECT{mid - 8, p - kThumbLong / 2, mid + 8, p + kThumbLong / 2 + 1}
+                    : RECT{p - kThumbLong / 2, mid - 8, p + kThumbLong / 2 + 1, mid + 8};
+  }
+};
+
+Track TrackOf(HWND w, int low, int high) {
+  RECT r{};
+  GetClientRect(w, &r);
+  Track t;
+  t.vertical = (static_cast<DWORD>(GetWindowLongW(w, GWL_STYLE)) & TBS_VERT) != 0;
+  int length = t.vertical ? r.bottom : r.right, across = t.vertical ? r.right : r.bottom;
+  t.start = kThumbLong / 2 + 2;
+  t.end = length - kThumbLong / 2 - 2;
+  t.mid = std::min(across / 2, 10);
+  t.low = low;
+  t.high = high;
+  return t;
+}
+
 void PaintTrackbarLook(HWND w, HDC dc, int low, int high, int pos, int freq) {
   RECT r{};
   GetClientRect(w, &r);
   ParentColours(w, dc, WM_CTLCOLORSTATIC, r, GetSysColor(COLOR_BTNFACE));
   DWORD style = static_cast<DWORD>(GetWindowLongW(w, GWL_STYLE));
-  bool vertical = (style & TBS_VERT) != 0;
-  constexpr int kThumbLong = 11;
-  int length = vertical ? r.bottom : r.right, across = vertical ? r.right : r.bottom;
-  int start = kThumbLong / 2 + 2, end = length - kThumbLong / 2 - 2;
-  int mid = std::min(across / 2, 10);
+  Track track = TrackOf(w, low, high);
+  bool vertical = track.vertical;
+  int start = track.start, end = track.end, mid = track.mid;
   RECT channel = vertical ? RECT{mid - 2, start, mid + 2, end} : RECT{start, mid - 2, end, mid + 2};
   Solid(dc, channel, GetSysColor(COLOR_WINDOW));
   Frame3d(dc, channel, GetSysColor(COLOR_BTNSHADOW), GetSysColor(COLOR_BTNHIGHLIGHT));
-  int span = std::max(1, high - low);
-  auto at = [&](int v) { return start + (end - start) * (std::clamp(v, low, std::max(low, high)) - low) / span; };
+  auto at = [&](int v) { return track.At(v); };
   if ((style & TBS_AUTOTICKS) && !(style & TBS_NOTICKS) && freq > 0)
     for (int v = low; v <= high && (v - low) / freq < 200; v += freq) {
       int p = at(v);
@@ -30,9 +68,7 @@ void PaintTrackbarLook(HWND w, HDC dc, int low, int high, int pos, int freq) {
       else
         VLine(dc, p, mid + 9, mid + 12, GetSysColor(COLOR_BTNTEXT));
     }
-  int p = at(pos);
-  RECT thumb = vertical ? RECT{mid - 8, p - kThumbLong / 2, mid + 8, p + kThumbLong / 2 + 1}
-                        : RECT{p - kThumbLong / 2, mid - 8, p + kThumbLong / 2 + 1, mid + 8};
+  RECT thumb = track.Thumb(pos);
   Solid(dc, thumb, GetSysColor(COLOR_BTNFACE));
   Raised(dc, thumb);
   if (GetFocus() == w) {
@@ -45,12 +81,110 @@ struct TrackbarData : ControlData {
   int min = 0, max = 100, pos = 0, page = 20, line = 1, freq = 1;
   std::vector<int> tics;
   HWND buddy[2]{};
+  bool dragging = false;  // the thumb is held: the trackbar has the capture
+  bool paging = false;    // a press on the channel paged toward it
+  int grip = 0;           // where along the thumb it was taken, from its middle
   bool Position(ControlPosition& p) const override {
     p = {pos, min, max};
     return true;
   }
 };
 LRESULT TrackbarMessage(HWND window, TrackbarData* d, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Moves the thumb as the person does, and tells the parent with the scroll code.
+void MoveBy(HWND window, TrackbarData* d, WORD code, int pos) {
+  bool vertical = (StyleOf(window) & TBS_VERT) != 0;
+  SendMessageW(window, TBM_SETPOS, TRUE, pos);
+  int now;
+  {
+    Lock lock(Mutex());
+    now = d->pos;
+  }
+  NotifyScroll(window, vertical, code, now);
+}
+
+// The mouse drags the thumb (TB_THUMBTRACK while it moves, TB_THUMBPOSITION and TB_ENDTRACK at
+// the release) or pages toward a press on the channel; the keys step by a line or a page or go
+// to an end, with TB_ENDTRACK as the key comes up.
+LRESULT TrackbarInput(HWND window, TrackbarData* d, UINT message, WPARAM wParam, LPARAM lParam) {
+  int low, high, pos, page, line;
+  {
+    Lock lock(Mutex());
+    low = d->min, high = d->max, pos = d->pos, page = d->page, line = d->line;
+  }
+  Track track = TrackOf(window, low, high);
+  POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  int along = track.vertical ? p.y : p.x;
+  bool vertical = track.vertical;
+  switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
+      if (GetFocus() != window) SetFocus(window);
+      RECT thumb = track.Thumb(pos);
+      SetCapture(window);
+      if (PtInRect(&thumb, p)) {
+        Lock lock(Mutex());
+        d->dragging = true;
+        d->grip = along - track.At(pos);
+        return 0;
+      }
+      {
+        Lock lock(Mutex());
+        d->paging = true;
+      }
+      if (along < track.At(pos))
+        MoveBy(window, d, TB_PAGEUP, pos - page);
+      else
+        MoveBy(window, d, TB_PAGEDOWN, pos + page);
+      return 0;
+    }
+    case WM_MOUSEMOVE: {
+      bool dragging;
+      int grip;
+      {
+        Lock lock(Mutex());
+        dragging = d->dragging;
+        grip = d->grip;
+      }
+      if (!dragging) return 0;
+      int v = track.ValueAt(along - grip);
+      if (v != pos) MoveBy(window, d, TB_THUMBTRACK, v);
+      return 0;
+    }
+    case WM_LBUTTONUP:
+    case WM_CAPTURECHANGED: {
+      bool dragging, paging;
+      {
+        Lock lock(Mutex());
+        dragging = d->dragging;
+        paging = d->paging;
+        d->dragging = d->paging = false;
+      }
+      if (!dragging && !paging) return 0;
+      if (message == WM_LBUTTONUP) ReleaseCapture();
+      if (dragging) NotifyScroll(window, vertical, TB_THUMBPOSITION, pos);
+      NotifyScroll(window, vertical, TB_ENDTRACK, pos);
+      return 0;
+    }
+    case WM_KEYDOWN: {
+      int code = ScrollCodeOfKey(static_cast<int>(wParam));
+      switch (code) {
+        case SB_LINEUP: MoveBy(window, d, TB_LINEUP, pos - line); break;
+        case SB_LINEDOWN: MoveBy(window, d, TB_LINEDOWN, pos + line); break;
+        case SB_PAGEUP: MoveBy(window, d, TB_PAGEUP, pos - page); break;
+        case SB_PAGEDOWN: MoveBy(window, d, TB_PAGEDOWN, pos + page); break;
+        case SB_TOP: MoveBy(window, d, TB_TOP, low); break;
+        case SB_BOTTOM: MoveBy(window, d, TB_BOTTOM, high); break;
+        default: break;
+      }
+      return 0;
+    }
+    case WM_KEYUP:
+      if (ScrollCodeOfKey(static_cast<int>(wParam)) >= 0) NotifyScroll(window, vertical, TB_ENDTRACK, pos);
+      return 0;
+    default: return 0;
+  }
+}
 
 }  // namespace
 
@@ -68,6 +202,16 @@ LRESULT TrackbarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     PaintTrackbarLook(window, dc, low, high, pos, freq);
     EndPaint(window, &ps);
     return 0;
+  }
+  switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP:
+    case WM_CAPTURECHANGED:
+    case WM_KEYDOWN:
+    case WM_KEYUP: return TrackbarInput(window, d.get(), message, wParam, lParam);
+    default: break;
   }
   int before[3] = {}, after[3] = {};
   PositionOf(window, &before[0], &before[1], &before[2]);

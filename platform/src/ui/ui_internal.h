@@ -278,6 +278,9 @@ int CopyOut(const std::u16string& text, LPWSTR buffer, int size);
 HWND CreateDialogFromTemplate(HINSTANCE instance, const void* dialogTemplate, HWND parent, DLGPROC proc, LPARAM param,
                               int templateId, bool forceChild);
 const void* FindDialogTemplate(HINSTANCE instance, LPCWSTR name);
+// The client size in pixels a dialog made from the template has (its dialog units in its font's
+// base units); false when the template cannot be read.
+bool DialogTemplateSize(const void* dialogTemplate, SIZE& size);
 INT_PTR RunModalLoop(HWND dialog);
 bool IsDialogWindow(HWND window);
 // A push button (BS_PUSHBUTTON or BS_DEFPUSHBUTTON) of the Button class.
@@ -287,6 +290,10 @@ DialogData* DialogLocked(HWND window);
 // The sheet: handles a test driver's button press on the sheet's thread.
 bool SheetPress(HWND sheet, int button);
 bool IsSheet(HWND window);
+// Ctrl+Tab and Ctrl+Shift+Tab in a property sheet: the next or the previous page (not in a wizard).
+bool SheetStep(HWND sheet, bool forward);
+// The caption a dialog template gives its dialog.
+std::u16string TemplateCaption(const void* dialogTemplate);
 // A sheet's state for the test driver.
 HWND SheetCurrentPage(HWND sheet);
 int SheetCurrentIndex(HWND sheet);
@@ -311,6 +318,10 @@ DcState DcStateOf(HDC dc);
 HBITMAP LoadBitmapResource(HINSTANCE instance, LPCWSTR name);
 HICON MakeIcon(HINSTANCE instance, LPCWSTR name, int cx, int cy, bool cursor);
 HMENU MakeSystemMenu();
+
+// A step of an up-down control as the person makes it: the position moves (wrapping with
+// UDS_WRAP), a UDS_SETBUDDYINT buddy shows it, the parent gets SB_THUMBPOSITION.
+void StepUpDownBy(HWND updown, int steps);
 
 // Files dropped on a window.
 HDROP MakeDrop(const std::vector<std::u16string>& paths, POINT point);

@@ -56,7 +56,8 @@ std::vector<BYTE> CommonPageTemplate() {
   t.Dword(0);                                   // extended style
   t.Dword(WS_CHILD | WS_CAPTION | DS_SETFONT);  // style
   t.Word(static_cast<WORD>(std::size(items)));
-  t.Word(0), t.Word(0), t.Word(252), t.Word(218);  // x, y, cx, cy
+  // Wide enough for the drivers' banners across its top (559 pixels at 96 dpi).
+  t.Word(0), t.Word(0), t.Word(320), t.Word(218);  // x, y, cx, cy
   t.Word(0);                                       // no menu
   t.Word(0);                                       // default class
   t.Text(u"Paper/Quality");

@@ -1,12 +1,14 @@
 // The layout check and the gallery (see layout.h).
 #include "testkit/layout.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
 #include "platform/host.h"
+#include "platform/registry.h"
 #include "platform/uitest.h"
 
 namespace kq::testkit {
@@ -106,17 +108,31 @@ std::vector<std::string> LayoutProblems(HWND dialog) {
   std::vector<std::string> out;
   RECT client{};
   if (!GetClientRect(dialog, &client)) return {"not a window"};
+  // A window that scrolls its controls holds them over the whole of its scroll range.
+  RECT room = client;
+  for (int bar : {SB_HORZ, SB_VERT}) {
+    if (!(GetWindowLongW(dialog, GWL_STYLE) & (bar == SB_VERT ? WS_VSCROLL : WS_HSCROLL))) continue;
+    const SCROLLINFO si = ut::ScrollInfo(dialog, bar);
+    LONG& low = bar == SB_VERT ? room.top : room.left;
+    LONG& high = bar == SB_VERT ? room.bottom : room.right;
+    low -= si.nPos;
+    high = std::max<LONG>(high, si.nMax - si.nPos + 1);
+  }
   for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
     // The control's window rectangle in the dialog's client coordinates.
     RECT w = ut::WindowRect(c);
     POINT corner{w.left, w.top};
     ScreenToClient(dialog, &corner);
     const RECT r{corner.x, corner.y, corner.x + (w.right - w.left), corner.y + (w.bottom - w.top)};
-    if (r.left < 0 || r.top < 0 || r.right > client.right || r.bottom > client.bottom)
+    if (r.left < room.left || r.top < room.top || r.right > room.right || r.bottom > room.bottom)
       out.push_back(Name(c) + ": at " + std::to_string(r.left) + "," + std::to_string(r.top) + " to " +
                     std::to_string(r.right) + "," + std::to_string(r.bottom) + ", outside the dialog's " +
                     std::to_string(client.right) + " x " + std::to_string(client.bottom));
     CheckText(c, out);
+    // A page of a sheet, a group of controls in a window of their own: held to the same check
+    // while shown (a sheet's other pages wait hidden with the texts of their last showing).
+    if (GetWindow(c, GW_CHILD) && (GetWindowLongW(c, GWL_STYLE) & WS_VISIBLE))
+      for (std::string& p : LayoutProblems(c)) out.push_back(std::move(p));
   }
   return out;
 }
@@ -157,6 +173,54 @@ std::vector<std::string> TemplateProblems(HMODULE module, std::string_view modul
   return out;
 }
 
+std::vector<std::pair<UINT, std::u16string>> StringTable(HMODULE module, LANGID language) {
+  std::vector<std::pair<UINT, std::u16string>> out;
+  for (const auto& res : kq::loader::ResourcesOf(module, RT_STRING)) {
+    if (res.language != language || !res.id) continue;
+    HRSRC found = FindResourceExW(module, RT_STRING, MAKEINTRESOURCEW(res.id), language);
+    const auto* p = found ? static_cast<const BYTE*>(LockResource(LoadResource(module, found))) : nullptr;
+    const std::size_t size = found ? SizeofResource(module, found) : 0;
+    // A block of 16 strings, each a 16-bit count and that many UTF-16 units.
+    std::size_t at = 0;
+    for (UINT i = 0; i < 16 && p && at + 2 <= size; ++i) {
+      const std::size_t n = static_cast<std::size_t>(p[at] | (p[at + 1] << 8));
+      at += 2;
+      std::u16string text;
+      for (std::size_t k = 0; k < n && at + 2 <= size; ++k, at += 2)
+        text += static_cast<char16_t>(p[at] | (p[at + 1] << 8));
+      if (!text.empty()) out.emplace_back((res.id - 1) * 16 + i, text);
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> MessagesToGallery(const std::vector<std::pair<UINT, std::u16string>>& texts,
+                                           std::u16string_view caption, std::string_view module, LANGID language) {
+  std::vector<std::string> out;
+  for (const auto& [id, text] : texts) {
+    kq::ui::MessageBoxCall box;
+    box.caption = std::u16string(caption);
+    box.text = text;
+    box.type = MB_OK | MB_ICONEXCLAMATION;
+    const std::u16string missing = kq::ui::MissingCharacters(nullptr, text);
+    if (!missing.empty())
+      out.push_back("message-" + std::to_string(id) + " " + LanguageTag(language) + ": characters no face has: \"" +
+                    Narrow(missing) + "\"");
+    AddToGallery(ut::PictureOfMessageBox(box), module, language, "message-" + std::to_string(id));
+  }
+  return out;
+}
+
+void SetToolsLanguage(LANGID language) {
+  HKEY key = nullptr;
+  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Veltrin\\KQV-6 PT Tools", 0, nullptr, 0,
+                      KEY_WRITE | KEY_WOW64_32KEY, nullptr, &key, nullptr) != ERROR_SUCCESS)
+    return;
+  const DWORD primary = language & 0x3FF;
+  RegSetValueExW(key, u"SetupLangID", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&primary), 4);
+  RegCloseKey(key);
+}
+
 std::string LanguageTag(LANGID language) {
   switch (language) {
     case 0: return "neutral";
@@ -175,10 +239,36 @@ std::string LanguageTag(LANGID language) {
   }
 }
 
+std::vector<std::string> ShownProblems(HWND window, std::string_view module, LANGID language, std::string_view name) {
+  std::vector<std::string> out;
+  for (const std::string& p : LayoutProblems(window))
+    out.push_back(std::string(name) + " " + LanguageTag(language) + ": " + p);
+  AddToGallery(window, module, language, name);
+  return out;
+}
+
+std::vector<std::string> BoxesToGallery(std::string_view module, LANGID language, int first) {
+  std::vector<std::string> out;
+  for (const auto& box : kq::ui::MessageBoxLog()) {
+    const std::u16string missing = kq::ui::MissingCharacters(nullptr, box.caption + box.text);
+    if (!missing.empty())
+      out.push_back(Narrow(box.caption) + " " + LanguageTag(language) + ": characters no face has: \"" +
+                    Narrow(missing) + "\"");
+    AddToGallery(ut::PictureOfMessageBox(box), module, language, "box-" + std::to_string(first++));
+  }
+  kq::ui::ClearMessageBoxLog();
+  return out;
+}
+
 bool AddToGallery(HWND window, std::string_view module, LANGID language, std::string_view name) {
   const char* folder = std::getenv("KQ_PICTURES");
   if (!folder || !*folder) return true;
-  const ut::Picture p = ut::TakePicture(window);
+  return AddToGallery(ut::TakePicture(window), module, language, name);
+}
+
+bool AddToGallery(const ut::Picture& p, std::string_view module, LANGID language, std::string_view name) {
+  const char* folder = std::getenv("KQ_PICTURES");
+  if (!folder || !*folder) return true;
   const std::u16string temp = u"C:\\Temp\\gallery.png";
   if (!ut::SavePicture(p, temp)) return false;
   std::filesystem::path to = std::filesystem::path(folder) / std::string(module) / LanguageTag(language);

@@ -96,6 +96,12 @@ std::vector<std::string> InheritedEnvironment() {
   return env;
 }
 
+// Windows of the programs come and go while the test looks at them (a chooser closed between
+// listing the windows and reading one's title): a request about a window that is gone fails
+// quietly, as the calls' own results say, instead of ending the test process as Xlib's default
+// handler would.
+int IgnoreGoneWindows(Display*, XErrorEvent*) { return 0; }
+
 }  // namespace
 
 struct Screen::X {
@@ -209,6 +215,7 @@ Screen::Screen(int width, int height) : x_(std::make_unique<X>()), width_(width)
     return;
   }
   display_ = ":" + number;
+  XSetErrorHandler(IgnoreGoneWindows);
   x_->dpy = XOpenDisplay(display_.c_str());
   if (!x_->dpy) {
     error_ = "cannot connect to Xvfb at " + display_;

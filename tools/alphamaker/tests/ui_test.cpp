@@ -12,6 +12,7 @@
 #include "platform/uigdi.h"
 #include "platform/uitest.h"
 #include "testkit/hostroot.h"
+#include "testkit/layout.h"
 #include "testkit/manifest.h"
 #include "testkit/pngfile.h"
 
@@ -54,6 +55,24 @@ TEST_F(Window, TheWindowSpeaksTheChosenLanguage) {
   EXPECT_EQ(menu.back().id, 16u);
   EXPECT_EQ(menu.back().text, u"Veltrin KQ Transparency のバージョン情報(&A)...");
   EXPECT_NE(ut::ExStyle(main_) & WS_EX_ACCEPTFILES, 0u);
+}
+
+// The window and its About box in every language: the controls and their texts inside, and each
+// in the gallery.
+TEST_F(Window, EveryLanguageKeepsItsTextsInside) {
+  for (LANGID language : kq::testkit::kUiLanguages) {
+    SCOPED_TRACE(language);
+    Open(language);
+    std::vector<std::string> faults = kq::testkit::ShownProblems(main_, "alphamaker", language, "window");
+    EXPECT_TRUE(ut::ChooseSystemMenu(main_, 16));
+    HWND about = ut::FindDialog(100);
+    ASSERT_NE(about, nullptr);
+    for (std::string& f : kq::testkit::ShownProblems(about, "alphamaker", language, "about")) faults.push_back(f);
+    EXPECT_TRUE(ut::Click(about, IDOK));
+    ut::Close(main_);
+    ui_.join();
+    for (const std::string& fault : faults) ADD_FAILURE() << fault;
+  }
 }
 
 TEST_F(Window, DroppedImagesAreConvertedBesideThemselves) {

@@ -54,13 +54,16 @@ TEST(DesktopViewer, OpensAPrintedFileChosenInTheChooserAndSwitchesItsPreviewToTh
   const kq::testkit::ScreenRect white = boxes[0];
 
   screen.Click(place.x + white.CenterX(), place.y + white.CenterY());
-  // The preview above the check boxes changes to the white layer, and the box is checked.
+  // The preview above the check boxes changes to the white layer, and the box shows its check
+  // (drawn one after the other: waited for until both show).
   const kq::testkit::ScreenRect preview{0, 0, place.width, white.y - 20};
+  auto switched = [&](const kq::testkit::PngPicture& now) {
+    return kq::testkit::CountDifferent(before, now, preview) >= 500 &&
+           kq::testkit::CountDifferent(before, now, white) > 10;
+  };
   kq::testkit::PngPicture after = before;
-  while (after.width > 0 && kq::testkit::CountDifferent(before, after, preview) < 500)
-    after = screen.WaitChange(place, after);
-  ASSERT_GT(after.width, 0) << "the preview did not change";
-  EXPECT_GT(kq::testkit::CountDifferent(before, after, white), 10) << "the box shows no check";
+  while (after.width > 0 && !switched(after)) after = screen.WaitChange(place, after);
+  ASSERT_GT(after.width, 0) << "the preview did not change, or the box shows no check";
   screen.SaveScreenshot("viewer-white-layer");
 }
 

@@ -13,6 +13,7 @@
 #include "platform/uitest.h"
 #include "printer_fixture.h"
 #include "resource.h"
+#include "testkit/layout.h"
 
 namespace flashkit_test {
 namespace {
@@ -157,6 +158,52 @@ TEST_F(Wizard, DemonstrationRunFromTheFileToSuccess) {
   ASSERT_TRUE(ut::PressFinish(sheet_));
   ui_.join();
   EXPECT_EQ(result_, ID_WIZFINISH);
+}
+
+// Every page of the demonstration run, the About box and the messages of a refused file, in every
+// language: the controls and their texts inside, and each in the gallery.
+TEST_F(Wizard, EveryLanguageKeepsItsTextsInsideOnEveryPage) {
+  for (LANGID language : kq::testkit::kUiLanguages) {
+    SCOPED_TRACE(language);
+    hosthelpers::SetAppLanguage(language);
+    kq::ui::ClearMessageBoxLog();
+    Run(1);
+    std::vector<std::string> faults;
+    auto look = [&](const char* name) {
+      for (std::string& f : kq::testkit::ShownProblems(sheet_, "flashkit", language, name)) faults.push_back(f);
+    };
+    look("1-file");
+    ASSERT_TRUE(ut::ChooseSystemMenu(sheet_, 16));
+    const HWND about = ut::FindDialog(IDD_ABOUTBOX);
+    ASSERT_NE(about, nullptr);
+    for (std::string& f : kq::testkit::ShownProblems(about, "flashkit", language, "about")) faults.push_back(f);
+    ASSERT_TRUE(ut::PressEnter(about));
+    ASSERT_TRUE(ut::Paste(ut::Control(sheet_, IDC_FILE_PATH), u"C:\\Firmware\\missing.vwf"));
+    ASSERT_TRUE(ut::PressNext(sheet_));
+    for (std::string& f : kq::testkit::BoxesToGallery("flashkit", language)) faults.push_back(f);
+    ASSERT_TRUE(ut::Paste(ut::Control(sheet_, IDC_FILE_PATH), kFilePath));
+    ASSERT_TRUE(ut::PressNext(sheet_));
+    ASSERT_EQ(Page(), IDD_FIRST);
+    look("2-first");
+    ASSERT_TRUE(ut::PressNext(sheet_));
+    ASSERT_EQ(Page(), IDD_SELECT_PRINTER);
+    look("3-printer");
+    ASSERT_TRUE(ut::PressNext(sheet_));
+    ASSERT_EQ(Page(), IDD_ONE_TIME);
+    Defer();
+    look("4-parts");
+    ASSERT_TRUE(ut::PressNext(sheet_));
+    ASSERT_EQ(Page(), IDD_UPDATING);
+    look("5-updating");
+    ASSERT_TRUE(ut::Click(sheet_, IDC_CONFIRM));
+    ASSERT_TRUE(ut::PressNext(sheet_));
+    ASSERT_EQ(Page(), IDD_FINISH);
+    Defer();
+    look("6-finish");
+    ASSERT_TRUE(ut::PressFinish(sheet_));
+    ui_.join();
+    for (const std::string& fault : faults) ADD_FAILURE() << fault;
+  }
 }
 
 TEST_F(Wizard, AFileThatIsNoUpdateFileKeepsTheFilePage) {

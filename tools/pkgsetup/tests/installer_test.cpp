@@ -16,6 +16,7 @@
 #include "platform/uitest.h"
 #include "platform/unidrv.h"
 #include "testkit/hostroot.h"
+#include "testkit/layout.h"
 #include "testkit/manifest.h"
 
 namespace {
@@ -197,6 +198,18 @@ TEST_F(Installer, TheLanguageComesFromTheCommandLine) {
       boxes[0].text,
       u"Failed to install KQV-6 Polytint PLVM Printer Driver.  (-4)  \n\nPlease install from the start once again.");
   EXPECT_EQ(boxes[0].caption, u"pkgsetup - Error");
+}
+
+// The installer's final message in every language as the box a user sees; each in the gallery.
+TEST_F(Installer, EveryLanguagesFailureMessageShowsInItsLetters) {
+  fs::remove(root.path() / "Setup/KQV-6PT.inf");
+  for (LANGID language : kq::testkit::kUiLanguages) {
+    SCOPED_TRACE(language);
+    kq::ui::ClearMessageBoxLog();
+    EXPECT_EQ(Run(language), 1u);
+    EXPECT_EQ(kq::ui::MessageBoxLog().size(), 1u);
+    for (const std::string& fault : kq::testkit::BoxesToGallery("pkgsetup", language)) ADD_FAILURE() << fault;
+  }
 }
 
 TEST_F(Installer, TheApplicationTakesTheLanguageFromItsCommandLineAndKeepsTheExitCode) {

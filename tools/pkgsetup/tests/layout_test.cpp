@@ -11,7 +11,7 @@ namespace {
 
 TEST(Layout, EveryDialogTemplateInEveryLanguageKeepsItsControlsAndTextsInside) {
   kq::testkit::TempHostRoot root;
-  EXPECT_EQ(kq::testkit::TemplateProblems(nullptr, "pkgsetup"), std::vector<std::string>{});
+  for (const std::string& fault : kq::testkit::TemplateProblems(nullptr, "pkgsetup")) ADD_FAILURE() << fault;
 }
 
 }  // namespace

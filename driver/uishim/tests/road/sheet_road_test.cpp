@@ -16,6 +16,7 @@
 #include "platform/unidrv.h"
 #include "testkit/driver_install.h"
 #include "testkit/hostroot.h"
+#include "testkit/layout.h"
 
 namespace {
 
@@ -87,6 +88,35 @@ TEST_F(DriverSheet, OpensOnTheMainSettingPageWithTheDefaults) {
   EXPECT_EQ(ut::Text(ut::Control(sheet_, 1056)), u"x 1");
   EXPECT_EQ(ut::Text(ut::Control(sheet_, 1059)), u"400 %");
   EXPECT_TRUE(ut::Checked(ut::Control(sheet_, 1096)));
+}
+
+// The Main Setting page and the common page in every language the plug-in speaks: the controls
+// and their texts inside, and each in the gallery.
+TEST(DriverSheetLanguages, EveryLanguageKeepsTheMainSettingPagesTextsInside) {
+  kq::testkit::TempHostRoot root;
+  std::string error;
+  ASSERT_TRUE(kq::testkit::InstallDriver(KQ_MODULE_DIR, &error)) << error;
+  kq::clock::SetManual();
+  for (LANGID language : kq::testkit::kUiLanguages) {
+    SCOPED_TRACE(language);
+    kq::testkit::SetToolsLanguage(language);
+    PropertySheetSession session;
+    kq::unidrv::SheetScript script;
+    script.queue = kq::testkit::kDriverQueueName;
+    ASSERT_EQ(session.Open({kUiPlugin, kUiClass}, script), S_OK);
+    std::thread ui = kq::kernel::StartThread([&session] { session.Run(nullptr); });
+    HWND sheet = ut::FindWindowByCaption(u"OEM UI Page");
+    ASSERT_NE(sheet, nullptr);
+    kq::clock::Advance(100);
+    ut::Settle();
+    std::vector<std::string> faults = kq::testkit::ShownProblems(sheet, "uishim", language, "main-setting");
+    EXPECT_TRUE(ut::RunOnWindowThread(sheet, [sheet] { SendMessageW(sheet, PSM_SETCURSEL, 0, 0); }));
+    for (std::string& f : kq::testkit::ShownProblems(sheet, "uishim", language, "common")) faults.push_back(f);
+    EXPECT_TRUE(ut::PressCancel(sheet));
+    ui.join();
+    for (const std::string& fault : faults) ADD_FAILURE() << fault;
+  }
+  kq::clock::SetReal();
 }
 
 TEST_F(DriverSheet, TheCommonPageCarriesTheDriversBanner) {
