@@ -40,22 +40,12 @@ void Compose(const Target& t, HWND window, POINT origin, RECT clip) {
     if (inner.right > inner.left && inner.bottom > inner.top)
       Compose(t, c, POINT{origin.x + r.left, origin.y + r.top}, inner);
   }
-  // The window's own scroll bars over the edges of its area, once it has set them (a combo or
-  // list box's scroll style is its list's, drawn by the list itself).
-  const bool lists = EqualNoCase(w->className, u"ComboBox") || EqualNoCase(w->className, u"ListBox");
-  const bool vertical = !lists && (w->style & WS_VSCROLL) && w->scroll[SB_VERT].cbSize;
-  const bool horizontal = !lists && (w->style & WS_HSCROLL) && w->scroll[SB_HORZ].cbSize;
-  const LONG width = w->rect.right - w->rect.left, height = w->rect.bottom - w->rect.top;
-  if (vertical)
-    DrawScrollBar(t.pixels, t.width,
-                  RECT{origin.x + width - kScrollBarSize, origin.y, origin.x + width,
-                       origin.y + height - (horizontal ? kScrollBarSize : 0)},
-                  clip, w->scroll[SB_VERT], true);
-  if (horizontal)
-    DrawScrollBar(t.pixels, t.width,
-                  RECT{origin.x, origin.y + height - kScrollBarSize, origin.x + width - (vertical ? kScrollBarSize : 0),
-                       origin.y + height},
-                  clip, w->scroll[SB_HORZ], false);
+  // The window's own scroll bars over the edges of its area, as the window system works them.
+  for (const OwnBar& b : OwnBarsLocked(*w)) {
+    const RECT place{origin.x + b.place.left, origin.y + b.place.top, origin.x + b.place.right,
+                     origin.y + b.place.bottom};
+    DrawScrollBar(t.pixels, t.width, place, clip, b.info, b.bar == SB_VERT);
+  }
 }
 
 }  // namespace
