@@ -143,9 +143,11 @@ TEST(DesktopCaredesk, TheWhiteCirculationScheduleGoesToThePrinterChosenInTheList
   screen.MoveMouse(place.x + track.CenterX(), place.y + Bottom(track) + 40);
   screen.MoveMouse(place.x + track.CenterX(), place.y + Bottom(track) + 120);
   screen.Release(place.x + track.CenterX(), place.y + Bottom(track) + 120);
-  now =
-      screen.WaitFor(place, [&](const PngPicture& p) { return kq::testkit::CountDifferent(p, menuTop, menu) > 3000; });
-  ASSERT_GT(now.width, 0) << "the menu did not scroll";
+  // Drawn anew in steps as its contents move: waited for until the radio buttons show again.
+  now = screen.WaitFor(place, [&](const PngPicture& p) {
+    return kq::testkit::CountDifferent(p, menuTop, menu) > 3000 && kq::testkit::FindRadioButtons(p, menu).size() >= 4;
+  });
+  ASSERT_GT(now.width, 0) << "the menu did not scroll to its end";
   screen.SaveScreenshot("caredesk-menu-scrolled");
 
   // At the menu's end its last four procedures show: the white-circulation schedule, the
@@ -163,6 +165,76 @@ TEST(DesktopCaredesk, TheWhiteCirculationScheduleGoesToThePrinterChosenInTheList
   });
   ASSERT_GT(now.width, 0) << "the white-circulation schedule was not chosen";
   screen.SaveScreenshot("caredesk-circulation-chosen");
+
+  // Next: the procedure's first page, whose "set the schedule" is ticked; Next again: the times.
+  const ScreenRect buttonRow{0, place.height - 45, place.width, 45};
+  // A page is there once it differs from the one before and shows its radio buttons.
+  auto nextPage = [&](const char* what, std::size_t radios) {
+    const PngPicture before = now;
+    now = screen.WaitFor(place, [&](const PngPicture& p) {
+      return kq::testkit::CountDifferent(p, before) > 5000 && kq::testkit::FindButtons(p, buttonRow).size() == 3 &&
+             kq::testkit::FindRadioButtons(p, all).size() == radios;
+    });
+    if (now.width > 0) return true;
+    ADD_FAILURE() << what << " did not follow";
+    screen.SaveScreenshot("caredesk-stuck");
+    return false;
+  };
+  screen.Key("Return");
+  ASSERT_TRUE(nextPage("the procedure's first page", 2));  // set the schedule, or cancel it
+  screen.SaveScreenshot("caredesk-circulation-first");
+  screen.Key("Return");
+  ASSERT_TRUE(nextPage("the times page", 8));  // one beside each of the eight boxes
+  screen.SaveScreenshot("caredesk-circulation-times");
+
+  // The first box's radio button (the enhanced circulation) and, right of it, the box itself.
+  std::vector<kq::testkit::RadioButton> beside = kq::testkit::FindRadioButtons(now, all);
+  ASSERT_EQ(beside.size(), 8u) << "the eight boxes' radio buttons do not show";
+  const ScreenRect enhanced = beside.front().place;  // [1], top left
+  int boxX = Bottom(enhanced);                       // the first white pixel right of the button
+  boxX = enhanced.x + enhanced.width;
+  while (boxX < place.width && (now.Rgba(boxX, enhanced.CenterY()) >> 8) != 0xFFFFFF) ++boxX;
+  ASSERT_LT(boxX, place.width) << "no box right of the first radio button";
+  screen.Click(place.x + boxX + 10, place.y + enhanced.CenterY());
+  // Six start times four hours apart, each box left with Tab for the next.
+  const PngPicture empty = now;
+  for (const char* time : {"0000", "0400", "0800", "1200", "1600", "2000"}) {
+    screen.Type(time);
+    screen.Key("Tab");
+  }
+  auto [ex, ey] = at(enhanced);
+  screen.Click(ex, ey);
+  now = screen.WaitFor(place, [&](const PngPicture& p) {
+    const auto buttons = kq::testkit::FindButtons(p, buttonRow);
+    for (const auto& r : kq::testkit::FindRadioButtons(p, enhanced))
+      if (r.checked && buttons.size() == 3 && kq::testkit::ShowsBlackText(p, buttons[1])) return true;
+    return false;
+  });
+  ASSERT_GT(now.width, 0) << "the times or the enhanced circulation did not take, or Next is not offered";
+  EXPECT_GT(kq::testkit::CountDifferent(now, empty), 300) << "the typed times do not show";
+  screen.SaveScreenshot("caredesk-circulation-typed");
+
+  // Next sends the printer's clock and the schedule, and a message box says it is set.
+  screen.Key("Return");
+  ASSERT_TRUE(screen
+                  .WaitFor(ScreenRect{},
+                           [&](const PngPicture&) {
+                             const auto titles = screen.Titles();
+                             return std::count(titles.begin(), titles.end(), std::string(kSheet)) == 2;
+                           })
+                  .width > 0)
+      << "no message box followed the schedule";
+  screen.SaveScreenshot("caredesk-circulation-sent");
+  const std::vector<std::uint8_t> schedule = {0x06, 0, 0,    0,      // six starts
+                                              0x02, 0, 0x00, 0x00,   // 00:00, the enhanced circulation
+                                              0x01, 0, 0x04, 0x00,   // 04:00
+                                              0x01, 0, 0x08, 0x00,   // 08:00
+                                              0x01, 0, 0x0C, 0x00,   // 12:00
+                                              0x01, 0, 0x10, 0x00,   // 16:00
+                                              0x01, 0, 0x14, 0x00};  // 20:00
+  EXPECT_EQ(second.Schedules(), std::vector<kq::testkit::wire::Bytes>{schedule});
+  EXPECT_TRUE(first.Schedules().empty()) << "the printer not chosen got a schedule";
+  screen.Key("Return");  // the box's OK
 }
 
 }  // namespace
