@@ -191,8 +191,7 @@ TEST(DesktopCaredesk, TheWhiteCirculationScheduleGoesToThePrinterChosenInTheList
   std::vector<kq::testkit::RadioButton> beside = kq::testkit::FindRadioButtons(now, all);
   ASSERT_EQ(beside.size(), 8u) << "the eight boxes' radio buttons do not show";
   const ScreenRect enhanced = beside.front().place;  // [1], top left
-  int boxX = Bottom(enhanced);                       // the first white pixel right of the button
-  boxX = enhanced.x + enhanced.width;
+  int boxX = enhanced.x + enhanced.width;            // the first white pixel right of the button
   while (boxX < place.width && (now.Rgba(boxX, enhanced.CenterY()) >> 8) != 0xFFFFFF) ++boxX;
   ASSERT_LT(boxX, place.width) << "no box right of the first radio button";
   screen.Click(place.x + boxX + 10, place.y + enhanced.CenterY());
@@ -234,7 +233,15 @@ TEST(DesktopCaredesk, TheWhiteCirculationScheduleGoesToThePrinterChosenInTheList
                                               0x01, 0, 0x14, 0x00};  // 20:00
   EXPECT_EQ(second.Schedules(), std::vector<kq::testkit::wire::Bytes>{schedule});
   EXPECT_TRUE(first.Schedules().empty()) << "the printer not chosen got a schedule";
-  screen.Key("Return");  // the box's OK
+
+  // The box's OK returns to the main page: the procedure menu with its scroll bar again.
+  screen.Key("Return");
+  now = screen.WaitFor(place, [&](const PngPicture& p) {
+    return FindTrack(p, {0, Bottom(box), place.width, place.height - Bottom(box)}).width > 0 &&
+           kq::testkit::FindRadioButtons(p, menu).size() >= 4;
+  });
+  EXPECT_GT(now.width, 0) << "the main page did not come back after the box's OK";
+  screen.SaveScreenshot("caredesk-main-again");
 }
 
 }  // namespace
