@@ -205,6 +205,8 @@ void EdEngine::FastPlane(Record& r, const uint16_t* in, uint8_t* out, const Reco
   // neighbours are read from the line (the rows above are not written in this row, and the error
   // two steps back was stored long before it is read).
   int l1 = cursor[-3 * kDir];
+  int l2 = cursor[-6 * kDir];
+  int behind = cursor[kAbove - 3 * kDir], above = cursor[kAbove];
   // The byte being built; only its low eight bits are kept (right to left they are the top ones
   // once a byte's steps are done).
   unsigned acc = r.acc;
@@ -215,7 +217,10 @@ void EdEngine::FastPlane(Record& r, const uint16_t* in, uint8_t* out, const Reco
     // y = 8 x working value + the 16-bit filter sum: y / 8 (floored) is the error, and y stands
     // against a threshold times eight as the error against the threshold. The sample's part
     // and the neighbours other than the last error are added before that error is known.
-    const int rest = 2 * c[kAbove] + c[kAbove - 3] + c[kAbove + 3] + c[kAbove2] + c[-6 * kDir];
+    const int ahead = c[kAbove + 3 * kDir];
+    const int rest = 2 * above + behind + ahead + c[kAbove2] + l2;
+    behind = above;
+    above = ahead;
     int y = 8 * v + rest + 2 * l1;
     // A filter sum outside 16 bits wraps: rare, and then the error itself is made eight-fold.
     if (static_cast<unsigned>(rest + 2 * l1 + 32768) > 65535u) [[unlikely]]
@@ -238,7 +243,7 @@ void EdEngine::FastPlane(Record& r, const uint16_t* in, uint8_t* out, const Reco
       stored = std::min<int>(static_cast<int16_t>(e - o), v);
       dots = static_cast<unsigned>(o) >> 16;
     } else {
-      stored = Pick(y >= pos.z, static_cast<int16_t>(e + 1 - nLimit), e + 1);
+      stored = static_cast<int16_t>(Pick(y >= pos.z, e + 1 - nLimit, e + 1));
       dots = 0;
     }
     if constexpr (kTwoBit)
@@ -246,7 +251,8 @@ void EdEngine::FastPlane(Record& r, const uint16_t* in, uint8_t* out, const Reco
     else
       acc = kRtl ? (acc >> 1) + 128 * dots : acc * 2 + dots;
     *c = static_cast<int16_t>(stored);
-    l1 = static_cast<int16_t>(stored);
+    l2 = l1;
+    l1 = stored;
   };
   // `count` samples from sample x on, in the row's direction.
   auto samples = [&](int x, int count) __attribute__((always_inline)) {
