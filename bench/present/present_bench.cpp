@@ -84,5 +84,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  // The display goes before the X server that the screen's end stops.
+  kq::ui::CloseDisplay();
   return 0;
 }

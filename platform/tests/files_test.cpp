@@ -137,3 +137,84 @@ TEST_F(Files, CopyAndDelete) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string HostBytes(const kq::testkit::TempHostRoot& root, const char* relative) {
+  std::string out;
+  if (std::FILE* f = std::fopen((root.path() / relative).c_str(), "rb")) {
+    char block[4096];
+    for (std::size_t n; (n = std::fread(block, 1, sizeof block, f)) > 0;) out.append(block, n);
+    std::fclose(f);
+  }
+  return out;
+}
+
+// A handle that no other handle may read beside keeps small writes and reads ahead: whatever it
+// does, every view of the file through the handle, and every handle after it, sees the bytes
+// in the order they were written.
+TEST_F(Files, AHandleOfItsOwnGivesEveryViewOfTheFileTheBytesItWrote) {
+  std::string expected;
+  HANDLE h = Open(u"C:\\Temp\\rows.tmp", GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  for (int row = 0; row < 3000; ++row) {  // rows of 37 bytes, far more than one block
+    std::string bytes(37, static_cast<char>('a' + row % 26));
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(h, bytes.data(), 37, &written, nullptr));
+    ASSERT_EQ(written, 37u);
+    expected += bytes;
+    if (row == 10) {
+      EXPECT_EQ(GetFileSize(h, nullptr), 11u * 37) << "the size counts what the handle holds";
+    }
+  }
+  EXPECT_EQ(GetFileSize(h, nullptr), expected.size());
+  EXPECT_EQ(SetFilePointer(h, 0, nullptr, FILE_CURRENT), expected.size());
+
+  // Read back in small pieces: the position is where the reader is, not where it read ahead.
+  ASSERT_EQ(SetFilePointer(h, 100, nullptr, FILE_BEGIN), 100u);
+  char piece[10];
+  DWORD got = 0;
+  ASSERT_TRUE(ReadFile(h, piece, sizeof piece, &got, nullptr));
+  EXPECT_EQ(std::string(piece, got), expected.substr(100, 10));
+  EXPECT_EQ(SetFilePointer(h, 0, nullptr, FILE_CURRENT), 110u);
+  // A write after a read lands where the reader stood.
+  DWORD written = 0;
+  ASSERT_TRUE(WriteFile(h, "XYZ", 3, &written, nullptr));
+  expected.replace(110, 3, "XYZ");
+  ASSERT_TRUE(ReadFile(h, piece, sizeof piece, &got, nullptr));
+  EXPECT_EQ(std::string(piece, got), expected.substr(113, 10));
+  ASSERT_TRUE(CloseHandle(h));
+  EXPECT_EQ(HostBytes(root_, "Temp/rows.tmp"), expected) << "the close hands over everything";
+
+  // Read to its end through a new handle of its own, in pieces that do not divide it.
+  HANDLE r = Open(u"C:\\Temp\\rows.tmp", GENERIC_READ, 0, OPEN_EXISTING);
+  ASSERT_NE(r, INVALID_HANDLE_VALUE);
+  std::string back;
+  char block[1000];
+  do {
+    ASSERT_TRUE(ReadFile(r, block, sizeof block, &got, nullptr));
+    back.append(block, got);
+  } while (got == sizeof block);
+  EXPECT_EQ(back, expected);
+  CloseHandle(r);
+}
+
+TEST_F(Files, AHandleThatSharesReadingWritesThroughAtOnce) {
+  HANDLE w = Open(u"C:\\Temp\\shared.txt", GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS);
+  ASSERT_NE(w, INVALID_HANDLE_VALUE);
+  HANDLE r = Open(u"C:\\Temp\\shared.txt", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+  ASSERT_NE(r, INVALID_HANDLE_VALUE);
+  DWORD n = 0;
+  ASSERT_TRUE(WriteFile(w, "first", 5, &n, nullptr));
+  EXPECT_EQ(HostBytes(root_, "Temp/shared.txt"), "first");
+  char got[16] = {};
+  ASSERT_TRUE(ReadFile(r, got, sizeof got, &n, nullptr));
+  EXPECT_EQ(std::string(got, n), "first");
+  ASSERT_TRUE(WriteFile(w, " second", 7, &n, nullptr));
+  ASSERT_TRUE(ReadFile(r, got, sizeof got, &n, nullptr));
+  EXPECT_EQ(std::string(got, n), " second") << "a reader that shares writing reads no stale block";
+  CloseHandle(r);
+  CloseHandle(w);
+}
+
+}  // namespace

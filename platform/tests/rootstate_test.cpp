@@ -222,6 +222,39 @@ TEST_F(Store, ManyChangesInARowAppendToTheJournalAndRewriteTheDocumentRarely) {
   EXPECT_EQ(json::parse(Slurp(file_))["count"], 300);
 }
 
+TEST_F(Store, EveryKindOfChangeReadsBackFromTheJournalAsItWasMade) {
+  struct Case {
+    const char* name;
+    json from, to;
+  } cases[] = {
+      {"a member changed deep down", {{"a", {{"b", {{"c", 1}, {"d", 2}}}}}}, {{"a", {{"b", {{"c", 1}, {"d", 3}}}}}}},
+      {"members removed and added", {{"x", 1}, {"y", 2}}, {{"y", 2}, {"z", {1, 2}}}},
+      {"a list grown", {{"l", {1, 2}}}, {{"l", {1, 2, 3, {{"k", "v"}}}}}},
+      {"a list shrunk from the middle", {{"l", {1, 2, 3, 4, 5}}}, {{"l", {1, 3, 5}}}},
+      {"a list emptied", {{"l", {1, 2, 3}}}, {{"l", json::array()}}},
+      {"names with / and ~", {{"a/b", {{"~c", 1}}}}, {{"a/b", {{"~c", 2}, {"d/~", 3}}}}},
+      {"a member of another kind", {{"m", {1, 2}}, {"n", "x"}}, {{"m", {{"k", 1}}}, {"n", nullptr}}},
+      {"texts that are not UTF-8 in memory", {{"t", "a"}}, {{"t", "b\xff"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const json* state : {&c.from, &c.to}) {
+      ASSERT_EQ(store_.Update([&](json& doc) {
+        doc = *state;
+        doc["count"] = 1;  // the document's shape stays what the store's check wants
+        return true;
+      }),
+                rs::Outcome::kWritten);
+    }
+    json expected = c.to;
+    expected["count"] = 1;
+    if (expected.contains("t")) expected["t"] = "b\xef\xbf\xbd";  // stored with the replacement character
+    auto l = rs::Inspect<json>(file_, &CheckCount);
+    ASSERT_EQ(l.damage, "");
+    EXPECT_EQ(l.doc, expected);
+  }
+}
+
 TEST_F(Store, AnotherProcessSeesEachChangeAtOnce) {
   ASSERT_TRUE(Set("count", 1));
   ASSERT_EQ(store_.Read().doc->at("count"), 1);  // this process now holds the document
@@ -329,6 +362,9 @@ TEST_F(Store, AWriterKilledAtAnyPointLeavesAWholeStateItHadWritten) {
     acknowledged = step;
     if (Inode(file_) != lastInode) ++folds, lastInode = Inode(file_);
   }
+  RecordProperty("kills", kKills);
+  RecordProperty("steps_written", static_cast<int>(acknowledged));
+  RecordProperty("documents_written_whole", folds);
   EXPECT_GE(acknowledged, static_cast<unsigned>(kKills));
   EXPECT_GT(folds, 10) << "the kills should also meet the document being written whole";
 }

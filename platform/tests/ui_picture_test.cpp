@@ -248,3 +248,32 @@ TEST(UiPicturePlainControls, TreeDatePickerRichEditAndLinkPaintTheirContent) {
 }
 
 }  // namespace
+
+namespace {
+
+// A window's own scroll bar shows over its edge: arrow buttons at its ends, the thumb where the
+// position puts it, the track elsewhere.
+TEST(UiPictureScrollBars, AWindowsOwnScrollBarShowsItsThumbAtItsPosition) {
+  kq::testkit::TempHostRoot root;
+  HWND top = CreateWindowExW(0, u"#32770", u"Scrolling", WS_POPUP | WS_VISIBLE | WS_VSCROLL, 0, 0, 200, 300, nullptr,
+                             nullptr, nullptr, nullptr);
+  ASSERT_NE(top, nullptr);
+  SCROLLINFO si{sizeof si, SIF_ALL, 0, 999, 100, 0, 0};
+  SetScrollInfo(top, SB_VERT, &si, TRUE);
+  const int x = 200 - 9;  // the middle of the 17-pixel bar
+  ut::Picture p = ut::TakePicture(top);
+  EXPECT_EQ(p.At(x, 4), GetSysColor(COLOR_BTNFACE)) << "the up arrow's button";
+  EXPECT_EQ(p.At(x, 296), GetSysColor(COLOR_BTNFACE)) << "the down arrow's button";
+  EXPECT_EQ(p.At(x, 30), GetSysColor(COLOR_BTNFACE)) << "the thumb at the top";
+  EXPECT_EQ(p.At(x, 250), GetSysColor(COLOR_SCROLLBAR)) << "the track below it";
+  EXPECT_NE(p.At(150, 150), GetSysColor(COLOR_SCROLLBAR)) << "the window's own area left of the bar";
+  si.fMask = SIF_POS;
+  si.nPos = 900;
+  SetScrollInfo(top, SB_VERT, &si, TRUE);
+  p = ut::TakePicture(top);
+  EXPECT_EQ(p.At(x, 30), GetSysColor(COLOR_SCROLLBAR)) << "the track where the thumb was";
+  EXPECT_EQ(p.At(x, 270), GetSysColor(COLOR_BTNFACE)) << "the thumb at the bottom";
+  DestroyWindow(top);
+}
+
+}  // namespace

@@ -592,6 +592,23 @@ TEST_F(Dialogs, SeveralPrintersAreOfferedInAList) {
   EXPECT_TRUE(sp::Jobs(u"First").empty());
 }
 
+// The panel's rows lie one under the other: the line after each separator ends above the next.
+TEST_F(Dialogs, ThePanelsRowsDoNotOverlap) {
+  kq::host::SetCommandLine(u"jobpeek.exe " + Write("job.qdv6e", ShirtJob()));
+  HWND d = Start(Args(0));
+  ASSERT_NE(d, nullptr);
+  const std::pair<int, int> pairs[] = {{IDC_PLATEN_LABEL, IDC_METHOD_LABEL},
+                                       {IDC_INK_LABEL, IDC_POLYTINT_LABEL},
+                                       {IDC_COLOURINK_LABEL, IDC_WHITEINK_LABEL}};
+  for (const auto& [upper, lower] : pairs) {
+    SCOPED_TRACE(upper);
+    ASSERT_TRUE(ut::Visible(ut::Control(d, upper)) && ut::Visible(ut::Control(d, lower)));
+    EXPECT_LE(ut::WindowRect(ut::Control(d, upper)).bottom, ut::WindowRect(ut::Control(d, lower)).top);
+  }
+  EXPECT_TRUE(ut::Click(d, IDCANCEL));
+  Finish();
+}
+
 // The main dialog with a job, its details, the printer list, the About box and a message, in
 // every language: the controls and their texts inside, and each in the gallery.
 TEST_F(Dialogs, EveryLanguageKeepsItsTextsInsideInEveryDialog) {

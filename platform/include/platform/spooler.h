@@ -16,6 +16,11 @@
 // printer's address (its RAW port number), a USB port keeps them in the root for its device.
 // The files a port writes never replace an existing file: a name that is taken ("job-1.prn")
 // gives way to the next free one ("job-1 (2).prn", "job-1 (3).prn", ...).
+// The file-output port of the printer family ("KQV6PLVMFPort", or the older "KQV6PTFPort", by
+// its name or its monitor's) gives the job to the user: when the resident messenger runs, the
+// job goes into a temporary print file offered to it for saving (a type-2 message, the call
+// waiting until the messenger has handled it); otherwise it becomes spooler/output/<document>
+// with the family's extension, ".qdv6e" (".qdtr" for a trans file).
 //
 // Access: any user may open a queue for printing (no defaults, or PRINTER_ACCESS_USE); an open
 // that asks for more (PRINTER_ACCESS_ADMINISTER, PRINTER_ALL_ACCESS) succeeds only for the users
@@ -443,12 +448,16 @@ struct JobRecord {
   DWORD status = 0;
   DWORD pages = 0;
   ULONGLONG size = 0;
-  bool inQueue = false;        // still listed by the queue (false once printed or cancelled)
-  std::vector<DWORD> writes;   // sizes of the WritePrinter calls, in order (another process's
-                               // document in progress: up to its last page boundary)
-  std::string delivery;        // what the monitor did: "file", "tcp", "usb", "" (not yet)
-  std::string deliveryTarget;  // the file written (host path), "host:port", or the USB store
-  DWORD deliveryError = 0;     // Win32 or Winsock error of a failed delivery
+  bool inQueue = false;       // still listed by the queue (false once printed or cancelled)
+  std::vector<DWORD> writes;  // sizes of the WritePrinter calls, in order (another process's
+                              // document in progress: up to its last page boundary)
+  // What the monitor did: "file", "tcp", "usb", "messenger" (offered to the resident messenger
+  // for saving), "" (not yet).
+  std::string delivery;
+  // The file written (host path), "host:port", the USB store, or the file the messenger saved
+  // it as (a host path; empty when the user did not save it).
+  std::string deliveryTarget;
+  DWORD deliveryError = 0;  // Win32 or Winsock error of a failed delivery
 };
 
 // Every job of the queue (or of all queues for an empty name), oldest first, the ones that left

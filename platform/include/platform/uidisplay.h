@@ -30,4 +30,10 @@ KQ_PLATFORM_API bool DisplayReady(std::string* reason = nullptr);
 // has taken it (as the thread's message loop would once idle); nothing when headless.
 KQ_PLATFORM_API void FlushDisplay();
 
+// For a program that ends its desktop before itself (a test's or benchmark's own X server): ends
+// the desktop connection first, so that the desktop's end is not taken for a lost connection.
+// The windows leave the desktop; nothing shows there afterwards. Nothing when headless or never
+// connected.
+KQ_PLATFORM_API void CloseDisplay();
+
 }  // namespace kq::ui

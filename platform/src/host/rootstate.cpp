@@ -12,6 +12,7 @@
 #include <mutex>
 #include <random>
 #include <system_error>
+#include <unordered_map>
 
 namespace kq::rootstate {
 namespace {
@@ -147,6 +148,76 @@ void ApplyLines(J& doc, std::string_view text, std::uint64_t& line, std::uint64_
   }
 }
 
+// ---- Changes as JSON patches ----
+
+void AppendEscaped(std::string& path, std::string_view key) {
+  for (char c : key) {
+    if (c == '~')
+      path += "~0";
+    else if (c == '/')
+      path += "~1";
+    else
+      path += c;
+  }
+}
+
+// The patch that turns `from` into `to` (RFC 6902 operations, as patch_inplace applies them).
+// Work in proportion to the two documents, whatever their kind of object: the members of large
+// objects are matched through an index, not a search per member.
+template <class J>
+void Diff(const J& from, const J& to, std::string& path, J& ops) {
+  if (from == to) return;
+  if (from.type() != to.type() || (!from.is_object() && !from.is_array())) {
+    ops.push_back({{"op", "replace"}, {"path", path}, {"value", to}});
+    return;
+  }
+  const std::size_t base = path.size();
+  if (from.is_array()) {
+    const std::size_t common = std::min(from.size(), to.size());
+    for (std::size_t i = 0; i < common; ++i) {
+      path += "/" + std::to_string(i);
+      Diff(from[i], to[i], path, ops);
+      path.resize(base);
+    }
+    for (std::size_t i = from.size(); i-- > common;)  // from the end, so the indices hold
+      ops.push_back({{"op", "remove"}, {"path", path + "/" + std::to_string(i)}});
+    for (std::size_t i = common; i < to.size(); ++i)
+      ops.push_back({{"op", "add"}, {"path", path + "/-"}, {"value", to[i]}});
+    return;
+  }
+  std::unordered_map<std::string_view, const J*> target;
+  target.reserve(to.size());
+  for (auto it = to.begin(); it != to.end(); ++it) target.emplace(it.key(), &it.value());
+  std::unordered_map<std::string_view, bool> source;
+  source.reserve(from.size());
+  for (auto it = from.begin(); it != from.end(); ++it) {
+    source.emplace(it.key(), true);
+    path += "/";
+    AppendEscaped(path, it.key());
+    auto found = target.find(it.key());
+    if (found == target.end())
+      ops.push_back({{"op", "remove"}, {"path", path}});
+    else
+      Diff(it.value(), *found->second, path, ops);
+    path.resize(base);
+  }
+  for (auto it = to.begin(); it != to.end(); ++it) {
+    if (source.count(it.key())) continue;
+    path += "/";
+    AppendEscaped(path, it.key());
+    ops.push_back({{"op", "add"}, {"path", path}, {"value", it.value()}});
+    path.resize(base);
+  }
+}
+
+template <class J>
+J Diff(const J& from, const J& to) {
+  J ops = J::array();
+  std::string path;
+  Diff(from, to, path, ops);
+  return ops;
+}
+
 // ---- Files ----
 
 struct FileId {
@@ -230,11 +301,14 @@ bool WriteDocument(const std::filesystem::path& file, const std::string& text) {
 class FileLock {
  public:
   FileLock(const std::filesystem::path& file, bool exclusive) {
-    std::error_code ec;
-    std::filesystem::create_directories(file.parent_path(), ec);
     auto lockPath = file;
     lockPath += ".lock";
     fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ < 0 && errno == ENOENT) {  // the store's folder is made at its first use
+      std::error_code ec;
+      std::filesystem::create_directories(file.parent_path(), ec);
+      fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    }
     if (fd_ >= 0)
       while (::flock(fd_, exclusive ? LOCK_EX : LOCK_SH) < 0 && errno == EINTR) {
       }
@@ -353,7 +427,8 @@ void Refresh(Entry<J>& e, const FileLock& lock, const std::filesystem::path& fil
     ReadBytes(JournalOf(file), header, 0, e.journalHeader.size());
     if (header == e.journalHeader) {
       ReadBytes(JournalOf(file), tail, e.journalGood, static_cast<std::uint64_t>(journal.size) - e.journalGood);
-      std::shared_ptr<J> doc = e.doc.use_count() == 1 ? std::const_pointer_cast<J>(e.doc) : std::make_shared<J>(*e.doc);
+      // A copy: callers may still hold the document they were given.
+      auto doc = std::make_shared<J>(*e.doc);
       e.doc.reset();
       std::uint64_t good = 0;
       std::string damage;
@@ -457,7 +532,7 @@ Outcome BasicStore<J>::Update(const std::function<bool(J&)>& change, std::string
 
   e.loaded = false;  // until the files are written and identified again
   const auto journalPath = JournalOf(file_);
-  J patch = J::diff(*e.doc, next);
+  J patch = Diff(*e.doc, next);
   if (patch.empty() && e.documentExists) {
     e.loaded = true;
     return Outcome::kWritten;

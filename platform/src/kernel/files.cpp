@@ -2,11 +2,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "../host/wide_text.h"
 #include "kernel_objects.h"
@@ -50,26 +53,54 @@ bool Held(int fd, off_t at) {
   return fl.l_type != F_UNLCK;
 }
 
+// An open file. A handle that denies reading to every other handle keeps its small writes in
+// memory and hands them to the file in blocks, and one that denies writing reads ahead in
+// blocks: no other handle can tell, and a program that writes or reads a file a row at a time
+// pays for the bytes rather than for a system call a row. Everything that looks at the file
+// through the handle (its size, its position, a flush, the close) sees the writes first.
 class FileObject final : public kq::kernel::Stream {
  public:
-  FileObject(int fd, DWORD access) : fd_(fd), access_(access) {}
-  ~FileObject() override { ::close(fd_); }
+  static constexpr std::size_t kBlock = 64 * 1024;
+
+  FileObject(int fd, DWORD access, bool holdWrites, bool readAhead)
+      : fd_(fd), access_(access), holdWrites_(holdWrites), readAhead_(readAhead) {}
+  ~FileObject() override {
+    Flush();  // a failure here has no caller to tell: the bytes a later reader misses show it
+    ::close(fd_);
+  }
   BOOL Read(void* buffer, DWORD toRead, DWORD* read) override {
     if (read) *read = 0;
     if (!(access_ & GENERIC_READ)) {
       SetLastError(ERROR_ACCESS_DENIED);
       return FALSE;
     }
+    std::lock_guard lock(mutex_);
+    if (!Flush()) return FALSE;
+    auto* out = static_cast<char*>(buffer);
     std::size_t done = 0;
     while (done < toRead) {
-      ssize_t n = ::read(fd_, static_cast<char*>(buffer) + done, toRead - done);
+      if (inAt_ < in_.size()) {  // what was read ahead
+        const std::size_t n = std::min<std::size_t>(toRead - done, in_.size() - inAt_);
+        std::memcpy(out + done, in_.data() + inAt_, n);
+        inAt_ += n;
+        done += n;
+        continue;
+      }
+      const bool ahead = readAhead_ && toRead - done < kBlock;
+      if (ahead) in_.resize(kBlock);
+      ssize_t n = ahead ? ::read(fd_, in_.data(), kBlock) : ::read(fd_, out + done, toRead - done);
       if (n < 0 && errno == EINTR) continue;
+      if (ahead) {
+        in_.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+        inAt_ = 0;
+      }
       if (n < 0) {
         SetLastError(ERROR_READ_FAULT);
+        if (read) *read = static_cast<DWORD>(done);
         return FALSE;
       }
       if (n == 0) break;  // the end of the file: a short read, not a failure
-      done += static_cast<std::size_t>(n);
+      if (!ahead) done += static_cast<std::size_t>(n);
     }
     if (read) *read = static_cast<DWORD>(done);
     return TRUE;
@@ -80,25 +111,69 @@ class FileObject final : public kq::kernel::Stream {
       SetLastError(ERROR_ACCESS_DENIED);
       return FALSE;
     }
+    std::lock_guard lock(mutex_);
+    if (!DropReadAhead()) return FALSE;
+    const auto* bytes = static_cast<const char*>(buffer);
+    if (holdWrites_ && toWrite < kBlock) {
+      if (out_.size() + toWrite > kBlock && !Flush()) return FALSE;
+      out_.insert(out_.end(), bytes, bytes + toWrite);
+      if (written) *written = toWrite;
+      return TRUE;
+    }
+    if (!Flush()) return FALSE;
     std::size_t done = 0;
-    while (done < toWrite) {
-      ssize_t n = ::write(fd_, static_cast<const char*>(buffer) + done, toWrite - done);
+    if (!WriteAll(bytes, toWrite, done)) {
+      if (written) *written = static_cast<DWORD>(done);
+      return FALSE;
+    }
+    if (written) *written = toWrite;
+    return TRUE;
+  }
+  // The descriptor with the handle's own view of the file put into it: the writes held handed
+  // over and the bytes read ahead given back. False (the last error set) when a write failed.
+  bool Settle(int& fd) {
+    std::lock_guard lock(mutex_);
+    fd = fd_;
+    return Flush() && DropReadAhead();
+  }
+
+ private:
+  bool WriteAll(const char* bytes, std::size_t size, std::size_t& done) {
+    while (done < size) {
+      ssize_t n = ::write(fd_, bytes + done, size - done);
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        SetLastError(errno == ENOSPC ? ERROR_WRITE_FAULT : ERROR_WRITE_FAULT);
-        if (written) *written = static_cast<DWORD>(done);
-        return FALSE;
+      if (n <= 0) {
+        SetLastError(ERROR_WRITE_FAULT);
+        return false;
       }
       done += static_cast<std::size_t>(n);
     }
-    if (written) *written = static_cast<DWORD>(done);
-    return TRUE;
+    return true;
   }
-  int fd() const { return fd_; }
+  bool Flush() {
+    if (out_.empty()) return true;
+    std::size_t done = 0;
+    const bool ok = WriteAll(out_.data(), out_.size(), done);
+    out_.clear();
+    return ok;
+  }
+  bool DropReadAhead() {
+    const std::size_t unread = in_.size() - inAt_;
+    in_.clear();
+    inAt_ = 0;
+    if (unread == 0 || ::lseek(fd_, -static_cast<off_t>(unread), SEEK_CUR) >= 0) return true;
+    SetLastError(ERROR_READ_FAULT);
+    return false;
+  }
 
- private:
   int fd_;
   DWORD access_;
+  bool holdWrites_;  // no other handle may read the file while this one is open
+  bool readAhead_;   // no other handle may write it
+  std::mutex mutex_;
+  std::vector<char> out_;  // written through the handle, not yet handed to the file
+  std::vector<char> in_;   // read ahead from the file; inAt_ bytes of it given out
+  std::size_t inAt_ = 0;
 };
 
 using kq::host::detail::FromAnsi;
@@ -185,7 +260,9 @@ HANDLE Open(const std::u16string& name, DWORD access, DWORD share, DWORD disposi
     SetLastError(ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;
   }
-  HANDLE h = kq::kernel::AddHandle(std::make_shared<FileObject>(fd, access));
+  HANDLE h = kq::kernel::AddHandle(
+      std::make_shared<FileObject>(fd, access, (access & GENERIC_WRITE) && !(share & FILE_SHARE_READ),
+                                   (access & GENERIC_READ) && !(share & FILE_SHARE_WRITE)));
   SetLastError((existed && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS)) ? ERROR_ALREADY_EXISTS
                                                                                          : ERROR_SUCCESS);
   return h;
@@ -281,7 +358,8 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, DWORD* written, void*
 DWORD GetFileSize(HANDLE file, DWORD* sizeHigh) {
   auto f = FileOf(file);
   struct stat st {};
-  if (!f || ::fstat(f->fd(), &st) != 0) return INVALID_FILE_SIZE;
+  int fd = -1;
+  if (!f || !f->Settle(fd) || ::fstat(fd, &st) != 0) return INVALID_FILE_SIZE;
   auto size = static_cast<std::uint64_t>(st.st_size);
   if (sizeHigh) *sizeHigh = static_cast<DWORD>(size >> 32);
   SetLastError(ERROR_SUCCESS);
@@ -290,7 +368,8 @@ DWORD GetFileSize(HANDLE file, DWORD* sizeHigh) {
 
 DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD method) {
   auto f = FileOf(file);
-  if (!f) return INVALID_SET_FILE_POINTER;
+  int fd = -1;
+  if (!f || !f->Settle(fd)) return INVALID_SET_FILE_POINTER;
   std::int64_t move = distanceHigh
                           ? (static_cast<std::int64_t>(*distanceHigh) << 32) | static_cast<std::uint32_t>(distance)
                           : static_cast<std::int64_t>(distance);
@@ -299,7 +378,7 @@ DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD metho
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_SET_FILE_POINTER;
   }
-  off_t at = ::lseek(f->fd(), static_cast<off_t>(move), whence);
+  off_t at = ::lseek(fd, static_cast<off_t>(move), whence);
   if (at < 0) {
     SetLastError(ERROR_INVALID_PARAMETER);  // a position before the start
     return INVALID_SET_FILE_POINTER;
@@ -311,8 +390,9 @@ DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD metho
 
 BOOL FlushFileBuffers(HANDLE file) {
   auto f = FileOf(file);
-  if (!f) return FALSE;
-  ::fsync(f->fd());
+  int fd = -1;
+  if (!f || !f->Settle(fd)) return FALSE;
+  ::fsync(fd);
   return TRUE;
 }
 

@@ -275,11 +275,11 @@ bool WaitUntilIdle(std::uint32_t realLimitMs) {
   // A thread made busy by a change parks again (and notifies) once it has looked; the short
   // re-check covers a change that happens while this caller is already waiting.
   auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(realLimitMs);
-  while (!detail::IdleLocked(self) || detail::g_threads.size() < g_registered) {
-    if (g_parkChanged.wait_until(lock, std::min(end, std::chrono::steady_clock::now() +
-                                                         std::chrono::milliseconds(5))) == std::cv_status::timeout &&
-        std::chrono::steady_clock::now() >= end)
-      return detail::IdleLocked(self) && detail::g_threads.size() >= g_registered;
+  auto idle = [&] { return detail::IdleLocked(self) && detail::g_threads.size() >= g_registered; };
+  while (!idle()) {
+    g_parkChanged.wait_until(lock, std::min(end, std::chrono::steady_clock::now() + std::chrono::milliseconds(5)),
+                             idle);
+    if (std::chrono::steady_clock::now() >= end) return idle();
   }
   return true;
 }
@@ -406,8 +406,11 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE start,
       idPromise.set_value(id);
       DWORD code = start(parameter);
       kq::kernel::detail::AbandonOwnedMutexes();
-      kq::kernel::UnregisterThread();
+      // Signalled before it leaves the count: a thread that waits on its handle is busy again
+      // (its wake word moved) before this one stops counting, so the process never looks idle
+      // in between.
       object->Finish(code);
+      kq::kernel::UnregisterThread();
     }).detach();
   } catch (const std::system_error&) {
     std::lock_guard lock(kq::kernel::detail::g_parkMutex);

@@ -200,9 +200,20 @@ BOOL StartPagePrinter(HANDLE printer) {
 BOOL WritePrinter(HANDLE printer, const void* data, DWORD size, DWORD* written) {
   return Guarded(FALSE, [&]() -> BOOL {
     if (written) *written = 0;
+    // The handle's document only: a write copies no more of the handle than it needs.
     PrinterHandle h;
-    if (!QueueHandle(printer, h)) return FALSE;
-    if (!h.job) {
+    bool queue = false;
+    if (!WithHandle(printer, [&](PrinterHandle& r) {
+          queue = r.kind == PrinterHandle::Kind::Queue;
+          h.job = r.job;
+          h.spooling = r.spooling;
+        }))
+      return FALSE;
+    if (!queue) {
+      ::SetLastError(ERROR_INVALID_HANDLE);
+      return FALSE;
+    }
+    if (!h.job || !h.spooling) {
       ::SetLastError(ERROR_SPL_NO_STARTDOC);
       return FALSE;
     }
@@ -210,12 +221,13 @@ BOOL WritePrinter(HANDLE printer, const void* data, DWORD size, DWORD* written) 
       ::SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
     }
-    if (!h.spooling) {
-      ::SetLastError(ERROR_SPL_NO_STARTDOC);
-      return FALSE;
-    }
     Spooling& s = *h.spooling;
     std::unique_lock lock(s.mutex);
+    if (s.faultArmed || s.faultSerial != FaultSerial()) {
+      lock.unlock();
+      WithHandle(printer, [&](PrinterHandle& r) { h.name = r.name; });
+      lock.lock();
+    }
     if (s.faultSerial != FaultSerial()) {
       // This process changed a queue's faults since: read the queue's settings again (the lock
       // is let go meanwhile: the state's lock is always taken before this one).

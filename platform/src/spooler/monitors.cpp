@@ -6,6 +6,7 @@
 #include "platform/host.h"
 #include "platform/net.h"
 #include "platform/usb.h"
+#include "save_offer.h"
 #include "store.h"
 
 namespace kq::spooler::detail {
@@ -33,9 +34,16 @@ Delivery ToFile(const json& port, const json& job) {
   DWORD id = job.value("id", 0u);
   std::string output = job.value("output", std::string());
   if (output.empty()) output = port.value("output", std::string());
-  std::filesystem::path target = output.empty()
-                                     ? kq::host::Root() / "spooler" / "output" / ("job-" + std::to_string(id) + ".prn")
-                                     : kq::host::MapPath(std::string_view(output));
+  std::string name = "job-" + std::to_string(id) + ".prn";
+  // The family's port gives the job to the user: through the messenger's save flow when one
+  // runs, else as a print-data file named after its document.
+  if (output.empty() && FamilyPort(port)) {
+    const std::string document = job.value("document", std::string());
+    if (std::optional<Delivery> offered = OfferToMessenger(id, document)) return *offered;
+    name = PrintFileName(document, TransFileJob(id));
+  }
+  std::filesystem::path target =
+      output.empty() ? kq::host::Root() / "spooler" / "output" / name : kq::host::MapPath(std::string_view(output));
   return ToNewFile("file", id, target);
 }
 

@@ -125,4 +125,49 @@ void DrawFrame(HWND window, Surface& s, const FrameSizes& f) {
   DrawRun(s, x, baseline, l.text, *font, FormsOf(l.text, lf), PixelOf(GetSysColor(COLOR_CAPTIONTEXT)), &clip);
 }
 
+void DrawScrollBar(std::uint32_t* pixels, int stride, RECT bar, RECT clip, const SCROLLINFO& info, bool vertical) {
+  auto fill = [&](RECT r, std::uint32_t pixel) {
+    const LONG left = std::max(r.left, clip.left), right = std::min(r.right, clip.right);
+    for (LONG y = std::max(r.top, clip.top); y < std::min(r.bottom, clip.bottom); ++y)
+      for (LONG x = left; x < right; ++x) pixels[static_cast<std::size_t>(y) * stride + x] = pixel;
+  };
+  auto raised = [&](RECT r) {
+    fill(r, PixelOf(GetSysColor(COLOR_BTNFACE)));
+    fill(RECT{r.left, r.top, r.right, r.top + 1}, PixelOf(GetSysColor(COLOR_BTNHIGHLIGHT)));
+    fill(RECT{r.left, r.top, r.left + 1, r.bottom}, PixelOf(GetSysColor(COLOR_BTNHIGHLIGHT)));
+    fill(RECT{r.left, r.bottom - 1, r.right, r.bottom}, PixelOf(GetSysColor(COLOR_BTNSHADOW)));
+    fill(RECT{r.right - 1, r.top, r.right, r.bottom}, PixelOf(GetSysColor(COLOR_BTNSHADOW)));
+  };
+  fill(bar, PixelOf(GetSysColor(COLOR_SCROLLBAR)));
+  const int length = vertical ? bar.bottom - bar.top : bar.right - bar.left;
+  const int thickness = vertical ? bar.right - bar.left : bar.bottom - bar.top;
+  const int button = std::min(thickness, length / 2);
+  const RECT first = vertical ? RECT{bar.left, bar.top, bar.right, bar.top + button}
+                              : RECT{bar.left, bar.top, bar.left + button, bar.bottom};
+  const RECT last = vertical ? RECT{bar.left, bar.bottom - button, bar.right, bar.bottom}
+                             : RECT{bar.right - button, bar.top, bar.right, bar.bottom};
+  const std::uint32_t ink = PixelOf(GetSysColor(COLOR_BTNTEXT));
+  for (int k = 0; k < 2; ++k) {
+    const RECT b = k ? last : first;
+    raised(b);
+    // The arrow: a small triangle pointing away from the track.
+    const int cx = (b.left + b.right) / 2, cy = (b.top + b.bottom) / 2;
+    for (int i = 0; i < 4; ++i) {
+      const int d = k ? 3 - i : i;
+      if (vertical)
+        fill(RECT{cx - i, cy - 2 + d, cx + i + 1, cy - 1 + d}, ink);
+      else
+        fill(RECT{cx - 2 + d, cy - i, cx - 1 + d, cy + i + 1}, ink);
+    }
+  }
+  const int track = length - 2 * button;
+  const int span = std::max(1, info.nMax - info.nMin + 1);
+  const int thumb = info.nPage ? std::max(8, track * static_cast<int>(info.nPage) / span) : std::min(track, thickness);
+  if (track <= thumb) return;
+  const int range = std::max(1, span - static_cast<int>(info.nPage ? info.nPage : 1));
+  const int at = button + (track - thumb) * std::clamp(info.nPos - info.nMin, 0, range) / range;
+  raised(vertical ? RECT{bar.left, bar.top + at, bar.right, bar.top + at + thumb}
+                  : RECT{bar.left + at, bar.top, bar.left + at + thumb, bar.bottom});
+}
+
 }  // namespace kq::ui::detail

@@ -2,6 +2,8 @@
 // pictures (on a desktop the desktop's own window manager draws them).
 #pragma once
 
+#include <cstdint>
+
 #include "platform/ui.h"
 
 namespace kq::ui::detail {
@@ -23,5 +25,12 @@ FrameSizes FrameOf(HWND window);
 // border, the caption bar with the window's small icon and text, and the caption's buttons its
 // styles ask for (minimize, maximize, close).
 void DrawFrame(HWND window, Surface& s, const FrameSizes& f);
+
+// A window's own scroll bar (WS_VSCROLL, WS_HSCROLL) over the strip of its area it takes, as a
+// desktop draws one: the track, the two arrow buttons and the thumb at the bar's position. pixels
+// are the 0xAARRGGBB rows (stride pixels apart) the window is composed into; clip bounds the
+// drawing. Under the window system's lock or on the window's thread.
+void DrawScrollBar(std::uint32_t* pixels, int stride, RECT bar, RECT clip, const SCROLLINFO& info, bool vertical);
+constexpr int kScrollBarSize = 17;
 
 }  // namespace kq::ui::detail

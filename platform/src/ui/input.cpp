@@ -85,6 +85,17 @@ HWND HitTest(HWND top, POINT point, POINT* local, LRESULT* hit) {
   HWND at = top;
   POINT p = point;
   *hit = HTCLIENT;
+  {
+    // The top-level window's own scroll bars lie over its children.
+    POINT screen = point;
+    ClientToScreen(top, &screen);
+    const LRESULT h = SendMessageW(top, WM_NCHITTEST, 0, PointParam(screen));
+    if (h == HTVSCROLL || h == HTHSCROLL) {
+      *hit = h;
+      *local = point;
+      return top;
+    }
+  }
   for (;;) {
     std::vector<HWND> children;
     {
@@ -121,6 +132,8 @@ HWND HitTest(HWND top, POINT point, POINT* local, LRESULT* hit) {
     if (!next) break;
     at = next;
     p = inside;
+    // On the window's own scroll bar the point is the window's, not its children's.
+    if (*hit == HTVSCROLL || *hit == HTHSCROLL) break;
   }
   *local = p;
   return at;
@@ -195,6 +208,8 @@ void TranslateMouse(ThreadQueue& q, const InputEvent& e) {
     return;
   }
   UINT message = e.kind == InputEvent::Kind::MouseMove ? WM_MOUSEMOVE : (e.down ? kDown[b] : kUp[b]);
+  // Over a window's own scroll bar the left button and the moves are the window frame's.
+  const bool onBar = !capture && (hit == HTVSCROLL || hit == HTHSCROLL);
   if (press && !capture && GetActiveWindow() != e.top) {
     LRESULT r = SendMessageW(target, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(e.top), MAKELPARAM(hit, message));
     if (r == MA_ACTIVATE || r == MA_ACTIVATEANDEAT) ActivateTop(e.top, WA_CLICKACTIVE);
@@ -218,6 +233,14 @@ void TranslateMouse(ThreadQueue& q, const InputEvent& e) {
       s.lastPoint = screen;
     }
     if (twice && ClassHasDoubleClicks(target)) message = kDouble[b];
+  }
+  if (onBar && (message == WM_MOUSEMOVE || b == 0)) {
+    const UINT frame = message == WM_MOUSEMOVE       ? WM_NCMOUSEMOVE
+                       : message == WM_LBUTTONDBLCLK ? WM_NCLBUTTONDBLCLK
+                       : e.down                      ? WM_NCLBUTTONDOWN
+                                                     : WM_NCLBUTTONUP;
+    Deliver(q, target, frame, static_cast<WPARAM>(hit), PointParam(screen), e.time);
+    return;
   }
   Deliver(q, target, message, MouseKeys(e.modifiers), PointParam(local), e.time);
 }

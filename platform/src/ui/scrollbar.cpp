@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "control.h"
+#include "desktop/hooks.h"
 #include "looks.h"
 
 namespace kq::ui::detail {
@@ -21,9 +22,8 @@ struct Parts {
   }
 };
 
-Parts PartsOf(HWND w, const SCROLLINFO& s, bool vertical) {
-  RECT r{};
-  GetClientRect(w, &r);
+// The parts of a bar that fills r (at the origin).
+Parts PartsIn(RECT r, const SCROLLINFO& s, bool vertical) {
   Parts p;
   p.vertical = vertical;
   p.length = vertical ? r.bottom : r.right;
@@ -39,12 +39,16 @@ Parts PartsOf(HWND w, const SCROLLINFO& s, bool vertical) {
   return p;
 }
 
-void PaintScrollLook(HWND w, HDC dc, const SCROLLINFO& s, bool vertical) {
+Parts PartsOf(HWND w, const SCROLLINFO& s, bool vertical) {
   RECT r{};
   GetClientRect(w, &r);
-  ParentColours(w, dc, WM_CTLCOLORSCROLLBAR, r, GetSysColor(COLOR_SCROLLBAR));
+  return PartsIn(r, s, vertical);
+}
+
+// A bar's face in r (at the origin): the arrow buttons, the track and the thumb.
+void PaintBar(HDC dc, RECT r, const SCROLLINFO& s, bool vertical) {
   Solid(dc, r, GetSysColor(COLOR_SCROLLBAR));
-  Parts parts = PartsOf(w, s, vertical);
+  Parts parts = PartsIn(r, s, vertical);
   int button = parts.button;
   RECT first = vertical ? RECT{0, 0, r.right, button} : RECT{0, 0, button, r.bottom};
   RECT last = vertical ? RECT{0, r.bottom - button, r.right, r.bottom} : RECT{r.right - button, 0, r.right, r.bottom};
@@ -60,6 +64,13 @@ void PaintScrollLook(HWND w, HDC dc, const SCROLLINFO& s, bool vertical) {
   RECT t = vertical ? RECT{0, at, r.right, at + thumb} : RECT{at, 0, at + thumb, r.bottom};
   Solid(dc, t, GetSysColor(COLOR_BTNFACE));
   Raised(dc, t);
+}
+
+void PaintScrollLook(HWND w, HDC dc, const SCROLLINFO& s, bool vertical) {
+  RECT r{};
+  GetClientRect(w, &r);
+  ParentColours(w, dc, WM_CTLCOLORSCROLLBAR, r, GetSysColor(COLOR_SCROLLBAR));
+  PaintBar(dc, r, s, vertical);
 }
 
 struct ScrollData : ControlData {
@@ -284,15 +295,21 @@ using namespace kq::ui::detail;
 
 // ---- A window's own scroll bars -----------------------------------------------------------------
 
-int SetScrollInfo(HWND window, int bar, const SCROLLINFO* info, BOOL) {
+int SetScrollInfo(HWND window, int bar, const SCROLLINFO* info, BOOL redraw) {
   if (!info) return 0;
   if (bar == SB_CTL)
     return static_cast<int>(SendMessageW(window, SBM_SETSCROLLINFO, TRUE, reinterpret_cast<LPARAM>(info)));
-  Lock lock(Mutex());
-  SCROLLINFO* s = BarLocked(window, bar);
-  if (!s) return 0;
-  Apply(*s, *info);
-  return s->nPos;
+  int pos;
+  {
+    Lock lock(Mutex());
+    SCROLLINFO* s = BarLocked(window, bar);
+    if (!s) return 0;
+    Apply(*s, *info);
+    pos = s->nPos;
+  }
+  // A bar the window system draws shows its new state in the window's next picture.
+  if (redraw) DesktopDrawn(window);
+  return pos;
 }
 
 BOOL GetScrollInfo(HWND window, int bar, SCROLLINFO* info) {
@@ -348,8 +365,120 @@ BOOL ShowScrollBar(HWND window, int bar, BOOL show) {
     w->style |= bits;
   else
     w->style &= ~bits;
+  DesktopDrawn(window);
   return TRUE;
 }
 
 BOOL EnableScrollBar(HWND window, UINT, UINT) { return IsWindow(window); }
-BOOL ScrollWindow(HWND window, int, int, const RECT*, const RECT*) { return IsWindow(window); }
+
+// The contents move as a whole: with no rectangle named the children move with them, and the
+// window is drawn anew where they now are.
+BOOL ScrollWindow(HWND window, int dx, int dy, const RECT* rect, const RECT*) {
+  std::vector<std::pair<HWND, RECT>> children;
+  {
+    Lock lock(Mutex());
+    Window* w = FindOrFail(window);
+    if (!w) return FALSE;
+    if (!rect)
+      for (HWND c : w->children)
+        if (Window* cw = FindLocked(c)) children.emplace_back(c, cw->rect);
+  }
+  for (const auto& [child, r] : children)
+    SetWindowPos(child, nullptr, r.left + dx, r.top + dy, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  Invalidate(window, nullptr, true, true);
+  return TRUE;
+}
+
+// ---- The window system's own drawing and working of them ---------------------------------------
+
+namespace kq::ui::detail {
+
+std::vector<OwnBar> OwnBarsLocked(const Window& w) {
+  std::vector<OwnBar> bars;
+  // Standard controls draw and work their own; the others get the window system's.
+  if (w.control) return bars;
+  const bool vertical = (w.style & WS_VSCROLL) && w.scroll[SB_VERT].cbSize;
+  const bool horizontal = (w.style & WS_HSCROLL) && w.scroll[SB_HORZ].cbSize;
+  const LONG width = w.rect.right - w.rect.left, height = w.rect.bottom - w.rect.top;
+  const LONG thick = GetSystemMetrics(SM_CXVSCROLL);
+  if (vertical && width > thick)
+    bars.push_back({SB_VERT, RECT{width - thick, 0, width, height - (horizontal ? thick : 0)}, w.scroll[SB_VERT]});
+  if (horizontal && height > thick)
+    bars.push_back({SB_HORZ, RECT{0, height - thick, width - (vertical ? thick : 0), height}, w.scroll[SB_HORZ]});
+  return bars;
+}
+
+LRESULT OwnBarHit(HWND window, POINT client) {
+  Lock lock(Mutex());
+  Window* w = FindLocked(window);
+  if (!w) return HTCLIENT;
+  for (const OwnBar& b : OwnBarsLocked(*w))
+    if (PtInRect(&b.place, client)) return b.bar == SB_VERT ? HTVSCROLL : HTHSCROLL;
+  return HTCLIENT;
+}
+
+// As on Windows, the press holds the mouse in a loop of its own until the release: an arrow
+// steps a line and the track a page toward the press (SB_ENDSCROLL after), the thumb drags
+// (SB_THUMBTRACK while it moves, SB_THUMBPOSITION and SB_ENDSCROLL at the release). The window
+// moves the bar itself, as the messages tell it; what else comes meanwhile is dispatched.
+void TrackOwnBar(HWND window, LRESULT hit, POINT client) {
+  const int which = hit == HTVSCROLL ? SB_VERT : SB_HORZ;
+  const bool vertical = which == SB_VERT;
+  OwnBar bar{};
+  {
+    Lock lock(Mutex());
+    Window* w = FindLocked(window);
+    if (!w) return;
+    const auto bars = OwnBarsLocked(*w);
+    auto it = std::find_if(bars.begin(), bars.end(), [&](const OwnBar& b) { return b.bar == which; });
+    if (it == bars.end()) return;
+    bar = *it;
+  }
+  const RECT local{0, 0, bar.place.right - bar.place.left, bar.place.bottom - bar.place.top};
+  const Parts parts = PartsIn(local, bar.info, vertical);
+  auto along = [&](POINT p) { return vertical ? p.y - bar.place.top : p.x - bar.place.left; };
+  const UINT message = vertical ? WM_VSCROLL : WM_HSCROLL;
+  auto notify = [&](WORD code, int pos) { SendMessageW(window, message, MAKEWPARAM(code, static_cast<WORD>(pos)), 0); };
+  const int pressed = along(client);
+  const bool dragging = parts.hasThumb && pressed >= parts.at && pressed < parts.at + parts.thumb;
+  const int grip = pressed - parts.at;
+  int track = bar.info.nPos;
+  if (!dragging) {
+    const WORD code = pressed < parts.button                   ? SB_LINEUP
+                      : pressed >= parts.length - parts.button ? SB_LINEDOWN
+                      : pressed < parts.at                     ? SB_PAGEUP
+                                                               : SB_PAGEDOWN;
+    notify(code, bar.info.nPos);
+  }
+  SetCapture(window);
+  MSG m;
+  while (GetCapture() == window) {
+    if (!GetMessageW(&m, nullptr, 0, 0)) {
+      PostQuitMessage(static_cast<int>(m.wParam));
+      break;
+    }
+    if (m.message == WM_LBUTTONUP) break;
+    if (m.message == WM_MOUSEMOVE && m.hwnd == window && dragging) {
+      const POINT p{GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam)};
+      const int pos = ClampPos(bar.info, parts.PosAt(along(p) - grip));
+      if (pos != track) {
+        track = pos;
+        {
+          Lock lock(Mutex());
+          if (Window* w = FindLocked(window)) w->scroll[which].nTrackPos = pos;
+        }
+        notify(SB_THUMBTRACK, pos);
+      }
+      continue;
+    }
+    if (m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST) continue;  // the bar holds the mouse
+    TranslateMessage(&m);
+    DispatchMessageW(&m);
+  }
+  if (GetCapture() == window) ReleaseCapture();
+  if (!IsWindow(window)) return;
+  if (dragging) notify(SB_THUMBPOSITION, track);
+  notify(SB_ENDSCROLL, GetScrollPos(window, which));
+}
+
+}  // namespace kq::ui::detail

@@ -161,6 +161,22 @@ struct ThreadQueue {
   RECT caret{};
 };
 
+// A window's own scroll bars (scrollbar.cpp), drawn and worked by the window system for a window
+// that is no standard control (those draw their own): along its right (vertical) or bottom
+// (horizontal) edge over its client area, once it shows the bar (WS_VSCROLL, WS_HSCROLL) and
+// has its scroll range set. place: in the window's client coordinates.
+struct OwnBar {
+  int bar = SB_VERT;
+  RECT place{};
+  SCROLLINFO info{};
+};
+std::vector<OwnBar> OwnBarsLocked(const Window& w);
+// HTVSCROLL or HTHSCROLL over an own bar, else HTCLIENT.
+LRESULT OwnBarHit(HWND window, POINT client);
+// A press on an own bar (WM_NCLBUTTONDOWN): the window gets its WM_VSCROLL or WM_HSCROLL
+// messages until the release.
+void TrackOwnBar(HWND window, LRESULT hit, POINT client);
+
 // Lookups; under Mutex().
 Window* FindLocked(HWND window);
 // Sets ERROR_INVALID_WINDOW_HANDLE when missing.

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -86,6 +87,9 @@ class Screen {
   // Waits until the pixels within the rectangle differ from `before` (a capture of the same
   // rectangle); the new picture, or an empty one after guardMs.
   PngPicture WaitChange(ScreenRect area, const PngPicture& before, int guardMs = 20000);
+  // Waits until a capture of the rectangle shows what shows() looks for (a window drawn step by
+  // step is waited for until its last step); that picture, or an empty one after guardMs.
+  PngPicture WaitFor(ScreenRect area, const std::function<bool(const PngPicture&)>& shows, int guardMs = 20000);
   // Waits until the rectangle holds a pixel of this colour (0xRRGGBB); false after guardMs.
   bool WaitColour(ScreenRect area, std::uint32_t rgb, int guardMs = 20000);
   // Waits until the window's area shows something besides black (the X server's colour of a
@@ -113,6 +117,11 @@ int CountDifferent(const PngPicture& a, const PngPicture& b, ScreenRect area);
 // The empty check boxes a picture shows, as a person finds them: squares of side pixels whose
 // inside is white and whose one-pixel frame is grey or darker; left to right, then top to bottom.
 std::vector<ScreenRect> FindEmptyBoxes(const PngPicture& picture, int side = 13);
+// The push buttons within area of a picture, found by their dark bottom edges (40 to 200 pixels
+// long), left to right; each as the band of its text above the edge.
+std::vector<ScreenRect> FindButtons(const PngPicture& picture, ScreenRect area);
+// Whether the area shows black text (an enabled control's), not only the greys of a disabled one.
+bool ShowsBlackText(const PngPicture& picture, ScreenRect area);
 
 // A program started on a screen; ended (SIGTERM, then waited for) when the object goes.
 class ScreenProgram {

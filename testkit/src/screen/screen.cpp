@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 
 extern char** environ;
@@ -447,6 +448,17 @@ PngPicture Screen::WaitChange(ScreenRect area, const PngPicture& before, int gua
   }
 }
 
+PngPicture Screen::WaitFor(ScreenRect area, const std::function<bool(const PngPicture&)>& shows, int guardMs) {
+  if (!ok_) return {};
+  const auto deadline = Clock::now() + std::chrono::milliseconds(guardMs);
+  for (;;) {
+    XDamageSubtract(x_->dpy, x_->damage, None, None);
+    PngPicture now = Capture(area);
+    if (shows(now)) return now;
+    if (!x_->WaitEvent(deadline)) return {};
+  }
+}
+
 bool Screen::WaitColour(ScreenRect area, std::uint32_t rgb, int guardMs) {
   if (!ok_) return false;
   const auto deadline = Clock::now() + std::chrono::milliseconds(guardMs);
@@ -503,6 +515,48 @@ std::vector<ScreenRect> FindEmptyBoxes(const PngPicture& picture, int side) {
   std::sort(boxes.begin(), boxes.end(),
             [](const ScreenRect& a, const ScreenRect& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
   return boxes;
+}
+
+namespace {
+bool AllChannelsAtMost(std::uint32_t rgba, std::uint32_t most) {
+  return ((rgba >> 24) & 0xFF) <= most && ((rgba >> 16) & 0xFF) <= most && ((rgba >> 8) & 0xFF) <= most;
+}
+}  // namespace
+
+std::vector<ScreenRect> FindButtons(const PngPicture& picture, ScreenRect area) {
+  constexpr int kTextBand = 20;  // rows of a button's text above its bottom edge
+  std::vector<ScreenRect> buttons;
+  const int top = std::max(0, area.y), bottom = std::min(picture.height, area.y + area.height);
+  const int left = std::max(0, area.x), right = std::min(picture.width, area.x + area.width);
+  for (int y = top; y < bottom; ++y) {
+    for (int x = left; x < right;) {
+      int end = x;
+      while (end < right && AllChannelsAtMost(picture.Rgba(end, y), 0x70)) ++end;
+      const int length = end - x;
+      if (length >= 40 && length <= 200) {
+        // The lowest edge of a button is its bottom: a lower run of the same extent replaces it.
+        auto same = std::find_if(buttons.begin(), buttons.end(), [&](const ScreenRect& b) {
+          return std::abs(b.x - x) <= 2 && std::abs(b.width - length) <= 4;
+        });
+        const ScreenRect band{x, std::max(top, y - kTextBand), length, std::min(kTextBand, y - top)};
+        if (same == buttons.end())
+          buttons.push_back(band);
+        else
+          *same = band;
+      }
+      x = end > x ? end : x + 1;
+    }
+  }
+  std::sort(buttons.begin(), buttons.end(), [](const ScreenRect& a, const ScreenRect& b) { return a.x < b.x; });
+  return buttons;
+}
+
+bool ShowsBlackText(const PngPicture& picture, ScreenRect area) {
+  // Inside the frame: a few pixels in from the sides.
+  for (int y = std::max(0, area.y + 2); y < std::min(picture.height, area.y + area.height - 2); ++y)
+    for (int x = std::max(0, area.x + 4); x < std::min(picture.width, area.x + area.width - 4); ++x)
+      if (AllChannelsAtMost(picture.Rgba(x, y), 0x30)) return true;
+  return false;
 }
 
 int CountColour(const PngPicture& picture, std::uint32_t rgb) {

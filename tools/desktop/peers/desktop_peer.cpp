@@ -1,6 +1,10 @@
 // A small program of the window system for the tests on screen: one captioned window that shows
 // red until the desktop moves it (WM_MOVE), then green; the desktop's close request
-// (WM_SYSCOMMAND SC_CLOSE) ends it with exit code 7.
+// (WM_SYSCOMMAND SC_CLOSE) ends it with exit code 7. With "--box TYPE" (a number) it shows one
+// message box of that type instead and ends with the user's answer.
+#include <cstdlib>
+#include <cstring>
+
 #include "platform/ui.h"
 #include "platform/uidisplay.h"
 #include "platform/uigdi.h"
@@ -39,8 +43,12 @@ LRESULT CALLBACK PeerProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   kq::ui::RequireDisplay();
+  if (argc == 3 && std::strcmp(argv[1], "--box") == 0) {
+    const auto type = static_cast<UINT>(std::strtoul(argv[2], nullptr, 0));
+    return MessageBoxW(nullptr, u"The head cleaning did not finish.\nTry it again?", u"Desktop peer box", type);
+  }
   WNDCLASSW wc{};
   wc.lpfnWndProc = PeerProc;
   wc.lpszClassName = u"KqDesktopPeer";

@@ -1,5 +1,6 @@
-// A message box on the desktop, answered from the keyboard: the warning a second copy of caredesk
-// shows while the first runs, taken with Enter (its OK button is the default).
+// Message boxes on the desktop, answered from the keyboard: the warning a second copy of caredesk
+// shows while the first runs, taken with Enter (its OK button is the default); a question with a
+// warning's icon, answered No with the button's letter.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -38,6 +39,25 @@ TEST(DesktopMessageBox, TheWarningOfASecondCopyIsAnsweredWithEnter) {
       << lines;
   EXPECT_NE(lines.find("\"answer\":1"), std::string::npos) << lines;  // IDOK
   CloseHandle(first);
+}
+
+TEST(DesktopMessageBox, AWarningShowsItsIconAndTakesTheLetterOfItsButton) {
+  if (std::string missing = kq::testkit::ScreenMissing(); !missing.empty()) GTEST_SKIP() << missing;
+  kq::testkit::Screen screen(800, 600);
+  ASSERT_TRUE(screen.ok()) << screen.error();
+  constexpr unsigned kYesNoWarning = 0x04 | 0x30;  // MB_YESNO | MB_ICONWARNING
+  kq::testkit::ScreenProgram peer(screen, KQ_DESKTOP_PEER, {"--box", std::to_string(kYesNoWarning)});
+  const unsigned long box = screen.WaitWindow("Desktop peer box");
+  ASSERT_NE(box, 0u) << "no message box showed";
+  // The warning's icon: a yellow triangle left of the text.
+  constexpr std::uint32_t kWarningYellow = 0xF5C211;
+  ASSERT_TRUE(screen.WaitColour(screen.Place(box), kWarningYellow));
+  EXPECT_GT(kq::testkit::CountColour(screen.Capture(screen.Place(box)), kWarningYellow), 200);
+  screen.SaveScreenshot("message-box-warning");
+  screen.Focus(box);
+  screen.Key("n");            // "&No"
+  EXPECT_EQ(peer.Wait(), 7);  // IDNO
+  EXPECT_TRUE(screen.WaitNoWindow("Desktop peer box"));
 }
 
 }  // namespace

@@ -45,8 +45,8 @@ TEST(DesktopTyping, AnEditTakesJapaneseTextTypedAtTheKeyboard) {
   // (a wrong name would keep the page and raise the warning box instead).
   screen.Key("Return");
   // Drawn step by step (the pressed button, then the new page): waited for until the page is new.
-  kq::testkit::PngPicture next = typed;
-  while (next.width > 0 && kq::testkit::CountDifferent(next, typed) <= 5000) next = screen.WaitChange(place, next);
+  const kq::testkit::PngPicture next =
+      screen.WaitFor(place, [&](const auto& now) { return kq::testkit::CountDifferent(now, typed) > 5000; });
   ASSERT_GT(next.width, 0) << "the page did not change";
   for (const std::string& title : screen.Titles())
     EXPECT_NE(title, kWarning) << "the file was not found under the typed name";

@@ -3,6 +3,8 @@
 // that file, and a click on "White Data" switches its preview to the white layer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "testkit/hostroot.h"
@@ -12,7 +14,20 @@
 namespace desktop_test {
 namespace {
 
-constexpr const char* kPrinted = "C:\\spooler\\output\\job-1.prn";  // the print command's first job
+constexpr const char* kPrinted = "C:\\spooler\\output\\Test chart.qdv6e";  // the print command's test chart
+
+// The pixels within area that show a colour (not a grey): the test chart's colours, which the
+// white layer's view shows as greys.
+int CountColourful(const kq::testkit::PngPicture& p, kq::testkit::ScreenRect area) {
+  int n = 0;
+  for (int y = std::max(0, area.y); y < std::min(p.height, area.y + area.height); ++y)
+    for (int x = std::max(0, area.x); x < std::min(p.width, area.x + area.width); ++x) {
+      const std::uint32_t c = p.Rgba(x, y);
+      const int r = (c >> 24) & 0xFF, g = (c >> 16) & 0xFF, b = (c >> 8) & 0xFF;
+      if (std::max({r, g, b}) - std::min({r, g, b}) > 80) ++n;
+    }
+  return n;
+}
 
 TEST(DesktopViewer, OpensAPrintedFileChosenInTheChooserAndSwitchesItsPreviewToTheWhiteLayer) {
   if (std::string missing = kq::testkit::ScreenMissing(); !missing.empty()) GTEST_SKIP() << missing;
@@ -41,29 +56,26 @@ TEST(DesktopViewer, OpensAPrintedFileChosenInTheChooserAndSwitchesItsPreviewToTh
   EXPECT_TRUE(screen.WaitNoWindow("Open"));
   ASSERT_TRUE(screen.WaitPainted(window));
   const kq::testkit::ScreenRect place = screen.Place(window);
-  // The view's two check boxes, "White Data" left of "Polytint Data", below the preview (drawn
-  // once the file is read: waited for).
-  kq::testkit::PngPicture before = screen.Capture(place);
-  std::vector<kq::testkit::ScreenRect> boxes = kq::testkit::FindEmptyBoxes(before);
-  while (boxes.size() != 2 && before.width > 0) {
-    before = screen.WaitChange(place, before, 5000);
-    boxes = kq::testkit::FindEmptyBoxes(before);
-  }
+  // The view's two check boxes, "White Data" left of "Polytint Data", below the preview, and the
+  // preview in colour above them (drawn once the file is read: waited for).
+  auto opened = [](const kq::testkit::PngPicture& now) {
+    const auto boxes = kq::testkit::FindEmptyBoxes(now);
+    return boxes.size() == 2 && CountColourful(now, {0, 0, now.width, boxes[0].y - 20}) > 200;
+  };
+  const kq::testkit::PngPicture before = screen.WaitFor(place, opened);
   screen.SaveScreenshot("viewer-opened");
-  ASSERT_EQ(boxes.size(), 2u) << "the view's check boxes are not where a person finds them";
-  const kq::testkit::ScreenRect white = boxes[0];
+  ASSERT_GT(before.width, 0) << "the view's check boxes or its preview in colour do not show";
+  const kq::testkit::ScreenRect white = kq::testkit::FindEmptyBoxes(before)[0];
+  const kq::testkit::ScreenRect preview{0, 0, place.width, white.y - 20};
 
   screen.Click(place.x + white.CenterX(), place.y + white.CenterY());
-  // The preview above the check boxes changes to the white layer, and the box shows its check
-  // (drawn one after the other: waited for until both show).
-  const kq::testkit::ScreenRect preview{0, 0, place.width, white.y - 20};
+  // The preview shows the white layer (greys where the chart's colours were), and the box its
+  // check (drawn one after the other: waited for until both show).
   auto switched = [&](const kq::testkit::PngPicture& now) {
-    return kq::testkit::CountDifferent(before, now, preview) >= 500 &&
-           kq::testkit::CountDifferent(before, now, white) > 10;
+    return CountColourful(now, preview) < 20 && kq::testkit::CountDifferent(before, now, white) > 10;
   };
-  kq::testkit::PngPicture after = before;
-  while (after.width > 0 && !switched(after)) after = screen.WaitChange(place, after);
-  ASSERT_GT(after.width, 0) << "the preview did not change, or the box shows no check";
+  const kq::testkit::PngPicture after = screen.WaitFor(place, switched);
+  ASSERT_GT(after.width, 0) << "the preview did not switch to the white layer, or the box shows no check";
   screen.SaveScreenshot("viewer-white-layer");
 }
 

@@ -24,8 +24,10 @@ struct PageJob {
 struct JobOutcome {
   bool printed = false;  // the job reached its port and the port took it
   std::string failure;   // why not, when not
-  std::string delivery;  // what the port did: "file", "tcp", ...
-  std::string target;    // the file it wrote (a host path) or the printer's host:port
+  std::string delivery;  // what the port did: "file", "tcp", "messenger", ...
+  // The file it wrote (a host path), the printer's host:port, or the file the user saved it as
+  // through the messenger (empty when not saved).
+  std::string target;
   std::uint64_t bytes = 0;
   std::uint64_t milliseconds = 0;  // from the job's start to its port
 };

@@ -57,7 +57,7 @@ class SaveDialogs : public ::testing::Test {
   std::u16string AnswerMessage() {
     HWND dialog = ut::FindDialog(129);
     if (!dialog) return u"(no dialog)";
-    const std::u16string text = ut::Text(ut::Control(dialog, 1000));
+    std::u16string text = ut::Text(ut::Control(dialog, 1000));
     EXPECT_TRUE(ut::Click(dialog, IDOK));
     return text;
   }
@@ -181,6 +181,32 @@ TEST_F(SaveDialogs, AFlowEndingOnARemovableDriveLeavesItForTheDocuments) {
   Finish();
   EXPECT_EQ(CurrentDirectory(), u"C:\\Users\\user\\Documents");
   kq::host::SetRemovableDrives("");
+}
+
+TEST_F(SaveDialogs, TheSenderFindsTheSavedNameInANoteBesideItsPrintFile) {
+  const struct {
+    const char* viewer;
+    bool answer;
+    std::string note;
+  } cases[] = {{"513", true, "C:\\Users\\user\\Documents\\shirt.qdv6e\n"},
+               {"513", false, "\n"},  // the Save As dialog cancelled
+               {"2", false, "\n"}};   // the viewer closed without saving
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.note);
+    root.WriteFile("Temp/KQP2.TMP", std::string(2432, '\0') + "job");
+    fs::remove(root.path() / "Temp/KQP2.TMP.saved");
+    ViewerSays(c.viewer);
+    kq::ui::SetChooserAnswerer([&](const kq::ui::ChooserCall&) {
+      kq::ui::ChooserAnswer a;
+      a.ok = c.answer;
+      a.path = u"C:\\Users\\user\\Documents\\shirt";
+      return a;
+    });
+    Start();
+    Finish();
+    EXPECT_EQ(Bytes(root.path() / "Temp/KQP2.TMP.saved"), c.note);
+    EXPECT_FALSE(fs::exists(root.path() / "Temp/KQP2.TMP"));
+  }
 }
 
 }  // namespace

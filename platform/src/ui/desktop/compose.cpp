@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "../frame.h"
 #include "../surface.h"
 #include "../ui_internal.h"
 
@@ -38,6 +39,12 @@ void Compose(const Target& t, HWND window, POINT origin, RECT clip) {
                std::min<LONG>(clip.right, origin.x + r.right), std::min<LONG>(clip.bottom, origin.y + r.bottom)};
     if (inner.right > inner.left && inner.bottom > inner.top)
       Compose(t, c, POINT{origin.x + r.left, origin.y + r.top}, inner);
+  }
+  // The window's own scroll bars over the edges of its area, as the window system works them.
+  for (const OwnBar& b : OwnBarsLocked(*w)) {
+    const RECT place{origin.x + b.place.left, origin.y + b.place.top, origin.x + b.place.right,
+                     origin.y + b.place.bottom};
+    DrawScrollBar(t.pixels, t.width, place, clip, b.info, b.bar == SB_VERT);
   }
 }
 

@@ -92,6 +92,9 @@ class Display {
   virtual void Flush() = 0;
   // The size of the desktop's screen (its first one), read when the display opened.
   virtual SIZE ScreenSize() const = 0;
+  // Ends the display thread after the requests queued before: its desktop windows close and the
+  // desktop connection ends. Later requests do nothing. Waits for the thread; not on it.
+  virtual void Close() = 0;
 };
 
 // Mouse buttons as the desktop reports them.

@@ -1,5 +1,5 @@
-// A message box on the desktop: a modal dialog of the window system with the box's text and its
-// buttons, laid out for the text once its font is known.
+// A message box on the desktop: a modal dialog of the window system with the box's icon, its text
+// and its buttons, laid out for the text once its font is known.
 #include "message_box.h"
 
 #include <algorithm>
@@ -13,7 +13,10 @@ namespace kq::ui::detail {
 namespace {
 
 constexpr WORD kTextId = 0xFFFF;
-constexpr int kMargin = 12;  // pixels around the text and the buttons
+constexpr WORD kIconId = 100;  // apart from the buttons' ids (IDOK to IDNO)
+constexpr int kMargin = 12;    // pixels around the text and the buttons
+constexpr int kIconSize = 32;
+constexpr int kIconGap = 10;  // between the icon and the text
 constexpr int kButtonWidth = 75;
 constexpr int kButtonHeight = 23;
 constexpr int kButtonGap = 6;
@@ -36,6 +39,63 @@ std::vector<ButtonRow> ButtonsOf(UINT type) {
   }
 }
 
+// The icons the box's type names: a red disc with a cross (error), a blue disc with a question
+// mark or an "i", a yellow triangle with an exclamation mark (warning).
+enum class Icon { None, Error, Question, Warning, Information };
+
+Icon IconOf(UINT type) {
+  switch (type & 0xF0) {
+    case MB_ICONERROR: return Icon::Error;
+    case MB_ICONQUESTION: return Icon::Question;
+    case MB_ICONWARNING: return Icon::Warning;
+    case MB_ICONINFORMATION: return Icon::Information;
+    default: return Icon::None;
+  }
+}
+
+// Fills one row of the icon's shape, from x0 to x1 (exclusive).
+void Span(HDC dc, HBRUSH brush, int y, int x0, int x1) {
+  RECT r{x0, y, x1, y + 1};
+  if (x1 > x0) FillRect(dc, &r, brush);
+}
+
+void DrawBoxIcon(HDC dc, RECT at, Icon icon) {
+  const int size = std::min(at.right - at.left, at.bottom - at.top);
+  const bool warning = icon == Icon::Warning;
+  const COLORREF fill = icon == Icon::Error ? RGB(0xD8, 0x1E, 0x1E)
+                        : warning           ? RGB(0xF5, 0xC2, 0x11)
+                                            : RGB(0x1A, 0x6F, 0xD0);
+  HBRUSH brush = CreateSolidBrush(fill);
+  for (int y = 0; y < size; ++y) {
+    if (warning) {
+      // A triangle standing on its base: half as wide at each row as it is far down.
+      const int half = (y * size / 2 + size / 2) / size;
+      Span(dc, brush, at.top + y, at.left + size / 2 - half, at.left + size / 2 + half);
+    } else {
+      // A disc: the row's half width from the circle's equation.
+      const double r = size / 2.0, dy = y + 0.5 - r;
+      int half = 0;
+      while (half < size && (half + 0.5) * (half + 0.5) + dy * dy <= r * r) ++half;
+      Span(dc, brush, at.top + y, at.left + size / 2 - half, at.left + size / 2 + half);
+    }
+  }
+  DeleteObject(brush);
+  const char16_t* glyph = icon == Icon::Error ? u"\u00D7" : icon == Icon::Question ? u"?" : warning ? u"!" : u"i";
+  LOGFONTW lf{};
+  lf.lfHeight = -(size * (icon == Icon::Error ? 7 : 5) / 8);
+  lf.lfWeight = FW_BOLD;
+  std::memcpy(lf.lfFaceName, u"MS Shell Dlg", sizeof(u"MS Shell Dlg"));
+  HFONT font = CreateFontIndirectW(&lf);
+  HGDIOBJ old = SelectObject(dc, font);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, warning ? RGB(0, 0, 0) : RGB(0xFF, 0xFF, 0xFF));
+  RECT text = at;
+  if (warning) text.top += size / 8;  // the triangle's middle is low
+  DrawTextW(dc, glyph, -1, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  SelectObject(dc, old);
+  DeleteObject(font);
+}
+
 struct BoxState {
   std::u16string text;
   UINT type = 0;
@@ -55,12 +115,17 @@ void Layout(HWND box, const BoxState& s) {
   const int textHeight = std::max<int>(measure.bottom - measure.top, 1);
   const int count = static_cast<int>(s.buttons.size());
   const int rowWidth = count * kButtonWidth + (count - 1) * kButtonGap;
-  const int width = std::max(textWidth, rowWidth) + 2 * kMargin;
-  const int height = kMargin + textHeight + kMargin + kButtonHeight + kMargin;
-  MoveWindow(text, kMargin, kMargin, textWidth, textHeight, TRUE);
+  // The icon stands left of the text, the text centred beside it when it is the lower.
+  const bool icon = IconOf(s.type) != Icon::None;
+  const int textLeft = kMargin + (icon ? kIconSize + kIconGap : 0);
+  const int bodyHeight = std::max(textHeight, icon ? kIconSize : 0);
+  const int width = std::max(textLeft - kMargin + textWidth, rowWidth) + 2 * kMargin;
+  const int height = kMargin + bodyHeight + kMargin + kButtonHeight + kMargin;
+  if (icon) MoveWindow(GetDlgItem(box, kIconId), kMargin, kMargin, kIconSize, kIconSize, TRUE);
+  MoveWindow(text, textLeft, kMargin + (bodyHeight - textHeight) / 2, textWidth, textHeight, TRUE);
   int x = (width - rowWidth) / 2;
   for (const ButtonRow& b : s.buttons) {
-    MoveWindow(GetDlgItem(box, b.id), x, kMargin + textHeight + kMargin, kButtonWidth, kButtonHeight, TRUE);
+    MoveWindow(GetDlgItem(box, b.id), x, kMargin + bodyHeight + kMargin, kButtonWidth, kButtonHeight, TRUE);
     x += kButtonWidth + kButtonGap;
   }
   SetWindowPos(box, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER);
@@ -78,6 +143,12 @@ INT_PTR CALLBACK BoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
       SendMessageW(box, DM_SETDEFID, static_cast<WPARAM>(def), 0);
       SetFocus(GetDlgItem(box, def));
       return FALSE;  // the focus is set
+    }
+    case WM_DRAWITEM: {
+      const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+      if (!s || !item || item->CtlID != kIconId) return FALSE;
+      DrawBoxIcon(item->hDC, item->rcItem, IconOf(s->type));
+      return TRUE;
     }
     case WM_COMMAND: {
       if (!s || HIWORD(wParam) != BN_CLICKED) return FALSE;
@@ -101,8 +172,11 @@ int DesktopMessageBox(HWND owner, const std::u16string& text, const std::u16stri
   BoxState state{text, type, ButtonsOf(type)};
   constexpr DWORD kBoxStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
   // Placed in pixels by Layout once the font is known.
-  TemplateWriter t(kBoxStyle, static_cast<WORD>(1 + state.buttons.size()), Units{0, 0, 100, 100}, caption);
+  const bool icon = IconOf(type) != Icon::None;
+  TemplateWriter t(kBoxStyle, static_cast<WORD>(1 + state.buttons.size() + (icon ? 1 : 0)), Units{0, 0, 100, 100},
+                   caption);
   t.Item(WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, kTextId, ItemClass::Static, text);
+  if (icon) t.Item(WS_CHILD | WS_VISIBLE | SS_OWNERDRAW, kIconId, ItemClass::Static, u"");
   for (const ButtonRow& b : state.buttons) {
     const bool def = b.id == kq::ui::DefaultButton(type);
     t.Item(WS_CHILD | WS_VISIBLE | WS_TABSTOP | (def ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON), static_cast<WORD>(b.id),

@@ -77,8 +77,7 @@ class SdlDisplay final : public Display {
       if (reason) *reason = why;
       return false;
     }
-    thread_.detach();  // lives as long as the process
-    return true;
+    return true;  // the thread runs until Close, or as long as the process
   }
 
   void Show(const TopLevel& window) override {
@@ -160,7 +159,7 @@ class SdlDisplay final : public Display {
   std::optional<std::u16string> ClipboardText() override {
     auto answer = std::make_shared<std::promise<std::optional<std::u16string>>>();
     auto result = answer->get_future();
-    Queue([answer] {
+    const bool queued = Queue([answer] {
       std::optional<std::u16string> text;
       if (SDL_HasClipboardText()) {
         char* utf8 = SDL_GetClipboardText();
@@ -171,33 +170,50 @@ class SdlDisplay final : public Display {
       }
       answer->set_value(std::move(text));
     });
+    if (!queued) return std::nullopt;
     return result.get();
   }
   void Flush() override {
     auto done = std::make_shared<std::promise<void>>();
     auto result = done->get_future();
-    Queue([this, done] {
-      DrawDue();
-      done->set_value();
-    });
+    if (!Queue([this, done] {
+          DrawDue();
+          done->set_value();
+        }))
+      return;
     result.wait();
   }
   SIZE ScreenSize() const override { return screen_; }
+  void Close() override {
+    {
+      std::lock_guard lock(mutex_);
+      if (closing_) return;
+      closing_ = true;  // nothing is queued after the request to stop
+      pending_.push_back([this] { stop_ = true; });
+    }
+    Wake();
+    if (thread_.joinable()) thread_.join();
+  }
 
  private:
-  // Runs body on the display thread, in the order queued.
-  void Queue(std::function<void()> body) {
+  // Runs body on the display thread, in the order queued; false (dropped) once the display is
+  // closing.
+  bool Queue(std::function<void()> body) {
     bool wake;
     {
       std::lock_guard lock(mutex_);
+      if (closing_) return false;
       wake = pending_.empty();
       pending_.push_back(std::move(body));
     }
-    if (wake) {
-      SDL_Event e{};
-      e.type = wakeType_;
-      SDL_PushEvent(&e);  // SDL's event queue takes events from any thread
-    }
+    if (wake) Wake();
+    return true;
+  }
+
+  void Wake() {
+    SDL_Event e{};
+    e.type = wakeType_;
+    SDL_PushEvent(&e);  // SDL's event queue takes events from any thread
   }
 
   void Run(std::promise<std::string>& started) {
@@ -236,13 +252,22 @@ class SdlDisplay final : public Display {
 
   void Loop() {
     SDL_Event e;
-    for (;;) {
+    while (!stop_) {
       if (!SDL_WaitEvent(&e)) continue;
       Handle(e);
       // Drain what else is waiting before drawing, so a burst of requests draws once.
-      while (SDL_PollEvent(&e)) Handle(e);
+      while (!stop_ && SDL_PollEvent(&e)) Handle(e);
       DrawDue();
     }
+    // Closed: what the thread made goes, then the connection.
+    RunPending();
+    for (auto& [handle, w] : windows_) SDL_DestroyWindow(w.sdl);
+    windows_.clear();
+    ids_.clear();
+    for (auto& [id, cursor] : cursors_) SDL_FreeCursor(cursor);
+    cursors_.clear();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_Quit();
   }
 
   void RunPending() {
@@ -451,6 +476,8 @@ class SdlDisplay final : public Display {
   SIZE screen_{1920, 1080};  // likewise
   std::mutex mutex_;
   std::vector<std::function<void()>> pending_;  // guarded by mutex_
+  bool closing_ = false;                        // guarded by mutex_
+  bool stop_ = false;                           // the display thread's own
   // The display thread's own.
   std::map<HWND, DesktopWindow> windows_;
   std::map<std::uint32_t, HWND> ids_;

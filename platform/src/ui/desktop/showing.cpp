@@ -69,6 +69,14 @@ void FlushDisplay() {
   if (detail::Display* d = detail::CurrentDisplay()) d->Flush();
 }
 
+void CloseDisplay() {
+  if (Headless()) return;
+  detail::Connection& c = detail::TheConnection();
+  // Only a display that was opened is closed; none is opened for it.
+  std::call_once(c.once, [&] { c.reason = "the display was closed"; });
+  if (c.display) c.display->Close();
+}
+
 void RequireDisplay() {
   std::string reason;
   if (DisplayReady(&reason)) return;

@@ -77,3 +77,25 @@ TEST_F(Wizard, TheMainPageAndAboutBoxInEveryLanguageKeepTheirTextsInside) {
 
 }  // namespace
 }  // namespace caredesk_test
+
+namespace caredesk_test {
+namespace {
+
+// The tool's message texts (ids 213-238 of its table) in every language as the boxes a user sees,
+// every character in an installed face; each in the gallery.
+TEST(CaredeskMessagePictures, EveryMessageInEveryLanguageShowsInItsLetters) {
+  kq::testkit::TempHostRoot root;
+  for (LANGID language : kq::testkit::kUiLanguages) {
+    SCOPED_TRACE(language);
+    std::vector<std::pair<UINT, std::u16string>> messages;
+    for (auto& entry : kq::testkit::StringTable(nullptr, language))
+      if (entry.first >= 213 && entry.first <= 238) messages.push_back(entry);
+    EXPECT_GE(messages.size(), 20u);
+    for (const std::string& fault :
+         kq::testkit::MessagesToGallery(messages, u"KQV-6 Polytint PLVM Maintenance", "caredesk", language))
+      ADD_FAILURE() << fault;
+  }
+}
+
+}  // namespace
+}  // namespace caredesk_test

@@ -1,0 +1,280 @@
+// The print road at the speed of its slowest real stage: a photograph of the default platen
+// printed through the driver host, the installed rendering plug-in and the spooler into the
+// file-output port (PrintRoad), beside the same page with the same parameter blocks through
+// rastercore's exports alone, its output dropped (ExportsAlone). RoadAgainstExports runs the two
+// in turn in each iteration and reports their times and the ratio road / exports (goal: at most
+// 1.2). The machine is shared: run with --benchmark_repetitions and read the medians.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "params.h"
+#include "platform/host.h"
+#include "platform/spooler.h"
+#include "platform/unidrv.h"
+#include "rastercore/rastercore.h"
+#include "testkit/driver_install.h"
+#include "testkit/hostroot.h"
+
+namespace {
+
+constexpr int kBandRows = 128;      // the print command's band height
+constexpr int kPatternRows = 1024;  // rows of photograph generated; the page repeats them
+
+std::int32_t Discard(const void*, std::uint32_t, void*, std::int32_t, std::int32_t, std::int32_t) { return 0; }
+
+// The machine with the driver installed, the page's parameter blocks as the rendering plug-in
+// builds them for the job's default settings, and the photograph's rows.
+struct Road {
+  kq::testkit::TempHostRoot root;
+  std::string error;
+  kq::rendershim::PageParams page{};
+  int width = 0, height = 0;  // the page, in the driver's page pixels (the platen's size)
+  std::vector<std::uint8_t> rows;
+
+  Road() {
+    if (!kq::testkit::InstallDriver(KQ_MODULE_DIR, &error)) return;
+    // A job of no page gives the private part the job's settings come from.
+    kq::unidrv::JobScript probe;
+    probe.queue = kq::testkit::kDriverQueueName;
+    const auto result = kq::unidrv::RunJob({kq::testkit::kRenderPluginPath, kq::testkit::kRenderPluginClass}, probe);
+    kq::driver::OemPrivateDevmode part{};
+    if (result.privatePart.size() < sizeof part) {
+      error = "the driver host gave no private part";
+      return;
+    }
+    std::memcpy(&part, result.privatePart.data(), sizeof part);
+    if (kq::rendershim::BuildImgProcessParam(page, part) < 0) {
+      error = "the parameter blocks cannot be built";
+      return;
+    }
+    // What the plug-in adds at the page start: one copy, and the tables of its own folder.
+    page.platenParams.Copies = 1;
+    if (page.imageParams.AutoSettingEnabled != 0) {
+      const std::string folder = kq::host::WideToUtf8(kq::host::WindowsPathOf(root.DriverFolder())) + "\\";
+      auto set = [](char(&field)[260], const std::string& path) {
+        if (field[0] == 0 && path.size() < sizeof field) std::memcpy(field, path.c_str(), path.size() + 1);
+      };
+      set(page.imageParams.CalibrationTablePath,
+          folder + (page.imageParams.ResolutionXCode == 3 ? "KQV6PTC_HR_PT.qdc" : "KQV6PTC_PT.qdc"));
+      set(page.imageParams.ColourLutPath, folder + "KQV6PTN_WCMYK.qdl");
+    }
+    width = (page.platenParams.PlatenWidth + 3) / 4 * 4;  // the host's whole-DWORD rows
+    height = page.platenParams.PlatenLength;
+    Photograph();
+  }
+
+  // Smooth gradients of a colour photograph with sensor noise: almost every pixel brings a colour
+  // of its own, as in a real picture.
+  void Photograph() {
+    rows.resize(static_cast<std::size_t>(width) * kPatternRows * 3);
+    std::vector<double> across(static_cast<std::size_t>(width) * 3), down(static_cast<std::size_t>(kPatternRows) * 3);
+    for (int x = 0; x < width; ++x)
+      for (int c = 0; c < 3; ++c)
+        across[static_cast<std::size_t>(x) * 3 + c] = 70 * std::sin(x * (0.0009 + 0.0003 * c) + c);
+    for (int y = 0; y < kPatternRows; ++y)
+      for (int c = 0; c < 3; ++c)
+        down[static_cast<std::size_t>(y) * 3 + c] = 50 * std::cos(y * (0.004 + 0.002 * c) + 2 * c);
+    std::uint32_t noise = 2027u;
+    for (int y = 0; y < kPatternRows; ++y)
+      for (int x = 0; x < width; ++x)
+        for (int c = 0; c < 3; ++c) {
+          noise = noise * 1664525u + 1013904223u;
+          const double v = 128 + across[static_cast<std::size_t>(x) * 3 + c] +
+                           down[static_cast<std::size_t>(y) * 3 + c] + static_cast<int>(noise >> 28) - 8;
+          rows[(static_cast<std::size_t>(y) * width + x) * 3 + c] =
+              static_cast<std::uint8_t>(std::clamp(v, 0.0, 255.0));
+        }
+  }
+
+  const std::uint8_t* Row(int y) const { return rows.data() + static_cast<std::size_t>(y % kPatternRows) * width * 3; }
+
+  // The page through the driver host into the file-output port; false (and `error`) when the job
+  // did not reach its file whole.
+  bool PrintRoad() {
+    kq::unidrv::JobScript script;
+    script.queue = kq::testkit::kDriverQueueName;
+    script.document = u"Photograph";
+    script.bandHeight = kBandRows;
+    kq::unidrv::DrawnPage drawn;
+    drawn.width = width;
+    drawn.height = height;
+    drawn.draw = [this](int top, int count, std::uint8_t* bits, std::size_t stride) {
+      for (int r = 0; r < count; ++r) std::memcpy(bits + r * stride, Row(top + r), static_cast<std::size_t>(width) * 3);
+    };
+    script.drawnPages = {drawn};
+    const auto result = kq::unidrv::RunJob({kq::testkit::kRenderPluginPath, kq::testkit::kRenderPluginClass}, script);
+    if (FAILED(result.hr) ||
+        std::any_of(result.bandResults.begin(), result.bandResults.end(), [](HRESULT hr) { return FAILED(hr); })) {
+      error = "the driver failed the page";
+      return false;
+    }
+    for (const auto& job : kq::spooler::Jobs(kq::testkit::kDriverQueueName)) {
+      if (job.id != result.jobId) continue;
+      std::error_code ec;
+      const bool whole = job.delivery == "file" && job.size == result.spoolBytes &&
+                         std::filesystem::file_size(job.deliveryTarget, ec) == result.spoolBytes;
+      std::filesystem::remove(job.deliveryTarget, ec);  // the disk is shared too
+      std::filesystem::remove(root.path() / "spooler" / "jobs" / (std::to_string(job.id) + ".spl"), ec);
+      if (!whole) error = "the job did not reach its file whole";
+      return whole;
+    }
+    error = "no job was written";
+    return false;
+  }
+
+  // The same page, with the same blocks and bands, through rastercore's exports alone.
+  bool ExportsAlone() {
+    const QDPlatenParam platen = page.platenParams;
+    const QDImgProcessParam image = page.imageParams;
+    std::int32_t status = 0;
+    ImageProcessHandle h = OpenQDImgProcessParam(&platen, &image, width, nullptr, Discard, &status);
+    if (status < 0) {
+      error = "the page does not open (" + std::to_string(status) + ")";
+      return false;
+    }
+    bool ok = true;
+    for (int y = 0; y < height; y += kBandRows) {
+      BITMAPINFOHEADER header{};
+      header.biSize = sizeof header;
+      header.biWidth = width;
+      header.biHeight = std::min(kBandRows, height - y);
+      header.biPlanes = 1;
+      header.biBitCount = 24;
+      ok = QDImgProcess(h, Row(y), &header, y, platen.NoLayerFlags, image.PlainWhiteCurve) >= 0 && ok;
+    }
+    ok = QDEndPage(h, platen.NoLayerFlags) >= 0 && ok;
+    ok = CloseQDImgProcessParam(h) >= 0 && ok;
+    if (!ok) error = "rastercore failed the page";
+    return ok;
+  }
+};
+
+Road& TheRoad() {
+  static Road road;
+  return road;
+}
+
+template <bool (Road::*kRun)()>
+void Page(benchmark::State& state) {
+  Road& road = TheRoad();
+  if (!road.error.empty()) {
+    state.SkipWithError(road.error.c_str());
+    return;
+  }
+  for (auto _ : state) {
+    if (!(road.*kRun)()) {
+      state.SkipWithError(road.error.c_str());
+      return;
+    }
+  }
+  state.counters["px"] =
+      benchmark::Counter(static_cast<double>(road.width) * road.height, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void ExportsAlone(benchmark::State& state) { Page<&Road::ExportsAlone>(state); }
+void PrintRoad(benchmark::State& state) { Page<&Road::PrintRoad>(state); }
+BENCHMARK(ExportsAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(PrintRoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// The two in turn, so that both meet the same load of the shared machine.
+void RoadAgainstExports(benchmark::State& state) {
+  Road& road = TheRoad();
+  if (!road.error.empty()) {
+    state.SkipWithError(road.error.c_str());
+    return;
+  }
+  double exports = 0, printed = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const bool a = road.ExportsAlone();
+    const auto t1 = std::chrono::steady_clock::now();
+    const bool b = a && road.PrintRoad();
+    const auto t2 = std::chrono::steady_clock::now();
+    if (!b) {
+      state.SkipWithError(road.error.c_str());
+      return;
+    }
+    exports += std::chrono::duration<double>(t1 - t0).count();
+    printed += std::chrono::duration<double>(t2 - t1).count();
+  }
+  state.counters["exports_s"] = benchmark::Counter(exports, benchmark::Counter::kAvgIterations);
+  state.counters["road_s"] = benchmark::Counter(printed, benchmark::Counter::kAvgIterations);
+  state.counters["ratio"] = printed / exports;
+}
+BENCHMARK(RoadAgainstExports)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// Spooling against its reference: a job's bytes in the plug-in's 2,048-byte writes through
+// WritePrinter into the file-output port (StartDocPrinterW to EndDocPrinterW), beside the same
+// writes straight into a file of the same folder. The argument is the job's size in MB.
+constexpr DWORD kSpoolWrite = 2048;
+
+void SpoolJob(benchmark::State& state) {
+  Road& road = TheRoad();
+  if (!road.error.empty()) {
+    state.SkipWithError(road.error.c_str());
+    return;
+  }
+  const std::size_t bytes = static_cast<std::size_t>(state.range(0)) << 20;
+  const std::vector<char> block(kSpoolWrite, 'j');
+  for (auto _ : state) {
+    HANDLE h = nullptr;
+    if (!OpenPrinterW(kq::testkit::kDriverQueueName, &h, nullptr)) {
+      state.SkipWithError("the queue does not open");
+      return;
+    }
+    std::u16string name = u"Spooled";
+    DOC_INFO_1W info{name.data(), nullptr, nullptr};
+    const DWORD id = StartDocPrinterW(h, 1, reinterpret_cast<BYTE*>(&info));
+    bool ok = id != 0 && StartPagePrinter(h);
+    for (std::size_t done = 0; ok && done < bytes; done += kSpoolWrite) {
+      DWORD written = 0;
+      ok = WritePrinter(h, block.data(), kSpoolWrite, &written) && written == kSpoolWrite;
+    }
+    ok = ok && EndPagePrinter(h) && EndDocPrinter(h);
+    ClosePrinter(h);
+    state.PauseTiming();
+    for (const auto& job : kq::spooler::Jobs(kq::testkit::kDriverQueueName)) {
+      std::error_code ec;
+      if (job.id != id) continue;
+      ok = ok && job.size == bytes;
+      std::filesystem::remove(job.deliveryTarget, ec);
+      std::filesystem::remove(road.root.path() / "spooler" / "jobs" / (std::to_string(id) + ".spl"), ec);
+    }
+    state.ResumeTiming();
+    if (!ok) {
+      state.SkipWithError("the job was not spooled whole");
+      return;
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+
+void WriteFile(benchmark::State& state) {
+  Road& road = TheRoad();
+  const std::size_t bytes = static_cast<std::size_t>(state.range(0)) << 20;
+  const std::vector<char> block(kSpoolWrite, 'j');
+  const auto file = road.root.path() / "spooler" / "jobs" / "reference.bin";
+  for (auto _ : state) {
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    std::setvbuf(f, nullptr, _IONBF, 0);  // one write call a block, as the spooler makes
+    for (std::size_t done = 0; done < bytes; done += kSpoolWrite) std::fwrite(block.data(), 1, kSpoolWrite, f);
+    std::fclose(f);
+    state.PauseTiming();
+    std::filesystem::remove(file);
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+BENCHMARK(SpoolJob)->Arg(80)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(WriteFile)->Arg(80)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,97 @@
+// Calls on the host root's stores that a program makes many of in a row: a registry value read
+// and written, a job queried, a host name resolved. Each runs on a small store and on one a
+// hundred times larger (the argument): a call must cost about the same on both, as no call
+// parses or rewrites the whole file.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/host.h"
+#include "platform/net.h"
+#include "platform/registry.h"
+#include "platform/spooler.h"
+#include "testkit/hostroot.h"
+
+namespace {
+
+namespace sp = kq::spooler;
+
+// A key with `values` values of its own, in a fresh root whose hive file is written at once.
+struct Hive {
+  kq::testkit::TempHostRoot root;
+  HKEY key = nullptr;
+  explicit Hive(int values) {
+    std::string list;
+    for (int i = 0; i < values; ++i) {
+      char hex[9];
+      std::snprintf(hex, sizeof hex, "%02x%02x%02x%02x", i & 255, (i >> 8) & 255, (i >> 16) & 255, i >> 24);
+      list +=
+          (i ? ", " : "") + std::string("\"Value") + std::to_string(i) + "\": {\"type\": 4, \"data\": \"" + hex + "\"}";
+    }
+    root.WriteFile("registry/HKLM.json", R"({"keys": {"SOFTWARE": {"keys": {"Veltrin": {"keys": {}, "values": {)" +
+                                             list + R"(}}}, "values": {}}}, "values": {}})");
+    RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Veltrin", 0, KEY_ALL_ACCESS, &key);
+  }
+  ~Hive() { RegCloseKey(key); }
+};
+
+void RegistryRead(benchmark::State& state) {
+  Hive hive(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    DWORD value = 0, size = 4;
+    if (RegQueryValueExW(hive.key, u"Value7", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size) != 0)
+      state.SkipWithError("the value is not there");
+  }
+}
+BENCHMARK(RegistryRead)->Arg(50)->Arg(5000)->Unit(benchmark::kMicrosecond);
+
+void RegistryWrite(benchmark::State& state) {
+  Hive hive(static_cast<int>(state.range(0)));
+  DWORD n = 0;
+  for (auto _ : state) {
+    ++n;
+    if (RegSetValueExW(hive.key, u"Value7", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&n), 4) != 0)
+      state.SkipWithError("the value cannot be set");
+  }
+}
+BENCHMARK(RegistryWrite)->Arg(50)->Arg(5000)->Unit(benchmark::kMicrosecond);
+
+// A queue with `jobs` printed jobs in the state and one in progress, queried as a monitor does.
+void JobQuery(benchmark::State& state) {
+  kq::testkit::TempHostRoot root;
+  sp::AddQueue({.name = u"Q", .driver = u"D", .port = u"FILE:"});
+  for (int i = 0; i < state.range(0); ++i) sp::AddHeldJob(u"Q", u"printed", JOB_STATUS_PRINTED, 1);
+  HANDLE h = nullptr;
+  OpenPrinterW(u"Q", &h, nullptr);
+  std::u16string doc = u"in progress";
+  DOC_INFO_1W info{doc.data(), nullptr, nullptr};
+  const DWORD id = StartDocPrinterW(h, 1, reinterpret_cast<BYTE*>(&info));
+  std::vector<BYTE> buffer(4096);
+  for (auto _ : state) {
+    DWORD needed = 0;
+    if (!GetJobW(h, id, 1, buffer.data(), static_cast<DWORD>(buffer.size()), &needed))
+      state.SkipWithError("the job is not listed");
+  }
+  EndDocPrinter(h);
+  ClosePrinter(h);
+}
+BENCHMARK(JobQuery)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+void Resolve(benchmark::State& state) {
+  kq::testkit::TempHostRoot root;
+  for (int i = 0; i < state.range(0); ++i) kq::net::AddHost("printer-" + std::to_string(i), {"127.0.0.9"});
+  kq::net::WSADATA wsa;
+  kq::net::WSAStartup(kq::net::MAKEWORD(2, 2), &wsa);
+  for (auto _ : state) {
+    kq::net::ADDRINFOW* list = nullptr;
+    if (kq::net::GetAddrInfoW(u"printer-7", nullptr, nullptr, &list) != 0) state.SkipWithError("no answer");
+    kq::net::FreeAddrInfoW(list);
+  }
+  kq::net::WSACleanup();
+}
+BENCHMARK(Resolve)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
