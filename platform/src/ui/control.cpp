@@ -122,6 +122,21 @@ void NotifyScroll(HWND control, bool vertical, WORD code, int pos) {
                  reinterpret_cast<LPARAM>(control));
 }
 
+bool EndHold(HWND window, ThumbHold& hold, UINT message, bool vertical, int thumbPos, int pos) {
+  bool dragging, held;
+  {
+    Lock lock(Mutex());
+    dragging = hold.dragging;
+    held = hold.held;
+    hold.dragging = hold.held = false;
+  }
+  if (!dragging && !held) return false;
+  if (message == WM_LBUTTONUP) ReleaseCapture();
+  if (dragging) NotifyScroll(window, vertical, SB_THUMBPOSITION, thumbPos);
+  NotifyScroll(window, vertical, SB_ENDSCROLL, pos);
+  return true;
+}
+
 bool PositionOf(HWND control, int* pos, int* minPos, int* maxPos) {
   Lock lock(Mutex());
   Window* w = FindLocked(control);

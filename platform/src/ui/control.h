@@ -39,6 +39,17 @@ int NavigateTo(int key, int current, int count, int page);
 // Left/Up a line back, Right/Down a line on, Page Up/Down a page, Home the start, End the end;
 // -1 for any other key.
 int ScrollCodeOfKey(int key);
+// The mouse on a trackbar or a scroll bar: its thumb dragged (where it was taken, from the thumb's
+// start) or a press on another part held; either holds the capture until the release.
+struct ThumbHold {
+  bool dragging = false;
+  bool held = false;
+  int grip = 0;
+};
+// The release (or the capture taken away) ends the hold: the parent hears the thumb's last
+// position when it was dragged, then SB_ENDSCROLL (TB_ENDTRACK); false when nothing was held.
+bool EndHold(HWND window, ThumbHold& hold, UINT message, bool vertical, int thumbPos, int pos);
+
 // Tells the parent of a trackbar or scroll bar control of a scroll (WM_HSCROLL, or WM_VSCROLL
 // for a vertical one) with its code and position.
 void NotifyScroll(HWND control, bool vertical, WORD code, int pos);

@@ -197,22 +197,8 @@ using namespace kq::ui::detail;
 
 HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
   std::vector<HWND> stops;
-  {
-    Lock lock(Mutex());
-    std::function<void(HWND)> walk = [&](HWND h) {
-      Window* w = FindLocked(h);
-      if (!w) return;
-      for (HWND c : w->children) {
-        Window* cw = FindLocked(c);
-        if (!cw || !(cw->style & WS_VISIBLE) || (cw->style & WS_DISABLED)) continue;
-        if (cw->dialog && (cw->style & DS_CONTROL))
-          walk(c);
-        else if (cw->style & WS_TABSTOP)
-          stops.push_back(c);
-      }
-    };
-    walk(dialog);
-  }
+  for (HWND h : ControlsOf(dialog, true))
+    if (GetWindowLongW(h, GWL_STYLE) & WS_TABSTOP) stops.push_back(h);
   if (stops.empty()) return nullptr;
   auto it = std::find(stops.begin(), stops.end(), control);
   if (it == stops.end()) return previous ? stops.back() : stops.front();

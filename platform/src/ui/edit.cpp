@@ -477,7 +477,7 @@ LRESULT EditMouse(HWND window, EditData* d, UINT message, WPARAM wParam, LPARAM 
     case WM_MOUSEWHEEL: {
       if (!Multiline(StyleOf(window))) return 0;
       int notches = GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA;
-      SendMessageW(window, EM_LINESCROLL, 0, -3 * notches);
+      SendMessageW(window, EM_LINESCROLL, 0, static_cast<LPARAM>(-3) * notches);
       return 0;
     }
     default: return 0;

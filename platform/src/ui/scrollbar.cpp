@@ -75,10 +75,7 @@ void PaintScrollLook(HWND w, HDC dc, const SCROLLINFO& s, bool vertical) {
 
 struct ScrollData : ControlData {
   SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL, 0, 100, 0, 0, 0};
-  // Held by the mouse: the thumb (dragging, grip along it) or an arrow or the track (one step).
-  bool dragging = false;
-  bool held = false;
-  int grip = 0;
+  ThumbHold hold;  // the thumb dragged, or an arrow or the track pressed
   bool Position(ControlPosition& p) const override {
     p = {info.nPos, info.nMin, info.nMax};
     return true;
@@ -154,14 +151,14 @@ LRESULT ScrollBarInput(HWND window, ScrollData* d, UINT message, WPARAM wParam, 
       SetCapture(window);
       if (parts.hasThumb && along >= parts.at && along < parts.at + parts.thumb) {
         Lock lock(Mutex());
-        d->dragging = true;
-        d->grip = along - parts.at;
+        d->hold.dragging = true;
+        d->hold.grip = along - parts.at;
         d->info.nTrackPos = info.nPos;
         return 0;
       }
       {
         Lock lock(Mutex());
-        d->held = true;
+        d->hold.held = true;
       }
       WORD code = along < parts.button                   ? SB_LINEUP
                   : along >= parts.length - parts.button ? SB_LINEDOWN
@@ -175,8 +172,8 @@ LRESULT ScrollBarInput(HWND window, ScrollData* d, UINT message, WPARAM wParam, 
       int grip;
       {
         Lock lock(Mutex());
-        dragging = d->dragging;
-        grip = d->grip;
+        dragging = d->hold.dragging;
+        grip = d->hold.grip;
       }
       if (!dragging) return 0;
       int pos = ClampPos(info, parts.PosAt(along - grip));
@@ -189,20 +186,7 @@ LRESULT ScrollBarInput(HWND window, ScrollData* d, UINT message, WPARAM wParam, 
       return 0;
     }
     case WM_LBUTTONUP:
-    case WM_CAPTURECHANGED: {
-      bool dragging, held;
-      {
-        Lock lock(Mutex());
-        dragging = d->dragging;
-        held = d->held;
-        d->dragging = d->held = false;
-      }
-      if (!dragging && !held) return 0;
-      if (message == WM_LBUTTONUP) ReleaseCapture();
-      if (dragging) NotifyScroll(window, vertical, SB_THUMBPOSITION, info.nTrackPos);
-      NotifyScroll(window, vertical, SB_ENDSCROLL, info.nPos);
-      return 0;
-    }
+    case WM_CAPTURECHANGED: EndHold(window, d->hold, message, vertical, info.nTrackPos, info.nPos); return 0;
     case WM_KEYDOWN: {
       int code = ScrollCodeOfKey(static_cast<int>(wParam));
       if (code >= 0) NotifyScroll(window, vertical, static_cast<WORD>(code), info.nPos);

@@ -81,9 +81,7 @@ struct TrackbarData : ControlData {
   int min = 0, max = 100, pos = 0, page = 20, line = 1, freq = 1;
   std::vector<int> tics;
   HWND buddy[2]{};
-  bool dragging = false;  // the thumb is held: the trackbar has the capture
-  bool paging = false;    // a press on the channel paged toward it
-  int grip = 0;           // where along the thumb it was taken, from its middle
+  ThumbHold hold;  // the thumb dragged (grip: from its middle), or the channel pressed (it paged)
   bool Position(ControlPosition& p) const override {
     p = {pos, min, max};
     return true;
@@ -124,13 +122,13 @@ LRESULT TrackbarInput(HWND window, TrackbarData* d, UINT message, WPARAM wParam,
       SetCapture(window);
       if (PtInRect(&thumb, p)) {
         Lock lock(Mutex());
-        d->dragging = true;
-        d->grip = along - track.At(pos);
+        d->hold.dragging = true;
+        d->hold.grip = along - track.At(pos);
         return 0;
       }
       {
         Lock lock(Mutex());
-        d->paging = true;
+        d->hold.held = true;
       }
       if (along < track.At(pos))
         MoveBy(window, d, TB_PAGEUP, pos - page);
@@ -143,8 +141,8 @@ LRESULT TrackbarInput(HWND window, TrackbarData* d, UINT message, WPARAM wParam,
       int grip;
       {
         Lock lock(Mutex());
-        dragging = d->dragging;
-        grip = d->grip;
+        dragging = d->hold.dragging;
+        grip = d->hold.grip;
       }
       if (!dragging) return 0;
       int v = track.ValueAt(along - grip);
@@ -152,20 +150,7 @@ LRESULT TrackbarInput(HWND window, TrackbarData* d, UINT message, WPARAM wParam,
       return 0;
     }
     case WM_LBUTTONUP:
-    case WM_CAPTURECHANGED: {
-      bool dragging, paging;
-      {
-        Lock lock(Mutex());
-        dragging = d->dragging;
-        paging = d->paging;
-        d->dragging = d->paging = false;
-      }
-      if (!dragging && !paging) return 0;
-      if (message == WM_LBUTTONUP) ReleaseCapture();
-      if (dragging) NotifyScroll(window, vertical, TB_THUMBPOSITION, pos);
-      NotifyScroll(window, vertical, TB_ENDTRACK, pos);
-      return 0;
-    }
+    case WM_CAPTURECHANGED: EndHold(window, d->hold, message, vertical, pos, pos); return 0;
     case WM_KEYDOWN: {
       int code = ScrollCodeOfKey(static_cast<int>(wParam));
       switch (code) {
