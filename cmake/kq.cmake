@@ -47,7 +47,9 @@ if(KQ_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang" OR NOT KQ_SANITIZE STREQUAL "address")
     message(FATAL_ERROR "KQ_FUZZ needs clang and KQ_SANITIZE=address")
   endif()
-  add_compile_options(-fsanitize=fuzzer-no-link)
+  # The ignore list names the table builders whose edges every input takes alike.
+  add_compile_options(-fsanitize=fuzzer-no-link
+                      -fsanitize-coverage-ignorelist=${CMAKE_CURRENT_LIST_DIR}/../testkit/fuzz/coverage_ignore.txt)
 endif()
 
 # Links a shared module so that a symbol left undefined is a link error. Under clang's

@@ -27,7 +27,8 @@ void CheckRead(F&& read) {
 inline void CheckDocument(const std::function<std::string()>& decode) {
   try {
     const std::string text = decode();
-    if (nlohmann::json::parse(text, nullptr, false).is_discarded()) std::abort();
+    // Checked without building the document again: the decoder's work is what is under test.
+    if (!nlohmann::json::accept(text)) std::abort();
   } catch (const KqBidi::Error&) {
   }
 }

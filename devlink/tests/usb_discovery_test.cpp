@@ -136,6 +136,32 @@ TEST_F(UsbDiscovery, HubWalkSkipsWhatCannotBeOpenedAndStopsOnUnreadableParts) {
   EXPECT_EQ(FailureText([] { GetUsbReadPacketSize(kInstanceId); }), "UsbStringDescriptor::UsbStringDescriptor");
 }
 
+// A topology from a damaged or hand-made machine state: a hub that names itself, or the root hub,
+// below one of its ports. The walk ends (it would otherwise recurse until the stack ran out) and
+// still finds the printer that is there.
+TEST_F(UsbDiscovery, AHubWalkEndsWhereAHubIsNamedBelowItself) {
+  const std::u16string root = u"USB#ROOT_HUB30#4&2b1c3f0&0&0";
+  const std::u16string nested = u"USB#VID_05E3&PID_0610#5&1a2b&0&2";
+  kq::usb::AddConnection({.hub = nested, .port = 1, .childHub = nested});
+  kq::usb::AddConnection({.hub = nested, .port = 2, .childHub = root});
+  EXPECT_EQ(GetUsbReadPacketSize(kInstanceId), 64u);
+  EXPECT_EQ(GetUsbReadPacketSize(u"USB\\VID_1A2B&PID_0006\\NOSUCH"), 0u);
+}
+
+// Five hubs in a chain, each on every one of 40 ports of the one above: a walk that went down every
+// port would visit 40^5 hubs looking for a device that is not there. Each hub is walked once.
+TEST_F(UsbDiscovery, AHubWalkVisitsEachHubOnce) {
+  std::u16string above = u"USB#ROOT_HUB30#4&2b1c3f0&0&0";
+  kq::usb::AddHub({.name = above, .ports = 40});
+  for (int level = 1; level <= 5; ++level) {
+    const std::u16string hub = u"USB#WIDE#" + kq::host::Utf8ToWide(std::to_string(level));
+    kq::usb::AddHub({.name = hub, .ports = 40});
+    for (DWORD port = 1; port <= 40; ++port) kq::usb::AddConnection({.hub = above, .port = port, .childHub = hub});
+    above = hub;
+  }
+  EXPECT_EQ(GetUsbReadPacketSize(u"USB\\VID_1A2B&PID_0006\\NOSUCH"), 0u);
+}
+
 TEST_F(UsbDiscovery, BidiDeviceIdGivesTheModelCode) {
   UsbConnector connector(devlink_test::kUsbQueueUtf8, devlink_test::kUsbQueue);
   EXPECT_EQ(connector.GetDeviceId(), "MFG:Veltrin;CMD:KQ;MDL:KQV600 PLVM;CLS:PRINTER;");

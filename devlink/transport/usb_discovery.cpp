@@ -1,5 +1,6 @@
 #include "transport/usb_discovery.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
@@ -249,7 +250,15 @@ Bytes UsbStringDescriptor(DeviceFile& hub, std::uint32_t port, std::uint8_t inde
   return Bytes(request.begin() + kDescriptorHead, request.end());
 }
 
-std::uint64_t WalkHub(const std::u16string& name, const std::u16string& wanted) {
+// A bus has at most five hubs below its root hub (seven tiers with the host and the device), and
+// each hub is on it once: a walk goes no deeper and walks no hub twice, so that a topology that
+// names a hub below itself, or one hub on many ports, ends instead of recursing without end.
+constexpr std::size_t kMaxHubDepth = 5;
+
+std::uint64_t WalkHub(const std::u16string& name, const std::u16string& wanted, std::vector<std::u16string>& walked,
+                      std::size_t depth = 0) {
+  if (depth > kMaxHubDepth || std::find(walked.begin(), walked.end(), name) != walked.end()) return 0;
+  walked.push_back(name);
   DeviceFile hub(u"\\\\.\\" + name);
   if (!hub.ok()) return 0;
   const unsigned ports = UsbNodeInformation(hub);
@@ -257,7 +266,7 @@ std::uint64_t WalkHub(const std::u16string& name, const std::u16string& wanted) 
     const Bytes info = UsbNodeConnectionInformation(hub, port);
     if (Le32(info.data() + 31) != 1) continue;  // nothing connected
     if (info[24] != 0) {                        // a hub
-      std::uint64_t size = WalkHub(UsbNodeConnectionName(hub, port), wanted);
+      std::uint64_t size = WalkHub(UsbNodeConnectionName(hub, port), wanted, walked, depth + 1);
       if (size != 0) return size;
       continue;
     }
@@ -335,7 +344,8 @@ std::uint64_t GetUsbReadPacketSize(const std::u16string& instance_id) {
       if (!controller.ok()) continue;
       root = UsbRootHubName(controller);
     }
-    std::uint64_t size = WalkHub(root, instance_id);
+    std::vector<std::u16string> walked;
+    std::uint64_t size = WalkHub(root, instance_id, walked);
     if (size != 0) return size;
   }
 }

@@ -21,9 +21,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > 0) std::fwrite(data, 1, size, f);
     std::fclose(f);
   }
-  // A network-path job with no address to reach: WritePrintJob only collects the bytes.
+  // A network-path job with no address to reach: WritePrintJob only collects the bytes, in the
+  // 16 MiB buffer a network job opens with (one for the process: the inputs are far smaller, and
+  // a fresh one for every input would cost more than the rest of the run).
+  static std::uint8_t* const buffer = new std::uint8_t[hosthelpers::kNetworkStep];
   hosthelpers::PrintJob job;
   job.hostAddress = 0x0100007Fu;
+  job.buffer = buffer;
+  job.capacity = hosthelpers::kNetworkStep;
   std::uint8_t option = size > 0 ? data[0] : 0;
   int result = hosthelpers::StreamJobFile(&job, u"C:\\input.qdv6e", option);
   if (result != 0) std::abort();
@@ -52,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool whole = q + i == size || (out == length && q + m + i == out);
     ok = restZero && whole;
   }
-  delete[] job.buffer;
+  if (job.buffer != buffer) delete[] job.buffer;
   if (!ok) std::abort();
   return 0;
 }

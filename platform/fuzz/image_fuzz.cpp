@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "decoders.h"
 #include "platform/imaging.h"
 #include "testkit/fuzz.h"
 #include "testkit/giffile.h"
@@ -33,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     UINT w = 0, h = 0;
     img::GdipGetImageWidth(image, &w);
     img::GdipGetImageHeight(image, &h);
-    if (w == 0 || h == 0 || std::uint64_t{w} * h > std::uint64_t{4096} * 4096) std::abort();
+    if (w == 0 || h == 0 || std::uint64_t{w} * h > kq::imaging::detail::kMaxPixels) std::abort();
     img::BitmapData locked{};
     if (img::GdipBitmapLockBits(bitmap, nullptr, img::ImageLockModeRead | img::ImageLockModeWrite,
                                 img::PixelFormat32bppARGB, &locked) != img::Ok ||

@@ -59,6 +59,7 @@ TEST(StoreFiles, ADamagedDocumentIsNamedWithItsReason) {
       {"empty", "", "the file is empty"},
       {"not JSON", "count = 1\n", "not JSON"},
       {"a trailing half of another write", R"({"count": 1}} "x")", "not JSON"},
+      {"a number no type holds", R"({"ports": [{"name": 9e760}]})", "not JSON (number overflow"},
       {"JSON but not an object", "[1, 2, 3]", "the document is a list, not an object"},
       {"JSON text", R"("spooler")", "the document is a string, not an object"},
       {"a member of the wrong shape", R"({"count": "many"})", "the \"count\" is a string, not a number of 0 or more"},

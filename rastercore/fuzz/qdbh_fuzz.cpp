@@ -2,6 +2,9 @@
 // page settings below a private host root, read through the halftone stage's loader, and the
 // parameters it gives drive a few rows of the diffusion engine, so that extreme
 // values (shifts, wrapping sums, negative limits) run through the arithmetic as well.
+//
+// The reading is cheap and the engine is not: every input steps the rules directly, and only a
+// few build an engine and run its rows.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +15,7 @@
 
 #include "halftone/ed_engine.h"
 #include "halftone/ed_params.h"
+#include "halftone/ed_rules.h"
 #include "platform/host.h"
 #include "testkit/fuzz.h"
 
@@ -33,11 +37,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     inRows[p] = in[p].data();
     outRows[p] = out[p].data();
   }
-  // Making an engine costs far more than reading the file, so only every eighth input (by size)
-  // drives one; the size also picks the rule and the doubling.
-  if (size % 8 != 0) return 0;
+  // Every input's parameters go through one step of each rule at the values where the
+  // arithmetic turns: the threshold level of the table's extreme lookups, and the dot decisions
+  // of every record at errors and samples on either side of zero and at the 16-bit ends.
+  static constexpr std::int16_t kEdges[] = {INT16_MIN, -1024, -2, -1, 0, 1, 2, 255, 1020, INT16_MAX};
+  for (std::int16_t b1 : kEdges)
+    for (std::int16_t b2 : kEdges) (void)ed::ThresholdLevel(b1, b2, *params);
+  static constexpr std::int16_t kEnds[] = {INT16_MIN, -1, 0, 1, INT16_MAX};
+  for (const auto& record : params->records)
+    for (std::int16_t m : {std::int16_t{2}, std::int16_t{300}})
+      for (std::int16_t v : kEnds)
+        for (std::int16_t e0 : kEnds)
+          for (std::int16_t permission = 0; permission <= 2; ++permission) {
+            std::int16_t e = e0;
+            (void)ed::OneBitStep(e, v, ed::OneBitThreshold(m), permission, record.data());
+            e = e0;
+            (void)ed::TwoBitStep(e, v, ed::TwoBitThreshold(m), permission, record.data());
+          }
+  // Making an engine builds its tables (seven of 65,536 entries) and costs far more than all
+  // of the above, so only every 64th input (by size) drives one; the size also picks the rule,
+  // the doubling and the kernel.
+  if (size % 64 != 0) return 0;
   const EdEngine::Rule rules[3] = {EdEngine::Rule::kOneBit, EdEngine::Rule::kTwoBit, EdEngine::Rule::kMixed};
-  auto engine = EdEngine::Create(rules[(size / 8) % 3], *params, (size / 24) % 2 == 1, kWidth, 6);
+  auto engine = EdEngine::Create(rules[(size / 64) % 3], *params, (size / 192) % 2 == 1, kWidth, 6,
+                                 (size / 384) % 2 == 1 ? EdEngine::Kernel::kReference : EdEngine::Kernel::kFast);
   if (!engine) return 0;
   for (int row = 0; row < 3; ++row) {
     engine->Row({inRows, outRows, kWidth, 20, 0, 1});

@@ -20,7 +20,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fclose(f);
   }
   kq::viewer::CQdpFile qdp(u"C:\\input.qdv6");
-  qdp.SetMemoryLimit(std::size_t{16} << 20);
   WCHAR message[kq::viewer::kMessageChars];
   std::uint32_t background = 0x000000;
   if (qdp.Load(message, 0, &background, true) == 0) {

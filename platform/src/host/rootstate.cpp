@@ -105,6 +105,9 @@ std::string ParseDocument(const std::string& text, J& out) {
     // An error at the very end of the text: the document stops where it should go on.
     const bool cut = e.byte >= text.size() || message.find("unexpected end of input") != std::string::npos;
     return (cut ? "cut short (" : "not JSON (") + message + ")";
+  } catch (const nlohmann::json::out_of_range& e) {
+    // A number no type holds ("1e999"): the text is JSON's grammar but no document.
+    return "not JSON (" + Message(e) + ")";
   }
   if (!out.is_object()) return std::string("the document is ") + TypeName(out.type()) + ", not an object";
   return {};

@@ -497,8 +497,11 @@ Status GdipImageRotateFlip(GpImage* image, RotateFlipType type) {
         default: break;
       }
       if (flip) nx = nw - 1 - nx;
-      std::memcpy(out.data() + (std::size_t(ny) * nw + nx) * bytes, b->pixels.data() + (std::size_t(y) * w + x) * bytes,
-                  bytes);
+      // Three or four bytes: copied in place rather than by a call per pixel (an image may have
+      // 2^28 of them).
+      BYTE* to = out.data() + (std::size_t(ny) * nw + nx) * bytes;
+      const BYTE* from = b->pixels.data() + (std::size_t(y) * w + x) * bytes;
+      for (std::size_t k = 0; k < bytes; ++k) to[k] = from[k];
     }
   }
   b->pixels = std::move(out);

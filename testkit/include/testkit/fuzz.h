@@ -38,10 +38,10 @@ std::string Mutate(std::string input, Random& random, const std::vector<std::str
 std::string MutateWithTokens(std::string input, Random& random, const std::vector<std::string>& seeds,
                              std::span<const std::string_view> tokens);
 
-// The target's private host root, a new folder /tmp/kq<name>-fuzz-XXXXXX made and set as the
-// host root on the first call and removed at exit; the same root for the whole process (`name`
-// counts on the first call only). When no folder can be made the root is the temporary folder
-// itself, which is then left alone.
+// The target's private host root, a new folder kq<name>-fuzz-XXXXXX (in /dev/shm where the
+// machine has one, else in /tmp) made and set as the host root on the first call and removed at
+// exit; the same root for the whole process (`name` counts on the first call only). When no
+// folder can be made the root is the temporary folder itself, which is then left alone.
 const std::filesystem::path& PrivateRoot(const char* name);
 
 }  // namespace kq::fuzz

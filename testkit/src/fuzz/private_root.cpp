@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -12,7 +14,12 @@ namespace kq::fuzz {
 const std::filesystem::path& PrivateRoot(const char* name) {
   // Never destroyed, so that the exit handler that removes the folder can still read it.
   static const std::filesystem::path* const root = [name] {
-    std::string pattern = std::string("/tmp/kq") + name + "-fuzz-XXXXXX";
+    // A folder in memory where the machine has one: a target writes its input as a file for
+    // every run, and a disk's file system would flush each of them on close.
+    std::error_code ec;
+    const char* base =
+        std::filesystem::is_directory("/dev/shm", ec) && access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    std::string pattern = std::string(base) + "/kq" + name + "-fuzz-XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     const char* dir = mkdtemp(buffer.data());
