@@ -3,6 +3,8 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -49,24 +51,27 @@ constexpr FastCell MakeFastCell(int fR, int fG, int fB) {
   return cell;
 }
 
-constexpr std::array<FastCell, 17 * 17 * 17> BuildFastCells() {
-  std::array<FastCell, 17 * 17 * 17> cells{};
+// Cells of the 17 x 17 x 17 fraction grid.
+constexpr std::size_t kFastCellCount = std::size_t{17} * 17 * 17;
+
+constexpr std::array<FastCell, kFastCellCount> BuildFastCells() {
+  std::array<FastCell, kFastCellCount> cells{};
   for (int fB = 0; fB <= 16; ++fB)
     for (int fG = 0; fG <= 16; ++fG)
       for (int fR = 0; fR <= 16; ++fR) cells[TetraIndex(fR, fG, fB)] = MakeFastCell(fR, fG, fB);
   return cells;
 }
-constexpr std::array<FastCell, 17 * 17 * 17> kFastCells = BuildFastCells();
+constexpr std::array<FastCell, kFastCellCount> kFastCells = BuildFastCells();
 
 template <int N>
 inline void LookUpInline(const std::uint16_t* grid, int r, int g, int b, std::uint16_t* out) {
   // A component of 255 lands on node 16 as node 15 with a full step (255 >> 4 is 15).
   const int fR = r == 255 ? 16 : r & 15, fG = g == 255 ? 16 : g & 15, fB = b == 255 ? 16 : b & 15;
   const FastCell& cell = kFastCells[TetraIndex(fR, fG, fB)];
-  const std::uint16_t* p0 = grid + (((r >> 4) * 17 + (g >> 4)) * 17 + (b >> 4)) * N;
-  const std::uint16_t* p1 = p0 + cell.node[0] * N;
-  const std::uint16_t* p2 = p0 + cell.node[1] * N;
-  const std::uint16_t* p3 = p0 + 307 * N;
+  const std::uint16_t* p0 = grid + static_cast<std::ptrdiff_t>((((r >> 4) * 17 + (g >> 4)) * 17 + (b >> 4)) * N);
+  const std::uint16_t* p1 = p0 + static_cast<std::ptrdiff_t>(cell.node[0] * N);
+  const std::uint16_t* p2 = p0 + static_cast<std::ptrdiff_t>(cell.node[1] * N);
+  const std::uint16_t* p3 = p0 + std::ptrdiff_t{307} * N;
   const std::uint32_t w0 = cell.w[0], w1 = cell.w[1], w2 = cell.w[2], w3 = cell.w[3];
   for (int ch = 0; ch < N; ++ch) {
     const std::uint32_t sum = w0 * p0[ch] + w1 * p1[ch] + w2 * p2[ch] + w3 * p3[ch];
@@ -87,7 +92,7 @@ void LookUpRowN(const std::uint16_t* grid, const std::uint8_t* rgb, int count, s
   std::uint16_t v[N] = {};
   int last = -1;
   for (int x = 0; x < count; ++x) {
-    const std::uint8_t* p = rgb + 3 * x;
+    const std::uint8_t* p = rgb + std::ptrdiff_t{3} * x;
     const int colour = p[0] << 16 | p[1] << 8 | p[2];
     if (colour != last) {
       last = colour;
@@ -120,7 +125,7 @@ __attribute__((target("avx2"))) void LookUpRowAvx2(const std::uint16_t* grid, co
   for (int x0 = 0; x0 < count; x0 += kBlock) {
     const int m = std::min(kBlock, count - x0);
     for (int i = 0; i < m; ++i) {
-      const std::uint8_t* p = rgb + 3 * (x0 + i);
+      const std::uint8_t* p = rgb + std::ptrdiff_t{3} * (x0 + i);
       const int colour = p[0] << 16 | p[1] << 8 | p[2];
       if (colour != last) {
         last = colour;
@@ -130,8 +135,11 @@ __attribute__((target("avx2"))) void LookUpRowAvx2(const std::uint16_t* grid, co
           const int r = p[0], g = p[1], b = p[2];
           const int fR = r == 255 ? 16 : r & 15, fG = g == 255 ? 16 : g & 15, fB = b == 255 ? 16 : b & 15;
           const FastCell& cell = kFastCells[TetraIndex(fR, fG, fB)];
-          const std::uint16_t* p0 = grid + (((r >> 4) * 17 + (g >> 4)) * 17 + (b >> 4)) * N;
-          const std::uint16_t* at[4] = {p0, p0 + cell.node[0] * N, p0 + cell.node[1] * N, p0 + 307 * N};
+          const std::uint16_t* p0 =
+              grid + static_cast<std::ptrdiff_t>((((r >> 4) * 17 + (g >> 4)) * 17 + (b >> 4)) * N);
+          const std::uint16_t* at[4] = {p0, p0 + static_cast<std::ptrdiff_t>(cell.node[0] * N),
+                                        p0 + static_cast<std::ptrdiff_t>(cell.node[1] * N),
+                                        p0 + std::ptrdiff_t{307} * N};
           __m256i sum = _mm256_setzero_si256();
           for (int k = 0; k < 4; ++k) {
             const __m256i values = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at[k])));
@@ -310,7 +318,7 @@ Status ColourLut::ApplyChroma(int level, std::string_view chromaPath) {
 void ToneNodes(int level, int out[17]) {
   const int e = (level - 1) / 10, w = (level - 1) % 10 + 1;
   for (int t = 0; t <= 16; ++t)
-    out[t] = static_cast<int>(((10 - w) * kToneTable[e][t] + w * kToneTable[e + 1][t]) / 10 + 0.5);
+    out[t] = static_cast<int>(std::lround(((10 - w) * kToneTable[e][t] + w * kToneTable[e + 1][t]) / 10));
 }
 
 void ToneCurve(int level, std::uint16_t out[256]) {

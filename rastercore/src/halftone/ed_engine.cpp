@@ -1,6 +1,7 @@
 #include "ed_engine.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <limits>
 #include <new>
 
@@ -146,7 +147,7 @@ void EdEngine::FastRow(const RowJob& job, Record& f) {
 
 template <bool kTwoBit, bool kRtl, bool kDoubled, int kRing>
 void EdEngine::FastPlane(Record& r, const uint16_t* in, uint8_t* out, const Record& f, int n, int outBytes) const {
-  constexpr int kDir = kRtl ? -1 : 1;
+  constexpr std::ptrdiff_t kDir = kRtl ? -1 : 1;
   constexpr int kReps = kDoubled ? 2 : 1;
   constexpr int kSamplesPerByte = (kTwoBit ? 4 : 8) / kReps;
   constexpr int kStepsPerByte = kSamplesPerByte * kReps;
@@ -165,8 +166,8 @@ void EdEngine::FastPlane(Record& r, const uint16_t* in, uint8_t* out, const Reco
   // The table twice over: the steps of one byte then never wrap inside it.
   Position at[512];
   const int16_t* p = r.p.data();
-  const int16_t* level = r.level.data() + f.row * 256;
-  const int16_t* permission = r.permission.data() + f.row * 256;
+  const int16_t* level = r.level.data() + std::ptrdiff_t{256} * f.row;
+  const int16_t* permission = r.permission.data() + std::ptrdiff_t{256} * f.row;
   constexpr int32_t kNever = -(1 << 28);
   const int32_t limitN = -(p[kN] / 4), limitV1 = -(p[kN] / 16);
   for (int c = 0; c < 256; ++c) {
@@ -305,6 +306,8 @@ void EdEngine::FastPlane(Record& r, const uint16_t* in, uint8_t* out, const Reco
 template <bool kTwoBit, bool kRtl, bool kDoubled>
 void EdEngine::RunRow(const RowJob& job, Record& f) {
   constexpr int kDir = kRtl ? -1 : 1;
+  // The line entries of the two samples before the cursor.
+  constexpr std::ptrdiff_t kBack = kRtl ? 3 : -3, kBack2 = kRtl ? 6 : -6;
   constexpr int kReps = kDoubled ? 2 : 1;
   constexpr int kSamplesPerByte = (kTwoBit ? 4 : 8) / kReps;
   constexpr int kBitsPerSample = (kTwoBit ? 2 : 1) * kReps;
@@ -324,7 +327,8 @@ void EdEngine::RunRow(const RowJob& job, Record& f) {
   int16_t v[kEdRecords];
   uint8_t acc[kEdRecords];
   for (int i = 0; i < count; ++i) {
-    Record& r = records_[static_cast<std::size_t>(map_[static_cast<std::size_t>(job.first + i)])];
+    Record& r =
+        records_[static_cast<std::size_t>(map_[static_cast<std::size_t>(job.first) + static_cast<std::size_t>(i)])];
     recs[i] = &r;
     in[i] = job.in[job.first + i];
     out[i] = job.out[job.first + i];
@@ -359,7 +363,7 @@ void EdEngine::RunRow(const RowJob& job, Record& f) {
       const int at = rowBase + col;
       for (int i = 0; i < count; ++i) {
         int16_t* l = line[i] + cursor;
-        int16_t e = ed::ErrorSum(v[i], l[up], l[up2], l[up - 3], l[up + 3], l[-3 * kDir], l[-6 * kDir]);
+        int16_t e = ed::ErrorSum(v[i], l[up], l[up2], l[up - 3], l[up + 3], l[kBack], l[kBack2]);
         const int16_t m = level[i][at];
         const int16_t a = permission[i][at];
         if constexpr (kTwoBit) {
