@@ -247,16 +247,17 @@ TEST(LutLookUp, RowFormEqualsPixelForm) {
     const auto grid = RandomGrid(n, 40 + n);
     auto lut = ColourLut::FromGrid(grid.data(), n, false);
     std::mt19937 rng(n);
-    std::vector<std::uint8_t> rgb(3 * 200);
+    std::vector<std::uint8_t> rgb(std::size_t{3} * 200);
     for (std::size_t i = 0; i < rgb.size(); ++i)
-      rgb[i] = i % 9 < 3 ? static_cast<std::uint8_t>(rng()) : rgb[i - 3 * (i >= 3)];
+      rgb[i] = i % 9 < 3 ? static_cast<std::uint8_t>(rng()) : rgb[i - (i >= 3 ? 3 : 0)];
     std::vector<std::vector<std::uint16_t>> planes(n, std::vector<std::uint16_t>(201));
     std::uint16_t* ptr[8] = {};
     for (int c = 0; c < n; ++c) ptr[c] = planes[c].data();
     lut->LookUpRow(rgb.data(), 200, ptr, 1, false);
     for (int x = 0; x < 200; ++x) {
       std::uint16_t want[7];
-      lut->LookUp(rgb[3 * x], rgb[3 * x + 1], rgb[3 * x + 2], want);
+      const std::size_t at = 3 * static_cast<std::size_t>(x);
+      lut->LookUp(rgb[at], rgb[at + 1], rgb[at + 2], want);
       for (int c = 0; c < n; ++c) ASSERT_EQ(planes[c][1 + x], want[c]) << x;
     }
   }

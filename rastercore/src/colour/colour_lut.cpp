@@ -1,6 +1,8 @@
 #include "colour/colour_lut.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -47,24 +49,24 @@ constexpr FastCell MakeFastCell(int fR, int fG, int fB) {
   return cell;
 }
 
-constexpr std::array<FastCell, 17 * 17 * 17> BuildFastCells() {
-  std::array<FastCell, 17 * 17 * 17> cells{};
+constexpr std::array<FastCell, kTetraCells> BuildFastCells() {
+  std::array<FastCell, kTetraCells> cells{};
   for (int fB = 0; fB <= 16; ++fB)
     for (int fG = 0; fG <= 16; ++fG)
       for (int fR = 0; fR <= 16; ++fR) cells[TetraIndex(fR, fG, fB)] = MakeFastCell(fR, fG, fB);
   return cells;
 }
-constexpr std::array<FastCell, 17 * 17 * 17> kFastCells = BuildFastCells();
+constexpr std::array<FastCell, kTetraCells> kFastCells = BuildFastCells();
 
 template <int N>
 inline void LookUpInline(const std::uint16_t* grid, int r, int g, int b, std::uint16_t* out) {
   // A component of 255 lands on node 16 as node 15 with a full step (255 >> 4 is 15).
   const int fR = r == 255 ? 16 : r & 15, fG = g == 255 ? 16 : g & 15, fB = b == 255 ? 16 : b & 15;
   const FastCell& cell = kFastCells[TetraIndex(fR, fG, fB)];
-  const std::uint16_t* p0 = grid + (((r >> 4) * 17 + (g >> 4)) * 17 + (b >> 4)) * N;
-  const std::uint16_t* p1 = p0 + cell.node[0] * N;
-  const std::uint16_t* p2 = p0 + cell.node[1] * N;
-  const std::uint16_t* p3 = p0 + 307 * N;
+  const std::uint16_t* p0 = grid + static_cast<std::ptrdiff_t>((((r >> 4) * 17 + (g >> 4)) * 17 + (b >> 4)) * N);
+  const std::uint16_t* p1 = p0 + static_cast<std::ptrdiff_t>(cell.node[0] * N);
+  const std::uint16_t* p2 = p0 + static_cast<std::ptrdiff_t>(cell.node[1] * N);
+  const std::uint16_t* p3 = p0 + static_cast<std::ptrdiff_t>(307 * N);
   const std::uint32_t w0 = cell.w[0], w1 = cell.w[1], w2 = cell.w[2], w3 = cell.w[3];
   for (int ch = 0; ch < N; ++ch) {
     const std::uint32_t sum = w0 * p0[ch] + w1 * p1[ch] + w2 * p2[ch] + w3 * p3[ch];
@@ -85,7 +87,7 @@ void LookUpRowN(const std::uint16_t* grid, const std::uint8_t* rgb, int count, s
   std::uint16_t v[N] = {};
   int last = -1;
   for (int x = 0; x < count; ++x) {
-    const std::uint8_t* p = rgb + 3 * x;
+    const std::uint8_t* p = rgb + static_cast<std::ptrdiff_t>(3 * x);
     const int colour = p[0] << 16 | p[1] << 8 | p[2];
     if (colour != last) {
       last = colour;
@@ -223,7 +225,7 @@ Status ColourLut::ApplyChroma(int level, std::string_view chromaPath) {
 void ToneNodes(int level, int out[17]) {
   const int e = (level - 1) / 10, w = (level - 1) % 10 + 1;
   for (int t = 0; t <= 16; ++t)
-    out[t] = static_cast<int>(((10 - w) * kToneTable[e][t] + w * kToneTable[e + 1][t]) / 10 + 0.5);
+    out[t] = static_cast<int>(std::lround(((10 - w) * kToneTable[e][t] + w * kToneTable[e + 1][t]) / 10));
 }
 
 void ToneCurve(int level, std::uint16_t out[256]) {

@@ -1,6 +1,7 @@
 #include "ed_engine.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <limits>
 #include <new>
 
@@ -166,8 +167,8 @@ void EdEngine::FastPlane(Record& r, const uint16_t* in, uint8_t* out, const Reco
   };
   Position at[256];
   const int16_t* p = r.p.data();
-  const int16_t* level = r.level.data() + f.row * 256;
-  const int16_t* permission = r.permission.data() + f.row * 256;
+  const int16_t* level = r.level.data() + static_cast<std::ptrdiff_t>(f.row * 256);
+  const int16_t* permission = r.permission.data() + static_cast<std::ptrdiff_t>(f.row * 256);
   constexpr int32_t kNever = -(1 << 28);
   const int32_t limitN = -(p[kN] / 4), limitV1 = -(p[kN] / 16);
   for (int c = 0; c < 256; ++c) {
@@ -190,8 +191,8 @@ void EdEngine::FastPlane(Record& r, const uint16_t* in, uint8_t* out, const Reco
   int col = f.col;
   // The filter's neighbours move along with the cursor: the current row's last two errors and
   // the previous row's entries behind and at the cursor stay in registers.
-  int l1 = cursor[-3 * kDir];
-  int l2 = cursor[-6 * kDir];
+  int l1 = cursor[-3 * std::ptrdiff_t{kDir}];
+  int l2 = cursor[-6 * std::ptrdiff_t{kDir}];
   int behind = cursor[up - 3 * kDir];
   int above = cursor[up];
   int v = r.v;
@@ -242,7 +243,7 @@ void EdEngine::FastPlane(Record& r, const uint16_t* in, uint8_t* out, const Reco
     l1 = static_cast<int16_t>(stored);
     behind = above;
     above = ahead;
-    cursor += 3 * kDir;
+    cursor += 3 * std::ptrdiff_t{kDir};
     col = (col + kDir) & 255;
   };
   auto sample = [&](int x) __attribute__((always_inline)) {
@@ -299,7 +300,7 @@ void EdEngine::RunRow(const RowJob& job, Record& f) {
   int16_t v[kEdRecords];
   uint8_t acc[kEdRecords];
   for (int i = 0; i < count; ++i) {
-    Record& r = records_[static_cast<std::size_t>(map_[static_cast<std::size_t>(job.first + i)])];
+    Record& r = records_[static_cast<std::size_t>(RecordOf(job.first + i))];
     recs[i] = &r;
     in[i] = job.in[job.first + i];
     out[i] = job.out[job.first + i];
@@ -334,7 +335,8 @@ void EdEngine::RunRow(const RowJob& job, Record& f) {
       const int at = rowBase + col;
       for (int i = 0; i < count; ++i) {
         int16_t* l = line[i] + cursor;
-        int16_t e = ed::ErrorSum(v[i], l[up], l[up2], l[up - 3], l[up + 3], l[-3 * kDir], l[-6 * kDir]);
+        int16_t e = ed::ErrorSum(v[i], l[up], l[up2], l[up - 3], l[up + 3], l[-3 * std::ptrdiff_t{kDir}],
+                                 l[-6 * std::ptrdiff_t{kDir}]);
         const int16_t m = level[i][at];
         const int16_t a = permission[i][at];
         if constexpr (kTwoBit) {
