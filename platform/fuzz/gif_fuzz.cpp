@@ -27,8 +27,9 @@ namespace kq::fuzz {
 
 std::vector<std::string> Seeds() {
   using kq::testkit::GifFile;
-  const std::string table(4 * 3, '\x40');
+  const std::string table(std::size_t{4} * 3, '\x40');
   std::vector<std::uint8_t> ramp;
+  ramp.reserve(600);
   for (int i = 0; i < 600; ++i) ramp.push_back(static_cast<std::uint8_t>(i % 4));
   std::vector<std::string> seeds;
   // Plain, interlaced, transparent, inside a larger screen with its own table, and a long one
