@@ -296,6 +296,26 @@ TEST_F(UiInput, ArrowsMoveWithinARadioGroupAndCheck) {
   EXPECT_TRUE(ut::Checked(C(kCustom)));
 }
 
+// A click on an auto radio button clears the others of its group on the screen too: the button
+// that loses its dot is drawn again at once, like one that never had it.
+TEST_F(UiInput, ARadioButtonThatLosesItsDotIsDrawnAgain) {
+  ASSERT_NE(Open(), nullptr);
+  auto circle = [&](const ut::Picture& p, int id) {  // the button's left 12 pixels: its circle
+    const RECT r = ut::PlaceIn(dlg_, C(id));
+    std::vector<COLORREF> px;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.left + 12; ++x) px.push_back(p.At(x, y));
+    return px;
+  };
+  const ut::Picture before = ut::TakePicture(dlg_);
+  const auto unchecked = circle(before, kCustom), checked = circle(before, kSmall);
+  ASSERT_NE(checked, unchecked);
+  ASSERT_TRUE(ut::ClickAt(C(kLarge), {5, 5}));
+  const ut::Picture after = ut::TakePicture(dlg_);
+  EXPECT_EQ(circle(after, kSmall), unchecked);
+  EXPECT_EQ(circle(after, kLarge), checked);
+}
+
 TEST_F(UiInput, ANumberEditRefusesALetter) {
   ASSERT_NE(Open(), nullptr);
   ASSERT_TRUE(ut::ClickAt(C(kNumber)));

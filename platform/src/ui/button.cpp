@@ -150,10 +150,19 @@ void ClearGroup(HWND button) {
   while (end != siblings.end() && !(StyleOf(*end) & WS_GROUP)) ++end;
   for (auto s = start; s != end; ++s) {
     if (*s == button) continue;
-    Lock lock(Mutex());
-    Window* w = FindLocked(*s);
-    if (!w || !EqualNoCase(w->className, u"Button") || (w->style & BS_TYPEMASK) != BS_AUTORADIOBUTTON) continue;
-    if (auto d = std::dynamic_pointer_cast<ButtonData>(w->control)) d->check = BST_UNCHECKED;
+    bool cleared = false;
+    {
+      Lock lock(Mutex());
+      Window* w = FindLocked(*s);
+      if (!w || !EqualNoCase(w->className, u"Button") || (w->style & BS_TYPEMASK) != BS_AUTORADIOBUTTON) continue;
+      auto d = std::dynamic_pointer_cast<ButtonData>(w->control);
+      if (d && d->check != BST_UNCHECKED) {
+        d->check = BST_UNCHECKED;
+        cleared = true;
+      }
+    }
+    // The button it clears shows so on the screen at once, as the new one shows its dot.
+    if (cleared) Invalidate(*s, nullptr, true);
   }
 }
 

@@ -117,6 +117,17 @@ int CountDifferent(const PngPicture& a, const PngPicture& b, ScreenRect area);
 // The empty check boxes a picture shows, as a person finds them: squares of side pixels whose
 // inside is white and whose one-pixel frame is grey or darker; left to right, then top to bottom.
 std::vector<ScreenRect> FindEmptyBoxes(const PngPicture& picture, int side = 13);
+// The radio buttons within area of a picture, as a person finds them: circles 13 pixels across
+// with a grey or darker ring around white (a disabled one's around the face colour); left to
+// right, then top to bottom. checked: the circle holds its dark dot.
+struct RadioButton {
+  ScreenRect place;
+  bool checked = false;
+};
+std::vector<RadioButton> FindRadioButtons(const PngPicture& picture, ScreenRect area);
+// The smallest rectangle within area holding every pixel of the colour (0xRRGGBB); width 0 when
+// there is none.
+ScreenRect BoundsOfColour(const PngPicture& picture, std::uint32_t rgb, ScreenRect area);
 // The push buttons within area of a picture, found by their dark bottom edges (40 to 200 pixels
 // long), left to right; each as the band of its text above the edge.
 std::vector<ScreenRect> FindButtons(const PngPicture& picture, ScreenRect area);

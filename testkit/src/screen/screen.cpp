@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -549,6 +550,49 @@ std::vector<ScreenRect> FindButtons(const PngPicture& picture, ScreenRect area) 
   }
   std::sort(buttons.begin(), buttons.end(), [](const ScreenRect& a, const ScreenRect& b) { return a.x < b.x; });
   return buttons;
+}
+
+std::vector<RadioButton> FindRadioButtons(const PngPicture& picture, ScreenRect area) {
+  constexpr int kSide = 13, kMid = kSide / 2;
+  auto rgb = [&](int x, int y) { return picture.Rgba(x, y); };
+  auto dark = [&](int x, int y) { return AllChannelsAtMost(rgb(x, y), 0xC0); };
+  // White inside, or the face colour of a disabled one.
+  auto light = [&](int x, int y) {
+    const std::uint32_t c = rgb(x, y);
+    return ((c >> 24) & 0xFF) >= 0xE0 && ((c >> 16) & 0xFF) >= 0xE0 && ((c >> 8) & 0xFF) >= 0xE0;
+  };
+  std::vector<RadioButton> found;
+  const int top = std::max(0, area.y), bottom = std::min(picture.height, area.y + area.height) - kSide;
+  const int left = std::max(0, area.x), right = std::min(picture.width, area.x + area.width) - kSide;
+  for (int y = top; y <= bottom; ++y)
+    for (int x = left; x <= right; ++x) {
+      const int e = kSide - 1;
+      // The ring at its four ends, the square's corners outside it, white just inside it.
+      if (!dark(x + kMid, y) || !dark(x + kMid, y + e) || !dark(x, y + kMid) || !dark(x + e, y + kMid)) continue;
+      if (dark(x, y) || dark(x + e, y) || dark(x, y + e) || dark(x + e, y + e)) continue;
+      if (!light(x + kMid, y + 2) || !light(x + kMid, y + e - 2) || !light(x + 2, y + kMid) ||
+          !light(x + e - 2, y + kMid))
+        continue;
+      found.push_back({ScreenRect{x, y, kSide, kSide}, dark(x + kMid, y + kMid)});
+    }
+  std::sort(found.begin(), found.end(), [](const RadioButton& a, const RadioButton& b) {
+    return a.place.x != b.place.x ? a.place.x < b.place.x : a.place.y < b.place.y;
+  });
+  return found;
+}
+
+ScreenRect BoundsOfColour(const PngPicture& picture, std::uint32_t rgb, ScreenRect area) {
+  int x0 = INT32_MAX, y0 = INT32_MAX, x1 = -1, y1 = -1;
+  for (int y = std::max(0, area.y); y < std::min(picture.height, area.y + area.height); ++y)
+    for (int x = std::max(0, area.x); x < std::min(picture.width, area.x + area.width); ++x)
+      if ((picture.Rgba(x, y) >> 8) == rgb) {
+        x0 = std::min(x0, x);
+        y0 = std::min(y0, y);
+        x1 = std::max(x1, x);
+        y1 = std::max(y1, y);
+      }
+  if (x1 < 0) return {};
+  return ScreenRect{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
 }
 
 bool ShowsBlackText(const PngPicture& picture, ScreenRect area) {

@@ -12,6 +12,7 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "platform/host.h"
@@ -257,6 +258,7 @@ class SdlDisplay final : public Display {
       Handle(e);
       // Drain what else is waiting before drawing, so a burst of requests draws once.
       while (!stop_ && SDL_PollEvent(&e)) Handle(e);
+      ReportFocusLost();
       DrawDue();
     }
     // Closed: what the thread made goes, then the connection.
@@ -321,6 +323,8 @@ class SdlDisplay final : public Display {
     ids_.erase(SDL_GetWindowID(it->second.sdl));
     SDL_DestroyWindow(it->second.sdl);
     windows_.erase(it);
+    active_.erase(window);
+    lost_.erase(window);
   }
 
   void DoMove(HWND window, RECT place) {
@@ -368,6 +372,9 @@ class SdlDisplay final : public Display {
       if (!w.due || !w.shown || !w.frame) continue;
       w.due = false;
       if (!w.mapped) {
+        // A pop-up (a combo box's list, a tooltip) shows without taking the keyboard from its
+        // owner, which would end it at once.
+        SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, w.shape.kind == WindowKind::Framed ? "0" : "1");
         SDL_ShowWindow(w.sdl);
         w.mapped = true;
       }
@@ -440,6 +447,22 @@ class SdlDisplay final : public Display {
     }
   }
 
+  // The windows that lost the desktop's focus to something other than their own pop-ups.
+  void ReportFocusLost() {
+    std::set<HWND> lost;
+    lost.swap(lost_);
+    HWND now = nullptr;
+    if (SDL_Window* focus = SDL_GetKeyboardFocus()) now = WindowOf(SDL_GetWindowID(focus));
+    const DesktopWindow* holder = Find(now);
+    for (HWND window : lost) {
+      if (!active_.count(window)) continue;  // a pop-up's, or not told as gained
+      if (now == window || (holder && holder->shape.kind != WindowKind::Framed && holder->shape.owner == window))
+        continue;
+      active_.erase(window);
+      events_.Focus(window, false);
+    }
+  }
+
   void WindowEvent(const SDL_WindowEvent& e) {
     HWND window = WindowOf(e.windowID);
     DesktopWindow* w = Find(window);
@@ -463,8 +486,17 @@ class SdlDisplay final : public Display {
       case SDL_WINDOWEVENT_CLOSE: events_.CloseAsked(window); break;
       case SDL_WINDOWEVENT_MINIMIZED: events_.Minimized(window); break;
       case SDL_WINDOWEVENT_RESTORED: events_.Restored(window); break;
-      case SDL_WINDOWEVENT_FOCUS_GAINED: events_.Focus(window, true); break;
-      case SDL_WINDOWEVENT_FOCUS_LOST: events_.Focus(window, false); break;
+      case SDL_WINDOWEVENT_FOCUS_GAINED:
+        if (w->shape.kind == WindowKind::Framed) {
+          if (active_.insert(window).second) events_.Focus(window, true);
+        } else if (DesktopWindow* owner = Find(w->shape.owner)) {
+          // A pop-up never takes the window system's focus: the desktop's goes back to its owner.
+          SDL_SetWindowInputFocus(owner->sdl);
+        }
+        break;
+      // Told once the events at hand are handled, when the focus has not gone to one of the
+      // window's own pop-ups (which hand it back).
+      case SDL_WINDOWEVENT_FOCUS_LOST: lost_.insert(window); break;
       case SDL_WINDOWEVENT_LEAVE: events_.MouseLeave(window); break;
       default: break;
     }
@@ -482,6 +514,8 @@ class SdlDisplay final : public Display {
   std::map<HWND, DesktopWindow> windows_;
   std::map<std::uint32_t, HWND> ids_;
   std::map<SDL_SystemCursor, SDL_Cursor*> cursors_;
+  std::set<HWND> active_;  // told as having the desktop's focus
+  std::set<HWND> lost_;    // lost it in the events at hand
 };
 
 }  // namespace

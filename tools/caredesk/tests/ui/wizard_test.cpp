@@ -116,6 +116,18 @@ TEST_F(Wizard, NetworkPrinterHasNoIpProcedure) {
   EXPECT_TRUE(ut::Buttons(sheet_).nextEnabled);
 }
 
+// The menu's radio buttons are one group: the procedure chosen is the only one checked, so Next
+// opens it even where it comes late in the order Next looks in.
+TEST_F(Wizard, AProcedureChosenInTheMenuIsTheOnlyOneChecked) {
+  Start(u"caredesk.exe -demo");
+  EXPECT_TRUE(ut::Checked(Item(1045)));  // the head replacement, checked at the start
+  ASSERT_TRUE(ut::Click(sheet_, 1049));  // the white-circulation schedule
+  EXPECT_TRUE(ut::Checked(Item(1049)));
+  EXPECT_FALSE(ut::Checked(Item(1045)));
+  ASSERT_TRUE(ut::PressNext(sheet_));
+  EXPECT_EQ(Page(), 145);
+}
+
 TEST_F(Wizard, DemoIpProcedureManualAndAutomatic) {
   Start(u"caredesk.exe -demo");
   ASSERT_TRUE(ut::Click(sheet_, 1046));

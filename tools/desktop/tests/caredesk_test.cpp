@@ -1,0 +1,248 @@
+// The maintenance tool on the desktop with printers the emulator plays, worked with the mouse and
+// the keyboard as its operator works it: the second printer chosen in the list that the printer
+// box drops down, the procedure menu scrolled by its scroll bar's thumb to the white-circulation
+// schedule, that procedure's radio button clicked, Next, six start times typed with the
+// enhanced circulation ticked beside the first, Next; the printer chosen received the schedule,
+// the other printer nothing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+#include "platform/spooler.h"
+#include "testkit/emulator.h"
+#include "testkit/emulator_service.h"
+#include "testkit/hostroot.h"
+#include "testkit/printer_settings.h"
+#include "testkit/screen.h"
+
+namespace desktop_test {
+namespace {
+
+using kq::testkit::BoundsOfColour;
+using kq::testkit::PngPicture;
+using kq::testkit::ScreenRect;
+
+constexpr const char* kSheet = "KQV-6 Polytint PLVM Maintenance";
+constexpr std::uint32_t kSelection = 0x3399FF;  // the selected item's highlight
+constexpr std::uint32_t kTrack = 0xC8C8C8;      // a scroll bar's track
+
+kq::testkit::wire::Bytes Result0() { return kq::testkit::wire::Bytes(16, 0); }
+
+// A printer of this model on the network: the emulator at the address behind a queue of that
+// name, answering the requests of the tool's procedures.
+struct NetworkPrinter {
+  NetworkPrinter(const std::string& address, const std::u16string& queue) : emulator(address) {
+    emulator.SetDeviceId("MFG:Veltrin;CMD:QDV;MDL:KQV600 PLVM;CLS:PRINTER;");
+    settings = std::make_unique<kq::testkit::PrinterSettings>(emulator);
+    eeprom.Attach(emulator);
+    for (auto [request, reply] : {std::pair<std::uint16_t, std::uint16_t>{48, 34},
+                                  {116, 97},
+                                  {63, 35},
+                                  {62, 35},
+                                  {157, 103},
+                                  {109, 61},
+                                  {114, 62},
+                                  {49, 52},
+                                  {50, 88}})
+      emulator.Answer(request, reply, Result0());
+    const std::u16string host = kq::host::Utf8ToWide(address);
+    const std::u16string port = u"IP_" + host;
+    EXPECT_TRUE(
+        kq::spooler::AddPort({.name = port, .kind = kq::spooler::PortKind::StandardTcpIp, .hostAddress = host}));
+    EXPECT_TRUE(kq::spooler::AddQueue({.name = queue, .driver = u"Veltrin KQV-6 Polytint PLVM", .port = port}));
+  }
+  // The payloads of the schedule items (130) the printer received.
+  std::vector<kq::testkit::wire::Bytes> Schedules() const {
+    std::vector<kq::testkit::wire::Bytes> out;
+    for (const auto& r : emulator.Requests())
+      if (r.request)
+        for (const auto& item : r.request->items)
+          if (item.code == 130) out.push_back(item.payload);
+    return out;
+  }
+  kq::testkit::PrinterEmulator emulator;
+  std::unique_ptr<kq::testkit::PrinterSettings> settings;
+  kq::testkit::EepromState eeprom;
+};
+
+int Bottom(const ScreenRect& r) { return r.y + r.height; }
+
+// A scroll bar's track: the columns where its colour runs at least 40 pixels down (text has the
+// colour in single pixels only); the run of the middle column.
+ScreenRect FindTrack(const PngPicture& p, ScreenRect area) {
+  std::vector<std::pair<int, std::pair<int, int>>> columns;  // x, (top, length)
+  for (int x = std::max(0, area.x); x < std::min(p.width, area.x + area.width); ++x) {
+    int best = 0, bestTop = 0, run = 0;
+    for (int y = std::max(0, area.y); y < std::min(p.height, area.y + area.height); ++y) {
+      run = (p.Rgba(x, y) >> 8) == kTrack ? run + 1 : 0;
+      if (run > best) {
+        best = run;
+        bestTop = y - run + 1;
+      }
+    }
+    if (best >= 40) columns.push_back({x, {bestTop, best}});
+  }
+  if (columns.empty()) return {};
+  const auto& middle = columns[columns.size() / 2];
+  return ScreenRect{columns.front().first, middle.second.first, columns.back().first - columns.front().first + 1,
+                    middle.second.second};
+}
+
+TEST(DesktopCaredesk, TheWhiteCirculationScheduleGoesToThePrinterChosenInTheList) {
+  if (std::string missing = kq::testkit::ScreenMissing(); !missing.empty()) GTEST_SKIP() << missing;
+  kq::testkit::TempHostRoot root;
+  NetworkPrinter first("127.0.0.71", u"KQV-6 Polytint PLVM");
+  NetworkPrinter second("127.0.0.72", u"KQV-6 Polytint PLVM (back room)");
+  kq::testkit::Screen screen(1280, 1024);
+  ASSERT_TRUE(screen.ok()) << screen.error();
+  kq::testkit::ScreenProgram caredesk(screen, KQ_CAREDESK_PROGRAM, {}, {"KQ_HOST_ROOT=" + root.path().string()});
+  const unsigned long sheet = screen.WaitWindow(kSheet);
+  ASSERT_NE(sheet, 0u) << "the tool did not show";
+  const ScreenRect place = screen.Place(sheet);
+  const ScreenRect all{0, 0, place.width, place.height};
+  screen.Focus(sheet);
+  auto at = [&](const ScreenRect& r) { return std::pair{place.x + r.CenterX(), place.y + r.CenterY()}; };
+
+  // The printer box has the focus: its printer shows selected.
+  PngPicture now =
+      screen.WaitFor(place, [&](const PngPicture& p) { return BoundsOfColour(p, kSelection, all).width > 0; });
+  ASSERT_GT(now.width, 0) << "the printer box does not show its printer";
+  const ScreenRect box = BoundsOfColour(now, kSelection, all);
+  screen.SaveScreenshot("caredesk-started");
+
+  // A click opens its list below it; the second printer is the row under the first.
+  auto [bx, by] = at(box);
+  screen.Click(bx, by);
+  const ScreenRect below{place.x, place.y + Bottom(box) + 2, place.width, 200};
+  PngPicture screenNow = screen.WaitFor(below, [&](const PngPicture& p) {
+    return BoundsOfColour(p, kSelection, {0, 0, p.width, p.height}).width > 0;
+  });
+  ASSERT_GT(screenNow.width, 0) << "the printer box's list did not drop down";
+  const ScreenRect row = BoundsOfColour(screenNow, kSelection, {0, 0, screenNow.width, screenNow.height});
+  screen.SaveScreenshot("caredesk-printer-list");
+  screen.Click(below.x + row.CenterX(), below.y + row.CenterY() + row.height);
+  // The list closes and the box shows the other printer.
+  now = screen.WaitFor(place, [&](const PngPicture& p) {
+    return BoundsOfColour(p, kSelection, {0, Bottom(box) + 2, p.width, p.height}).width == 0 &&
+           kq::testkit::CountDifferent(p, now, box) > 20;
+  });
+  ASSERT_GT(now.width, 0) << "the second printer was not chosen";
+  screen.SaveScreenshot("caredesk-printer-chosen");
+
+  // The menu's scroll bar: its thumb, at the top, dragged past the bar's end.
+  const ScreenRect track = FindTrack(now, {0, Bottom(box), place.width, place.height - Bottom(box)});
+  ASSERT_GT(track.width, 0) << "the procedure menu shows no scroll bar";
+  const PngPicture menuTop = now;
+  // The menu: left of its bar, from under the printer box down to the bar's end.
+  const ScreenRect menu{0, Bottom(box) + 2, track.x, Bottom(track) + 20 - (Bottom(box) + 2)};
+  screen.Press(place.x + track.CenterX(), place.y + track.y - 6);
+  screen.MoveMouse(place.x + track.CenterX(), place.y + Bottom(track) + 40);
+  screen.MoveMouse(place.x + track.CenterX(), place.y + Bottom(track) + 120);
+  screen.Release(place.x + track.CenterX(), place.y + Bottom(track) + 120);
+  // Drawn anew in steps as its contents move: waited for until the radio buttons show again.
+  now = screen.WaitFor(place, [&](const PngPicture& p) {
+    return kq::testkit::CountDifferent(p, menuTop, menu) > 3000 && kq::testkit::FindRadioButtons(p, menu).size() >= 4;
+  });
+  ASSERT_GT(now.width, 0) << "the menu did not scroll to its end";
+  screen.SaveScreenshot("caredesk-menu-scrolled");
+
+  // At the menu's end its last four procedures show: the white-circulation schedule, the
+  // humidification schedule, the IP address and the log data.
+  std::vector<kq::testkit::RadioButton> radios = kq::testkit::FindRadioButtons(now, menu);
+  std::sort(radios.begin(), radios.end(), [](const auto& a, const auto& b) { return a.place.y < b.place.y; });
+  ASSERT_GE(radios.size(), 4u) << "the menu's radio buttons do not show";
+  const ScreenRect circulation = radios[radios.size() - 4].place;
+  auto [cx, cy] = at(circulation);
+  screen.Click(cx, cy);
+  now = screen.WaitFor(place, [&](const PngPicture& p) {
+    for (const auto& r : kq::testkit::FindRadioButtons(p, circulation))
+      if (r.checked) return true;
+    return false;
+  });
+  ASSERT_GT(now.width, 0) << "the white-circulation schedule was not chosen";
+  screen.SaveScreenshot("caredesk-circulation-chosen");
+
+  // Next: the procedure's first page, whose "set the schedule" is ticked; Next again: the times.
+  const ScreenRect buttonRow{0, place.height - 45, place.width, 45};
+  // A page is there once it differs from the one before and shows its radio buttons.
+  auto nextPage = [&](const char* what, std::size_t radios) {
+    const PngPicture before = now;
+    now = screen.WaitFor(place, [&](const PngPicture& p) {
+      return kq::testkit::CountDifferent(p, before) > 5000 && kq::testkit::FindButtons(p, buttonRow).size() == 3 &&
+             kq::testkit::FindRadioButtons(p, all).size() == radios;
+    });
+    if (now.width > 0) return true;
+    ADD_FAILURE() << what << " did not follow";
+    screen.SaveScreenshot("caredesk-stuck");
+    return false;
+  };
+  screen.Key("Return");
+  ASSERT_TRUE(nextPage("the procedure's first page", 2));  // set the schedule, or cancel it
+  screen.SaveScreenshot("caredesk-circulation-first");
+  screen.Key("Return");
+  ASSERT_TRUE(nextPage("the times page", 8));  // one beside each of the eight boxes
+  screen.SaveScreenshot("caredesk-circulation-times");
+
+  // The first box's radio button (the enhanced circulation) and, right of it, the box itself.
+  std::vector<kq::testkit::RadioButton> beside = kq::testkit::FindRadioButtons(now, all);
+  ASSERT_EQ(beside.size(), 8u) << "the eight boxes' radio buttons do not show";
+  const ScreenRect enhanced = beside.front().place;  // [1], top left
+  int boxX = enhanced.x + enhanced.width;            // the first white pixel right of the button
+  while (boxX < place.width && (now.Rgba(boxX, enhanced.CenterY()) >> 8) != 0xFFFFFF) ++boxX;
+  ASSERT_LT(boxX, place.width) << "no box right of the first radio button";
+  screen.Click(place.x + boxX + 10, place.y + enhanced.CenterY());
+  // Six start times four hours apart, each box left with Tab for the next.
+  const PngPicture empty = now;
+  for (const char* time : {"0000", "0400", "0800", "1200", "1600", "2000"}) {
+    screen.Type(time);
+    screen.Key("Tab");
+  }
+  auto [ex, ey] = at(enhanced);
+  screen.Click(ex, ey);
+  now = screen.WaitFor(place, [&](const PngPicture& p) {
+    const auto buttons = kq::testkit::FindButtons(p, buttonRow);
+    for (const auto& r : kq::testkit::FindRadioButtons(p, enhanced))
+      if (r.checked && buttons.size() == 3 && kq::testkit::ShowsBlackText(p, buttons[1])) return true;
+    return false;
+  });
+  ASSERT_GT(now.width, 0) << "the times or the enhanced circulation did not take, or Next is not offered";
+  EXPECT_GT(kq::testkit::CountDifferent(now, empty), 300) << "the typed times do not show";
+  screen.SaveScreenshot("caredesk-circulation-typed");
+
+  // Next sends the printer's clock and the schedule, and a message box says it is set.
+  screen.Key("Return");
+  ASSERT_TRUE(screen
+                  .WaitFor(ScreenRect{},
+                           [&](const PngPicture&) {
+                             const auto titles = screen.Titles();
+                             return std::count(titles.begin(), titles.end(), std::string(kSheet)) == 2;
+                           })
+                  .width > 0)
+      << "no message box followed the schedule";
+  screen.SaveScreenshot("caredesk-circulation-sent");
+  const std::vector<std::uint8_t> schedule = {0x06, 0, 0,    0,      // six starts
+                                              0x02, 0, 0x00, 0x00,   // 00:00, the enhanced circulation
+                                              0x01, 0, 0x04, 0x00,   // 04:00
+                                              0x01, 0, 0x08, 0x00,   // 08:00
+                                              0x01, 0, 0x0C, 0x00,   // 12:00
+                                              0x01, 0, 0x10, 0x00,   // 16:00
+                                              0x01, 0, 0x14, 0x00};  // 20:00
+  EXPECT_EQ(second.Schedules(), std::vector<kq::testkit::wire::Bytes>{schedule});
+  EXPECT_TRUE(first.Schedules().empty()) << "the printer not chosen got a schedule";
+
+  // The box's OK returns to the main page: the procedure menu with its scroll bar again.
+  screen.Key("Return");
+  now = screen.WaitFor(place, [&](const PngPicture& p) {
+    return FindTrack(p, {0, Bottom(box), place.width, place.height - Bottom(box)}).width > 0 &&
+           kq::testkit::FindRadioButtons(p, menu).size() >= 4;
+  });
+  EXPECT_GT(now.width, 0) << "the main page did not come back after the box's OK";
+  screen.SaveScreenshot("caredesk-main-again");
+}
+
+}  // namespace
+}  // namespace desktop_test
