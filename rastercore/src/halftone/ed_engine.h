@@ -48,6 +48,7 @@ class EdEngine final : public Engine {
     std::vector<int16_t> permission;  // A: 256x256 in the record's orientation
     std::vector<int16_t> level;       // threshold level m of every table position
     std::vector<int16_t> line;        // 3 x (e + 4) interleaved errors
+    std::vector<int16_t> scaled;      // the working values of the row being made (fast rows)
     int ring = 0;
     int col = 0;
     int row = 0;
@@ -62,7 +63,7 @@ class EdEngine final : public Engine {
   template <bool kTwoBit, bool kRtl, bool kDoubled>
   void FastRow(const RowJob& job, Record& f);
   // The plane row of one record in the range: its dots into out, its errors into its line.
-  template <bool kTwoBit, bool kRtl, bool kDoubled, bool kWrap>
+  template <bool kTwoBit, bool kRtl, bool kDoubled, int kRing>
   void FastPlane(Record& r, const uint16_t* in, uint8_t* out, const Record& f, int n, int outBytes) const;
 
   Rule rule_ = Rule::kOneBit;
