@@ -391,3 +391,50 @@ TEST(UiPictureIpAddress, TheFourNumbersShowApartInASunkenField) {
 }
 
 }  // namespace
+
+namespace {
+
+// A list view's text wider than its cell ends in an ellipsis where the cell cuts it, as in the
+// viewer's details, instead of a letter cut in half at the cell's edge.
+TEST(UiPictureListView, ACellsTextCutByItsWidthEndsInAnEllipsis) {
+  kq::testkit::TempHostRoot root;
+  HWND top =
+      CreateWindowExW(0, u"#32770", u"List", WS_POPUP | WS_VISIBLE, 0, 0, 300, 120, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(top, nullptr);
+  HWND list = CreateWindowExW(WS_EX_CLIENTEDGE, u"SysListView32", u"", WS_CHILD | WS_VISIBLE | LVS_REPORT, 10, 10, 240,
+                              80, top, nullptr, nullptr, nullptr);
+  ASSERT_NE(list, nullptr);
+  SendMessageW(list, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+  std::u16string heading = u"Value";
+  LVCOLUMNW column{LVCF_TEXT | LVCF_WIDTH, 0, 90, heading.data(), 0, 0, 0, 0};
+  SendMessageW(list, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&column));
+  std::u16string text = u"WWWWWWWWWWWWWWWWWWWWWWWW";
+  LVITEMW item{LVIF_TEXT, 0, 0, 0, 0, text.data(), 0, 0, 0, 0};
+  SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+  const ut::Picture p = ut::TakePicture(top);
+  const RECT cell = ut::PlaceIn(top, list);
+  // Drawn: darker than the white field (a dot's pixels are anti-aliased greys).
+  auto drawn = [&](RECT r) {
+    for (LONG y = r.top; y < r.bottom; ++y)
+      for (LONG x = r.left; x < r.right; ++x)
+        if (const COLORREF c = p.At(x, y); c != CLR_INVALID && GetGValue(c) < 0xB0) return true;
+    return false;
+  };
+  // The item's row: below the header, where its first letters show.
+  LONG rowTop = cell.top + 20;
+  while (rowTop < cell.bottom && !drawn(RECT{cell.left, rowTop, cell.left + 40, rowTop + 1})) ++rowTop;
+  LONG rowBottom = rowTop;
+  while (rowBottom < cell.bottom && drawn(RECT{cell.left, rowBottom, cell.left + 40, rowBottom + 1})) ++rowBottom;
+  ASSERT_GT(rowBottom - rowTop, 4) << "the text shows";
+  // The text's last few columns: the rows holding ink there are the last dot's one or two, not a
+  // letter's height.
+  LONG last = cell.left + 92;
+  while (last > cell.left && !drawn(RECT{last - 1, rowTop, last, rowBottom})) --last;
+  int inkedRows = 0;
+  for (LONG y = rowTop; y < rowBottom; ++y) inkedRows += drawn(RECT{last - 4, y, last, y + 1}) ? 1 : 0;
+  EXPECT_GT(inkedRows, 0) << "the ellipsis shows";
+  EXPECT_LE(inkedRows, 3) << "a letter cut at the cell's edge";
+  DestroyWindow(top);
+}
+
+}  // namespace
