@@ -58,6 +58,7 @@ void BM_Halftone(benchmark::State& state) {
   const bool doubled = state.range(1) != 0;
   auto engine = MakeEngine(type, doubled);
   std::vector<std::vector<uint16_t>> rows;
+  rows.reserve(16);
   for (int y = 0; y < 16; ++y) rows.push_back(TestRow(y));
   std::vector<uint8_t> out(static_cast<std::size_t>(kWidth) * 4 / 8 + 8);
   uint8_t* outPtr = out.data();
@@ -79,13 +80,14 @@ void BM_HalftonePair(benchmark::State& state) {
   const bool doubled = state.range(0) != 0;
   auto engine = RtEngine::Create(LcgSet::kA, kWidth, doubled, 5);
   std::vector<std::vector<uint16_t>> rows;
+  rows.reserve(17);
   for (int y = 0; y < 17; ++y) rows.push_back(TestRow(y));
   std::vector<uint8_t> out0(static_cast<std::size_t>(kWidth) * 2 / 8 + 8), out1(out0.size());
   uint8_t* outPtr[2] = {out0.data(), out1.data()};
   int y = 0;
   for (auto _ : state) {
     const uint16_t* in[2] = {rows[static_cast<std::size_t>(y & 15)].data(),
-                             rows[static_cast<std::size_t>((y & 15) + 1)].data()};
+                             rows[static_cast<std::size_t>(y & 15) + 1].data()};
     ++y;
     engine->Row({in, outPtr, kWidth, static_cast<int>(out0.size()), 0, 1});
     benchmark::DoNotOptimize(out0.data());
@@ -104,13 +106,13 @@ void FloydSteinbergRow(const uint16_t* in, uint8_t* out, std::vector<int32_t>& c
   const int dir = rtl ? -1 : 1;
   for (int k = 0; k < kWidth; ++k) {
     const int x = rtl ? kWidth - 1 - k : k;
-    const int32_t v = in[x] + cur[static_cast<std::size_t>(x + 1)];
+    const int32_t v = in[x] + cur[static_cast<std::size_t>(x) + 1];
     const int dot = v >= 32640;
     const int32_t err = v - (dot ? 65280 : 0);
-    cur[static_cast<std::size_t>(x + 1 + dir)] += err * 7 / 16;
-    next[static_cast<std::size_t>(x + 1 - dir)] += err * 3 / 16;
-    next[static_cast<std::size_t>(x + 1)] += err * 5 / 16;
-    next[static_cast<std::size_t>(x + 1 + dir)] += err / 16;
+    cur[static_cast<std::size_t>(x + dir) + 1] += err * 7 / 16;
+    next[static_cast<std::size_t>(x - dir) + 1] += err * 3 / 16;
+    next[static_cast<std::size_t>(x) + 1] += err * 5 / 16;
+    next[static_cast<std::size_t>(x + dir) + 1] += err / 16;
     if (dot)
       out[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
     else
@@ -121,6 +123,7 @@ void FloydSteinbergRow(const uint16_t* in, uint8_t* out, std::vector<int32_t>& c
 
 void BM_FloydSteinbergReference(benchmark::State& state) {
   std::vector<std::vector<uint16_t>> rows;
+  rows.reserve(16);
   for (int y = 0; y < 16; ++y) rows.push_back(TestRow(y));
   std::vector<uint8_t> out(kWidth / 8 + 1);
   std::vector<int32_t> cur(kWidth + 2), next(kWidth + 2);
@@ -145,7 +148,8 @@ double ThreadSeconds() {
 
 // The parameter-file types against the reference in turn, row by row, in the same run: "ratio" is
 // the engine's dots per second over the reference's, "vs rules" the same over the per-position
-// rules of the engine (what these types ran before). Mdots/s is the engine's, per plane. The
+// rules of the engine (what these types ran before). Mdots/s is the engine's, all planes of the
+// call on the one thread (per plane per core, as the other benches count a pair). The
 // first argument is the type, the second doubled output, the third the planes of one call: 1,
 // or 2 as the band pipeline gives each thread a pair of planes (the reference then diffuses both
 // planes one after the other). Times are the thread's CPU time.
@@ -156,6 +160,7 @@ void BM_EdVersusReference(benchmark::State& state) {
   auto engine = MakeEngine(type, doubled);
   auto rules = MakeEngine(type, doubled, EdEngine::Kernel::kReference);
   std::vector<std::vector<uint16_t>> rows;
+  rows.reserve(17);
   for (int y = 0; y < 17; ++y) rows.push_back(TestRow(y));
   const std::size_t outBytes = static_cast<std::size_t>(kWidth) * 4 / 8 + 8;
   std::vector<uint8_t> out0(outBytes), out1(outBytes), fsOut(kWidth / 8 + 1);
@@ -166,7 +171,7 @@ void BM_EdVersusReference(benchmark::State& state) {
   int y = 0;
   for (auto _ : state) {
     const uint16_t* in[2] = {rows[static_cast<std::size_t>(y & 15)].data(),
-                             rows[static_cast<std::size_t>((y & 15) + 1)].data()};
+                             rows[static_cast<std::size_t>(y & 15) + 1].data()};
     const RowJob job{in, outPtr, kWidth, static_cast<int>(outBytes), 0, planes - 1};
     const double t0 = ThreadSeconds();
     engine->Row(job);
@@ -188,7 +193,7 @@ void BM_EdVersusReference(benchmark::State& state) {
   // The reference makes one dot a sample; per dot it is compared at its own rate.
   const double referenceRate = static_cast<double>(kWidth) * planes * iterations / tReference;
   const double rulesRate = dots / tRules;
-  state.counters["Mdots/s"] = dots / planes / tEngine / 1e6;
+  state.counters["Mdots/s"] = dots / tEngine / 1e6;
   state.counters["ratio"] = dots / tEngine / referenceRate;
   state.counters["vs rules"] = dots / tEngine / rulesRate;
 }
