@@ -4,11 +4,12 @@
 // compiled in the same program for reference. The production path (type 6) should stay at or
 // above 400 Mdots/s per plane per core; the parameter-file types 2, 3 and 5 at or above the
 // reference (goal 1.5 x), which BM_EdVersusReference shows as a ratio measured in the same run,
-// beside the per-position rules those types ran before.
+// beside the per-position rules those types ran before, for one plane and for the pair of planes
+// that each thread of the band pipeline halftones.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -57,6 +58,7 @@ void BM_Halftone(benchmark::State& state) {
   const bool doubled = state.range(1) != 0;
   auto engine = MakeEngine(type, doubled);
   std::vector<std::vector<uint16_t>> rows;
+  rows.reserve(16);
   for (int y = 0; y < 16; ++y) rows.push_back(TestRow(y));
   std::vector<uint8_t> out(static_cast<std::size_t>(kWidth) * 4 / 8 + 8);
   uint8_t* outPtr = out.data();
@@ -78,13 +80,14 @@ void BM_HalftonePair(benchmark::State& state) {
   const bool doubled = state.range(0) != 0;
   auto engine = RtEngine::Create(LcgSet::kA, kWidth, doubled, 5);
   std::vector<std::vector<uint16_t>> rows;
+  rows.reserve(17);
   for (int y = 0; y < 17; ++y) rows.push_back(TestRow(y));
   std::vector<uint8_t> out0(static_cast<std::size_t>(kWidth) * 2 / 8 + 8), out1(out0.size());
   uint8_t* outPtr[2] = {out0.data(), out1.data()};
   int y = 0;
   for (auto _ : state) {
     const uint16_t* in[2] = {rows[static_cast<std::size_t>(y & 15)].data(),
-                             rows[static_cast<std::size_t>((y & 15) + 1)].data()};
+                             rows[static_cast<std::size_t>(y & 15) + 1].data()};
     ++y;
     engine->Row({in, outPtr, kWidth, static_cast<int>(out0.size()), 0, 1});
     benchmark::DoNotOptimize(out0.data());
@@ -103,13 +106,13 @@ void FloydSteinbergRow(const uint16_t* in, uint8_t* out, std::vector<int32_t>& c
   const int dir = rtl ? -1 : 1;
   for (int k = 0; k < kWidth; ++k) {
     const int x = rtl ? kWidth - 1 - k : k;
-    const int32_t v = in[x] + cur[static_cast<std::size_t>(x + 1)];
+    const int32_t v = in[x] + cur[static_cast<std::size_t>(x) + 1];
     const int dot = v >= 32640;
     const int32_t err = v - (dot ? 65280 : 0);
-    cur[static_cast<std::size_t>(x + 1 + dir)] += err * 7 / 16;
-    next[static_cast<std::size_t>(x + 1 - dir)] += err * 3 / 16;
-    next[static_cast<std::size_t>(x + 1)] += err * 5 / 16;
-    next[static_cast<std::size_t>(x + 1 + dir)] += err / 16;
+    cur[static_cast<std::size_t>(x + dir) + 1] += err * 7 / 16;
+    next[static_cast<std::size_t>(x - dir) + 1] += err * 3 / 16;
+    next[static_cast<std::size_t>(x) + 1] += err * 5 / 16;
+    next[static_cast<std::size_t>(x + dir) + 1] += err / 16;
     if (dot)
       out[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
     else
@@ -120,6 +123,7 @@ void FloydSteinbergRow(const uint16_t* in, uint8_t* out, std::vector<int32_t>& c
 
 void BM_FloydSteinbergReference(benchmark::State& state) {
   std::vector<std::vector<uint16_t>> rows;
+  rows.reserve(16);
   for (int y = 0; y < 16; ++y) rows.push_back(TestRow(y));
   std::vector<uint8_t> out(kWidth / 8 + 1);
   std::vector<int32_t> cur(kWidth + 2), next(kWidth + 2);
@@ -134,49 +138,66 @@ void BM_FloydSteinbergReference(benchmark::State& state) {
 }
 BENCHMARK(BM_FloydSteinbergReference);
 
+// The CPU time of the calling thread in seconds: on a shared machine the time a thread waits
+// for a core counts for none of the work timed in turn below.
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 // The parameter-file types against the reference in turn, row by row, in the same run: "ratio" is
 // the engine's dots per second over the reference's, "vs rules" the same over the per-position
-// rules of the engine (what these types ran before). Mdots/s is the engine's.
+// rules of the engine (what these types ran before). Mdots/s is the engine's, all planes of the
+// call on the one thread (per plane per core, as the other benches count a pair). The
+// first argument is the type, the second doubled output, the third the planes of one call: 1,
+// or 2 as the band pipeline gives each thread a pair of planes (the reference then diffuses both
+// planes one after the other). Times are the thread's CPU time.
 void BM_EdVersusReference(benchmark::State& state) {
   const int type = static_cast<int>(state.range(0));
   const bool doubled = state.range(1) != 0;
+  const int planes = static_cast<int>(state.range(2));
   auto engine = MakeEngine(type, doubled);
   auto rules = MakeEngine(type, doubled, EdEngine::Kernel::kReference);
   std::vector<std::vector<uint16_t>> rows;
-  for (int y = 0; y < 16; ++y) rows.push_back(TestRow(y));
-  std::vector<uint8_t> out(static_cast<std::size_t>(kWidth) * 4 / 8 + 8), fsOut(kWidth / 8 + 1);
-  uint8_t* outPtr = out.data();
-  std::vector<int32_t> cur(kWidth + 2), next(kWidth + 2);
-  using Clock = std::chrono::steady_clock;
-  Clock::duration tEngine{}, tRules{}, tReference{};
+  rows.reserve(17);
+  for (int y = 0; y < 17; ++y) rows.push_back(TestRow(y));
+  const std::size_t outBytes = static_cast<std::size_t>(kWidth) * 4 / 8 + 8;
+  std::vector<uint8_t> out0(outBytes), out1(outBytes), fsOut(kWidth / 8 + 1);
+  uint8_t* outPtr[2] = {out0.data(), out1.data()};
+  std::vector<int32_t> cur[2] = {std::vector<int32_t>(kWidth + 2), std::vector<int32_t>(kWidth + 2)};
+  std::vector<int32_t> next[2] = {std::vector<int32_t>(kWidth + 2), std::vector<int32_t>(kWidth + 2)};
+  double tEngine = 0, tRules = 0, tReference = 0;
   int y = 0;
   for (auto _ : state) {
-    const uint16_t* in = rows[static_cast<std::size_t>(y & 15)].data();
-    const auto t0 = Clock::now();
-    engine->Row({&in, &outPtr, kWidth, static_cast<int>(out.size()), 0, 0});
-    const auto t1 = Clock::now();
-    FloydSteinbergRow(in, fsOut.data(), cur, next, (y & 1) != 0);
-    const auto t2 = Clock::now();
-    rules->Row({&in, &outPtr, kWidth, static_cast<int>(out.size()), 0, 0});
-    const auto t3 = Clock::now();
+    const uint16_t* in[2] = {rows[static_cast<std::size_t>(y & 15)].data(),
+                             rows[static_cast<std::size_t>(y & 15) + 1].data()};
+    const RowJob job{in, outPtr, kWidth, static_cast<int>(outBytes), 0, planes - 1};
+    const double t0 = ThreadSeconds();
+    engine->Row(job);
+    const double t1 = ThreadSeconds();
+    for (int p = 0; p < planes; ++p) FloydSteinbergRow(in[p], fsOut.data(), cur[p], next[p], (y & 1) != 0);
+    const double t2 = ThreadSeconds();
+    rules->Row(job);
+    const double t3 = ThreadSeconds();
     tEngine += t1 - t0;
     tReference += t2 - t1;
     tRules += t3 - t2;
     ++y;
-    benchmark::DoNotOptimize(out.data());
+    benchmark::DoNotOptimize(out0.data());
+    benchmark::DoNotOptimize(out1.data());
     benchmark::DoNotOptimize(fsOut.data());
   }
-  const double dots = static_cast<double>(kWidth) * (doubled ? 2 : 1) * static_cast<double>(state.iterations());
-  const double engineSeconds = std::chrono::duration<double>(tEngine).count();
+  const double iterations = static_cast<double>(state.iterations());
+  const double dots = static_cast<double>(kWidth) * (doubled ? 2 : 1) * planes * iterations;
   // The reference makes one dot a sample; per dot it is compared at its own rate.
-  const double referenceRate = static_cast<double>(kWidth) * static_cast<double>(state.iterations()) /
-                               std::chrono::duration<double>(tReference).count();
-  const double rulesRate = dots / std::chrono::duration<double>(tRules).count();
-  state.counters["Mdots/s"] = dots / engineSeconds / 1e6;
-  state.counters["ratio"] = dots / engineSeconds / referenceRate;
-  state.counters["vs rules"] = dots / engineSeconds / rulesRate;
+  const double referenceRate = static_cast<double>(kWidth) * planes * iterations / tReference;
+  const double rulesRate = dots / tRules;
+  state.counters["Mdots/s"] = dots / tEngine / 1e6;
+  state.counters["ratio"] = dots / tEngine / referenceRate;
+  state.counters["vs rules"] = dots / tEngine / rulesRate;
 }
-BENCHMARK(BM_EdVersusReference)->ArgsProduct({{2, 3, 5}, {0, 1}})->ArgNames({"type", "doubled"});
+BENCHMARK(BM_EdVersusReference)->ArgsProduct({{2, 3, 5}, {0, 1}, {1, 2}})->ArgNames({"type", "doubled", "planes"});
 
 }  // namespace
 

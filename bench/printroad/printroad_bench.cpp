@@ -37,6 +37,7 @@ struct Road {
   kq::rendershim::PageParams page{};
   int width = 0, height = 0;  // the page, in the driver's page pixels (the platen's size)
   std::vector<std::uint8_t> rows;
+  std::vector<std::filesystem::path> printed;  // files of the jobs printed, for Clean
 
   Road() {
     if (!kq::testkit::InstallDriver(KQ_MODULE_DIR, &error)) return;
@@ -120,13 +121,20 @@ struct Road {
       std::error_code ec;
       const bool whole = job.delivery == "file" && job.size == result.spoolBytes &&
                          std::filesystem::file_size(job.deliveryTarget, ec) == result.spoolBytes;
-      std::filesystem::remove(job.deliveryTarget, ec);  // the disk is shared too
-      std::filesystem::remove(root.path() / "spooler" / "jobs" / (std::to_string(job.id) + ".spl"), ec);
+      printed.push_back(job.deliveryTarget);
+      printed.push_back(root.path() / "spooler" / "jobs" / (std::to_string(job.id) + ".spl"));
       if (!whole) error = "the job did not reach its file whole";
       return whole;
     }
     error = "no job was written";
     return false;
+  }
+
+  // Removes the files of the jobs printed so far (the disk is shared too), outside the timing.
+  void Clean() {
+    std::error_code ec;
+    for (const auto& file : printed) std::filesystem::remove(file, ec);
+    printed.clear();
   }
 
   // The same page, with the same blocks and bands, through rastercore's exports alone.
@@ -169,7 +177,11 @@ void Page(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
-    if (!(road.*kRun)()) {
+    const bool ok = (road.*kRun)();
+    state.PauseTiming();
+    road.Clean();
+    state.ResumeTiming();
+    if (!ok) {
       state.SkipWithError(road.error.c_str());
       return;
     }
@@ -197,6 +209,7 @@ void RoadAgainstExports(benchmark::State& state) {
     const auto t1 = std::chrono::steady_clock::now();
     const bool b = a && road.PrintRoad();
     const auto t2 = std::chrono::steady_clock::now();
+    road.Clean();
     if (!b) {
       state.SkipWithError(road.error.c_str());
       return;

@@ -1,5 +1,6 @@
 // Parsing and preview of a default-platen (16 x 21 in) job at 1200 dpi: one colour and white
-// layer of 2-bit PackBits rows in C, M, Y, K and white. Goal: the page previews in under 1 s.
+// layer of 2-bit PackBits rows in C, M, Y, K and white. Goal: the job parsed and its page
+// previewed in under 1 s together (BM_ParseAndFirstPreviewDefaultPlaten).
 //
 // A ten-layer job of the same platen with special inks (six channels and white, 211 MB of planes
 // a layer): opened and every layer previewed with a peak under 1 GiB (counter peak_MiB, the
@@ -206,6 +207,25 @@ void BM_PreviewDefaultPlaten(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PreviewDefaultPlaten)->Unit(benchmark::kMillisecond);
+
+// What opening the job costs a user: the parse and the first preview together (goal: under 1 s).
+void BM_ParseAndFirstPreviewDefaultPlaten(benchmark::State& state) {
+  Job& job = TheJob();
+  for (auto _ : state) {
+    kq::viewer::CQdpFile file(u"C:\\job.qdv6");
+    WCHAR message[kq::viewer::kMessageChars];
+    std::uint32_t bg = 0;
+    if (file.Load(message, 0, &bg, true) != 0) {
+      state.SkipWithError("load failed");
+      return;
+    }
+    kq::viewer::PreviewBitmap bitmap;
+    if (!file.Render(file.LayerCount() - 1, kq::viewer::ViewOptions{}, 0x202020, bitmap)) state.SkipWithError("render");
+    benchmark::DoNotOptimize(bitmap.pixels.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(job.bytes));
+}
+BENCHMARK(BM_ParseAndFirstPreviewDefaultPlaten)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

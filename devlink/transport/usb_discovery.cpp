@@ -273,7 +273,7 @@ std::uint64_t WalkHub(const std::u16string& name, const std::u16string& wanted, 
     std::uint64_t packet = 0;
     const std::uint32_t pipes = std::min<std::uint32_t>(Le32(info.data() + 27), 30);
     for (std::uint32_t i = 0; i < pipes; ++i) {
-      const std::uint8_t* pipe = info.data() + 35 + 11 * i;
+      const std::uint8_t* pipe = info.data() + 35 + 11 * std::size_t{i};
       if (pipe[2] & 0x80) {
         packet = Le16(pipe + 4);
         break;

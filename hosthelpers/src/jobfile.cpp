@@ -80,7 +80,7 @@ class FileSender {
         b = c == EOF ? 0 : static_cast<std::uint32_t>(c);
         std::fseek(file, here, SEEK_SET);
       }
-      insertion_ = std::min<std::uint64_t>(h + 8 + 4 * ((b + 3) / 4), length);
+      insertion_ = std::min<std::uint64_t>(h + 8 + 4 * ((std::uint64_t{b} + 3) / 4), length);
       found_ = true;
       return;
     }

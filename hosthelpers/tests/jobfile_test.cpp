@@ -25,7 +25,7 @@ std::string Hex(std::initializer_list<int> bytes) {
 // A print-data file: `lead` zero bytes, a 32-byte start command, the 0x22 job-name record of
 // `name` (unless left out), a few more records, an end command, then zero padding to `length`.
 std::string PrintFile(std::size_t length, bool withJobName = true, std::size_t lead = 2432,
-                      std::string name = "shirt") {
+                      const std::string& name = "shirt") {
   std::string f(lead, '\0');
   f += Hex({0x1B, '|', '1', '0', '@', 0x0C, 'P'});
   f += std::string(25, '\x11');

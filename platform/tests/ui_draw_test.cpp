@@ -204,7 +204,7 @@ TEST_F(UiOwnerDraw, ShowingTheDialogDrawsEveryControlAndItem) {
     EXPECT_EQ(d.back().type, id == 1203 ? ODT_BUTTON : ODT_STATIC);
     EXPECT_EQ(d.back().action, static_cast<UINT>(ODA_DRAWENTIRE));
     RECT client{};
-    GetClientRect(ut::Control(dlg_, id), &client);
+    GetClientRect(ut::Control(dlg_, static_cast<int>(id)), &client);
     EXPECT_EQ(d.back().rect.right, client.right);
     EXPECT_EQ(d.back().rect.bottom, client.bottom);
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstring>
 #include <new>
 #include <string>
@@ -350,7 +351,8 @@ void PutBE32At(std::uint8_t* p, std::uint32_t v) {
 
 void PutEntry(std::uint8_t* e, std::uint8_t inkIndex, const std::int64_t* counts) {
   e[0] = inkIndex;
-  for (int k = 0; k < 3; ++k) PutBE32At(e + 4 + 4 * k, counts ? static_cast<std::uint32_t>(counts[k]) : 0);
+  for (int k = 0; k < 3; ++k)
+    PutBE32At(e + 4 + 4 * static_cast<std::ptrdiff_t>(k), counts ? static_cast<std::uint32_t>(counts[k]) : 0);
 }
 
 }  // namespace
@@ -384,14 +386,18 @@ std::array<std::uint8_t, 136> DotCountPayload(const InkUse& use, std::int32_t di
   std::int64_t white[3];
   for (int k = 0; k < 3; ++k) white[k] = use.dots[6][k] + use.dots[7][k];
   if (diagnosticRowFlag == 0) {
-    for (int e = 0; e < 4; ++e) PutEntry(p.data() + 16 * e, static_cast<std::uint8_t>(e), white);
+    for (int e = 0; e < 4; ++e)
+      PutEntry(p.data() + 16 * static_cast<std::ptrdiff_t>(e), static_cast<std::uint8_t>(e), white);
     constexpr int kColourOrder[4] = {0, 3, 2, 1};  // K, M, C, Y
     for (int e = 4; e < 8; ++e)
-      PutEntry(p.data() + 16 * e, static_cast<std::uint8_t>(e), use.dots[kColourOrder[e - 4]]);
+      PutEntry(p.data() + 16 * static_cast<std::ptrdiff_t>(e), static_cast<std::uint8_t>(e),
+               use.dots[kColourOrder[e - 4]]);
   } else {
     constexpr int kColourOrder[4] = {0, 3, 2, 1};
-    for (int e = 0; e < 4; ++e) PutEntry(p.data() + 16 * e, static_cast<std::uint8_t>(e), use.dots[kColourOrder[e]]);
-    for (int e = 4; e < 8; ++e) PutEntry(p.data() + 16 * e, static_cast<std::uint8_t>(e), nullptr);
+    for (int e = 0; e < 4; ++e)
+      PutEntry(p.data() + 16 * static_cast<std::ptrdiff_t>(e), static_cast<std::uint8_t>(e), use.dots[kColourOrder[e]]);
+    for (int e = 4; e < 8; ++e)
+      PutEntry(p.data() + 16 * static_cast<std::ptrdiff_t>(e), static_cast<std::uint8_t>(e), nullptr);
   }
   const float whiteSum = (use.estimate[6] + use.estimate[7]) * 4;
   const std::uint32_t whiteValue = whiteSum == 0 ? 0 : static_cast<std::uint32_t>((whiteSum + 200 + 5) / 10);
@@ -419,6 +425,7 @@ Status Page::EndPage(std::int32_t diagnosticRowFlag) {
   if (st.errorLatched) return Status::Ok();
   const QDImgProcessParam& p = st.setup.param;
   std::vector<RasterRowSender*> senders;
+  senders.reserve(st.senders.size());
   for (int g = 0; g < st.groupCount; ++g) senders.push_back(st.senders[static_cast<std::size_t>(g)].get());
 
   Status s = st.pipeline->Drain(senders, diagnosticRowFlag);

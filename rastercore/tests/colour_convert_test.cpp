@@ -41,7 +41,8 @@ TEST(ConvertRow, TablePathWithRunsEqualsOneLookUpPerPixel) {
   ASSERT_EQ(cc->ConvertRow(rgb.data(), nullptr, nullptr, count, out.row, 2, 0, false, nullptr, 0).code(), 0);
   for (int x = 0; x < count; ++x) {
     std::uint16_t want[7];
-    cc->lut()->LookUp(rgb[3 * x], rgb[3 * x + 1], rgb[3 * x + 2], want);
+    const std::size_t at = 3 * static_cast<std::size_t>(x);
+    cc->lut()->LookUp(rgb[at], rgb[at + 1], rgb[at + 2], want);
     for (int c = 0; c < 7; ++c) EXPECT_EQ(out.data[c][2 + x], want[c]) << "pixel " << x << " plane " << c;
   }
   // The planes are cleared over the whole width, the samples before first included.

@@ -461,8 +461,8 @@ TEST_F(InkStage, DensityAdjustmentPicksItsGammaLine) {
   auto g = Open(s);
   ASSERT_NE(g, nullptr);
   // Cyan's curve was resampled (c[64] from 64 x 256 to 127 x 256 after smoothing); K kept.
-  EXPECT_EQ(g->curves().slot[kSlotC][64 * 16], 127 * 256);
-  EXPECT_EQ(g->curves().slot[kSlotK][64 * 16], 64 * 256);
+  EXPECT_EQ(g->curves().slot[kSlotC][std::size_t{64} * 16], 127 * 256);
+  EXPECT_EQ(g->curves().slot[kSlotK][std::size_t{64} * 16], 64 * 256);
 }
 
 TEST_F(InkStage, InkLimit) {

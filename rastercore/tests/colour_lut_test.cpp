@@ -247,18 +247,62 @@ TEST(LutLookUp, RowFormEqualsPixelForm) {
     const auto grid = RandomGrid(n, 40 + n);
     auto lut = ColourLut::FromGrid(grid.data(), n, false);
     std::mt19937 rng(n);
-    std::vector<std::uint8_t> rgb(3 * 200);
+    std::vector<std::uint8_t> rgb(std::size_t{3} * 200);
     for (std::size_t i = 0; i < rgb.size(); ++i)
-      rgb[i] = i % 9 < 3 ? static_cast<std::uint8_t>(rng()) : rgb[i - 3 * (i >= 3)];
+      rgb[i] = i % 9 < 3 ? static_cast<std::uint8_t>(rng()) : rgb[i - (i >= 3 ? 3 : 0)];
     std::vector<std::vector<std::uint16_t>> planes(n, std::vector<std::uint16_t>(201));
     std::uint16_t* ptr[8] = {};
     for (int c = 0; c < n; ++c) ptr[c] = planes[c].data();
     lut->LookUpRow(rgb.data(), 200, ptr, 1, false);
     for (int x = 0; x < 200; ++x) {
       std::uint16_t want[7];
-      lut->LookUp(rgb[3 * x], rgb[3 * x + 1], rgb[3 * x + 2], want);
+      const std::size_t at = std::size_t{3} * static_cast<std::size_t>(x);
+      lut->LookUp(rgb[at], rgb[at + 1], rgb[at + 2], want);
       for (int c = 0; c < n; ++c) ASSERT_EQ(planes[c][1 + x], want[c]) << x;
     }
+  }
+}
+
+TEST(LutLookUp, RowFormEqualsPixelFormForEveryLengthAndTheMarker) {
+  // Lengths around the row form's blocks of pixels and its groups of eight; colours with
+  // components of 0, 15, 16, 240, 254 and 255 beside random ones, runs of equal pixels, and
+  // the marker colour (254, 254, 254), which with the marker gives white only.
+  struct Case {
+    int n;
+    bool marker;
+    int count;
+  } cases[] = {{4, false, 1}, {4, true, 7},    {5, true, 8},   {5, true, 9},    {5, false, 63}, {5, true, 64},
+               {5, true, 65}, {6, false, 130}, {6, true, 200}, {7, true, 1000}, {7, false, 777}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "n " << c.n << " marker " << c.marker << " count " << c.count);
+    const auto grid = RandomGrid(c.n, 7 * c.n + c.count);
+    auto lut = ColourLut::FromGrid(grid.data(), c.n, false);
+    std::mt19937 rng(static_cast<unsigned>(c.count));
+    constexpr std::uint8_t kEdges[] = {0, 15, 16, 240, 254, 255};
+    std::vector<std::uint8_t> rgb(3 * static_cast<std::size_t>(c.count));
+    for (int x = 0; x < c.count; ++x) {
+      std::uint8_t* p = &rgb[3 * static_cast<std::size_t>(x)];
+      const unsigned kind = rng() % 8;
+      for (int k = 0; k < 3; ++k)
+        p[k] = kind < 2 && x > 0 ? p[k - 3] : kind < 4 ? kEdges[rng() % 6] : static_cast<std::uint8_t>(rng());
+      if (kind == 7) p[0] = p[1] = p[2] = 254;
+    }
+    std::vector<std::vector<std::uint16_t>> planes(static_cast<std::size_t>(c.n),
+                                                   std::vector<std::uint16_t>(static_cast<std::size_t>(c.count) + 3));
+    std::uint16_t* ptr[8] = {};
+    for (int k = 0; k < c.n; ++k) ptr[k] = planes[static_cast<std::size_t>(k)].data();
+    lut->LookUpRow(rgb.data(), c.count, ptr, 3, c.marker);
+    for (int x = 0; x < c.count; ++x) {
+      const std::uint8_t* p = &rgb[3 * static_cast<std::size_t>(x)];
+      std::uint16_t want[7] = {};
+      if (c.marker && p[0] == 254 && p[1] == 254 && p[2] == 254)
+        want[c.n - 1] = 4080;
+      else
+        lut->LookUp(p[0], p[1], p[2], want);
+      for (int k = 0; k < c.n; ++k)
+        ASSERT_EQ(planes[static_cast<std::size_t>(k)][3 + static_cast<std::size_t>(x)], want[k]) << x;
+    }
+    for (int k = 0; k < c.n; ++k) EXPECT_EQ(planes[static_cast<std::size_t>(k)][0], 0);  // nothing before `first`
   }
 }
 

@@ -120,7 +120,7 @@ TEST(ColourStage, RepeatedColoursGiveTheirFreshResult) {
       }
       const InkGenerator* g = (y % 3 == 2 ? other : inks).value().get();
       ASSERT_TRUE(FilterColourRow(const_cast<InkGenerator*>(g), 1, rgb.data(), width).ok());
-      if (y == 5) rgb[3 * 700] ^= 1;  // the converted row differs from the kept one
+      if (y == 5) rgb[std::size_t{3} * 700] ^= 1;  // the converted row differs from the kept one
       ASSERT_TRUE(ConvertColourRow(cc.value().get(), rgb.data(), nullptr, nullptr, width, set->row(0), 0, y, 0, g, 1,
                                    scratch.get())
                       .ok());

@@ -166,6 +166,8 @@ TEST_F(PageTest, OpenCopiesTheBlocksAndNeverWritesIntoThem) {
   ImageProcessHandle h = Open(&status);
   ASSERT_EQ(status, 0);
   EXPECT_EQ(std::memcmp(&platen_, &platenBefore, sizeof platen_), 0);
+  // The block has no padding; its one float rewritten with an equal value would still be a write.
+  // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): compared as bytes on purpose
   EXPECT_EQ(std::memcmp(&param_, &paramBefore, sizeof param_), 0);
   ParsedStream records = kq::testkit::ReadRecords(Bytes(sink_.stream(0).begin() + 2464, sink_.stream(0).end()));
   ASSERT_TRUE(records.ok) << records.error;
@@ -263,7 +265,7 @@ TEST_F(PageTest, ABandOfAnotherWidthIsRefusedAndTheClosedPageHasNoEndCommand) {
   std::int32_t status = 0;
   ImageProcessHandle h = Open(&status);
   ASSERT_EQ(status, 0);
-  std::vector<std::uint8_t> band(65 * 3 * 2, 0x80);
+  std::vector<std::uint8_t> band(std::size_t{65} * 3 * 2, 0x80);
   BITMAPINFOHEADER header{};
   header.biWidth = 65;
   header.biHeight = 2;
@@ -317,7 +319,7 @@ TEST_F(PageTest, ABlackBandIsProcessedIntoRasterRows) {
   BITMAPINFOHEADER header{};
   header.biWidth = 64;
   header.biHeight = 1;
-  std::vector<std::uint8_t> band(64 * 3, 0);
+  std::vector<std::uint8_t> band(std::size_t{64} * 3, 0);
   EXPECT_EQ(QDImgProcess(h, band.data(), &header, 0, 0, 0), 0);
   ParsedStream group = kq::testkit::ReadRecords(Bytes(sink_.stream(0).begin() + 2464, sink_.stream(0).end()));
   ASSERT_TRUE(group.ok) << group.error;

@@ -200,11 +200,11 @@ TEST(HalftoneEdEngine, LinesStartFromTheirSeeds) {
   auto e = BuiltIn(EdEngine::Rule::kOneBit, false, 100);
   const int16_t first[8] = {1, 4, -3, -10, -15, -36, -15, -26};
   ASSERT_EQ(e->record(1).line.size(), 3u * 104u);
-  for (int i = 0; i < 4; ++i) {
+  for (std::size_t i = 0; i < 4; ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(e->record(1).line[static_cast<std::size_t>(i)], first[i]);  // S[c]
-    EXPECT_EQ(e->record(1).line[static_cast<std::size_t>(256 + i)], first[i]);
-    EXPECT_EQ(e->record(6).line[static_cast<std::size_t>(i)], first[2 * i]);  // S[2c]
+    EXPECT_EQ(e->record(1).line[i], first[i]);  // S[c]
+    EXPECT_EQ(e->record(1).line[256 + i], first[i]);
+    EXPECT_EQ(e->record(6).line[i], first[2 * i]);  // S[2c]
   }
   for (int r : {0, 2, 3, 4, 5}) {  // these records read the zero part of the seed table
     SCOPED_TRACE(r);

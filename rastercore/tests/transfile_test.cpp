@@ -74,7 +74,7 @@ class TransFile : public ::testing::Test {
 TEST_F(TransFile, WriterBytesOfAKnownBand) {
   // Three rows of eight pixels from row 5: all white (no records), grey 9 in the middle four
   // (raw: packing four bytes does not pay), and grey 10 across the whole row (packed).
-  Bytes band(3 * 24, 255);
+  Bytes band(std::size_t{3} * 24, 255);
   for (int x = 2; x < 6; ++x) {
     band[24 + 3 * x] = 20;  // (3 x 20 + 6 x 5 + 0) / 10 = 9
     band[24 + 3 * x + 1] = 5;
@@ -149,7 +149,7 @@ TEST(MaskReader, ReadsRowsAndFillsTheRestWithWhite) {
   const Bytes file = Header(8) + Row(1) + Data(2, 2, {1, 2, 3, 4}) + Row(3) + Data(0, 0, {0xF9, 0x0A});
   auto reader = kq::raster::MaskReader::FromBytes(file);
   ASSERT_TRUE(reader.ok());
-  Bytes rows(8 * 6);
+  Bytes rows(std::size_t{8} * 6);
   ASSERT_TRUE(reader.value()->Fill(8, 0, 6, rows.data()).ok());
   const Bytes expected = Bytes(8, 255) + Bytes{255, 255, 1, 2, 3, 4, 255, 255} + Bytes(8, 255) + Bytes(8, 10) +
                          Bytes(8, 255) + Bytes(8, 255);
@@ -185,7 +185,7 @@ TEST(MaskReader, DamagedFilesGiveTheirCodes) {
     SCOPED_TRACE(c.what);
     auto reader = kq::raster::MaskReader::FromBytes(c.file);
     ASSERT_TRUE(reader.ok());
-    Bytes rows(8 * 2, 0);
+    Bytes rows(std::size_t{8} * 2, 0);
     EXPECT_EQ(reader.value()->Fill(8, 0, 2, rows.data()).code(), c.code);
   }
   auto reader = kq::raster::MaskReader::FromBytes(Header(8) + Row(0) + good);
@@ -212,7 +212,8 @@ TEST_F(TransFile, AWrittenFileIsTheMaskOfALaterPage) {
       p[0] = p[1] = p[2] = v;
       alpha[static_cast<std::size_t>(r) * width + x] = v;
     }
-  const Bytes file = WriteTransFile(width, {{image.data(), 3}, {image.data() + 3 * width * 3, 5}});
+  const Bytes file =
+      WriteTransFile(width, {{image.data(), 3}, {image.data() + 3 * static_cast<std::size_t>(width) * 3, 5}});
   {
     std::ofstream out(root_.path() / "mask.qdtr", std::ios::binary);
     out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
@@ -233,7 +234,7 @@ TEST_F(TransFile, AWrittenFileIsTheMaskOfALaterPage) {
   ImageProcessHandle h = Open(width);
   ASSERT_NE(h, AllOnes());
   ASSERT_EQ(QDImgProcess(h, colour.data(), &header, 0, 0, 0), 0);
-  ASSERT_EQ(QDImgProcess(h, colour.data() + 4 * width * 3, &header, 4, 0, 0), 0);
+  ASSERT_EQ(QDImgProcess(h, colour.data() + 4 * static_cast<std::size_t>(width) * 3, &header, 4, 0, 0), 0);
   ASSERT_EQ(QDEndPage(h, 0), 0);
   ASSERT_EQ(CloseQDImgProcessParam(h), 0);
   const Bytes masked = sink_.stream(0);
@@ -241,7 +242,7 @@ TEST_F(TransFile, AWrittenFileIsTheMaskOfALaterPage) {
   param_.MaskMode = 0;
   h = Open(width);
   ASSERT_EQ(QDImgProcess_RGBA(h, rgba.data(), &header, 0, 0, 0), 0);
-  ASSERT_EQ(QDImgProcess_RGBA(h, rgba.data() + 4 * width * 4, &header, 4, 0, 0), 0);
+  ASSERT_EQ(QDImgProcess_RGBA(h, rgba.data() + 4 * static_cast<std::size_t>(width) * 4, &header, 4, 0, 0), 0);
   ASSERT_EQ(QDEndPage(h, 0), 0);
   ASSERT_EQ(CloseQDImgProcessParam(h), 0);
   const Bytes withAlpha = sink_.stream(0);

@@ -293,8 +293,8 @@ void CNUVQuickDlg::LayoutPanel() {
 }
 
 void CNUVQuickDlg::ApplyLayerSelection() {
-  m_whiteOnly = session_.WhiteOnly() ? BST_CHECKED : BST_UNCHECKED;
-  m_specialOnly = session_.SpecialOnly() ? BST_CHECKED : BST_UNCHECKED;
+  m_whiteOnly = static_cast<int>(session_.WhiteOnly() ? BST_CHECKED : BST_UNCHECKED);
+  m_specialOnly = static_cast<int>(session_.SpecialOnly() ? BST_CHECKED : BST_UNCHECKED);
   UpdateData(FALSE);
   ::EnableWindow(Item(IDC_WHITEDATA), session_.WhiteDataEnabled() ? TRUE : FALSE);
   ::EnableWindow(Item(IDC_SPECIALDATA), session_.SpecialDataEnabled() ? TRUE : FALSE);

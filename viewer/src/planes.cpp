@@ -181,7 +181,8 @@ int RasterPlanes::ResidentCount() const {
 bool RasterPlanes::EvictOne(int keep) {
   // Only a layer that the walk has left behind can be decoded again: during the walk those
   // before the one being built, after it every one.
-  const int decodable = parsed_ ? static_cast<int>(layers_.size()) : std::min<int>(cur_.nextLayer, layers_.size());
+  const int layers = static_cast<int>(layers_.size());
+  const int decodable = parsed_ ? layers : std::min(cur_.nextLayer, layers);
   int victim = -1;
   for (int i = 0; i < decodable; ++i) {
     const Layer& layer = layers_[static_cast<std::size_t>(i)];
@@ -246,7 +247,7 @@ int RasterPlanes::GraphicsStart(const std::uint8_t p[16], const JobContext& job,
 
   LayerJobValues& values = c.values;
   int whiteMode = p[1];
-  if (whiteMode != 0) values.whiteType = static_cast<std::int8_t>(p[2]);
+  if (whiteMode != 0) values.whiteType = p[2] < 0x80 ? p[2] : p[2] - 0x100;  // a signed character
   std::uint16_t kind = static_cast<std::uint16_t>(((p[15] * 16) & 0xFFF) + (p[0] != 0 ? 1 : 0) + (p[1] != 0 ? 2 : 0));
   c.xResolution = Be16(p + 6);
   c.yResolution = Be16(p + 8);

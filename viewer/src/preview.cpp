@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <new>
 #include <utility>
 #include <vector>
@@ -54,6 +55,7 @@ std::vector<int> MonotoneCurve(const std::vector<std::pair<int, int>>& knots, in
 // single end point 255 at 64).
 std::vector<int> Curve65(std::array<int, 6> first, std::vector<int> tail) {
   std::vector<std::pair<int, int>> knots;
+  knots.reserve(first.size() + tail.size());
   for (int i = 0; i < 6; ++i) knots.push_back({i, first[static_cast<std::size_t>(i)]});
   const int from = 65 - static_cast<int>(tail.size());
   for (std::size_t i = 0; i < tail.size(); ++i) knots.push_back({from + static_cast<int>(i), tail[i]});
@@ -115,7 +117,7 @@ struct Constants {
           for (int c = 0; c < 2; ++c) v += (a ? x : 1 - x) * (b ? y : 1 - y) * (c ? z : 1 - z) * corner[a][b][c][ch];
       return v;
     };
-    table.assign(33 * 33 * 33 * 3, 0);
+    table.assign(std::size_t{33} * 33 * 33 * 3, 0);
     for (int qc = 0; qc <= 32; ++qc)
       for (int qm = 0; qm <= 32; ++qm)
         for (int qy = 0; qy <= 32; ++qy) {
@@ -198,8 +200,10 @@ KernelTables BuildKernel(Kernel kernel) {
     t.black = curve(kHNK);
     for (int i = 0; i < kLookup; ++i) {
       const std::size_t j = static_cast<std::size_t>(std::min(i, 64));
-      const int qc = static_cast<int>(std::floor(0.9 * ((h2[j] + h3[j]) / 16)));
-      const int qm = static_cast<int>(std::floor(0.8 * ((h2[j] + 2 * h3[j]) / 24)));
+      // The sums are divided as whole numbers first, then damped.
+      const int wholeC = (h2[j] + h3[j]) / 16, wholeM = (h2[j] + 2 * h3[j]) / 24;
+      const int qc = static_cast<int>(std::floor(0.9 * wholeC));
+      const int qm = static_cast<int>(std::floor(0.8 * wholeM));
       t.index[0][i] = i > 64 ? 32 : qc;
       t.index[1][i] = i > 64 ? 32 : qm;
       t.index[2][i] = i > 64 ? 32 : qc;
@@ -384,9 +388,9 @@ void Loop(const RenderSource& s, const ViewOptions& view, const Frame& frame, Pr
         p = Pixel<kKernel>(t, frame, in, s.specialSet, six, view.whiteOnly);
         lastKey = key;
       }
-      dst[3 * x] = p.b;
-      dst[3 * x + 1] = p.g;
-      dst[3 * x + 2] = p.r;
+      dst[static_cast<std::ptrdiff_t>(3 * x)] = p.b;
+      dst[static_cast<std::ptrdiff_t>(3 * x) + 1] = p.g;
+      dst[static_cast<std::ptrdiff_t>(3 * x) + 2] = p.r;
     }
   }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -300,7 +301,7 @@ class CQdpFile::Walk {
       double w = 0, c = 0;
       std::int64_t we = 0, ce = 0;
       for (int i = 0; i < 8; ++i) {
-        const std::uint8_t* e = p + 8 * i;
+        const std::uint8_t* e = p + 8 * static_cast<std::ptrdiff_t>(i);
         const std::uint32_t count = Be32(e + 4);
         if (e[0] > 7 || e[1] > 1) {
           bad = true;
@@ -324,7 +325,7 @@ class CQdpFile::Walk {
     // Eight entries of small, medium and large drop counts.
     double ws = 0, wm = 0, wl = 0, cs = 0, cm = 0, cl = 0;
     for (int i = 0; i < 8; ++i) {
-      const std::uint8_t* e = p + 16 * i;
+      const std::uint8_t* e = p + 16 * static_cast<std::ptrdiff_t>(i);
       if (e[0] > 7) {
         bad = true;
         continue;

@@ -16,7 +16,8 @@ namespace {
 
 // A 1 x 1 inch platen: row buffer 300 bytes, preview grid 300 x 150, bitmap 900 x 150 bytes;
 // a layer's colour planes 300 x 150 x 4 x 2 bytes, its white plane 300 x 150 x 2 bytes.
-constexpr std::size_t kRow = 300, kBitmap = 900 * 150, kColour = 300 * 150 * 8, kWhite = 300 * 150 * 2;
+constexpr std::size_t kRow = 300, kBitmap = std::size_t{900} * 150, kColour = std::size_t{300} * 150 * 8,
+                      kWhite = std::size_t{300} * 150 * 2;
 constexpr int kLayers = 10;
 constexpr int kTop = 149;  // the preview row of the page's first raster rows, drawn upwards
 

@@ -60,7 +60,7 @@ bool Held(int fd, off_t at) {
 // through the handle (its size, its position, a flush, the close) sees the writes first.
 class FileObject final : public kq::kernel::Stream {
  public:
-  static constexpr std::size_t kBlock = 64 * 1024;
+  static constexpr std::size_t kBlock = std::size_t{64} * 1024;
 
   FileObject(int fd, DWORD access, bool holdWrites, bool readAhead)
       : fd_(fd), access_(access), holdWrites_(holdWrites), readAhead_(readAhead) {}

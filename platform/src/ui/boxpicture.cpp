@@ -150,7 +150,7 @@ Picture PictureOfMessageBox(const kq::ui::MessageBoxCall& box) {
                                textTop, text.right + 1, textHeight, w, nullptr, nullptr, nullptr);
   SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   int x = layout.width - kMargin - buttons;
-  const int def = (box.type >> 8) & 0xF;
+  const int def = static_cast<int>((box.type >> 8) & 0xF);
   for (std::size_t i = 0; i < labels.size(); ++i, x += kButtonWidth + kButtonGap) {
     const DWORD style = WS_CHILD | WS_VISIBLE | (static_cast<int>(i) == def ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
     HWND b = CreateWindowExW(0, u"Button", labels[i], style, x, layout.stripTop + 10, kButtonWidth, kButtonHeight, w,

@@ -357,7 +357,7 @@ Font::Font(std::unique_ptr<Faces> faces) : faces_(std::move(faces)) {
     m.externalLeading =
         std::max(0, px(hhea->Line_Gap - ((winAscent + winDescent) - (hhea->Ascender - hhea->Descender))));
   m.aveCharWidth = os2 && os2->version != 0xFFFF && os2->xAvgCharWidth > 0 ? px(os2->xAvgCharWidth) : 0;
-  m.maxCharWidth = px(face->bbox.xMax - face->bbox.xMin);
+  m.maxCharWidth = px(static_cast<double>(face->bbox.xMax - face->bbox.xMin));
   if (f.emboldened) {
     m.aveCharWidth += 1;
     m.maxCharWidth += 1;

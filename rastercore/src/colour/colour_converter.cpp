@@ -1,6 +1,7 @@
 #include "colour/colour_converter.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <new>
 
@@ -73,7 +74,7 @@ void ColourConverter::GreyRow(const std::uint8_t* rgb, int count, PlaneRow& row,
 void ColourConverter::SimpleRow(const std::uint8_t* rgb, int count, PlaneRow& row, int first) const {
   const int n = lut_ ? lut_->channels() : row.planes;
   for (int x = 0; x < count; ++x) {
-    const std::uint8_t* p = rgb + 3 * x;
+    const std::uint8_t* p = rgb + static_cast<std::ptrdiff_t>(3 * x);
     int c = 255 - p[0], m = 255 - p[1], y = 255 - p[2];
     const int k = std::min({c, m, y});
     c -= k, m -= k, y -= k;
@@ -139,8 +140,9 @@ Status ColourConverter::ConvertRow(const std::uint8_t* rgb, const std::uint8_t* 
       TableRow(px, len, row, at);
     if (special != nullptr && row.planes > 5)
       for (int x = 0; x < len; ++x) {
-        row.plane[4][at + x] = static_cast<std::uint16_t>(special[2 * (from + x)] * 16);
-        row.plane[5][at + x] = static_cast<std::uint16_t>(special[2 * (from + x) + 1] * 16);
+        row.plane[4][at + x] = static_cast<std::uint16_t>(special[static_cast<std::ptrdiff_t>(2 * (from + x))] * 16);
+        row.plane[5][at + x] =
+            static_cast<std::uint16_t>(special[static_cast<std::ptrdiff_t>(2 * (from + x)) + 1] * 16);
       }
     if (inks == nullptr) continue;
     const std::uint8_t* mask = alpha ? alpha + from : nullptr;
@@ -177,7 +179,7 @@ void ColourConverter::ScanStretch(ColourScratch& memo, const std::uint8_t* rgb, 
   std::uint32_t last = 0xFFFFFFFFu;
   int lastMiss = -1;
   for (int x = 0; x < count; ++x) {
-    const std::uint8_t* p = rgb + 3 * x;
+    const std::uint8_t* p = rgb + static_cast<std::ptrdiff_t>(3 * x);
     const std::uint32_t colour = PackedColour(p);
     if (colour == last) {
       if (lastMiss >= 0) {
@@ -198,7 +200,7 @@ void ColourConverter::ScanStretch(ColourScratch& memo, const std::uint8_t* rgb, 
       repeatAt[repeats] = static_cast<std::uint16_t>(x);
       repeatOf[repeats++] = static_cast<std::uint16_t>(lastMiss);
     } else {
-      std::memcpy(missRgb + 3 * misses, p, 3);
+      std::memcpy(missRgb + static_cast<std::ptrdiff_t>(3 * misses), p, 3);
       missAt[misses] = static_cast<std::uint16_t>(x);
       e.key = (colour + 1) | kMemoPending;
       e.value[0] = static_cast<std::uint16_t>(misses);
@@ -236,13 +238,13 @@ Status ColourConverter::MemoStretch(ColourScratch& memo, const std::uint8_t* rgb
                            : inks->GenerateInks(m, 0, misses, nullptr, false);
   if (!rc.ok()) {
     for (int i = 0; i < misses; ++i) {
-      ColourScratch::MemoEntry& e = memo.entry_[MemoSlot(PackedColour(missRgb + 3 * i))];
+      ColourScratch::MemoEntry& e = memo.entry_[MemoSlot(PackedColour(missRgb + static_cast<std::ptrdiff_t>(3 * i)))];
       if ((e.key & kMemoPending) != 0) e.key = 0;
     }
     return rc;
   }
   for (int i = 0; i < misses; ++i) {
-    const std::uint8_t* p = missRgb + 3 * i;
+    const std::uint8_t* p = missRgb + static_cast<std::ptrdiff_t>(3 * i);
     const std::uint32_t colour = PackedColour(p);
     ColourScratch::MemoEntry& e = memo.entry_[MemoSlot(colour)];
     e.key = colour + 1;

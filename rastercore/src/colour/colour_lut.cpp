@@ -1,6 +1,10 @@
 #include "colour/colour_lut.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -47,24 +51,27 @@ constexpr FastCell MakeFastCell(int fR, int fG, int fB) {
   return cell;
 }
 
-constexpr std::array<FastCell, 17 * 17 * 17> BuildFastCells() {
-  std::array<FastCell, 17 * 17 * 17> cells{};
+// Cells of the 17 x 17 x 17 fraction grid.
+constexpr std::size_t kFastCellCount = std::size_t{17} * 17 * 17;
+
+constexpr std::array<FastCell, kFastCellCount> BuildFastCells() {
+  std::array<FastCell, kFastCellCount> cells{};
   for (int fB = 0; fB <= 16; ++fB)
     for (int fG = 0; fG <= 16; ++fG)
       for (int fR = 0; fR <= 16; ++fR) cells[TetraIndex(fR, fG, fB)] = MakeFastCell(fR, fG, fB);
   return cells;
 }
-constexpr std::array<FastCell, 17 * 17 * 17> kFastCells = BuildFastCells();
+constexpr std::array<FastCell, kFastCellCount> kFastCells = BuildFastCells();
 
 template <int N>
 inline void LookUpInline(const std::uint16_t* grid, int r, int g, int b, std::uint16_t* out) {
   // A component of 255 lands on node 16 as node 15 with a full step (255 >> 4 is 15).
   const int fR = r == 255 ? 16 : r & 15, fG = g == 255 ? 16 : g & 15, fB = b == 255 ? 16 : b & 15;
   const FastCell& cell = kFastCells[TetraIndex(fR, fG, fB)];
-  const std::uint16_t* p0 = grid + (((r >> 4) * 17 + (g >> 4)) * 17 + (b >> 4)) * N;
-  const std::uint16_t* p1 = p0 + cell.node[0] * N;
-  const std::uint16_t* p2 = p0 + cell.node[1] * N;
-  const std::uint16_t* p3 = p0 + 307 * N;
+  const std::uint16_t* p0 = grid + static_cast<std::ptrdiff_t>((((r >> 4) * 17 + (g >> 4)) * 17 + (b >> 4)) * N);
+  const std::uint16_t* p1 = p0 + static_cast<std::ptrdiff_t>(cell.node[0] * N);
+  const std::uint16_t* p2 = p0 + static_cast<std::ptrdiff_t>(cell.node[1] * N);
+  const std::uint16_t* p3 = p0 + std::ptrdiff_t{307} * N;
   const std::uint32_t w0 = cell.w[0], w1 = cell.w[1], w2 = cell.w[2], w3 = cell.w[3];
   for (int ch = 0; ch < N; ++ch) {
     const std::uint32_t sum = w0 * p0[ch] + w1 * p1[ch] + w2 * p2[ch] + w3 * p3[ch];
@@ -85,7 +92,7 @@ void LookUpRowN(const std::uint16_t* grid, const std::uint8_t* rgb, int count, s
   std::uint16_t v[N] = {};
   int last = -1;
   for (int x = 0; x < count; ++x) {
-    const std::uint8_t* p = rgb + 3 * x;
+    const std::uint8_t* p = rgb + std::ptrdiff_t{3} * x;
     const int colour = p[0] << 16 | p[1] << 8 | p[2];
     if (colour != last) {
       last = colour;
@@ -100,6 +107,76 @@ void LookUpRowN(const std::uint16_t* grid, const std::uint8_t* rgb, int count, s
   }
 }
 
+// The row form in AVX2 vectors, where the processor has them: a pixel's four corners are read as
+// eight values each (the grid keeps room after its last node), weighted and divided by the
+// cell's multiplier in 32- and 64-bit lanes, and a block of pixels is turned from pixel order to
+// plane order eight at a time. The same arithmetic as LookUpInline, lane by lane.
+template <int N, bool Marker>
+__attribute__((target("avx2"))) void LookUpRowAvx2(const std::uint16_t* grid, const std::uint8_t* rgb, int count,
+                                                   std::uint16_t* const* planes, int first) {
+  static_assert(N <= 8);
+  constexpr int kBlock = 64;
+  alignas(32) std::uint16_t block[kBlock][8];
+  std::uint16_t markerValues[8] = {};
+  markerValues[N - 1] = 4080;
+  const __m128i marker = _mm_loadu_si128(reinterpret_cast<const __m128i*>(markerValues));
+  __m128i v = _mm_setzero_si128();
+  int last = -1;
+  for (int x0 = 0; x0 < count; x0 += kBlock) {
+    const int m = std::min(kBlock, count - x0);
+    for (int i = 0; i < m; ++i) {
+      const std::uint8_t* p = rgb + std::ptrdiff_t{3} * (x0 + i);
+      const int colour = p[0] << 16 | p[1] << 8 | p[2];
+      if (colour != last) {
+        last = colour;
+        if (Marker && colour == 0xFEFEFE) {
+          v = marker;
+        } else {
+          const int r = p[0], g = p[1], b = p[2];
+          const int fR = r == 255 ? 16 : r & 15, fG = g == 255 ? 16 : g & 15, fB = b == 255 ? 16 : b & 15;
+          const FastCell& cell = kFastCells[TetraIndex(fR, fG, fB)];
+          const std::uint16_t* p0 =
+              grid + static_cast<std::ptrdiff_t>((((r >> 4) * 17 + (g >> 4)) * 17 + (b >> 4)) * N);
+          const std::uint16_t* at[4] = {p0, p0 + static_cast<std::ptrdiff_t>(cell.node[0] * N),
+                                        p0 + static_cast<std::ptrdiff_t>(cell.node[1] * N),
+                                        p0 + std::ptrdiff_t{307} * N};
+          __m256i sum = _mm256_setzero_si256();
+          for (int k = 0; k < 4; ++k) {
+            const __m256i values = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at[k])));
+            sum = _mm256_add_epi32(sum, _mm256_mullo_epi32(values, _mm256_set1_epi32(cell.w[k])));
+          }
+          const __m256i magic = _mm256_set1_epi32(static_cast<int>(cell.magic));
+          const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(sum, magic), kMagicShift);
+          const __m256i odd = _mm256_srli_epi64(_mm256_mul_epu32(_mm256_srli_epi64(sum, 32), magic), kMagicShift);
+          const __m256i q = _mm256_or_si256(even, _mm256_slli_epi64(odd, 32));
+          v = _mm_packus_epi32(_mm256_castsi256_si128(q), _mm256_extracti128_si256(q, 1));
+        }
+      }
+      _mm_store_si128(reinterpret_cast<__m128i*>(block[i]), v);
+    }
+    // Pixel order to plane order, eight pixels at a time; the rest one by one.
+    int i = 0;
+    for (; i + 8 <= m; i += 8) {
+      __m128i a[8];
+      for (int k = 0; k < 8; ++k) a[k] = _mm_load_si128(reinterpret_cast<const __m128i*>(block[i + k]));
+      const __m128i b0 = _mm_unpacklo_epi16(a[0], a[1]), b1 = _mm_unpackhi_epi16(a[0], a[1]);
+      const __m128i b2 = _mm_unpacklo_epi16(a[2], a[3]), b3 = _mm_unpackhi_epi16(a[2], a[3]);
+      const __m128i b4 = _mm_unpacklo_epi16(a[4], a[5]), b5 = _mm_unpackhi_epi16(a[4], a[5]);
+      const __m128i b6 = _mm_unpacklo_epi16(a[6], a[7]), b7 = _mm_unpackhi_epi16(a[6], a[7]);
+      const __m128i c0 = _mm_unpacklo_epi32(b0, b2), c1 = _mm_unpackhi_epi32(b0, b2);
+      const __m128i c2 = _mm_unpacklo_epi32(b4, b6), c3 = _mm_unpackhi_epi32(b4, b6);
+      const __m128i c4 = _mm_unpacklo_epi32(b1, b3), c5 = _mm_unpackhi_epi32(b1, b3);
+      const __m128i c6 = _mm_unpacklo_epi32(b5, b7), c7 = _mm_unpackhi_epi32(b5, b7);
+      const __m128i channel[8] = {_mm_unpacklo_epi64(c0, c2), _mm_unpackhi_epi64(c0, c2), _mm_unpacklo_epi64(c1, c3),
+                                  _mm_unpackhi_epi64(c1, c3), _mm_unpacklo_epi64(c4, c6), _mm_unpackhi_epi64(c4, c6),
+                                  _mm_unpacklo_epi64(c5, c7), _mm_unpackhi_epi64(c5, c7)};
+      for (int c = 0; c < N; ++c) _mm_storeu_si128(reinterpret_cast<__m128i*>(planes[c] + first + x0 + i), channel[c]);
+    }
+    for (; i < m; ++i)
+      for (int c = 0; c < N; ++c) planes[c][first + x0 + i] = block[i][c];
+  }
+}
+
 ColourLut::LookUpFn LookUpFor(int n) {
   switch (n) {
     case 4: return LookUpN<4>;
@@ -111,6 +188,14 @@ ColourLut::LookUpFn LookUpFor(int n) {
 }
 
 ColourLut::LookUpRowFn LookUpRowFor(int n, bool marker) {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) switch (n) {
+      case 4: return marker ? LookUpRowAvx2<4, true> : LookUpRowAvx2<4, false>;
+      case 5: return marker ? LookUpRowAvx2<5, true> : LookUpRowAvx2<5, false>;
+      case 6: return marker ? LookUpRowAvx2<6, true> : LookUpRowAvx2<6, false>;
+      case 7: return marker ? LookUpRowAvx2<7, true> : LookUpRowAvx2<7, false>;
+      default: return nullptr;
+    }
   switch (n) {
     case 4: return marker ? LookUpRowN<4, true> : LookUpRowN<4, false>;
     case 5: return marker ? LookUpRowN<5, true> : LookUpRowN<5, false>;
@@ -118,6 +203,16 @@ ColourLut::LookUpRowFn LookUpRowFor(int n, bool marker) {
     case 7: return marker ? LookUpRowN<7, true> : LookUpRowN<7, false>;
     default: return nullptr;
   }
+}
+
+// A grid of n channels with room after its last node: the vector row form reads eight values at
+// every corner. The room is zero.
+std::unique_ptr<std::uint16_t[]> NewGrid(int n) {
+  constexpr std::size_t kRoom = 8;
+  const std::size_t values = std::size_t(n) * kGridNodes;
+  std::unique_ptr<std::uint16_t[]> grid(new (std::nothrow) std::uint16_t[values + kRoom]);
+  if (grid) std::fill(grid.get() + values, grid.get() + values + kRoom, std::uint16_t{0});
+  return grid;
 }
 
 }  // namespace
@@ -138,7 +233,7 @@ Result<std::unique_ptr<ColourLut>> ColourLut::Open(std::string_view path, int n,
     return ColourCode::LutBadHeader;
   lut->headerValue_ = ReadLe32(header + 36);
   const std::size_t values = std::size_t(n) * kGridNodes;
-  lut->grid_.reset(new (std::nothrow) std::uint16_t[values]);
+  lut->grid_ = NewGrid(n);
   std::unique_ptr<std::uint8_t[]> bytes(new (std::nothrow) std::uint8_t[values * 2]);
   if (!lut->grid_ || !bytes) return ColourCode::NoMemoryGrid;
   if (file.Read(bytes.get(), values * 2) != values * 2) return ColourCode::GridShort;
@@ -159,7 +254,7 @@ std::unique_ptr<ColourLut> ColourLut::FromGrid(const std::uint16_t* grid, int n,
   lut->rowPlain_ = LookUpRowFor(n, false);
   lut->rowMarker_ = LookUpRowFor(n, true);
   const std::size_t values = std::size_t(n) * kGridNodes;
-  lut->grid_.reset(new (std::nothrow) std::uint16_t[values]);
+  lut->grid_ = NewGrid(n);
   if (!lut->grid_) return nullptr;
   for (std::size_t v = 0; v < values; ++v) lut->grid_[v] = std::min<std::uint16_t>(grid[v], 4080);
   return lut;
@@ -168,7 +263,7 @@ std::unique_ptr<ColourLut> ColourLut::FromGrid(const std::uint16_t* grid, int n,
 template <class Map>
 bool ColourLut::Resample(Map map) {
   const int n = channels_;
-  std::unique_ptr<std::uint16_t[]> next(new (std::nothrow) std::uint16_t[std::size_t(n) * kGridNodes]);
+  std::unique_ptr<std::uint16_t[]> next = NewGrid(n);
   if (!next) return false;
   for (int i = 0; i <= 16; ++i)
     for (int j = 0; j <= 16; ++j)
@@ -223,7 +318,7 @@ Status ColourLut::ApplyChroma(int level, std::string_view chromaPath) {
 void ToneNodes(int level, int out[17]) {
   const int e = (level - 1) / 10, w = (level - 1) % 10 + 1;
   for (int t = 0; t <= 16; ++t)
-    out[t] = static_cast<int>(((10 - w) * kToneTable[e][t] + w * kToneTable[e + 1][t]) / 10 + 0.5);
+    out[t] = static_cast<int>(std::lround(((10 - w) * kToneTable[e][t] + w * kToneTable[e + 1][t]) / 10));
 }
 
 void ToneCurve(int level, std::uint16_t out[256]) {

@@ -29,7 +29,7 @@ constexpr std::array<std::int32_t, 256> BuildFade() {
 
 }  // namespace
 
-const std::array<TetraWeights, 17 * 17 * 17> kTetraWeights = kTetraWeightsConst;
+const std::array<TetraWeights, kTetraCells> kTetraWeights = kTetraWeightsConst;
 
 const double kToneTable[5][17] = {
     {0, 16, 32, 48, 64, 80, 96, 112, 128, 144, 160, 176, 192, 208, 224, 240, 255},

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace kq::raster {
@@ -51,16 +52,17 @@ constexpr TetraWeights MakeTetraWeights(int fR, int fG, int fB) {
 }
 
 // 17 blocks by fB, each of 289 cells by fG x 17 + fR.
+inline constexpr std::size_t kTetraCells = std::size_t{17} * 17 * 17;
 constexpr int TetraIndex(int fR, int fG, int fB) { return (fB * 17 + fG) * 17 + fR; }
-constexpr std::array<TetraWeights, 17 * 17 * 17> BuildTetraWeights() {
-  std::array<TetraWeights, 17 * 17 * 17> table{};
+constexpr std::array<TetraWeights, kTetraCells> BuildTetraWeights() {
+  std::array<TetraWeights, kTetraCells> table{};
   for (int fB = 0; fB <= 16; ++fB)
     for (int fG = 0; fG <= 16; ++fG)
       for (int fR = 0; fR <= 16; ++fR) table[TetraIndex(fR, fG, fB)] = MakeTetraWeights(fR, fG, fB);
   return table;
 }
-inline constexpr std::array<TetraWeights, 17 * 17 * 17> kTetraWeightsConst = BuildTetraWeights();
-extern const std::array<TetraWeights, 17 * 17 * 17> kTetraWeights;
+inline constexpr std::array<TetraWeights, kTetraCells> kTetraWeightsConst = BuildTetraWeights();
+extern const std::array<TetraWeights, kTetraCells> kTetraWeights;
 
 // Tone rows: output value at the input nodes 0, 16, ..., 240, 255 for the tone levels 0, 10, 20,
 // 30 and 40.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <new>
 
@@ -162,7 +163,7 @@ void InkGenerator::LimitInk(PlaneRow& row, int first, int count) const {
         const float factor = static_cast<float>(limit_ - k[x]) / static_cast<float>(sum);
         for (int p = 1; p < n; ++p) {
           std::uint16_t& s = row.plane[p][first + x];
-          s = static_cast<std::uint16_t>(s * factor);
+          s = static_cast<std::uint16_t>(static_cast<float>(s) * factor);
         }
       }
     }
@@ -182,7 +183,7 @@ void InkGenerator::LimitInk(PlaneRow& row, int first, int count) const {
       const float factor = static_cast<float>(std::max(limit_ - k[x], 0)) / static_cast<float>(sum);
       for (int p = 0; p < n; ++p) {
         std::uint16_t& s = row.plane[p][first + x];
-        s = static_cast<std::uint16_t>(s * factor);
+        s = static_cast<std::uint16_t>(static_cast<float>(s) * factor);
       }
     }
   }
@@ -229,7 +230,7 @@ void InkGenerator::WhiteRows(const std::uint8_t* rgb, const std::uint8_t* kept, 
   // 1. The filter's row rule, then the curves.
   if (transparency_) {
     for (int x = 0; x < count; ++x) {
-      const std::uint8_t* p = kept + 3 * x;
+      const std::uint8_t* p = kept + static_cast<std::ptrdiff_t>(3 * x);
       const std::int64_t d2 = Distance2(p, transparentRgb_);
       if (d2 < tolerance2_) {
         const std::int32_t f = kFadeCurve[d2 * 255 / tolerance2_];
@@ -249,7 +250,7 @@ void InkGenerator::WhiteRows(const std::uint8_t* rgb, const std::uint8_t* kept, 
     ApplyColourCurves(row, first, count);
   } else {
     for (int x = 0; x < count; ++x) {
-      const std::uint8_t* p = kept + 3 * x;
+      const std::uint8_t* p = kept + static_cast<std::ptrdiff_t>(3 * x);
       if (PureWhite(p))
         white[x] = 0;
       else if (!whiteOnlyOrUnder)
@@ -261,14 +262,14 @@ void InkGenerator::WhiteRows(const std::uint8_t* rgb, const std::uint8_t* kept, 
       if (white[x] != 0) white[x] = curve6[std::min<int>(white[x], kSampleMax)];
     if (inkSetCode_ == 2)
       for (int x = 0; x < count; ++x)
-        if (PureWhite(rgb + 3 * x)) white[x] = 0;
+        if (PureWhite(rgb + static_cast<std::ptrdiff_t>(3 * x))) white[x] = 0;
   }
   // 2. White table, ratio, cap and floor.
   for (int p = w; p < totalPlanes_; ++p) {
     std::uint16_t* s = row.plane[p] + first;
     if (whiteTable_)
       for (int x = 0; x < count; ++x) {
-        const std::uint8_t* c = rgb + 3 * x;
+        const std::uint8_t* c = rgb + static_cast<std::ptrdiff_t>(3 * x);
         if (c[0] == 254 && c[1] == 254 && c[2] == 254) continue;
         s[x] = WhiteTable::Scale(s[x], whiteTable_->CachedPercentage(c[0], c[1], c[2]));
       }
@@ -286,7 +287,7 @@ void InkGenerator::WhiteRows(const std::uint8_t* rgb, const std::uint8_t* kept, 
   // 3. Fade the white near the transparent colour.
   if (transparency_)
     for (int x = 0; x < count; ++x) {
-      const std::int64_t d2 = Distance2(kept + 3 * x, transparentRgb_);
+      const std::int64_t d2 = Distance2(kept + static_cast<std::ptrdiff_t>(3 * x), transparentRgb_);
       if (d2 < fadeT2_) white[x] = static_cast<std::uint16_t>(white[x] * kFadeCurve[d2 * 255 / fadeT2_] / 255);
     }
   // 4. Mask, 5. ink limit.
@@ -305,8 +306,9 @@ Status InkGenerator::FillFromPlaneFile(const std::uint8_t* fileRow, int count, P
   for (int x = 0; x < count; ++x)
     for (int b = 0; b < 4; ++b) {
       const int amount = 255 - fileRow[4 * x + b];
-      row.plane[kOrder[b]][offset + x] =
-          curveOption_ != 0 ? curves_.slot[kOrder[b]][amount * 16] : static_cast<std::uint16_t>(amount * 256);
+      row.plane[kOrder[b]][offset + x] = curveOption_ != 0
+                                             ? curves_.slot[kOrder[b]][static_cast<std::size_t>(amount) * 16]
+                                             : static_cast<std::uint16_t>(amount * 256);
     }
   return Status::Ok();
 }

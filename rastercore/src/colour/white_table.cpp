@@ -1,6 +1,7 @@
 #include "colour/white_table.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <new>
 #include <vector>
 
@@ -21,7 +22,7 @@ Result<std::unique_ptr<WhiteTable>> WhiteTable::Open(std::string_view path) {
   TableFile file;
   if (!file.Open(path)) return InkCode::WhiteTableCannotOpen;
   std::unique_ptr<WhiteTable> table(new (std::nothrow) WhiteTable);
-  if (table) table->chromatic_.reset(new (std::nothrow) std::uint8_t[256 * kHues]);
+  if (table) table->chromatic_.reset(new (std::nothrow) std::uint8_t[std::size_t{256} * kHues]);
   if (!table || !table->chromatic_) return InkCode::WhiteTableNoMemory;
   std::string line;
   bool tooLong = false;
@@ -39,7 +40,7 @@ Result<std::unique_ptr<WhiteTable>> WhiteTable::Open(std::string_view path) {
     const Place at = table->PlaceOf(L);
     table->achromatic_[L] = table->Achromatic(at);
     for (int h = 0; h < kHues; ++h)
-      table->chromatic_[static_cast<std::size_t>(L * kHues + h)] = table->Chromatic(at, h);
+      table->chromatic_[static_cast<std::size_t>(L) * kHues + static_cast<std::size_t>(h)] = table->Chromatic(at, h);
   }
   return table;
 }

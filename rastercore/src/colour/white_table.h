@@ -64,23 +64,26 @@ class WhiteTable {
   std::uint8_t Achromatic(const Place& at) const;
 
   // Hue in degrees less 45 (0..359) of a colour whose largest byte is mx and chroma C; the
-  // division by the chroma goes through an exact reciprocal (|numerator| <= 15,300).
+  // division by the chroma goes through an exact reciprocal (|numerator| <= 15,300). Which byte
+  // is the largest follows the picture, so it is chosen by selects, not branches; a grey (C = 0)
+  // gives 0 through the reciprocal 0.
   static int HueStep(int r, int g, int b, int mx, int C) {
-    if (C == 0) return 0;
-    int base, d;
-    if (r == mx)
-      base = 0, d = g - b;
-    else if (g == mx)
-      base = 120, d = b - r;
-    else
-      base = 240, d = r - g;
-    const std::uint64_t n = static_cast<std::uint64_t>(d < 0 ? -d : d) * 60u;
-    const int q = static_cast<int>((n * kReciprocal[C]) >> kReciprocalShift);
-    const int h = base + (d < 0 ? -q : q);
-    return h < 0 ? h + 360 : h;
+    // Masks of the largest byte (red before green before blue), then sums and signs by masks:
+    // selects that the compiler keeps as arithmetic.
+    const int red = -static_cast<int>(r == mx);
+    const int green = -static_cast<int>(g == mx) & ~red;
+    const int blue = ~(red | green);
+    const int base = (120 & green) | (240 & blue);
+    const int d = ((g - b) & red) | ((b - r) & green) | ((r - g) & blue);
+    const int sign = d >> 31;  // 0 or -1
+    const auto magnitude = static_cast<std::uint64_t>((d ^ sign) - sign);
+    const int q = static_cast<int>((magnitude * 60u * kReciprocal[C]) >> kReciprocalShift);
+    const int h = base + ((q ^ sign) - sign);
+    return h + (360 & (h >> 31));
   }
   static constexpr int kReciprocalShift = 22;
-  // ceil(2^22 / C): floor(n / C) is (n x that) >> 22 for n x (C - 1) < 2^22, true for n <= 15,300.
+  // ceil(2^22 / C): floor(n / C) is (n x that) >> 22 for n x (C - 1) < 2^22, true for n <= 15,300;
+  // 0 for C = 0.
   static constexpr std::array<std::uint32_t, 256> kReciprocal = [] {
     std::array<std::uint32_t, 256> r{};
     for (std::uint32_t c = 1; c < 256; ++c) r[c] = ((std::uint32_t{1} << kReciprocalShift) + c - 1) / c;

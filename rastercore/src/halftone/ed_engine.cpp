@@ -1,6 +1,7 @@
 #include "ed_engine.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <limits>
 #include <new>
 
@@ -74,6 +75,7 @@ std::unique_ptr<EdEngine> EdEngine::Create(Rule rule, const EdParams& params, bo
         }
       }
       r.line.resize(3 * (e + 4));
+      r.scaled.resize(2 * static_cast<std::size_t>(width));
       for (std::size_t i = 0; i < r.line.size(); ++i) r.line[i] = LineSeed(k, i);
     }
   } catch (const std::bad_alloc&) {
@@ -119,28 +121,33 @@ void EdEngine::Row(const RowJob& job) {
   }
 }
 
-// The production rows: the records of the range one after the other over the whole row (they
-// share only the first record's counters, which the row leaves as the reference does), each with
-// its row's 256 thresholds worked out before its first sample.
+// The production rows: the records of the range two at a time over the whole row (they share only
+// the first record's counters, which the row leaves as the reference does), each with its row's
+// 256 thresholds worked out before its first sample.
 template <bool kTwoBit, bool kRtl, bool kDoubled>
 void EdEngine::FastRow(const RowJob& job, Record& f) {
   constexpr int kDir = kRtl ? -1 : 1;
   constexpr int kReps = kDoubled ? 2 : 1;
   const int last = std::min(job.last, kEdRecords - 1);
   const int n = std::clamp(job.width, 0, width_);
-  for (int c = job.first; c <= last; ++c) {
-    Record& r = records_[static_cast<std::size_t>(map_[static_cast<std::size_t>(c)])];
-    // The filtered error of a step lies within -4,096..5,118 (an eighth of a 16-bit sum, plus a
-    // working value of at most 1,023). With every value a step takes off within this bound the
-    // error after it stays within 16 bits, and the step needs no wrapping of its own.
-    constexpr int kNoWrap = 27000;
-    bool wraps = false;
-    for (int k : {kV3, kV2, kV1, kN})
-      wraps = wraps || r.p[static_cast<std::size_t>(k)] < -kNoWrap || r.p[static_cast<std::size_t>(k)] > kNoWrap;
-    if (wraps)
-      FastPlane<kTwoBit, kRtl, kDoubled, true>(r, job.in[c], job.out[c], f, n, job.outBytes);
-    else
-      FastPlane<kTwoBit, kRtl, kDoubled, false>(r, job.in[c], job.out[c], f, n, job.outBytes);
+  // Two planes at a time where the range has them (the band pipeline gives each thread a pair).
+  for (int c = job.first; c <= last;) {
+    const int lanes = c < last ? 2 : 1;
+    Record* recs[2] = {&records_[static_cast<std::size_t>(map_[static_cast<std::size_t>(c)])],
+                       &records_[static_cast<std::size_t>(map_[static_cast<std::size_t>(c + lanes - 1)])]};
+    const uint16_t* const* in = job.in + c;
+    uint8_t* const* out = job.out + c;
+    // The ring picks where the two rows above lie in the line: a constant of the loop.
+    const int form = f.ring * 2 + lanes - 1;
+    switch (form) {
+      case 0: FastPlanes<kTwoBit, kRtl, kDoubled, 0, 1>(recs, in, out, f, n, job.outBytes); break;
+      case 1: FastPlanes<kTwoBit, kRtl, kDoubled, 0, 2>(recs, in, out, f, n, job.outBytes); break;
+      case 2: FastPlanes<kTwoBit, kRtl, kDoubled, 1, 1>(recs, in, out, f, n, job.outBytes); break;
+      case 3: FastPlanes<kTwoBit, kRtl, kDoubled, 1, 2>(recs, in, out, f, n, job.outBytes); break;
+      case 4: FastPlanes<kTwoBit, kRtl, kDoubled, 2, 1>(recs, in, out, f, n, job.outBytes); break;
+      default: FastPlanes<kTwoBit, kRtl, kDoubled, 2, 2>(recs, in, out, f, n, job.outBytes); break;
+    }
+    c += lanes;
   }
   f.col = (f.col + kDir * n * kReps) & 255;
   f.row = (f.row + 1) & 255;
@@ -148,12 +155,15 @@ void EdEngine::FastRow(const RowJob& job, Record& f) {
   f.ring = kNextRing[f.ring];
 }
 
-template <bool kTwoBit, bool kRtl, bool kDoubled, bool kWrap>
-void EdEngine::FastPlane(Record& r, const uint16_t* in, uint8_t* out, const Record& f, int n, int outBytes) const {
-  constexpr int kDir = kRtl ? -1 : 1;
+template <bool kTwoBit, bool kRtl, bool kDoubled, int kRing, int kLanes>
+void EdEngine::FastPlanes(Record* const* recs, const uint16_t* const* in, uint8_t* const* out, const Record& f, int n,
+                          int outBytes) const {
+  constexpr std::ptrdiff_t kDir = kRtl ? -1 : 1;
   constexpr int kReps = kDoubled ? 2 : 1;
   constexpr int kSamplesPerByte = (kTwoBit ? 4 : 8) / kReps;
+  constexpr int kStepsPerByte = kSamplesPerByte * kReps;
   constexpr int kBitsPerSample = (kTwoBit ? 2 : 1) * kReps;
+  constexpr int kAbove = kUp[kRing], kAbove2 = kUp2[kRing];
   if (n <= 0) return;
 
   // What the step compares the error with at each of the row's table positions, all eight times
@@ -164,91 +174,144 @@ void EdEngine::FastPlane(Record& r, const uint16_t* in, uint8_t* out, const Reco
     int32_t t3, lowN, lowV1, z;
     int32_t t2, tLow;  // two-bit rows: the middle dot's threshold, the lowest of the three
   };
-  Position at[256];
-  const int16_t* p = r.p.data();
-  const int16_t* level = r.level.data() + f.row * 256;
-  const int16_t* permission = r.permission.data() + f.row * 256;
+  // Each plane's table twice over: the steps of one byte then never wrap inside it.
+  Position at[kLanes][512];
+  // What a step with a sample can do, as one word: the value it takes off in the low 16 bits (the
+  // stored error is a 16-bit value, so those bits are all the subtraction needs) and its dots
+  // above them. The largest, middle and small dot, the two second chances, no dot.
+  struct Outcomes {
+    int large, middle, small, second, weak, nLimit;
+  };
+  Outcomes outcomes[kLanes];
+  // A plane's place in its line, its last error (the one the next step waits for), the row above
+  // at the cursor and the sample before (rolled on from step to step) and the byte being built
+  // (only its low eight bits are kept; right to left they are the top ones once a byte's steps
+  // are done). The other neighbours are read from the line: the row two above is not written in
+  // this row, and the error two steps back was stored long before it is read.
+  int16_t* cursor[kLanes];
+  int l1[kLanes];
+  unsigned acc[kLanes];
+  int above[kLanes], behind[kLanes];
+  // The working values of the row, scaled from the samples before the first step, the planes'
+  // values of one sample side by side.
+  int16_t* scaled = recs[0]->scaled.data();
   constexpr int32_t kNever = -(1 << 28);
-  const int32_t limitN = -(p[kN] / 4), limitV1 = -(p[kN] / 16);
-  for (int c = 0; c < 256; ++c) {
-    const int t = kTwoBit ? ed::TwoBitThreshold(level[c]) : ed::OneBitThreshold(level[c]);
-    const bool permitted = permission[c] < (kTwoBit ? 1 : 2);
-    at[c] = {8 * (t + p[kT3]),
-             permitted ? 8 * limitN : kNever,
-             permitted ? 8 * limitV1 : kNever,
-             8 * (t + p[kZ] - 1),
-             8 * (t + p[kT2]),
-             8 * (kTwoBit ? t + std::min({p[kT3], p[kT2], p[kT1]}) : t + p[kT3])};
+  auto outcome = [](int16_t value, int dots) { return static_cast<int>(static_cast<uint16_t>(value)) | (dots << 16); };
+  for (int i = 0; i < kLanes; ++i) {
+    Record& r = *recs[i];
+    const int16_t* p = r.p.data();
+    const int16_t* level = r.level.data() + std::ptrdiff_t{256} * f.row;
+    const int16_t* permission = r.permission.data() + std::ptrdiff_t{256} * f.row;
+    const int32_t limitN = -(p[kN] / 4), limitV1 = -(p[kN] / 16);
+    Position* table = at[i];
+    for (int c = 0; c < 256; ++c) {
+      const int t = kTwoBit ? ed::TwoBitThreshold(level[c]) : ed::OneBitThreshold(level[c]);
+      const bool permitted = permission[c] < (kTwoBit ? 1 : 2);
+      table[c] = {8 * (t + p[kT3]),
+                  permitted ? 8 * limitN : kNever,
+                  permitted ? 8 * limitV1 : kNever,
+                  8 * (t + p[kZ] - 1),
+                  8 * (t + p[kT2]),
+                  8 * (kTwoBit ? t + std::min({p[kT3], p[kT2], p[kT1]}) : t + p[kT3])};
+      table[c + 256] = table[c];
+    }
+    outcomes[i] = {outcome(p[kV3], kTwoBit ? 3 : 1),
+                   outcome(p[kV2], 2),
+                   outcome(p[kV1], 1),
+                   outcome(p[kN], 1),
+                   outcome(p[kV1], 1),
+                   p[kN]};
+    for (int x = 0; x < n; ++x)
+      scaled[kLanes * x + i] = static_cast<int16_t>(InputScaleRule(std::min<uint32_t>(in[i][x], kFullSample)));
+    cursor[i] = r.line.data() + kStart[kRing] + (kRtl ? 3 * (n * kReps - 1) : 0);
+    l1[i] = cursor[i][-3 * kDir];
+    above[i] = cursor[i][kAbove];
+    behind[i] = cursor[i][kAbove - 3 * kDir];
+    acc[i] = r.acc;
   }
-  const int v3 = p[kV3], v2 = p[kV2], v1 = p[kV1], nLimit = p[kN];
-  // The error after taking off a value, wrapped to 16 bits where the values can leave them.
-  auto less = [](int e, int value) { return kWrap ? static_cast<int16_t>(e - value) : e - value; };
+  // The table position of the next step, the same for every plane (plane i's table lies 512
+  // positions on); before each byte it is brought into the half of the table from which the
+  // byte's steps stay inside it.
+  const Position* q = at[0] + f.col;
+  auto bring = [&]() __attribute__((always_inline)) {
+    if constexpr (kRtl)
+      q += q < at[0] + 256 ? 256 : 0;
+    else
+      q -= q >= at[0] + 256 ? 256 : 0;
+  };
 
-  const int up = kUp[f.ring];
-  const int up2 = kUp2[f.ring];
-  int16_t* cursor = r.line.data() + kStart[f.ring] + (kRtl ? 3 * (n * kReps - 1) : 0);
-  int col = f.col;
-  // The filter's neighbours move along with the cursor: the current row's last two errors and
-  // the previous row's entries behind and at the cursor stay in registers.
-  int l1 = cursor[-3 * kDir];
-  int l2 = cursor[-6 * kDir];
-  int behind = cursor[up - 3 * kDir];
-  int above = cursor[up];
-  int v = r.v;
-  uint8_t acc = r.acc;
-
-  // One step at the cursor with the working value v.
-  auto step = [&]() __attribute__((always_inline)) {
-    const int ahead = cursor[up + 3 * kDir];
+  // One step of plane i at its line entry c and table position pos with the working value v.
+  auto step = [&](int i, int16_t* c, const Position& pos, int v) __attribute__((always_inline)) {
+    const Outcomes& k = outcomes[i];
     // The step works on eight times its error plus the remainder of the filter's eighth,
     // y = 8 x working value + the 16-bit filter sum: y / 8 (floored) is the error, and y stands
     // against a threshold times eight as the error against the threshold. The sample's part
     // and the neighbours other than the last error are added before that error is known.
-    int y = 8 * v + 2 * above + behind + ahead + cursor[up2] + l2 + 2 * l1;
+    const int ahead = c[kAbove + 3 * kDir];
+    const int rest = 2 * above[i] + behind[i] + ahead + c[kAbove2] + c[-6 * kDir];
+    behind[i] = above[i];
+    above[i] = ahead;
+    const int last = l1[i];
+    int y = 8 * v + rest + 2 * last;
     // A filter sum outside 16 bits wraps: rare, and then the error itself is made eight-fold.
-    if (static_cast<unsigned>(y - 8 * v + 32768) > 65535u) [[unlikely]]
-      y = 8 * (v + (static_cast<int16_t>(y - 8 * v) >> 3));
+    if (static_cast<unsigned>(rest + 2 * last + 32768) > 65535u) [[unlikely]]
+      y = 8 * (v + (static_cast<int16_t>(rest + 2 * last) >> 3));
     const int e = y >> 3;  // within -4,096..5,118
-    const Position& q = at[col];
     int stored;
-    int dots;
-    if (v != 0) {
-      // The value to take off: the dot sizes' value by the largest threshold reached, else the
-      // second-chance value; then the error is capped at the sample.
-      const bool second = y < q.lowN, weak = y < q.lowV1, d3 = y >= q.t3;
-      int take = Pick(weak, v1, 0);
-      take = Pick(second, nLimit, take);
+    unsigned dots;
+    if (v != 0) [[likely]] {
+      // What the step does: the largest dot size whose threshold is reached, else a second
+      // chance; the error less the value taken off is then capped at the sample.
+      int o = Pick(y < pos.lowV1, k.weak, 0);
+      o = Pick(y < pos.lowN, k.second, o);
       if constexpr (kTwoBit) {
-        const bool reached = y >= q.tLow, d2 = y >= q.t2;
-        int dotTake = Pick(d2, v2, v1);
-        dotTake = Pick(d3, v3, dotTake);
-        take = Pick(reached, dotTake, take);
-        dots = (reached | second | weak) + (d2 | d3) + d3;
+        int dot = Pick(y >= pos.t2, k.middle, k.small);
+        dot = Pick(y >= pos.t3, k.large, dot);
+        o = Pick(y >= pos.tLow, dot, o);
       } else {
-        take = Pick(d3, v3, take);
-        dots = d3 | second | weak;
+        o = Pick(y >= pos.t3, k.large, o);
       }
-      stored = std::min<int>(less(e, take), v);
+      stored = std::min<int>(static_cast<int16_t>(e - o), v);
+      dots = static_cast<unsigned>(o) >> 16;
     } else {
-      stored = Pick(y >= q.z, less(e + 1, nLimit), e + 1);
+      stored = static_cast<int16_t>(Pick(y >= pos.z, e + 1 - k.nLimit, e + 1));
       dots = 0;
     }
     if constexpr (kTwoBit)
-      acc = kRtl ? static_cast<uint8_t>(acc / 4 + 64 * dots) : static_cast<uint8_t>(acc * 4 + dots);
+      acc[i] = kRtl ? (acc[i] >> 2) + 64 * dots : acc[i] * 4 + dots;
     else
-      acc = kRtl ? static_cast<uint8_t>(acc / 2 + 128 * dots) : static_cast<uint8_t>(acc * 2 + dots);
-    *cursor = static_cast<int16_t>(stored);
-    l2 = l1;
-    l1 = static_cast<int16_t>(stored);
-    behind = above;
-    above = ahead;
-    cursor += 3 * kDir;
-    col = (col + kDir) & 255;
+      acc[i] = kRtl ? (acc[i] >> 1) + 128 * dots : acc[i] * 2 + dots;
+    *c = static_cast<int16_t>(stored);
+    l1[i] = stored;
   };
-  auto sample = [&](int x) __attribute__((always_inline)) {
-    v = InputScaleRule(std::min<uint32_t>(in[x], kFullSample));
-    step();
-    if constexpr (kDoubled) step();
+  // Step k from sample x on of every plane, the planes' steps side by side: they depend on
+  // nothing of each other, so the processor works on them at once.
+  auto steps = [&](std::ptrdiff_t x, int k) __attribute__((always_inline)) {
+    const std::ptrdiff_t s = kLanes * (x + kDir * (k / kReps));
+    step(0, cursor[0] + 3 * kDir * k, q[kDir * k], scaled[s]);
+    if constexpr (kLanes > 1) step(1, cursor[1] + 3 * kDir * k, q[512 + kDir * k], scaled[s + 1]);
+  };
+  auto advance = [&](int count) __attribute__((always_inline)) {
+    cursor[0] += 3 * kDir * count;
+    if constexpr (kLanes > 1) cursor[1] += 3 * kDir * count;
+    q += kDir * count;
+  };
+  // `count` samples from sample x on, in the row's direction.
+  auto samples = [&](int x, int count) __attribute__((always_inline)) {
+    bring();
+    for (int k = 0; k < count * kReps; ++k) steps(x, k);
+    advance(count * kReps);
+  };
+  // One whole byte: its steps unrolled, the line entries and table positions at fixed offsets.
+  auto byte = [&](int x) __attribute__((always_inline)) {
+    bring();
+#pragma GCC unroll 8
+    for (int k = 0; k < kStepsPerByte; ++k) steps(x, k);
+    advance(kStepsPerByte);
+  };
+  auto store = [&](int b, unsigned mask, int shift) __attribute__((always_inline)) {
+    if (b >= outBytes) return;
+    for (int i = 0; i < kLanes; ++i) out[i][b] = static_cast<uint8_t>((acc[i] << shift) & mask);
   };
 
   // Every dot goes to byte x / D in both directions; a partial byte holds its dots from the top.
@@ -256,30 +319,34 @@ void EdEngine::FastPlane(Record& r, const uint16_t* in, uint8_t* out, const Reco
   const int partial = n % kSamplesPerByte;
   if constexpr (kRtl) {
     if (partial != 0) {
-      for (int x = n - 1; x >= whole * kSamplesPerByte; --x) sample(x);
-      if (whole < outBytes) out[whole] = static_cast<uint8_t>(acc & (0xFF00u >> (partial * kBitsPerSample)));
+      samples(n - 1, partial);
+      store(whole, 0xFF00u >> (partial * kBitsPerSample), 0);
     }
     for (int b = whole - 1; b >= 0; --b) {
-      for (int j = kSamplesPerByte - 1; j >= 0; --j) sample(b * kSamplesPerByte + j);
-      if (b < outBytes) out[b] = acc;
+      byte(b * kSamplesPerByte + kSamplesPerByte - 1);
+      store(b, 0xFF, 0);
     }
   } else {
     for (int b = 0; b < whole; ++b) {
-      for (int j = 0; j < kSamplesPerByte; ++j) sample(b * kSamplesPerByte + j);
-      if (b < outBytes) out[b] = acc;
+      byte(b * kSamplesPerByte);
+      store(b, 0xFF, 0);
     }
     if (partial != 0) {
-      for (int x = whole * kSamplesPerByte; x < n; ++x) sample(x);
-      if (whole < outBytes) out[whole] = static_cast<uint8_t>((acc << (8 - partial * kBitsPerSample)) & 0xFF);
+      samples(whole * kSamplesPerByte, partial);
+      store(whole, 0xFF, 8 - partial * kBitsPerSample);
     }
   }
-  r.v = static_cast<int16_t>(v);
-  r.acc = acc;
+  for (int i = 0; i < kLanes; ++i) {
+    recs[i]->v = scaled[kLanes * (kRtl ? 0 : n - 1) + i];
+    recs[i]->acc = static_cast<uint8_t>(acc[i]);
+  }
 }
 
 template <bool kTwoBit, bool kRtl, bool kDoubled>
 void EdEngine::RunRow(const RowJob& job, Record& f) {
   constexpr int kDir = kRtl ? -1 : 1;
+  // The line entries of the two samples before the cursor.
+  constexpr std::ptrdiff_t kBack = kRtl ? 3 : -3, kBack2 = kRtl ? 6 : -6;
   constexpr int kReps = kDoubled ? 2 : 1;
   constexpr int kSamplesPerByte = (kTwoBit ? 4 : 8) / kReps;
   constexpr int kBitsPerSample = (kTwoBit ? 2 : 1) * kReps;
@@ -299,7 +366,8 @@ void EdEngine::RunRow(const RowJob& job, Record& f) {
   int16_t v[kEdRecords];
   uint8_t acc[kEdRecords];
   for (int i = 0; i < count; ++i) {
-    Record& r = records_[static_cast<std::size_t>(map_[static_cast<std::size_t>(job.first + i)])];
+    Record& r =
+        records_[static_cast<std::size_t>(map_[static_cast<std::size_t>(job.first) + static_cast<std::size_t>(i)])];
     recs[i] = &r;
     in[i] = job.in[job.first + i];
     out[i] = job.out[job.first + i];
@@ -334,7 +402,7 @@ void EdEngine::RunRow(const RowJob& job, Record& f) {
       const int at = rowBase + col;
       for (int i = 0; i < count; ++i) {
         int16_t* l = line[i] + cursor;
-        int16_t e = ed::ErrorSum(v[i], l[up], l[up2], l[up - 3], l[up + 3], l[-3 * kDir], l[-6 * kDir]);
+        int16_t e = ed::ErrorSum(v[i], l[up], l[up2], l[up - 3], l[up + 3], l[kBack], l[kBack2]);
         const int16_t m = level[i][at];
         const int16_t a = permission[i][at];
         if constexpr (kTwoBit) {

@@ -48,6 +48,8 @@ class EdEngine final : public Engine {
     std::vector<int16_t> permission;  // A: 256x256 in the record's orientation
     std::vector<int16_t> level;       // threshold level m of every table position
     std::vector<int16_t> line;        // 3 x (e + 4) interleaved errors
+    std::vector<int16_t> scaled;      // the working values of the row being made (fast rows): of two
+                                      // planes side by side where the record leads a pair
     int ring = 0;
     int col = 0;
     int row = 0;
@@ -61,9 +63,11 @@ class EdEngine final : public Engine {
   void RunRow(const RowJob& job, Record& f);
   template <bool kTwoBit, bool kRtl, bool kDoubled>
   void FastRow(const RowJob& job, Record& f);
-  // The plane row of one record in the range: its dots into out, its errors into its line.
-  template <bool kTwoBit, bool kRtl, bool kDoubled, bool kWrap>
-  void FastPlane(Record& r, const uint16_t* in, uint8_t* out, const Record& f, int n, int outBytes) const;
+  // The plane rows of kLanes (1 or 2) records of the range, their steps side by side: record i's
+  // dots into out[i], its errors into its line.
+  template <bool kTwoBit, bool kRtl, bool kDoubled, int kRing, int kLanes>
+  void FastPlanes(Record* const* recs, const uint16_t* const* in, uint8_t* const* out, const Record& f, int n,
+                  int outBytes) const;
 
   Rule rule_ = Rule::kOneBit;
   Kernel kernel_ = Kernel::kFast;

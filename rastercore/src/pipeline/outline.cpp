@@ -1,6 +1,7 @@
 #include "pipeline/outline.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 namespace kq::raster {
@@ -31,17 +32,20 @@ CutWhiteOutline2Impl::CutWhiteOutline2Impl(int rx, int ry, int width, bool cutWh
     : rx_(rx), ry_(ry), m_(std::max(rx, ry)), width_(width), cutWhereColour_(cutWhereColour) {
   const int cols = 2 * rx_ + 1;
   const int rows = 2 * ry_ + 1;
-  std::vector<std::uint8_t> e(static_cast<std::size_t>(cols * rows), 0);
+  std::vector<std::uint8_t> e(static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows), 0);
   const std::int64_t rx2 = static_cast<std::int64_t>(rx_) * rx_;
   const std::int64_t ry2 = static_cast<std::int64_t>(ry_) * ry_;
+  // The cell of offset (dx, dy), both within the radii.
+  auto cell = [&](int dx, int dy) {
+    return static_cast<std::size_t>(dy + ry_) * static_cast<std::size_t>(cols) + static_cast<std::size_t>(dx + rx_);
+  };
   auto inside = [&](int dx, int dy) {
     if (dx < -rx_ || dx > rx_ || dy < -ry_ || dy > ry_) return false;
-    return e[static_cast<std::size_t>((dy + ry_) * cols + (dx + rx_))] != 0;
+    return e[cell(dx, dy)] != 0;
   };
   for (int dy = -ry_; dy <= ry_; ++dy)
     for (int dx = -rx_; dx <= rx_; ++dx)
-      if (ry2 * rx2 >= static_cast<std::int64_t>(dy) * dy * rx2 + ry2 * dx * dx)
-        e[static_cast<std::size_t>((dy + ry_) * cols + (dx + rx_))] = 1;
+      if (ry2 * rx2 >= static_cast<std::int64_t>(dy) * dy * rx2 + ry2 * dx * dx) e[cell(dx, dy)] = 1;
   for (int dy = -ry_; dy <= ry_; ++dy) {
     for (int dx = -rx_; dx <= rx_; ++dx) {
       if (!inside(dx, dy)) continue;
@@ -56,7 +60,7 @@ CutWhiteOutline2Impl::CutWhiteOutline2Impl(int rx, int ry, int width, bool cutWh
   stride_ = width_ + 2 * rx_;
   marks_.assign(static_cast<std::size_t>(2 * m_ + 1) * static_cast<std::size_t>(stride_), 1);
   blank_.assign(static_cast<std::size_t>(width_) + 2, 1);
-  rowOf_.assign(static_cast<std::size_t>(2 * m_ + 1), nullptr);
+  rowOf_.assign(2 * static_cast<std::size_t>(m_) + 1, nullptr);
 }
 
 std::uint8_t* CutWhiteOutline2Impl::MarksOf(int dy) {
@@ -80,13 +84,15 @@ void CutWhiteOutline2Impl::PushRow(const RasterRow* row) {
   // The new row m below: its inner columns open, the page's borders stay cut to depth rx.
   std::uint8_t* newest = MarksOf(m_);
   std::memset(newest, 1, static_cast<std::size_t>(stride_));
-  if (width_ > 2 * rx_) std::memset(newest + 2 * rx_, 0, static_cast<std::size_t>(width_ - 2 * rx_));
+  const int inner = width_ - 2 * rx_;
+  if (inner > 0) std::memset(newest + 2 * static_cast<std::ptrdiff_t>(rx_), 0, static_cast<std::size_t>(inner));
   if (row == nullptr || row->blank || !row->wide()) {
     for (int dy = -m_; dy <= m_; ++dy) std::memset(MarksOf(dy), 1, static_cast<std::size_t>(stride_));
     return;
   }
   // The ring positions of this push, worked out once rather than for every mark.
-  for (int dy = -m_; dy <= m_; ++dy) rowOf_[static_cast<std::size_t>(dy + m_)] = MarksOf(dy) + rx_;
+  std::uint8_t** ring = rowOf_.data() + m_;
+  for (int dy = -m_; dy <= m_; ++dy) ring[dy] = MarksOf(dy) + rx_;
   const std::uint16_t* white = row->Samples(row->planes() - 1);
   const int w = std::min(width_, row->samplesPerPlane());
   // state[x]: column x was blank in the row pushed before (above); state[-1], the left border,

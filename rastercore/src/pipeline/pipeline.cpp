@@ -1,6 +1,7 @@
 #include "pipeline/pipeline.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <new>
 
 #include "codes.h"
@@ -100,9 +101,9 @@ Status BandPipeline::ColourQuarter(int worker, const std::uint8_t* bits, const s
     if (grey_) {
       std::uint8_t* g = greyRows_[worker].data();
       for (int x = 0; x < w; ++x) {
-        const std::uint8_t* px = rgb + 3 * x;
-        const auto v = static_cast<std::uint8_t>((3 * px[0] + 6 * px[1] + px[2]) / 10);
-        g[3 * x] = g[3 * x + 1] = g[3 * x + 2] = v;
+        const std::uint8_t* px = rgb + static_cast<std::ptrdiff_t>(3 * x);
+        std::uint8_t* gx = g + static_cast<std::ptrdiff_t>(3 * x);
+        gx[0] = gx[1] = gx[2] = static_cast<std::uint8_t>((3 * px[0] + 6 * px[1] + px[2]) / 10);
       }
       rgb = g;
     }

@@ -80,6 +80,18 @@ class Screen {
   // Moves the window as a window manager does.
   void MoveWindow(unsigned long window, int x, int y);
 
+  // ---- The pointer's cursor (XFIXES) ------------------------------------------------------------
+
+  // The cursor the pointer shows now: its image as RGBA pixels (its hot spot left out).
+  PngPicture Cursor();
+  // The desktop's own cursor of that name in the X cursor font ("left_ptr", "xterm", "watch"), as
+  // this server shows it over a small window of the test's own in the screen's top left corner
+  // (the pointer is left there): what a program's arrow, I-beam and wait cursors look like here.
+  // An empty picture for a name the font does not have.
+  PngPicture DesktopCursor(std::string_view name);
+  // Waits until the pointer shows a cursor of the same image; false after guardMs.
+  bool WaitCursor(const PngPicture& like, int guardMs = 20000);
+
   // ---- Pictures --------------------------------------------------------------------------------
 
   // The screen's pixels within the rectangle (the whole screen for an empty one), 8-bit RGB.
@@ -137,9 +149,10 @@ bool ShowsBlackText(const PngPicture& picture, ScreenRect area);
 // A program started on a screen; ended (SIGTERM, then waited for) when the object goes.
 class ScreenProgram {
  public:
-  // Runs program with the arguments and the screen's environment plus `extra` ("NAME=value").
+  // Runs program with the arguments and the screen's environment plus `extra` ("NAME=value");
+  // its standard output and error go to the file `output` when one is named.
   ScreenProgram(const Screen& screen, const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                const std::vector<std::string>& extra = {});
+                const std::vector<std::string>& extra = {}, const std::filesystem::path& output = {});
   ~ScreenProgram();
   ScreenProgram(const ScreenProgram&) = delete;
   ScreenProgram& operator=(const ScreenProgram&) = delete;

@@ -4,8 +4,10 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/cursorfont.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xdamage.h>
+#include <X11/extensions/Xfixes.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -59,7 +61,10 @@ bool WaitReadable(int fd, Clock::time_point deadline) {
   }
 }
 
-pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, int keepFd = -1) {
+// keepFd: a descriptor the child keeps (its standard input then stays the caller's too); output:
+// a descriptor that becomes the child's standard output and error.
+pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, int keepFd = -1,
+            int output = -1) {
   std::vector<char*> args, envp;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -72,6 +77,10 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>
     if (keepFd < 0) {
       int null = ::open("/dev/null", O_RDONLY);
       if (null >= 0) ::dup2(null, STDIN_FILENO);
+    }
+    if (output >= 0) {
+      ::dup2(output, STDOUT_FILENO);
+      ::dup2(output, STDERR_FILENO);
     }
     ::execvpe(args[0], args.data(), envp.data());
     ::_exit(127);
@@ -112,6 +121,7 @@ struct Screen::X {
   Damage damage = 0;
   int damageEvent = 0;
   Atom netWmName = 0, utf8 = 0, protocols = 0, deleteWindow = 0;
+  bool fixes = false;  // the server has XFIXES: the cursor can be read
   // Keycodes without symbols, given to characters the layout lacks for the server's lifetime
   // (a key mapped back at once could be read under its old symbols by a client still behind).
   std::vector<int> spareKeys;
@@ -236,6 +246,12 @@ Screen::Screen(int width, int height) : x_(std::make_unique<X>()), width_(width)
   if (!XTestQueryExtension(d, &ev, &er, &major, &minor)) {
     error_ = "the X server has no XTEST extension";
     return;
+  }
+  int fixesEvent = 0, fixesError = 0;
+  if (XFixesQueryExtension(d, &fixesEvent, &fixesError)) {
+    x_->fixes = true;
+    // A change of the pointer's cursor wakes the waits.
+    XFixesSelectCursorInput(d, x_->root, XFixesDisplayCursorNotifyMask);
   }
   x_->netWmName = XInternAtom(d, "_NET_WM_NAME", False);
   x_->utf8 = XInternAtom(d, "UTF8_STRING", False);
@@ -413,6 +429,65 @@ void Screen::MoveWindow(unsigned long window, int x, int y) {
   if (!ok_) return;
   XMoveWindow(x_->dpy, window, x, y);
   XSync(x_->dpy, False);
+}
+
+PngPicture Screen::Cursor() {
+  PngPicture p;
+  if (!ok_ || !x_->fixes) return p;
+  XFixesCursorImage* image = XFixesGetCursorImage(x_->dpy);
+  if (!image) return p;
+  p.width = image->width;
+  p.height = image->height;
+  p.alpha = true;
+  p.samples.reserve(static_cast<std::size_t>(p.width) * p.height * 4);
+  for (int i = 0; i < p.width * p.height; ++i) {
+    // Each pixel is a 32-bit ARGB value in an unsigned long.
+    const auto argb = static_cast<std::uint32_t>(image->pixels[i]);
+    p.samples.push_back(static_cast<std::uint8_t>(argb >> 16));
+    p.samples.push_back(static_cast<std::uint8_t>(argb >> 8));
+    p.samples.push_back(static_cast<std::uint8_t>(argb));
+    p.samples.push_back(static_cast<std::uint8_t>(argb >> 24));
+  }
+  XFree(image);
+  return p;
+}
+
+PngPicture Screen::DesktopCursor(std::string_view name) {
+  static const std::map<std::string_view, unsigned> kGlyphs = {
+      {"left_ptr", XC_left_ptr}, {"xterm", XC_xterm}, {"watch", XC_watch}, {"hand2", XC_hand2}};
+  const auto glyph = kGlyphs.find(name);
+  if (!ok_ || !x_->fixes || glyph == kGlyphs.end()) return {};
+  Display* d = x_->dpy;
+  const PngPicture before = Cursor();
+  XSetWindowAttributes a{};
+  a.override_redirect = True;
+  const Window w =
+      XCreateWindow(d, x_->root, 0, 0, 8, 8, 0, CopyFromParent, InputOnly, CopyFromParent, CWOverrideRedirect, &a);
+  const ::Cursor cursor = XCreateFontCursor(d, glyph->second);
+  XDefineCursor(d, w, cursor);
+  XMapRaised(d, w);
+  XSync(d, False);
+  MoveMouse(4, 4);
+  // The server shows the window's cursor once the pointer is in it: the first cursor that
+  // differs from the one before, or the one showing when nothing changes (the same cursor).
+  PngPicture now = Cursor();
+  const auto deadline = Clock::now() + std::chrono::seconds(2);
+  while (CountDifferent(now, before) == 0 && x_->WaitEvent(deadline)) now = Cursor();
+  XUnmapWindow(d, w);
+  XDestroyWindow(d, w);
+  XFreeCursor(d, cursor);
+  XSync(d, False);
+  return now;
+}
+
+bool Screen::WaitCursor(const PngPicture& like, int guardMs) {
+  if (!ok_ || !x_->fixes || like.width == 0) return false;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(guardMs);
+  for (;;) {
+    const PngPicture now = Cursor();
+    if (now.width == like.width && now.height == like.height && CountDifferent(now, like) == 0) return true;
+    if (!x_->WaitEvent(deadline)) return false;
+  }
 }
 
 PngPicture Screen::Capture(ScreenRect area) {
@@ -624,12 +699,16 @@ int CountDifferent(const PngPicture& a, const PngPicture& b) {
 }
 
 ScreenProgram::ScreenProgram(const Screen& screen, const std::filesystem::path& program,
-                             const std::vector<std::string>& arguments, const std::vector<std::string>& extra) {
+                             const std::vector<std::string>& arguments, const std::vector<std::string>& extra,
+                             const std::filesystem::path& output) {
   std::vector<std::string> argv{program.string()};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   std::vector<std::string> env = screen.Environment();
   env.insert(env.end(), extra.begin(), extra.end());
-  pid_ = Spawn(argv, env);
+  int out = -1;
+  if (!output.empty()) out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  pid_ = Spawn(argv, env, -1, out);
+  if (out >= 0) ::close(out);
 }
 
 ScreenProgram::~ScreenProgram() {

@@ -28,7 +28,7 @@ class Picture {
   int width() const { return w_; }
   int height() const { return h_; }
   void Put(int x, int y, Rgb c) {
-    if (x >= 0 && y >= 0 && x < w_ && y < h_) px_[static_cast<std::size_t>(y * w_ + x)] = c;
+    if (x >= 0 && y >= 0 && x < w_ && y < h_) px_[At(x, y)] = c;
   }
   void Fill(int x0, int y0, int x1, int y1, Rgb c) {
     for (int y = y0; y < y1; ++y)
@@ -79,7 +79,7 @@ class Picture {
     LE32(b, 0);
     for (int y = h_ - 1; y >= 0; --y) {  // bottom-up rows
       for (int x = 0; x < w_; ++x) {
-        const Rgb c = px_[static_cast<std::size_t>(y * w_ + x)];
+        const Rgb c = px_[At(x, y)];
         b.push_back(c.b), b.push_back(c.g), b.push_back(c.r);
       }
       for (auto k = static_cast<std::uint32_t>(w_ * 3); k < stride; ++k) b.push_back(0);
@@ -88,6 +88,11 @@ class Picture {
   }
 
  private:
+  // The pixel (x, y) in px_, rows top-down; both inside the picture.
+  std::size_t At(int x, int y) const {
+    return static_cast<std::size_t>(y) * static_cast<std::size_t>(w_) + static_cast<std::size_t>(x);
+  }
+
   int w_, h_;
   std::vector<Rgb> px_;
 };

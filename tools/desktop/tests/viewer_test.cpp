@@ -23,7 +23,8 @@ int CountColourful(const kq::testkit::PngPicture& p, kq::testkit::ScreenRect are
   for (int y = std::max(0, area.y); y < std::min(p.height, area.y + area.height); ++y)
     for (int x = std::max(0, area.x); x < std::min(p.width, area.x + area.width); ++x) {
       const std::uint32_t c = p.Rgba(x, y);
-      const int r = (c >> 24) & 0xFF, g = (c >> 16) & 0xFF, b = (c >> 8) & 0xFF;
+      const int r = static_cast<int>((c >> 24) & 0xFF), g = static_cast<int>((c >> 16) & 0xFF),
+                b = static_cast<int>((c >> 8) & 0xFF);
       if (std::max({r, g, b}) - std::min({r, g, b}) > 80) ++n;
     }
   return n;

@@ -20,6 +20,7 @@
 #include "viewer/jobpeeklib.h"
 
 namespace msg = hosthelpers::messenger;
+using namespace std::string_literals;
 
 namespace {
 
@@ -78,9 +79,10 @@ std::vector<std::string> Seeds() {
     const auto bytes = msg::EncodeRecord(type, text);
     return std::string(bytes.begin(), bytes.end());
   };
-  const std::string save = std::string("C:\\Windows\\Temp\\KQP1A.TMP\0C:\\docs\\job1.bmp\0", 42) +
-                           std::string("The viewer is missing.\0Cannot save the file.\0", 46) +
-                           std::string("Cannot delete the print file.\0The dialog failed.\0", 50);
+  // The six strings, each with its terminator.
+  const std::string save = "C:\\Windows\\Temp\\KQP1A.TMP\0C:\\docs\\job1.bmp\0"s +
+                           "The viewer is missing.\0Cannot save the file.\0"s +
+                           "Cannot delete the print file.\0The dialog failed.\0"s;
   std::vector<std::string> seeds = {
       record(msg::kTypeShowText, "The printer is out of white ink."),
       record(msg::kTypeSavePrintFile, save),

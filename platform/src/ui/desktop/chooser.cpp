@@ -95,7 +95,7 @@ bool IsFile(const std::u16string& path) {
 std::u16string StartFolder(const std::u16string& folder, const std::u16string& name) {
   if (!folder.empty() && IsAbsolute(folder) && IsFolder(folder)) return Normalised(folder);
   if (IsAbsolute(name)) {
-    const std::u16string parent = ParentOf(Normalised(name));
+    std::u16string parent = ParentOf(Normalised(name));
     if (!parent.empty() && IsFolder(parent)) return parent;
   }
   WCHAR current[MAX_PATH] = {};

@@ -18,7 +18,8 @@ Bytes PayloadOf(const Items& items, std::uint16_t code) {
 class FiringWizard : public ProcedureSheet {
  protected:
   // One head's pass from the head selection to the result page's Next, choosing `number`.
-  void PassHead(int head, const char16_t* number, Bytes expectReset, Bytes expectUpdate, const std::string& job) {
+  void PassHead(int head, const char16_t* number, const Bytes& expectReset, const Bytes& expectUpdate,
+                const std::string& job) {
     SCOPED_TRACE(head);
     ASSERT_EQ(PageId(), 104);
     EXPECT_TRUE(Checked(1011 + head));
