@@ -27,8 +27,9 @@ namespace kq::fuzz {
 
 std::vector<std::string> Seeds() {
   using kq::testkit::GifFile;
-  const std::string table(4 * 3, '\x40');
+  const std::string table(std::size_t{4} * 3, '\x40');
   std::vector<std::uint8_t> ramp;
+  ramp.reserve(600);
   for (int i = 0; i < 600; ++i) ramp.push_back(static_cast<std::uint8_t>(i % 4));
   std::vector<std::string> seeds;
   // Plain, interlaced, transparent, inside a larger screen with its own table, and a long one
@@ -43,6 +44,9 @@ std::vector<std::string> Seeds() {
       {"89a", 5, 5, table, 1, 2, 1, 2, 3, 2, table, false, 2, kq::testkit::LiteralLzw(2, {3, 2, 1, 0, 1, 2})}));
   seeds.push_back(kq::testkit::GifBytes(
       {"89a", 30, 20, table, 0, std::nullopt, 0, 0, 30, 20, "", false, 2, kq::testkit::LiteralLzw(2, ramp, 500)}));
+  // A file an earlier run found: its frame header claimed 4 GB before any of its data.
+  seeds.push_back(std::string(
+      "\x47\x49\x46\x38\x37\x61\x02\x00\x09\x00\x40\x40\x40\x2C\x00\x00\x00\x00\xFF\xFF\xF6\xFF\x40\x02\x00", 25));
   return seeds;
 }
 

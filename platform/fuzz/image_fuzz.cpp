@@ -89,6 +89,16 @@ std::vector<std::string> Seeds() {
   seeds.push_back(kq::testkit::EncodeTiff(tiff));
   seeds.push_back(kq::testkit::GifBytes({"89a", 3, 2, std::string(6, '\x20'), 0, 1, 0, 0, 3, 2, "", true, 2,
                                          kq::testkit::LiteralLzw(2, {0, 1, 1, 0, 1, 1})}));
+  // Files that earlier runs found: a PNG cut inside its first data chunk (its rows leaked) and a
+  // GIF whose frame claimed 4 GB ahead of its data. (The JPEG whose scan stops at a marker is the
+  // imaging tests' fixture instead: its mutations decode to images of 10^8 pixels, minutes of
+  // replay.)
+  seeds.push_back(
+      std::string("\x89\x50\x4E\x47\x0D\x0A\x1A\x0A\x00\x00\x00\x0D\x49\x48\x44\x52\x00\x00\x00\x03\x00\x00\x00\x02\x08"
+                  "\x02\x00\x00\x00\x12\x16\xF1\x4D\x00\x00\x00\x04\x49\x44\x41\x54",
+                  41));
+  seeds.push_back(std::string(
+      "\x47\x49\x46\x38\x37\x61\x02\x00\x09\x00\x40\x40\x40\x2C\x00\x00\x00\x00\xFF\xFF\xF6\xFF\x40\x02\x00", 25));
   return seeds;
 }
 

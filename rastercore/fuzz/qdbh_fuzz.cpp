@@ -54,13 +54,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             e = e0;
             (void)ed::TwoBitStep(e, v, ed::TwoBitThreshold(m), permission, record.data());
           }
-  // Making an engine builds its tables (seven of 65,536 entries) and costs far more than all
-  // of the above, so only every 64th input (by size) drives one; the size also picks the rule,
-  // the doubling and the kernel.
-  if (size % 64 != 0) return 0;
+  // Making an engine builds its tables (seven of 65,536 entries) and in the fuzz build costs
+  // some five hundred times all of the above, so only every 512th input (by size: a seed padded
+  // to a multiple of 512 bytes always does) drives one; the size also picks the rule, the
+  // doubling and the kernel.
+  if (size % 512 != 0) return 0;
   const EdEngine::Rule rules[3] = {EdEngine::Rule::kOneBit, EdEngine::Rule::kTwoBit, EdEngine::Rule::kMixed};
-  auto engine = EdEngine::Create(rules[(size / 64) % 3], *params, (size / 192) % 2 == 1, kWidth, 6,
-                                 (size / 384) % 2 == 1 ? EdEngine::Kernel::kReference : EdEngine::Kernel::kFast);
+  auto engine = EdEngine::Create(rules[(size / 512) % 3], *params, (size / 1536) % 2 == 1, kWidth, 6,
+                                 (size / 3072) % 2 == 1 ? EdEngine::Kernel::kReference : EdEngine::Kernel::kFast);
   if (!engine) return 0;
   for (int row = 0; row < 3; ++row) {
     engine->Row({inRows, outRows, kWidth, 20, 0, 1});

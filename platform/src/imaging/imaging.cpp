@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <csetjmp>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -346,21 +347,35 @@ Status GdipGetImagePixelFormat(GpImage* image, PixelFormat* format) {
 namespace {
 
 // One pixel in 32-bit ARGB memory order (blue, green, red, alpha) from the bitmap's own format.
-void ToArgb(const GpBitmap& b, const BYTE* from, BYTE* to) {
-  to[0] = from[0];
-  to[1] = from[1];
-  to[2] = from[2];
-  to[3] = b.format == PixelFormat32bppARGB ? from[3] : 255;
+// `count` pixels of the bitmap's format as 32-bit ARGB and back; a row at a time, so that an image
+// of 2^28 pixels is not a call and a format test per pixel.
+void ToArgb(const GpBitmap& b, const BYTE* from, BYTE* to, std::size_t count) {
+  if (b.format == PixelFormat32bppARGB) {
+    std::memcpy(to, from, count * 4);
+    return;
+  }
+  const std::size_t bytes = b.Bytes();
+  for (std::size_t i = 0; i < count; ++i, from += bytes, to += 4) {
+    to[0] = from[0];
+    to[1] = from[1];
+    to[2] = from[2];
+    to[3] = 255;
+  }
 }
 
-void FromArgb(const GpBitmap& b, const BYTE* from, BYTE* to) {
-  to[0] = from[0];
-  to[1] = from[1];
-  to[2] = from[2];
-  if (b.format == PixelFormat32bppARGB)
-    to[3] = from[3];
-  else if (b.format == PixelFormat32bppRGB)
-    to[3] = 255;
+void FromArgb(const GpBitmap& b, const BYTE* from, BYTE* to, std::size_t count) {
+  if (b.format == PixelFormat32bppARGB) {
+    std::memcpy(to, from, count * 4);
+    return;
+  }
+  const std::size_t bytes = b.Bytes();
+  const bool opaque = b.format == PixelFormat32bppRGB;
+  for (std::size_t i = 0; i < count; ++i, from += 4, to += bytes) {
+    to[0] = from[0];
+    to[1] = from[1];
+    to[2] = from[2];
+    if (opaque) to[3] = 255;
+  }
 }
 
 }  // namespace
@@ -381,9 +396,8 @@ Status GdipBitmapLockBits(GpBitmap* bitmap, const GpRect* rect, UINT flags, Pixe
   }
   const std::size_t bytes = bitmap->Bytes();
   for (INT y = 0; y < r.Height; ++y)
-    for (INT x = 0; x < r.Width; ++x)
-      ToArgb(*bitmap, bitmap->pixels.data() + ((std::size_t(r.Y + y) * bitmap->width) + std::size_t(r.X + x)) * bytes,
-             bitmap->lockBuffer.data() + (std::size_t(y) * std::size_t(r.Width) + std::size_t(x)) * 4);
+    ToArgb(*bitmap, bitmap->pixels.data() + ((std::size_t(r.Y + y) * bitmap->width) + std::size_t(r.X)) * bytes,
+           bitmap->lockBuffer.data() + std::size_t(y) * std::size_t(r.Width) * 4, std::size_t(r.Width));
   bitmap->locked = true;
   bitmap->lockFlags = flags;
   bitmap->lockRect = r;
@@ -403,9 +417,9 @@ Status GdipBitmapUnlockBits(GpBitmap* bitmap, BitmapData* data) {
   if (bitmap->lockFlags & ImageLockModeWrite) {
     const std::size_t bytes = bitmap->Bytes();
     for (INT y = 0; y < r.Height; ++y)
-      for (INT x = 0; x < r.Width; ++x)
-        FromArgb(*bitmap, bitmap->lockBuffer.data() + (std::size_t(y) * std::size_t(r.Width) + std::size_t(x)) * 4,
-                 bitmap->pixels.data() + ((std::size_t(r.Y + y) * bitmap->width) + std::size_t(r.X + x)) * bytes);
+      FromArgb(*bitmap, bitmap->lockBuffer.data() + std::size_t(y) * std::size_t(r.Width) * 4,
+               bitmap->pixels.data() + ((std::size_t(r.Y + y) * bitmap->width) + std::size_t(r.X)) * bytes,
+               std::size_t(r.Width));
   }
   bitmap->locked = false;
   bitmap->lockBuffer.clear();
@@ -418,7 +432,7 @@ Status GdipBitmapGetPixel(GpBitmap* bitmap, INT x, INT y, ARGB* color) {
       static_cast<UINT>(y) >= bitmap->height)
     return InvalidParameter;
   BYTE argb[4];
-  ToArgb(*bitmap, bitmap->pixels.data() + (std::size_t(y) * bitmap->width + std::size_t(x)) * bitmap->Bytes(), argb);
+  ToArgb(*bitmap, bitmap->pixels.data() + (std::size_t(y) * bitmap->width + std::size_t(x)) * bitmap->Bytes(), argb, 1);
   *color = argb[0] | (argb[1] << 8) | (argb[2] << 16) | (ARGB{argb[3]} << 24);
   return Ok;
 }
@@ -429,7 +443,8 @@ Status GdipBitmapSetPixel(GpBitmap* bitmap, INT x, INT y, ARGB color) {
   if (bitmap->locked) return ObjectBusy;
   const BYTE argb[4] = {static_cast<BYTE>(color), static_cast<BYTE>(color >> 8), static_cast<BYTE>(color >> 16),
                         static_cast<BYTE>(color >> 24)};
-  FromArgb(*bitmap, argb, bitmap->pixels.data() + (std::size_t(y) * bitmap->width + std::size_t(x)) * bitmap->Bytes());
+  FromArgb(*bitmap, argb, bitmap->pixels.data() + (std::size_t(y) * bitmap->width + std::size_t(x)) * bitmap->Bytes(),
+           1);
   return Ok;
 }
 
@@ -478,30 +493,36 @@ Status GdipImageRotateFlip(GpImage* image, RotateFlipType type) {
   } catch (const std::bad_alloc&) {
     return OutOfMemory;
   }
+  // Where pixel (x, y) goes, as a pixel index of the turned image. The place is linear in x, so
+  // each row is one start and one step: a turn of 2^28 pixels is a plain copy per pixel.
+  const auto place = [&](std::ptrdiff_t x, std::ptrdiff_t y) {
+    std::ptrdiff_t nx = x, ny = y;
+    switch (quarters) {
+      case 1:
+        nx = std::ptrdiff_t{h} - 1 - y;
+        ny = x;
+        break;
+      case 2:
+        nx = std::ptrdiff_t{w} - 1 - x;
+        ny = std::ptrdiff_t{h} - 1 - y;
+        break;
+      case 3:
+        nx = y;
+        ny = std::ptrdiff_t{w} - 1 - x;
+        break;
+      default: break;
+    }
+    if (flip) nx = std::ptrdiff_t{nw} - 1 - nx;
+    return ny * std::ptrdiff_t{nw} + nx;
+  };
+  const std::ptrdiff_t step = (place(1, 0) - place(0, 0)) * static_cast<std::ptrdiff_t>(bytes);
+  const BYTE* from = b->pixels.data();
   for (UINT y = 0; y < h; ++y) {
-    for (UINT x = 0; x < w; ++x) {
-      UINT nx = x, ny = y;
-      switch (quarters) {
-        case 1:
-          nx = h - 1 - y;
-          ny = x;
-          break;
-        case 2:
-          nx = w - 1 - x;
-          ny = h - 1 - y;
-          break;
-        case 3:
-          nx = y;
-          ny = w - 1 - x;
-          break;
-        default: break;
-      }
-      if (flip) nx = nw - 1 - nx;
-      // Three or four bytes: copied in place rather than by a call per pixel (an image may have
-      // 2^28 of them).
-      BYTE* to = out.data() + (std::size_t(ny) * nw + nx) * bytes;
-      const BYTE* from = b->pixels.data() + (std::size_t(y) * w + x) * bytes;
-      for (std::size_t k = 0; k < bytes; ++k) to[k] = from[k];
+    std::ptrdiff_t at = place(0, y) * static_cast<std::ptrdiff_t>(bytes);
+    if (bytes == 4) {
+      for (UINT x = 0; x < w; ++x, from += 4, at += step) std::memcpy(out.data() + at, from, 4);
+    } else {
+      for (UINT x = 0; x < w; ++x, from += bytes, at += step) std::memcpy(out.data() + at, from, bytes);
     }
   }
   b->pixels = std::move(out);
