@@ -448,7 +448,7 @@ TEST_F(Dialogs, TheRulerLabelsSitByTheTicksTheyName) {
     for (const auto& [id, x] : above) {
       SCOPED_TRACE(id);
       const RECT r = ut::WindowRect(ut::Control(d, id));
-      EXPECT_NEAR((r.left + r.right) / 2, x, 1);
+      EXPECT_NEAR(r.left + r.right, 2 * x, 2);  // its middle within a pixel
       EXPECT_LE(r.bottom, top - 10);
       EXPECT_GE(r.bottom, top - 20);
     }
@@ -457,7 +457,7 @@ TEST_F(Dialogs, TheRulerLabelsSitByTheTicksTheyName) {
     for (const auto& [id, y] : beside) {
       SCOPED_TRACE(id);
       const RECT r = ut::WindowRect(ut::Control(d, id));
-      EXPECT_NEAR((r.top + r.bottom) / 2, y, 1);
+      EXPECT_NEAR(r.top + r.bottom, 2 * y, 2);
       EXPECT_LE(r.right, left - 10);
       EXPECT_GE(r.right, left - 20);
     }
