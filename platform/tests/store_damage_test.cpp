@@ -184,6 +184,26 @@ TEST(DamagedStore, TheRegistryFailsWithRegistryCorruptAndTheHiveIsNotWritten) {
   RegCloseKey(key);
 }
 
+TEST(DamagedStore, TheMachinesQueriesAnswerAsAMachineWithoutSettingsAndWriteNothing) {
+  // The machine's queries have no error of their own: a damaged machine.json answers as a root
+  // without one does, and a change to it is refused.
+  kq::testkit::TempHostRoot root;
+  const kq::host::OsVersion plain = kq::host::GetOsVersion();
+  const UINT plainCodePage = GetACP();
+  kq::host::SetOsVersion({6, 1, 7601, VER_NT_WORKSTATION});
+  kq::host::SetAnsiCodePage(932);
+  ASSERT_EQ(GetACP(), 932u);
+  const std::string whole = Slurp(root.path() / "machine.json");
+  Exercise(root, "machine.json", Damages(whole, R"({"os": {"major": "six"}, "ansi_code_page": 932})"), [&] {
+    const kq::host::OsVersion v = kq::host::GetOsVersion();
+    EXPECT_EQ(v.major, plain.major);
+    EXPECT_EQ(v.build, plain.build);
+    EXPECT_EQ(GetACP(), plainCodePage);
+    kq::host::SetOsVersion({5, 1, 2600, VER_NT_WORKSTATION});
+    kq::host::SetAnsiCodePage(1252);
+  });
+}
+
 TEST(DamagedStore, AMissingFileIsStillAnEmptyStore) {
   kq::testkit::TempHostRoot root;
   DWORD needed = 0, returned = 7;

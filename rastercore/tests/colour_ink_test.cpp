@@ -371,6 +371,66 @@ TEST(WhiteTables, TabledPercentageEqualsTheRuleForEveryColour) {
   }
 }
 
+// A row's samples scaled at once equal each sample scaled by its own colour's percentage, for
+// every 24-bit colour (the marker colour keeps its sample), with samples up to 65,535 so that the
+// cap is met, and for rows of every length around the blocks, each read from a buffer that ends
+// with the row.
+TEST(WhiteTables, ScaledRowEqualsEachSampleScaled) {
+  kq::testkit::TempHostRoot root;
+  const char* tables[] = {
+      kTwoRowTable,
+      "t\n10,5,0,255,17,34,51,68,85,102,119,136,153,170\n90,200,255,0,9,8,7,6,5,4,3,2,1,0\n"
+      "91,13,100,101,102,103,104,105,106,107,108,109,110,111\n230,255,255,255,255,255,255,255,255,255,255,255,255,"
+      "255\n",
+  };
+  auto check = [](const WhiteTable& t, const std::vector<std::uint8_t>& rgb, std::uint32_t seed) {
+    const int n = static_cast<int>(rgb.size() / 3);
+    std::vector<std::uint16_t> samples(static_cast<std::size_t>(n)), want(samples.size());
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+      samples[i] = static_cast<std::uint16_t>((seed + i) * 40503u);
+      const std::uint8_t* c = rgb.data() + 3 * i;
+      const bool marker = c[0] == 254 && c[1] == 254 && c[2] == 254;
+      want[i] = marker ? samples[i] : WhiteTable::Scale(samples[i], t.CachedPercentage(c[0], c[1], c[2]));
+    }
+    t.ScaleRow(rgb.data(), samples.data(), n);
+    int mismatches = 0;
+    for (std::size_t i = 0; i < samples.size(); ++i)
+      if (samples[i] != want[i] && ++mismatches <= 3)
+        ADD_FAILURE() << "pixel " << i << " colour " << int(rgb[3 * i]) << "," << int(rgb[3 * i + 1]) << ","
+                      << int(rgb[3 * i + 2]) << ": " << samples[i] << " for " << want[i];
+    return mismatches;
+  };
+  for (const char* text : tables) {
+    SCOPED_TRACE(text);
+    root.WriteFile(kDriver + "KQV6PT.qdw9", text);
+    auto opened = WhiteTable::Open(std::string(kFolder) + "KQV6PT.qdw9");
+    ASSERT_TRUE(opened.ok());
+    const WhiteTable& t = *opened.value();
+    // Every colour, in rows of 4,099 pixels.
+    constexpr int kRow = 4099;
+    int mismatches = 0;
+    for (std::uint32_t first = 0; first < (1u << 24); first += kRow) {
+      std::vector<std::uint8_t> rgb;
+      for (std::uint32_t c = first; c < first + kRow && c < (1u << 24); ++c)
+        rgb.insert(rgb.end(), {static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8),
+                               static_cast<std::uint8_t>(c)});
+      mismatches += check(t, rgb, first);
+    }
+    EXPECT_EQ(mismatches, 0);
+    // Short rows, the marker among them.
+    for (int n = 0; n <= 40; ++n) {
+      SCOPED_TRACE(n);
+      std::vector<std::uint8_t> rgb;
+      for (int i = 0; i < n; ++i) {
+        const auto v = static_cast<std::uint8_t>(i % 5 == 2 ? 254 : i * 37 + n);
+        rgb.insert(rgb.end(), {v, static_cast<std::uint8_t>(i % 5 == 2 ? 254 : 255 - v),
+                               static_cast<std::uint8_t>(i % 5 == 2 ? 254 : v / 2)});
+      }
+      EXPECT_EQ(check(t, rgb, static_cast<std::uint32_t>(n) * 977u), 0);
+    }
+  }
+}
+
 // ---- the generator -----------------------------------------------------------------------
 
 class InkStage : public testing::Test {

@@ -267,12 +267,7 @@ void InkGenerator::WhiteRows(const std::uint8_t* rgb, const std::uint8_t* kept, 
   // 2. White table, ratio, cap and floor.
   for (int p = w; p < totalPlanes_; ++p) {
     std::uint16_t* s = row.plane[p] + first;
-    if (whiteTable_)
-      for (int x = 0; x < count; ++x) {
-        const std::uint8_t* c = rgb + static_cast<std::ptrdiff_t>(3 * x);
-        if (c[0] == 254 && c[1] == 254 && c[2] == 254) continue;
-        s[x] = WhiteTable::Scale(s[x], whiteTable_->CachedPercentage(c[0], c[1], c[2]));
-      }
+    if (whiteTable_) whiteTable_->ScaleRow(rgb, s, count);
     for (int x = 0; x < count; ++x) {
       const double a = s[x] * ratio_;
       if (!(a <= cap_)) {

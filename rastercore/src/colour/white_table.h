@@ -39,6 +39,12 @@ class WhiteTable {
     return static_cast<std::uint8_t>((chromatic * C + achromatic_[L] * (255 - C)) / 255);
   }
 
+  // Every sample of a row scaled by the percentage of its pixel's colour (three bytes a pixel);
+  // a pixel of the marker colour (254, 254, 254) leaves its sample as it is. The same results as
+  // Scale and CachedPercentage pixel by pixel, eight pixels at a time in AVX2 vectors where the
+  // processor has them.
+  void ScaleRow(const std::uint8_t* rgb, std::uint16_t* samples, int count) const;
+
   // Scales one white sample by the percentage.
   static std::uint16_t Scale(std::uint16_t sample, std::uint8_t percentage) {
     const std::uint32_t product = std::uint32_t{percentage} * sample;
@@ -50,6 +56,8 @@ class WhiteTable {
 
  private:
   static constexpr int kHues = 360;
+
+  int ScaleRowAvx2(const std::uint8_t* rgb, std::uint16_t* samples, int count) const;
 
   // Where a lightness lies among the rows: the last row i whose breakpoint is below it, e and f
   // placing it between row i and the next, or row i alone (single).
@@ -93,8 +101,10 @@ class WhiteTable {
   WhiteTable() = default;
   std::uint8_t table_[kMaxRows][kColumns] = {};
   int rows_ = 0;
+  // Both tables keep three bytes after their last entry, so that a vector can read any entry as
+  // the low byte of four.
   std::unique_ptr<std::uint8_t[]> chromatic_;  // [lightness][hue step]
-  std::uint8_t achromatic_[256] = {};          // by lightness
+  std::uint8_t achromatic_[256 + 3] = {};      // by lightness
 };
 
 }  // namespace kq::raster

@@ -1,12 +1,16 @@
 // The firmware updater's demonstration on the desktop, worked from the keyboard as its user
 // works it: the update file's path typed on the first page, Enter for Next on every page once
 // Next is offered, the space bar for the check box that the update page waits for, and Enter for
-// Finish on the last page (where Cancel is no longer offered), which ends the program.
+// Finish on the last page (where Cancel is no longer offered), which ends the program. With a
+// printer the emulator plays, the pointer shows the wait cursor while the printer page's Next
+// asks the printer for its model, and the arrow again once it has answered.
 #include <gtest/gtest.h>
 
+#include <future>
 #include <optional>
 #include <string>
 
+#include "../../flashkit/tests/printer_fixture.h"
 #include "testkit/hostroot.h"
 #include "testkit/screen.h"
 #include "testkit/update_file.h"
@@ -85,6 +89,79 @@ TEST(DesktopFlashkit, TheDemonstrationIsWorkedThroughToItsLastPage) {
   screen.Key("Return");
   EXPECT_EQ(flashkit.Wait(), 0);
   EXPECT_TRUE(screen.WaitNoWindow(kSheet));
+}
+
+// The reply to a request held back until the test lets it go (or the test ends).
+class HeldReply {
+ public:
+  HeldReply() : released_(release_.get_future().share()) {}
+  ~HeldReply() { Release(); }
+  void Release() {
+    if (!done_) release_.set_value();
+    done_ = true;
+  }
+  void WaitForRelease() const { released_.wait(); }
+
+ private:
+  std::promise<void> release_;
+  std::shared_future<void> released_;
+  bool done_ = false;
+};
+
+TEST(DesktopFlashkit, ThePrinterPageShowsTheWaitCursorWhileThePrinterAnswers) {
+  if (std::string missing = kq::testkit::ScreenMissing(); !missing.empty()) GTEST_SKIP() << missing;
+  kq::testkit::TempHostRoot root;
+  root.WriteFile("Firmware/KQV6PT.vwf", kq::testkit::MakeUpdateFile(Spec()));
+  // The printer: every part one step older than the update file's main part; its identifiers
+  // (the model the updater checks) held back until the test has seen the cursor.
+  const std::string address = "127.0.0.73";
+  const std::u16string host = kq::host::Utf8ToWide(address);
+  ASSERT_TRUE(
+      kq::spooler::AddPort({.name = u"IP_" + host, .kind = kq::spooler::PortKind::StandardTcpIp, .hostAddress = host}));
+  ASSERT_TRUE(kq::spooler::AddQueue(
+      {.name = flashkit_test::kQueue, .driver = u"Veltrin KQV-6 Polytint PLVM", .port = u"IP_" + host}));
+  kq::testkit::PrinterEmulator printer(address);
+  printer.SetDeviceId("MFG:Veltrin;CMD:QDV;MDL:KQV600 PLVM;CLS:PRINTER;");
+  printer.Answer(27, 4, flashkit_test::FirmwareVersionPayload(flashkit_test::AllParts(0x04010A2A)));
+  HeldReply identifiers;  // let go before the printer goes, so that its thread ends
+  printer.AnswerWith(108, [&identifiers](const kq::testkit::wire::Item&) {
+    identifiers.WaitForRelease();
+    return std::vector<kq::testkit::wire::Item>{{60, flashkit_test::IdentifiersPayload(flashkit_test::kExpectedModel)}};
+  });
+
+  kq::testkit::Screen screen(1280, 1024);
+  ASSERT_TRUE(screen.ok()) << screen.error();
+  const kq::testkit::PngPicture arrow = screen.DesktopCursor("left_ptr"), wait = screen.DesktopCursor("watch");
+  ASSERT_GT(wait.width, 0) << "the server's cursors cannot be read";
+  kq::testkit::ScreenProgram flashkit(screen, KQ_FLASHKIT_PROGRAM, {}, {"KQ_HOST_ROOT=" + root.path().string()});
+  const unsigned long sheet = screen.WaitWindow(kSheet);
+  ASSERT_NE(sheet, 0u) << "the wizard did not show";
+  ASSERT_TRUE(screen.WaitPainted(sheet));
+  const kq::testkit::ScreenRect place = screen.Place(sheet);
+  screen.Focus(sheet);
+  kq::testkit::PngPicture page = screen.Capture(place);
+  auto nextPage = [&](const char* what) {
+    const kq::testkit::PngPicture before = page;
+    page = screen.WaitFor(place, [&](const auto& now) { return kq::testkit::CountDifferent(now, before) > 5000; });
+    if (page.width > 0) return true;
+    ADD_FAILURE() << what << " did not follow";
+    return false;
+  };
+  screen.Type("C:\\Firmware\\KQV6PT.vwf");
+  screen.Key("Return");
+  ASSERT_TRUE(nextPage("the welcome page"));
+  screen.Key("Return");
+  ASSERT_TRUE(nextPage("the printer page"));
+  // The pointer rests on the page; Next asks the printer, which has not answered yet.
+  screen.MoveMouse(place.x + 10, place.y + 10);
+  ASSERT_TRUE(screen.WaitCursor(arrow)) << "no arrow over the page";
+  screen.Key("Return");
+  EXPECT_TRUE(screen.WaitCursor(wait)) << "no wait cursor while the printer is asked";
+  screen.SaveScreenshot("flashkit-printer-asked");
+  identifiers.Release();
+  ASSERT_TRUE(nextPage("the page of the parts to update"));
+  EXPECT_TRUE(screen.WaitCursor(arrow)) << "the wait cursor stayed after the printer answered";
+  screen.SaveScreenshot("flashkit-printer-answered");
 }
 
 }  // namespace
