@@ -1,7 +1,9 @@
 // Fuzz target of the print-data file parser: each input is written as a file below a private
-// host root, loaded, and every layer of a successful load is rendered. The root's machine has
-// 4 GiB of memory, so that the viewer bounds its planes at 2 GiB (half the machine's memory):
-// the bound a fuzz run's memory limits are set for, whatever machine the run is on.
+// host root, loaded, and every layer of a successful load is rendered once, in colour or (every
+// other layer, by the input's size) white and special inks only. The root's machine has 1 GiB of
+// memory, so that the viewer bounds its planes at 512 MiB (half the machine's memory) on whatever
+// machine the run is: a job at that bound takes the fuzz build some ten seconds a render, and a
+// run's hang limit is a minute.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -21,7 +23,7 @@ const std::filesystem::path& Root() {
   static const std::filesystem::path& root = []() -> const std::filesystem::path& {
     const std::filesystem::path& r = kq::fuzz::PrivateRoot("viewer");
     constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
-    kq::host::SetMemory({4 * kGiB, 2 * kGiB, 128 * kGiB, 8 * kGiB});
+    kq::host::SetMemory({kGiB, kGiB / 2, 128 * kGiB, 8 * kGiB});
     return r;
   }();
   return root;
@@ -42,10 +44,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     kq::viewer::PreviewBitmap bitmap;
     for (int i = 0; i < qdp.LayerCount(); ++i) {
       kq::viewer::ViewOptions view;
-      (void)qdp.Render(i, view, background, bitmap);
-      view.whiteOnly = true;
-      view.specialOnly = true;
-      (void)qdp.Render(i, view, 0x8080FF, bitmap);
+      if ((static_cast<std::size_t>(i) + size) % 2 == 0) {
+        (void)qdp.Render(i, view, background, bitmap);
+      } else {
+        view.whiteOnly = true;
+        view.specialOnly = true;
+        (void)qdp.Render(i, view, 0x8080FF, bitmap);
+      }
     }
   }
   return 0;
@@ -53,8 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
 std::vector<std::string> kq::fuzz::Seeds() {
   std::vector<std::string> seeds = kq::viewer::testing::FuzzSeeds();
-  // Jobs an earlier run found, whose first layer asks for a colour plane of 4.2 GB: on a machine
-  // with memory to spare the viewer takes it, here it refuses the job for want of memory.
+  // Jobs earlier runs found: two whose first layer asks for a colour plane of 4.2 GB, and one of
+  // two 6000 x 9000 layers (two minutes of rendering in the fuzz build). On a machine with memory
+  // to spare the viewer takes them; here it refuses them for want of memory.
   seeds.push_back(
       std::string("\x1B\x7C\x31\x30\x40\x0C\x50\x00\x10\x20\x30\x40\x10\x01\x04\x02\x00\x00\x00\x00\x00\x00\x00\x00\x00"
                   "\x00\x00\x00\x00\x00\x00\x00\x23\x23\x00\x04\x00\x00\x00\x20\x01\xA5\xFD\xA7\xFD\xA8\x00\x00\x00\x00"
@@ -83,5 +89,26 @@ std::vector<std::string> kq::fuzz::Seeds() {
                   "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x23\x23\x00\x77\x00\x00\x00\x03\x01\x02\x03\x00"
                   "\x1B\x7C\x31\x30\x24\x00\x00\x00\x10\x20\x30\x40\x00\x00\x00\x98",
                   341));
+  seeds.push_back(
+      std::string("\x1B\x7C\x31\x30\x40\x0C\x50\x00\x10\x20\x30\x40\x10\x01\x04\x02\x00\x00\x00\x00\x00\x00\x00\x00\x00"
+                  "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"
+                  "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"
+                  "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"
+                  "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"
+                  "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x23\x23\x00\x04\x00\x00"
+                  "\x00\x20\x01\x00\x5D\xDF\x8E\x05\x00\x30\x60\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"
+                  "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x23\x23\x00\x50\x00\x00\x00\x10\x01\x00\x00\x01\x00\x01\x04\xB0"
+                  "\x02\x58\x00\x00\x00\x00\x00\x00\x23\x23\x00\x0B\x00\x00\x00\x08\x01\x00\x00\x00\x00\x00\x00\x00\x23"
+                  "\x23\x00\x56\x00\x00\x00\x08\x00\x00\x00\x00\x00\x00\x00\x00\x23\x23\x00\x57\x00\x00\x00\x0A\x00\x00"
+                  "\x00\x00\xFE\xAA\x02\x01\x02\x03\x00\x00\x23\x23\x00\x63\x00\x00\x00\x08\x00\x10\x00\x00\x81\x33\x00"
+                  "\x44\x23\x23\x00\x56\x00\x00\x00\x08\x00\x09\x00\x00\x00\x00\x00\x00\x23\x23\x00\x5A\x00\x00\x00\x09"
+                  "\x00\x00\x00\x00\x03\x11\x22\x33\x44\x00\x00\x00\x23\x23\x00\xAB\x00\x00\x00\x06\x00\x00\x00\x00\x80"
+                  "\x7F\x00\x00\x23\x23\x00\x51\x00\x00\x00\x10\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"
+                  "\x00\x00\x23\x23\x00\x53\x00\x00\x00\x40\x04\x00\x00\x00\xF8\x00\x00\x03\x00\x00\x00\x00\x00\x00\x00"
+                  "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"
+                  "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x23"
+                  "\x23\x00\x77\x00\x00\x00\x03\x01\x02\x03\x00\x1B\x7C\x31\x30\x24\x00\x00\x00\x10\x20\x30\x40\x00\x00"
+                  "\x00\x98",
+                  452));
   return seeds;
 }
