@@ -17,6 +17,7 @@
 
 #include "platform/host.h"
 #include "sdl_keys.h"
+#include "x11_errors.h"
 
 namespace kq::ui::detail {
 namespace {
@@ -234,6 +235,7 @@ class SdlDisplay final : public Display {
     SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
     // The window system draws everything in software; no accelerated frame buffer is needed.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    IgnoreX11Errors();
     std::string errors;
     bool up = false;
     for (const std::string& driver : DriversToTry()) {
