@@ -168,12 +168,16 @@ TEST(DesktopCaredesk, TheWhiteCirculationScheduleGoesToThePrinterChosenInTheList
 
   // Next: the procedure's first page, whose "set the schedule" is ticked; Next again: the times.
   const ScreenRect buttonRow{0, place.height - 45, place.width, 45};
-  // A page is there once it differs from the one before and shows its radio buttons.
-  auto nextPage = [&](const char* what, std::size_t radios) {
+  // A page is there once it differs from the one before and shows its radio buttons; where the
+  // page offers Next at once, once Next shows enabled too (the page draws before its wizard
+  // buttons are set, and a Return pressed on a disabled Next is lost, as for a person).
+  auto nextPage = [&](const char* what, std::size_t radios, bool offersNext) {
     const PngPicture before = now;
     now = screen.WaitFor(place, [&](const PngPicture& p) {
-      return kq::testkit::CountDifferent(p, before) > 5000 && kq::testkit::FindButtons(p, buttonRow).size() == 3 &&
-             kq::testkit::FindRadioButtons(p, all).size() == radios;
+      const auto buttons = kq::testkit::FindButtons(p, buttonRow);
+      return kq::testkit::CountDifferent(p, before) > 5000 && buttons.size() == 3 &&
+             kq::testkit::FindRadioButtons(p, all).size() == radios &&
+             (!offersNext || kq::testkit::ShowsBlackText(p, buttons[1]));
     });
     if (now.width > 0) return true;
     ADD_FAILURE() << what << " did not follow";
@@ -181,10 +185,10 @@ TEST(DesktopCaredesk, TheWhiteCirculationScheduleGoesToThePrinterChosenInTheList
     return false;
   };
   screen.Key("Return");
-  ASSERT_TRUE(nextPage("the procedure's first page", 2));  // set the schedule, or cancel it
+  ASSERT_TRUE(nextPage("the procedure's first page", 2, true));  // set the schedule, or cancel it
   screen.SaveScreenshot("caredesk-circulation-first");
   screen.Key("Return");
-  ASSERT_TRUE(nextPage("the times page", 8));  // one beside each of the eight boxes
+  ASSERT_TRUE(nextPage("the times page", 8, false));  // one beside each of the eight boxes
   screen.SaveScreenshot("caredesk-circulation-times");
 
   // The first box's radio button (the enhanced circulation) and, right of it, the box itself.
