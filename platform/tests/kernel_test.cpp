@@ -204,7 +204,7 @@ TEST_F(Kernel, WaitOnAddressParksUntilWoken) {
 // A value that another thread stores while the waiter looks at it: the wait reads it as one
 // atomic load of its size (the store and the look do not race), and the waiter sees the last one.
 TEST_F(Kernel, WaitOnAddressLooksAtAValueStoredMeanwhile) {
-  static constexpr std::uint32_t kLast = 2000;
+  static constexpr std::uint32_t kLast = 1 << 20;
   std::atomic<std::uint32_t> value{0};
   HANDLE publisher = CreateThread(
       nullptr, 0,
@@ -212,7 +212,7 @@ TEST_F(Kernel, WaitOnAddressLooksAtAValueStoredMeanwhile) {
         auto* v = static_cast<std::atomic<std::uint32_t>*>(p);
         for (std::uint32_t n = 1; n <= kLast; ++n) {
           v->store(n);
-          WakeByAddressAll(v);
+          if (n % 1024 == 0) WakeByAddressAll(v);  // the waiter mostly looks while the stores go on
         }
         return 0;
       },
