@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <vector>
 
@@ -202,13 +203,16 @@ void RoadAgainstExports(benchmark::State& state) {
     state.SkipWithError(road.error.c_str());
     return;
   }
-  double exports = 0, printed = 0;
+  double exports = 0, printed = 0, exportsCpu = 0, printedCpu = 0;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
+    const std::clock_t c0 = std::clock();
     const bool a = road.ExportsAlone();
     const auto t1 = std::chrono::steady_clock::now();
+    const std::clock_t c1 = std::clock();
     const bool b = a && road.PrintRoad();
     const auto t2 = std::chrono::steady_clock::now();
+    const std::clock_t c2 = std::clock();
     road.Clean();
     if (!b) {
       state.SkipWithError(road.error.c_str());
@@ -216,10 +220,17 @@ void RoadAgainstExports(benchmark::State& state) {
     }
     exports += std::chrono::duration<double>(t1 - t0).count();
     printed += std::chrono::duration<double>(t2 - t1).count();
+    exportsCpu += static_cast<double>(c1 - c0) / CLOCKS_PER_SEC;
+    printedCpu += static_cast<double>(c2 - c1) / CLOCKS_PER_SEC;
   }
   state.counters["exports_s"] = benchmark::Counter(exports, benchmark::Counter::kAvgIterations);
   state.counters["road_s"] = benchmark::Counter(printed, benchmark::Counter::kAvgIterations);
   state.counters["ratio"] = printed / exports;
+  // The processor time of all the process's threads: what the road costs beside the exports,
+  // less swayed than the wall time by what else the machine runs.
+  state.counters["exports_cpu_s"] = benchmark::Counter(exportsCpu, benchmark::Counter::kAvgIterations);
+  state.counters["road_cpu_s"] = benchmark::Counter(printedCpu, benchmark::Counter::kAvgIterations);
+  state.counters["cpu_ratio"] = printedCpu / exportsCpu;
 }
 BENCHMARK(RoadAgainstExports)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 

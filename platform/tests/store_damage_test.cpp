@@ -16,6 +16,7 @@
 #include "platform/spooler.h"
 #include "platform/usb.h"
 #include "testkit/hostroot.h"
+#include "testkit/program.h"
 
 namespace sp = kq::spooler;
 namespace net = kq::net;
@@ -184,6 +185,26 @@ TEST(DamagedStore, TheRegistryFailsWithRegistryCorruptAndTheHiveIsNotWritten) {
   RegCloseKey(key);
 }
 
+TEST(DamagedStore, TheMachinesQueriesAnswerAsAMachineWithoutSettingsAndWriteNothing) {
+  // The machine's queries have no error of their own: a damaged machine.json answers as a root
+  // without one does, and a change to it is refused.
+  kq::testkit::TempHostRoot root;
+  const kq::host::OsVersion plain = kq::host::GetOsVersion();
+  const UINT plainCodePage = GetACP();
+  kq::host::SetOsVersion({6, 1, 7601, VER_NT_WORKSTATION});
+  kq::host::SetAnsiCodePage(932);
+  ASSERT_EQ(GetACP(), 932u);
+  const std::string whole = Slurp(root.path() / "machine.json");
+  Exercise(root, "machine.json", Damages(whole, R"({"os": {"major": "six"}, "ansi_code_page": 932})"), [&] {
+    const kq::host::OsVersion v = kq::host::GetOsVersion();
+    EXPECT_EQ(v.major, plain.major);
+    EXPECT_EQ(v.build, plain.build);
+    EXPECT_EQ(GetACP(), plainCodePage);
+    kq::host::SetOsVersion({5, 1, 2600, VER_NT_WORKSTATION});
+    kq::host::SetAnsiCodePage(1252);
+  });
+}
+
 TEST(DamagedStore, AMissingFileIsStillAnEmptyStore) {
   kq::testkit::TempHostRoot root;
   DWORD needed = 0, returned = 7;
@@ -234,6 +255,32 @@ TEST(DamagedStore, TheCheckOfARootNamesEachDamagedFileWithItsReason) {
   }
   EXPECT_EQ(Slurp(root.path() / "spooler/spooler.json"), spooler) << "the check changes nothing";
   EXPECT_EQ(Slurp(root.path() / "registry/HKLM.json"), "hive");
+}
+
+TEST(DamagedStore, TheCheckRootProgramNamesEachFileAndTellsByItsExitCode) {
+  kq::testkit::TempHostRoot root;
+  ASSERT_TRUE(sp::AddQueue({.name = u"Q", .driver = u"D", .port = u"FILE:"}));
+  const auto check = [&](const std::vector<std::string>& arguments) {
+    return kq::testkit::RunProgram(KQ_CHECKROOT, arguments, {"KQ_HOST_ROOT=" + root.path().string()});
+  };
+  auto r = check({});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "  spooler/spooler.json: reads whole\n" + root.path().string() +
+                       ": every store reads whole (1 state files).\n");
+
+  root.WriteFile("spooler/spooler.json", R"({"queues": [ {"name": "KQV)");
+  root.WriteFile("net/hosts.json", R"({"hosts": 7})");
+  r = check({root.path().string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("  spooler/spooler.json: DAMAGED: cut short ("), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("  net/hosts.json: DAMAGED: "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(": 2 of 2 state files cannot be used; they are left as they are.\n"), std::string::npos)
+      << r.out;
+  EXPECT_EQ(Slurp(root.path() / "spooler/spooler.json"), R"({"queues": [ {"name": "KQV)");
+
+  r = check({(root.path() / "no such folder").string()});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("is not a host root"), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -52,7 +52,10 @@ TEST_F(UiLayout, AControlMovedOutsideTheDialogIsFound) {
     RECT was = kq::ui::test::WindowRect(check);
     MoveWindow(check, c.x, c.y, was.right - was.left, was.bottom - was.top, FALSE);
     EXPECT_TRUE(Finds(1002, "outside the dialog"));
-    EXPECT_EQ(kq::testkit::LayoutProblems(dlg_).size(), 1u);
+    // Only that control is outside (moved over another's text it may also meet that text).
+    int outside = 0;
+    for (const std::string& p : kq::testkit::LayoutProblems(dlg_)) outside += p.find("outside") != std::string::npos;
+    EXPECT_EQ(outside, 1);
     MoveWindow(check, 10, 10, was.right - was.left, was.bottom - was.top, FALSE);
     EXPECT_FALSE(Finds(1002, "outside the dialog"));
   }
@@ -88,6 +91,40 @@ TEST_F(UiLayout, ATextLongerThanItsControlIsFound) {
   SetWindowTextW(label, u"Printer name:");
   SetWindowTextW(GetDlgItem(dlg_, IDOK), u"&OK");
   EXPECT_EQ(kq::testkit::LayoutProblems(dlg_), std::vector<std::string>{});
+}
+
+TEST_F(UiLayout, TextsThatRunIntoEachOtherAreFound) {
+  // Two labels in a row, a right-aligned one left of a left-aligned one, as a slider's end labels.
+  auto label = [&](int id, DWORD align, int x, int width) {
+    HWND l = CreateWindowExW(0, u"Static", u"600 %", WS_CHILD | WS_VISIBLE | align, x, 120, width, 16, dlg_,
+                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
+    SendMessageW(l, WM_SETFONT, SendMessageW(dlg_, WM_GETFONT, 0, 0), FALSE);
+    return l;
+  };
+  HWND left = label(1100, SS_RIGHT, 150, 50);
+  HWND right = label(1101, SS_LEFT, 200, 50);
+  struct Case {
+    const char* what;
+    int rightX;        // where the second label starts
+    bool shown;        // whether it is shown
+    bool runTogether;  // whether the check finds the two
+  };
+  const Case cases[] = {{"side by side with no gap", 200, true, true},
+                        {"one over the other", 170, true, true},
+                        {"with a gap of a space", 206, true, false},
+                        {"the second hidden", 170, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MoveWindow(right, c.rightX, 120, 50, 16, FALSE);
+    ShowWindow(right, c.shown ? SW_SHOW : SW_HIDE);
+    EXPECT_EQ(Finds(1100, "run into each other"), c.runTogether);
+  }
+  // Texts on different lines do not meet, however close their controls.
+  MoveWindow(right, 170, 137, 50, 16, FALSE);
+  ShowWindow(right, SW_SHOW);
+  EXPECT_EQ(kq::testkit::LayoutProblems(dlg_), std::vector<std::string>{});
+  DestroyWindow(left);
+  DestroyWindow(right);
 }
 
 }  // namespace

@@ -167,4 +167,54 @@ TEST_F(OwnScrollBar, APressOnTheBarIsNotTheChildsUnderIt) {
   EXPECT_EQ(childClicks_, 1);
 }
 
+// A wheel's notch moves three lines of the window's font (its default font here), whatever the
+// window's own line is; it reaches the window through the child under the pointer, and the
+// keyboard's focus elsewhere does not take it.
+TEST_F(OwnScrollBar, TheWheelUnderThePointerScrollsThreeLinesOfTheFontANotch) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+  TEXTMETRICW tm{};
+  GetTextMetricsW(dc, &tm);
+  DeleteDC(dc);
+  const int notch = 3 * tm.tmHeight;
+  ASSERT_GT(notch, 3);
+  // An edit at the top has the keyboard.
+  HWND edit = nullptr;
+  ASSERT_TRUE(ut::RunOnWindowThread(window_, [&] {
+    edit = CreateWindowExW(0, u"Edit", u"", WS_CHILD | WS_VISIBLE | WS_BORDER, 4, 4, 80, 20, window_, nullptr, nullptr,
+                           nullptr);
+    SetFocus(edit);
+  }));
+  struct Turn {
+    const char* what;
+    POINT at;
+    int delta;  // WHEEL_DELTA a notch, positive away from the user
+    int pos;    // where the bar is after it
+  } turns[] = {
+      {"a notch toward the user over the button", {120, kChildTop + 14}, -WHEEL_DELTA, notch},
+      {"two more over the window's empty middle", {60, 70}, -2 * WHEEL_DELTA, 3 * notch},
+      {"away from the user over the edit", {30, 10}, WHEEL_DELTA, 2 * notch},
+      {"far past the end", {60, 70}, -40 * WHEEL_DELTA, 201},
+      {"far past the start", {60, 70}, 40 * WHEEL_DELTA, 0},
+  };
+  for (const Turn& t : turns) {
+    SCOPED_TRACE(t.what);
+    scrolls_.clear();
+    const int before = GetScrollPos(window_, SB_VERT);
+    const int childBefore = ChildTop();
+    ASSERT_TRUE(ut::WheelAt(window_, t.at, t.delta));
+    EXPECT_EQ(GetScrollPos(window_, SB_VERT), t.pos);
+    EXPECT_EQ(ChildTop(), childBefore - (t.pos - before));
+    EXPECT_EQ(Codes(), (std::vector<WORD>{SB_THUMBPOSITION, SB_ENDSCROLL}));
+    if (!scrolls_.empty()) {
+      EXPECT_EQ(scrolls_.front().pos, t.pos);
+    }
+  }
+  EXPECT_EQ(ut::Focus(window_), edit);
+  // At the start already: nothing more to say to the window.
+  scrolls_.clear();
+  ASSERT_TRUE(ut::WheelAt(window_, POINT{60, 70}, WHEEL_DELTA));
+  EXPECT_TRUE(scrolls_.empty());
+}
+
 }  // namespace

@@ -277,3 +277,164 @@ TEST(UiPictureScrollBars, AWindowsOwnScrollBarShowsItsThumbAtItsPosition) {
 }
 
 }  // namespace
+
+namespace {
+
+// A focused check box's dotted rectangle goes round its text, one line or several, and never
+// through the letters.
+TEST(UiPictureFocus, ACheckBoxsFocusRectangleGoesRoundItsTextNotThroughIt) {
+  kq::testkit::TempHostRoot root;
+  struct Case {
+    const char* what;
+    DWORD style;
+    const char16_t* text;
+    int height;
+  } cases[] = {
+      {"one line", 0, u"Remember the printer", 20},
+      {"two lines", BS_MULTILINE,
+       u"The initial settings after head replacement, followed by color adjustments, have been completed.", 40},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HWND top = CreateWindowExW(0, u"#32770", u"Focus", WS_POPUP | WS_VISIBLE, 0, 0, 400, 100, nullptr, nullptr, nullptr,
+                               nullptr);
+    ASSERT_NE(top, nullptr);
+    const RECT at{10, 20, 370, 20 + c.height};
+    HWND box = CreateWindowExW(0, u"Button", c.text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX | c.style,
+                               at.left, at.top, at.right - at.left, c.height, top, nullptr, nullptr, nullptr);
+    SendMessageW(box, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+    const ut::Picture plain = ut::TakePicture(top);
+    SetFocus(box);
+    ASSERT_EQ(GetFocus(), box);
+    const ut::Picture focused = ut::TakePicture(top);
+    // The letters: the text colour's pixels right of the mark; the ring: what the focus changed.
+    RECT ink{at.right, at.bottom, at.left, at.top}, ring = ink;
+    const COLORREF face = plain.At(at.right - 2, at.top + 1);
+    for (int y = at.top; y < at.bottom; ++y)
+      for (int x = at.left + 16; x < at.right; ++x) {
+        auto grow = [&](RECT& r) {
+          r = RECT{std::min<LONG>(r.left, x), std::min<LONG>(r.top, y), std::max<LONG>(r.right, x + 1),
+                   std::max<LONG>(r.bottom, y + 1)};
+        };
+        if (plain.At(x, y) != face) grow(ink);
+        if (plain.At(x, y) != focused.At(x, y)) grow(ring);
+      }
+    ASSERT_LT(ink.left, ink.right) << "the text shows";
+    ASSERT_LT(ring.left, ring.right) << "the focus shows";
+    EXPECT_LE(ring.left, ink.left);
+    EXPECT_LE(ring.top, ink.top);
+    EXPECT_GE(ring.right, ink.right);
+    EXPECT_GE(ring.bottom, ink.bottom);
+    int crossing = 0;
+    for (int y = ink.top + 1; y < ink.bottom - 1; ++y)
+      for (int x = ink.left + 1; x < ink.right - 1; ++x) crossing += plain.At(x, y) != focused.At(x, y) ? 1 : 0;
+    EXPECT_EQ(crossing, 0) << "the dotted line runs through the letters";
+    DestroyWindow(top);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The IP address control shows a sunken field with its four numbers apart, each in its quarter
+// with a dot between, on the middle of its height; a blank address shows the dots alone.
+TEST(UiPictureIpAddress, TheFourNumbersShowApartInASunkenField) {
+  kq::testkit::TempHostRoot root;
+  HWND top = CreateWindowExW(0, u"#32770", u"Address", WS_POPUP | WS_VISIBLE, 0, 0, 300, 100, nullptr, nullptr, nullptr,
+                             nullptr);
+  ASSERT_NE(top, nullptr);
+  const RECT at{20, 20, 220, 44};  // 200 x 24: quarters of 49 pixels inside the edge
+  HWND ip = CreateWindowExW(0, u"SysIPAddress32", u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, at.left, at.top,
+                            at.right - at.left, at.bottom - at.top, top, nullptr, nullptr, nullptr);
+  ASSERT_NE(ip, nullptr);
+  SendMessageW(ip, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+  const COLORREF ink = GetSysColor(COLOR_WINDOWTEXT);
+  // The columns of a quarter's middle half, where a number shows and a dot never does.
+  auto middle = [&](int i) {
+    const LONG left = at.left + 2 + i * 49;
+    return RECT{left + 12, at.top + 2, left + 37, at.bottom - 2};
+  };
+  SendMessageW(ip, IPM_SETADDRESS, 0, static_cast<LPARAM>(0xC0A800FE));  // 192.168.0.254
+  ut::Picture p = ut::TakePicture(top);
+  EXPECT_EQ(p.At(at.left, at.top), GetSysColor(COLOR_BTNSHADOW)) << "the sunken edge";
+  EXPECT_EQ(p.At(at.right - 1, at.bottom - 1), GetSysColor(COLOR_BTNHIGHLIGHT));
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(InkIn(p, middle(i), ink)) << "the number in its quarter";
+  }
+  // The text's rows: as many above the middle as below it, give or take two.
+  int first = -1, last = -1;
+  for (int y = at.top + 2; y < at.bottom - 2; ++y)
+    if (InkIn(p, RECT{at.left + 2, y, at.right - 2, y + 1}, ink)) {
+      if (first < 0) first = y;
+      last = y;
+    }
+  ASSERT_GE(first, 0);
+  EXPECT_LE(std::abs((first + last + 1) / 2 - (at.top + at.bottom) / 2), 2);
+  // Blank: the dots between the quarters and nothing in them.
+  SendMessageW(ip, IPM_CLEARADDRESS, 0, 0);
+  p = ut::TakePicture(top);
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_FALSE(InkIn(p, middle(i), ink));
+    if (i < 3) {
+      const LONG edge = at.left + 2 + (i + 1) * 49;
+      // A dot is a pixel or two, drawn in greys: something other than the field's white.
+      int drawn = 0;
+      for (LONG y = at.top + 2; y < at.bottom - 2; ++y)
+        for (LONG x = edge - 4; x < edge + 4; ++x) drawn += p.At(x, y) != GetSysColor(COLOR_WINDOW) ? 1 : 0;
+      EXPECT_GT(drawn, 0) << "a dot";
+    }
+  }
+  DestroyWindow(top);
+}
+
+}  // namespace
+
+namespace {
+
+// A list view's text wider than its cell ends in an ellipsis where the cell cuts it, as in the
+// viewer's details, instead of a letter cut in half at the cell's edge.
+TEST(UiPictureListView, ACellsTextCutByItsWidthEndsInAnEllipsis) {
+  kq::testkit::TempHostRoot root;
+  HWND top =
+      CreateWindowExW(0, u"#32770", u"List", WS_POPUP | WS_VISIBLE, 0, 0, 300, 120, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(top, nullptr);
+  HWND list = CreateWindowExW(WS_EX_CLIENTEDGE, u"SysListView32", u"", WS_CHILD | WS_VISIBLE | LVS_REPORT, 10, 10, 240,
+                              80, top, nullptr, nullptr, nullptr);
+  ASSERT_NE(list, nullptr);
+  SendMessageW(list, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+  std::u16string heading = u"Value";
+  LVCOLUMNW column{LVCF_TEXT | LVCF_WIDTH, 0, 90, heading.data(), 0, 0, 0, 0};
+  SendMessageW(list, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&column));
+  std::u16string text = u"WWWWWWWWWWWWWWWWWWWWWWWW";
+  LVITEMW item{LVIF_TEXT, 0, 0, 0, 0, text.data(), 0, 0, 0, 0};
+  SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+  const ut::Picture p = ut::TakePicture(top);
+  const RECT cell = ut::PlaceIn(top, list);
+  // Drawn: darker than the white field (a dot's pixels are anti-aliased greys).
+  auto drawn = [&](RECT r) {
+    for (LONG y = r.top; y < r.bottom; ++y)
+      for (LONG x = r.left; x < r.right; ++x)
+        if (const COLORREF c = p.At(x, y); c != CLR_INVALID && GetGValue(c) < 0xB0) return true;
+    return false;
+  };
+  // The item's row: below the header, where its first letters show.
+  LONG rowTop = cell.top + 20;
+  while (rowTop < cell.bottom && !drawn(RECT{cell.left, rowTop, cell.left + 40, rowTop + 1})) ++rowTop;
+  LONG rowBottom = rowTop;
+  while (rowBottom < cell.bottom && drawn(RECT{cell.left, rowBottom, cell.left + 40, rowBottom + 1})) ++rowBottom;
+  ASSERT_GT(rowBottom - rowTop, 4) << "the text shows";
+  // The text's last few columns: the rows holding ink there are the last dot's one or two, not a
+  // letter's height.
+  LONG last = cell.left + 92;
+  while (last > cell.left && !drawn(RECT{last - 1, rowTop, last, rowBottom})) --last;
+  int inkedRows = 0;
+  for (LONG y = rowTop; y < rowBottom; ++y) inkedRows += drawn(RECT{last - 4, y, last, y + 1}) ? 1 : 0;
+  EXPECT_GT(inkedRows, 0) << "the ellipsis shows";
+  EXPECT_LE(inkedRows, 3) << "a letter cut at the cell's edge";
+  DestroyWindow(top);
+}
+
+}  // namespace

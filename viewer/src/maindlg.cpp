@@ -380,10 +380,13 @@ void CNUVQuickDlg::PlaceViewControls() {
   const int sliderTop = p.bottom + static_cast<int>(20 * dpi_);
   const int sliderHeight = static_cast<int>(30 * dpi_);
   const int labelWidth = static_cast<int>(50 * dpi_);
-  const int sliderWidth = std::max(0, p.Width() - 2 * labelWidth);
-  ::MoveWindow(Item(IDC_ZOOM_MIN), p.left, sliderTop, labelWidth, sliderHeight, TRUE);
-  m_zoom.MoveWindow(p.left + labelWidth, sliderTop, sliderWidth, sliderHeight, TRUE);
-  ::MoveWindow(Item(IDC_ZOOM_MAX), p.left + labelWidth + sliderWidth, sliderTop, labelWidth, sliderHeight, TRUE);
+  // The slider keeps a width to drag under a narrow preview (a small platen), its row then
+  // centred on the preview, so that its two labels never meet.
+  const int sliderWidth = std::max(static_cast<int>(100 * dpi_), p.Width() - 2 * labelWidth);
+  const int rowLeft = p.left + (p.Width() - sliderWidth - 2 * labelWidth) / 2;
+  ::MoveWindow(Item(IDC_ZOOM_MIN), rowLeft, sliderTop, labelWidth, sliderHeight, TRUE);
+  m_zoom.MoveWindow(rowLeft + labelWidth, sliderTop, sliderWidth, sliderHeight, TRUE);
+  ::MoveWindow(Item(IDC_ZOOM_MAX), rowLeft + labelWidth + sliderWidth, sliderTop, labelWidth, sliderHeight, TRUE);
   UpdateRulers();
 }
 

@@ -46,25 +46,28 @@ bool Settle(json& doc) {
   return changed;
 }
 
-// The listed jobs of a queue, oldest first. Reading them changes the state only where a held
-// job's time is up.
-std::vector<json> Listed(const std::string& queue) {
-  State state = Read();
+// The listed jobs of a queue, oldest first: records of `state`, which holds them. Reading them
+// changes the state only where a held job's time is up.
+struct ListedJobs {
+  State state;
+  std::vector<const json*> jobs;
+};
+ListedJobs Listed(const std::string& queue) {
+  ListedJobs out{Read(), {}};
   const auto due = [](const json& doc) {
     if (!doc.contains("jobs") || !doc["jobs"].is_array()) return false;
     const std::uint64_t now = kq::clock::NowMs();
     return std::any_of(doc["jobs"].begin(), doc["jobs"].end(), [&](const json& j) { return LeavesNow(j, now); });
   };
-  if (due(*state)) {
+  if (due(*out.state)) {
     Update(Settle);
-    state = Read();
+    out.state = Read();
   }
-  const json& doc = *state;
-  std::vector<json> out;
+  const json& doc = *out.state;
   if (!doc.contains("jobs") || !doc["jobs"].is_array()) return out;
   for (const auto& j : doc["jobs"])
     if (j.is_object() && j.value("in_queue", false) && SameName(j.value("queue", std::string()), queue))
-      out.push_back(j);
+      out.jobs.push_back(&j);
   return out;
 }
 
@@ -85,7 +88,7 @@ void Common(Info& r, const json& j, Packer& p, DWORD total, DWORD position) {
   r.Submitted = SYSTEMTIME{};
 }
 
-BOOL Lay(const std::vector<json>& jobs, DWORD first, DWORD level, BYTE* buffer, DWORD size, DWORD* needed,
+BOOL Lay(const std::vector<const json*>& jobs, DWORD first, DWORD level, BYTE* buffer, DWORD size, DWORD* needed,
          DWORD* returned) {
   if (level != 1 && level != 2) {
     ::SetLastError(ERROR_INVALID_LEVEL);
@@ -95,7 +98,7 @@ BOOL Lay(const std::vector<json>& jobs, DWORD first, DWORD level, BYTE* buffer, 
   const auto count = static_cast<DWORD>(jobs.size());
   BOOL ok = Fill(fixed * count, buffer, size, needed, [&](Packer& p, DWORD total) {
     for (DWORD i = 0; i < count; ++i) {
-      const json& j = jobs[i];
+      const json& j = *jobs[i];
       if (level == 1) {
         JOB_INFO_1W r{};
         Common(r, j, p, total, first + i + 1);
@@ -125,9 +128,9 @@ BOOL EnumJobsW(HANDLE printer, DWORD firstJob, DWORD count, DWORD level, BYTE* b
     if (needed) *needed = 0;
     std::string queue;
     if (!QueueName(printer, queue)) return FALSE;
-    std::vector<json> jobs = Listed(queue);
-    std::vector<json> part;
-    for (std::size_t i = firstJob; i < jobs.size() && part.size() < count; ++i) part.push_back(jobs[i]);
+    const ListedJobs listed = Listed(queue);
+    std::vector<const json*> part;
+    for (std::size_t i = firstJob; i < listed.jobs.size() && part.size() < count; ++i) part.push_back(listed.jobs[i]);
     return Lay(part, firstJob, level, buffer, size, needed, returned);
   });
 }
@@ -137,11 +140,11 @@ BOOL GetJobW(HANDLE printer, DWORD jobId, DWORD level, BYTE* buffer, DWORD size,
     if (needed) *needed = 0;
     std::string queue;
     if (!QueueName(printer, queue)) return FALSE;
-    std::vector<json> jobs = Listed(queue);
-    for (std::size_t i = 0; i < jobs.size(); ++i) {
-      if (jobs[i].value("id", 0u) != jobId) continue;
+    const ListedJobs listed = Listed(queue);
+    for (std::size_t i = 0; i < listed.jobs.size(); ++i) {
+      if (listed.jobs[i]->value("id", 0u) != jobId) continue;
       DWORD n = 0;
-      return Lay({jobs[i]}, static_cast<DWORD>(i), level, buffer, size, needed, &n);
+      return Lay({listed.jobs[i]}, static_cast<DWORD>(i), level, buffer, size, needed, &n);
     }
     ::SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;

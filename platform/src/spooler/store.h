@@ -25,7 +25,7 @@ using nlohmann::json;
 
 // The error of a call that met a damaged state file: one that cannot be read (cut short, empty,
 // not JSON, of the wrong shape) or a value of the wrong type in it.
-constexpr DWORD kInvalidData = 13;  // ERROR_INVALID_DATA
+constexpr DWORD kInvalidData = ERROR_INVALID_DATA;
 
 // Thrown by Read and Update when the state file cannot be used (nothing is written then), and
 // by Update when the state cannot be written.

@@ -108,11 +108,15 @@ void PaintButtonLook(HWND w, HDC dc, UINT check, bool pushed, HANDLE image) {
   }
   Text(w, dc, text, t, area.format);
   if (focus && !text.empty()) {
+    // Round the text as drawn: its one line on the middle of the control, or its lines as the
+    // block placed above; the side the text is aligned to.
     RECT calc = t;
-    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &calc, DT_CALCRECT | DT_SINGLELINE);
-    int h = calc.bottom - calc.top;
-    RECT f{t.left - 1, (r.top + r.bottom - h) / 2 - 1, std::min(calc.right, t.right) + 1,
-           (r.top + r.bottom + h) / 2 + 1};
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &calc,
+              DT_CALCRECT | (area.format & (DT_SINGLELINE | DT_WORDBREAK | DT_NOPREFIX)));
+    const LONG w = std::min(calc.right - calc.left, t.right - t.left), h = calc.bottom - calc.top;
+    const LONG left = (area.format & DT_RIGHT) ? t.right - w : t.left;
+    const LONG top = (area.format & DT_WORDBREAK) ? t.top : (r.top + r.bottom - h) / 2;
+    RECT f{left - 1, std::max<LONG>(r.top, top - 1), left + w + 1, std::min<LONG>(r.bottom, top + h + 1)};
     DrawFocusRect(dc, &f);
   }
 }

@@ -201,10 +201,10 @@ void TranslateMouse(ThreadQueue& q, const InputEvent& e) {
     target = HitTest(e.top, e.point, &local, &hit);
   }
   if (e.kind == InputEvent::Kind::MouseWheel) {
-    HWND focus = GetFocus();
-    Deliver(q, focus ? focus : target, WM_MOUSEWHEEL,
-            MAKEWPARAM(static_cast<WORD>(MouseKeys(e.modifiers)), static_cast<WORD>(e.value)), PointParam(screen),
-            e.time);
+    // The wheel turns what is under the pointer, as desktops do (the window holding the capture
+    // while it has it), whichever window has the keyboard.
+    Deliver(q, target, WM_MOUSEWHEEL, MAKEWPARAM(static_cast<WORD>(MouseKeys(e.modifiers)), static_cast<WORD>(e.value)),
+            PointParam(screen), e.time);
     return;
   }
   UINT message = e.kind == InputEvent::Kind::MouseMove ? WM_MOUSEMOVE : (e.down ? kDown[b] : kUp[b]);

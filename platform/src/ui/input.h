@@ -18,7 +18,9 @@
 //     WM_ACTIVATE with WA_CLICKACTIVE) and delivers WM_xBUTTONDOWN, or WM_xBUTTONDBLCLK for a
 //     second press of the same button within the double-click time and distance on a window whose
 //     class has CS_DBLCLKS; a release delivers WM_xBUTTONUP; the wheel delivers WM_MOUSEWHEEL to
-//     the focus window (screen coordinates).
+//     the window under the pointer (the capture's while a window holds it; screen coordinates),
+//     and DefWindowProcW hands it on to the parent until a window with its own scroll bar
+//     scrolls.
 //   - keys go to the thread's focus window (its active window when nothing has the focus) as
 //     WM_KEYDOWN / WM_KEYUP, or WM_SYSKEYDOWN / WM_SYSKEYUP while Alt is held (and for F10);
 //     TranslateMessage adds the characters the keys themselves stand for (Backspace, Tab, Enter,

@@ -57,6 +57,39 @@ void ParseIp(IpData& d, std::u16string_view text) {
   }
 }
 
+// The control as Windows draws it: a sunken field, each number centred in its quarter with the
+// dots between them, on the middle of the field's height; while it has the focus, the caret
+// after the digits of the number being typed.
+void PaintIp(HWND window, HDC dc, const IpData& d) {
+  RECT r{};
+  GetClientRect(window, &r);
+  const bool enabled = IsWindowEnabled(window) != 0;
+  ParentColours(window, dc, enabled ? WM_CTLCOLOREDIT : WM_CTLCOLORSTATIC, r,
+                GetSysColor(enabled ? COLOR_WINDOW : COLOR_BTNFACE));
+  const RECT inside = Sunken(dc, r);
+  UseFont(window, dc);
+  const LONG quarter = (inside.right - inside.left) / 4;
+  constexpr UINT kLine = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX;
+  RECT caret{};
+  for (int i = 0; i < 4; ++i) {
+    const RECT f{inside.left + i * quarter, inside.top, i == 3 ? inside.right : inside.left + (i + 1) * quarter,
+                 inside.bottom};
+    const std::string n = d.field[i] >= 0 ? std::to_string(d.field[i]) : std::string();
+    const std::u16string number(n.begin(), n.end());
+    if (!number.empty()) Text(window, dc, number, f, kLine);
+    if (i < 3) Text(window, dc, u".", RECT{f.right - 4, f.top, f.right + 4, f.bottom}, kLine);
+    if (i == d.current) {
+      SIZE s{};
+      GetTextExtentPoint32W(dc, u"0", 1, &s);
+      SIZE w{};
+      if (!number.empty()) GetTextExtentPoint32W(dc, number.c_str(), static_cast<int>(number.size()), &w);
+      const LONG x = (f.left + f.right + w.cx) / 2;
+      caret = RECT{x, (f.top + f.bottom - s.cy) / 2, x + 1, (f.top + f.bottom + s.cy) / 2};
+    }
+  }
+  if (GetFocus() == window) SetCaret(window, &caret);
+}
+
 }  // namespace
 
 LRESULT IpAddressProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -70,7 +103,13 @@ LRESULT IpAddressProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_PAINT: {
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(window, &ps);
-      PaintEditLook(window, dc, EditView{});
+      IpData now;
+      {
+        Lock lock(Mutex());
+        std::copy(std::begin(d->field), std::end(d->field), std::begin(now.field));
+        now.current = d->current;
+      }
+      PaintIp(window, dc, now);
       EndPaint(window, &ps);
       return 0;
     }
@@ -186,10 +225,15 @@ LRESULT IpAddressProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         Lock lock(Mutex());
         d->replace = true;
       }
+      Invalidate(window, nullptr, true);
       NotifyParent(window, EN_SETFOCUS);
       return 0;
     }
-    case WM_KILLFOCUS: NotifyParent(window, EN_KILLFOCUS); return 0;
+    case WM_KILLFOCUS:
+      SetCaret(nullptr, nullptr);
+      Invalidate(window, nullptr, true);
+      NotifyParent(window, EN_KILLFOCUS);
+      return 0;
     default: return DefWindowProcW(window, message, wParam, lParam);
   }
 }

@@ -43,6 +43,8 @@ void PaintListViewLook(HWND w, HDC dc, const std::vector<std::pair<std::u16strin
   UseFont(w, dc);
   SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
   Rows layout = RowsOf(w);
+  // A text wider than its cell, or than what shows of it, ends in an ellipsis where it is cut.
+  constexpr UINT kCell = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS;
   int line = layout.line;
   int y = inside.top;
   if (layout.header) {
@@ -51,8 +53,8 @@ void PaintListViewLook(HWND w, HDC dc, const std::vector<std::pair<std::u16strin
       RECT h{x, y, x + width, y + line + 2};
       Solid(dc, h, GetSysColor(COLOR_BTNFACE));
       Frame3d(dc, h, GetSysColor(COLOR_BTNHIGHLIGHT), GetSysColor(COLOR_BTNSHADOW));
-      RECT t{h.left + 4, h.top, h.right - 2, h.bottom};
-      Text(w, dc, heading, t, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+      RECT t{h.left + 4, h.top, std::min<LONG>(h.right, inside.right) - 2, h.bottom};
+      Text(w, dc, heading, t, kCell);
       x += width;
     }
     y += line + 2;
@@ -68,8 +70,8 @@ void PaintListViewLook(HWND w, HDC dc, const std::vector<std::pair<std::u16strin
     int x = inside.left;
     for (std::size_t c = 0; c < columns.size(); ++c) {
       int width = columns[c].second;
-      RECT t{x + 4, y, x + width - 2, y + line};
-      if (c < rows[i].size()) Text(w, dc, rows[i][c], t, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+      RECT t{x + 4, y, std::min<LONG>(x + width, inside.right) - 2, y + line};
+      if (c < rows[i].size()) Text(w, dc, rows[i][c], t, kCell);
       x += width;
       if (grid) VLine(dc, x - 1, y, y + line, GetSysColor(COLOR_BTNFACE));
     }

@@ -177,6 +177,12 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
         TrackOwnBar(window, static_cast<LRESULT>(wParam), p);
       }
       return 0;
+    case WM_MOUSEWHEEL: {
+      // A window with its own scroll bar scrolls; any other child hands the wheel to its parent.
+      if (WheelOwnBar(window, GET_WHEEL_DELTA_WPARAM(wParam))) return 0;
+      HWND parent = (GetWindowLongW(window, GWL_STYLE) & WS_CHILD) ? GetParent(window) : nullptr;
+      return parent ? SendMessageW(parent, WM_MOUSEWHEEL, wParam, lParam) : 0;
+    }
     case WM_MOUSEACTIVATE: {
       // A child lets its parent answer.
       HWND parent = (GetWindowLongW(window, GWL_STYLE) & WS_CHILD) ? GetParent(window) : nullptr;

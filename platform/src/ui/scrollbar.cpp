@@ -465,4 +465,41 @@ void TrackOwnBar(HWND window, LRESULT hit, POINT client) {
   notify(SB_ENDSCROLL, GetScrollPos(window, which));
 }
 
+// A notch moves three lines of the window's font, as a desktop's wheel scrolls text, and the
+// window hears it as the thumb moved there (SB_THUMBPOSITION, then SB_ENDSCROLL): a window whose
+// line is a pixel still moves by a reader's step.
+bool WheelOwnBar(HWND window, int delta) {
+  SCROLLINFO info{};
+  {
+    Lock lock(Mutex());
+    Window* w = FindLocked(window);
+    if (!w) return false;
+    const auto bars = OwnBarsLocked(*w);
+    auto it = std::find_if(bars.begin(), bars.end(), [](const OwnBar& b) { return b.bar == SB_VERT; });
+    if (it == bars.end()) return false;
+    info = it->info;
+  }
+  // Nothing to scroll: the wheel is the parent's.
+  if (ClampPos(info, info.nMax) == info.nMin) return false;
+  HDC dc = CreateCompatibleDC(nullptr);
+  auto font = reinterpret_cast<HGDIOBJ>(SendMessageW(window, WM_GETFONT, 0, 0));
+  HGDIOBJ old = SelectObject(dc, font ? font : GetStockObject(DEFAULT_GUI_FONT));
+  TEXTMETRICW tm{};
+  GetTextMetricsW(dc, &tm);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  constexpr int kLinesPerNotch = 3;
+  const int step = delta * kLinesPerNotch * std::max<int>(1, tm.tmHeight) / WHEEL_DELTA;
+  const int pos = ClampPos(info, info.nPos - step);
+  if (pos != info.nPos) {
+    {
+      Lock lock(Mutex());
+      if (Window* w = FindLocked(window)) w->scroll[SB_VERT].nTrackPos = pos;
+    }
+    SendMessageW(window, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, static_cast<WORD>(pos)), 0);
+    SendMessageW(window, WM_VSCROLL, MAKEWPARAM(SB_ENDSCROLL, static_cast<WORD>(GetScrollPos(window, SB_VERT))), 0);
+  }
+  return true;
+}
+
 }  // namespace kq::ui::detail

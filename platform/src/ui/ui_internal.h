@@ -176,6 +176,10 @@ LRESULT OwnBarHit(HWND window, POINT client);
 // A press on an own bar (WM_NCLBUTTONDOWN): the window gets its WM_VSCROLL or WM_HSCROLL
 // messages until the release.
 void TrackOwnBar(HWND window, LRESULT hit, POINT client);
+// A turn of the wheel (WHEEL_DELTA a notch, positive away from the user) over a window with an
+// own vertical bar that has something to scroll: the window gets its WM_VSCROLL messages and
+// true; false when the wheel is not its to take.
+bool WheelOwnBar(HWND window, int delta);
 
 // Lookups; under Mutex().
 Window* FindLocked(HWND window);

@@ -60,7 +60,13 @@ bool InstallDriver(const fs::path& moduleFolder, std::string* error) {
   }
   if (!kq::spooler::AddPort({kFileOutputPort, kq::spooler::PortKind::File}) ||
       !kq::spooler::AddQueue({kDriverQueueName, kDriverQueueName, kFileOutputPort})) {
-    if (error) *error = "cannot add the file-output queue (error " + std::to_string(::GetLastError()) + ")";
+    const DWORD code = ::GetLastError();
+    if (error) *error = "cannot add the file-output queue (error " + std::to_string(code) + ")";
+    // A state file that cannot be used is left for a person to inspect: say which one and how to
+    // find out what is wrong with it.
+    if (error && code == ERROR_INVALID_DATA)
+      *error += ": the spooler's state " + (root / "spooler" / "spooler.json").string() +
+                " cannot be used and is left as it is (./run check-root names what is wrong)";
     return false;
   }
   return true;

@@ -100,11 +100,53 @@ void CheckText(HWND control, std::vector<std::string>& out) {
   DeleteDC(dc);
 }
 
+// Where a shown control's text is drawn, in its parent's client coordinates: the measured text
+// placed in its area as the alignment puts it, and no larger than the area (a text that does not
+// fit is CheckText's fault). Empty when the control shows no text.
+RECT InkOf(HWND control) {
+  const ut::TextArea a = ut::TextAreaOf(control);
+  if (!a.shown || a.text.empty() || !(GetWindowLongW(control, GWL_STYLE) & WS_VISIBLE)) return RECT{};
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = a.font ? SelectObject(dc, a.font) : nullptr;
+  const LONG width = a.rect.right - a.rect.left, height = a.rect.bottom - a.rect.top;
+  RECT r{0, 0, width, 0};
+  DrawTextW(dc, a.text.c_str(), static_cast<int>(a.text.size()), &r,
+            (a.format & (DT_SINGLELINE | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS)) | DT_CALCRECT);
+  if (old) SelectObject(dc, old);
+  DeleteDC(dc);
+  const LONG w = std::min(r.right, width), h = std::min(r.bottom, height);
+  if (w <= 0 || h <= 0) return RECT{};
+  const LONG x = (a.format & DT_CENTER)  ? a.rect.left + (width - w) / 2
+                 : (a.format & DT_RIGHT) ? a.rect.right - w
+                                         : a.rect.left;
+  const LONG y = (a.format & DT_VCENTER) && (a.format & DT_SINGLELINE) ? a.rect.top + (height - h) / 2 : a.rect.top;
+  POINT corner{x, y};
+  MapWindowPoints(control, GetParent(control), &corner, 1);
+  return RECT{corner.x, corner.y, corner.x + w, corner.y + h};
+}
+
+// The shown texts of a window's controls that run into each other: overlapping, or side by side
+// with no gap between them (two texts that read as one).
+void CheckTextsApart(HWND dialog, std::vector<std::string>& out) {
+  std::vector<std::pair<HWND, RECT>> inks;
+  for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    const RECT ink = InkOf(c);
+    if (ink.right > ink.left) inks.emplace_back(c, ink);
+  }
+  for (std::size_t i = 0; i < inks.size(); ++i)
+    for (std::size_t j = i + 1; j < inks.size(); ++j) {
+      const RECT& a = inks[i].second;
+      const RECT& b = inks[j].second;
+      constexpr LONG kGap = 2;  // pixels between two texts on one line
+      if (a.left < b.right + kGap && b.left < a.right + kGap && a.top < b.bottom && b.top < a.bottom)
+        out.push_back(Name(inks[i].first) + " and " + Name(inks[j].first) + ": their texts run into each other");
+    }
+}
+
 INT_PTR CALLBACK Plain(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG ? TRUE : FALSE; }
 
-}  // namespace
-
-std::vector<std::string> LayoutProblems(HWND dialog) {
+// LayoutProblems, and the texts that run into each other when apart asks for them.
+std::vector<std::string> Problems(HWND dialog, bool apart) {
   std::vector<std::string> out;
   RECT client{};
   if (!GetClientRect(dialog, &client)) return {"not a window"};
@@ -132,10 +174,15 @@ std::vector<std::string> LayoutProblems(HWND dialog) {
     // A page of a sheet, a group of controls in a window of their own: held to the same check
     // while shown (a sheet's other pages wait hidden with the texts of their last showing).
     if (GetWindow(c, GW_CHILD) && (GetWindowLongW(c, GWL_STYLE) & WS_VISIBLE))
-      for (std::string& p : LayoutProblems(c)) out.push_back(std::move(p));
+      for (std::string& p : Problems(c, apart)) out.push_back(std::move(p));
   }
+  if (apart) CheckTextsApart(dialog, out);
   return out;
 }
+
+}  // namespace
+
+std::vector<std::string> LayoutProblems(HWND dialog) { return Problems(dialog, true); }
 
 std::vector<std::string> TemplateProblems(HMODULE module, std::string_view moduleName) {
   std::vector<std::string> out;
@@ -164,7 +211,9 @@ std::vector<std::string> TemplateProblems(HMODULE module, std::string_view modul
       out.push_back(label + "the dialog cannot be made");
       continue;
     }
-    for (const std::string& p : LayoutProblems(dlg)) out.push_back(label + p);
+    // A template as it stands shows at once the controls a program shows one at a time in one
+    // place: their texts may meet there.
+    for (const std::string& p : Problems(dlg, false)) out.push_back(label + p);
     ShowWindow(dlg, SW_SHOW);
     AddToGallery(dlg, moduleName, res.language, "template-" + (res.id ? std::to_string(res.id) : Narrow(res.name)));
     DestroyWindow(dlg);

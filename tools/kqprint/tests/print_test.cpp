@@ -560,6 +560,47 @@ TEST_F(Kqprint, ShowSettingsShowsTheJobsSettingsAndPlacesAndPrintsNothing) {
   EXPECT_TRUE(kq::spooler::Jobs(u"KQV-6 Polytint PLVM").empty());
 }
 
+TEST_F(Kqprint, PrintingTwiceIntoARootWithAnEarlierJobFileKeepsEveryFile) {
+  // A print-data file of an earlier job is already there under the first job's name.
+  root.WriteFile("spooler/output/job-1.prn", "an earlier job");
+  kq::testkit::WritePng(Input("one.png"),
+                        {40, 20, false, Solid(40, 20, {20, 20, 200}), std::nullopt, std::nullopt, std::nullopt});
+  const Outcome first = Print({"--platen", "Sleeve", Input("one.png")});
+  ASSERT_EQ(first.status, 0) << first.err;
+  const std::string firstFile = PrintedFile(first.out);
+  ASSERT_FALSE(firstFile.empty()) << first.out;
+  const std::string firstBytes = ReadAll(firstFile);
+  const Outcome second = Print({"--platen", "Sleeve", Input("one.png")});
+  ASSERT_EQ(second.status, 0) << second.err;
+  const std::string secondFile = PrintedFile(second.out);
+  EXPECT_NE(secondFile, firstFile);
+  EXPECT_EQ(ReadAll(root.path() / "spooler/output/job-1.prn"), "an earlier job");
+  EXPECT_EQ(ReadAll(firstFile), firstBytes) << "the second job wrote over the first one's file";
+  EXPECT_EQ(View(secondFile).code, 0);
+  EXPECT_EQ(OutputFiles().size(), 3u);
+}
+
+TEST_F(Kqprint, ASpoolerStateCutShortByACrashFailsThePrintAndLeavesEveryFileAsItWas) {
+  kq::testkit::WritePng(Input("one.png"),
+                        {40, 20, false, Solid(40, 20, {20, 20, 200}), std::nullopt, std::nullopt, std::nullopt});
+  const Outcome first = Print({"--platen", "Sleeve", Input("one.png")});
+  ASSERT_EQ(first.status, 0) << first.err;
+  const std::string printed = PrintedFile(first.out);
+  const std::string printedBytes = ReadAll(printed);
+  // The state file as a crash in the middle of its write would have left it.
+  const std::string cut = R"({"queues": [ {"name": "KQV)";
+  root.WriteFile("spooler/spooler.json", cut);
+  fs::remove(root.path() / "spooler/spooler.json.journal");
+  const Outcome second = Print({"--platen", "Sleeve", Input("one.png")});
+  EXPECT_NE(second.status, 0);
+  EXPECT_EQ(second.out, "");
+  EXPECT_NE(second.err.find("spooler.json"), std::string::npos) << second.err;
+  EXPECT_NE(second.err.find("error 13"), std::string::npos) << second.err;
+  EXPECT_EQ(ReadAll(root.path() / "spooler/spooler.json"), cut) << "the damaged state was written over";
+  EXPECT_EQ(OutputFiles(), std::vector<fs::path>{fs::path(printed)});
+  EXPECT_EQ(ReadAll(printed), printedBytes);
+}
+
 TEST_F(Kqprint, TheDriversSettingsPageNeedsADisplay) {
   // Neither a display nor the test driver's headless windows.
   const kq::testkit::ProgramResult r =
