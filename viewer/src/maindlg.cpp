@@ -387,6 +387,30 @@ void CNUVQuickDlg::PlaceViewControls() {
   ::MoveWindow(Item(IDC_ZOOM_MIN), rowLeft, sliderTop, labelWidth, sliderHeight, TRUE);
   m_zoom.MoveWindow(rowLeft + labelWidth, sliderTop, sliderWidth, sliderHeight, TRUE);
   ::MoveWindow(Item(IDC_ZOOM_MAX), rowLeft + labelWidth + sliderWidth, sliderTop, labelWidth, sliderHeight, TRUE);
+  // The ruler labels beside the ticks whose places they name: across, centred over the left
+  // edge, the centre and the right edge, above the longest ticks; down, right-aligned left of
+  // them, on the middle of the top edge, the centre and the bottom edge.
+  const int clear = 10 + static_cast<int>(3 * dpi_);  // the longest tick and some air
+  auto sizeOf = [this](int id) {
+    RECT r{};
+    ::GetWindowRect(Item(id), &r);
+    return SIZE{r.right - r.left, r.bottom - r.top};
+  };
+  const struct {
+    int id, x, y;
+  } across[] = {{IDC_RULER_HLEFT, p.left, 0},
+                {IDC_RULER_HCENTRE, (p.left + p.right) / 2, 0},
+                {IDC_RULER_HRIGHT, p.right, 0}},
+    down[] = {
+        {IDC_RULER_VTOP, 0, p.top}, {IDC_RULER_VCENTRE, 0, (p.top + p.bottom) / 2}, {IDC_RULER_VBOTTOM, 0, p.bottom}};
+  for (const auto& l : across) {
+    const SIZE s = sizeOf(l.id);
+    ::MoveWindow(Item(l.id), l.x - s.cx / 2, p.top - clear - s.cy, s.cx, s.cy, TRUE);
+  }
+  for (const auto& l : down) {
+    const SIZE s = sizeOf(l.id);
+    ::MoveWindow(Item(l.id), p.left - clear - s.cx, l.y - s.cy / 2, s.cx, s.cy, TRUE);
+  }
   UpdateRulers();
 }
 

@@ -431,6 +431,49 @@ TEST_F(Dialogs, ResizingMovesThePreviewControlsOnItsTimer) {
   EXPECT_GT(ut::WindowRect(across).top, before.top);
 }
 
+// The ruler labels sit by the ticks whose places they name (the edge and centre ticks are 10
+// pixels long): across above the preview, centred on its left edge, its centre and its right
+// edge; down, left of it, on its top edge, its centre and its bottom edge; and they follow the
+// preview when the dialog is resized.
+TEST_F(Dialogs, TheRulerLabelsSitByTheTicksTheyName) {
+  kq::host::SetCommandLine(u"jobpeek.exe " + Write("job.qdv6", ShirtJob()));
+  HWND d = Start(Args(0));
+  ASSERT_NE(d, nullptr);
+  auto check = [&] {
+    // The preview's edges, from its scroll bars under it and right of it.
+    const RECT across = ut::WindowRect(ut::Control(d, IDC_HSCROLL)), down = ut::WindowRect(ut::Control(d, IDC_VSCROLL));
+    const LONG left = across.left, right = across.right, top = down.top, bottom = down.bottom;
+    const std::pair<int, LONG> above[] = {
+        {IDC_RULER_HLEFT, left}, {IDC_RULER_HCENTRE, (left + right) / 2}, {IDC_RULER_HRIGHT, right}};
+    for (const auto& [id, x] : above) {
+      SCOPED_TRACE(id);
+      const RECT r = ut::WindowRect(ut::Control(d, id));
+      EXPECT_NEAR(r.left + r.right, 2 * x, 2);  // its middle within a pixel
+      EXPECT_LE(r.bottom, top - 10);
+      EXPECT_GE(r.bottom, top - 20);
+    }
+    const std::pair<int, LONG> beside[] = {
+        {IDC_RULER_VTOP, top}, {IDC_RULER_VCENTRE, (top + bottom) / 2}, {IDC_RULER_VBOTTOM, bottom}};
+    for (const auto& [id, y] : beside) {
+      SCOPED_TRACE(id);
+      const RECT r = ut::WindowRect(ut::Control(d, id));
+      EXPECT_NEAR(r.top + r.bottom, 2 * y, 2);
+      EXPECT_LE(r.right, left - 10);
+      EXPECT_GE(r.right, left - 20);
+    }
+  };
+  check();
+  const RECT frame = ut::WindowRect(d);
+  ASSERT_TRUE(ut::RunOnWindowThread(d, [&] {
+    MoveWindow(d, frame.left, frame.top, frame.right - frame.left + 300, frame.bottom - frame.top + 200, TRUE);
+  }));
+  kq::clock::Advance(100);
+  ut::Settle();
+  check();
+  EXPECT_TRUE(ut::Click(d, IDCANCEL));
+  Finish();
+}
+
 TEST_F(Dialogs, DetailsListEverySetting) {
   kq::host::SetCommandLine(u"jobpeek.exe " + Write("job.qdv6", ShirtJob(0x10)));
   HWND d = Start(Args(0));

@@ -79,6 +79,11 @@ class Screen {
   void AskToClose(unsigned long window);
   // Moves the window as a window manager does.
   void MoveWindow(unsigned long window, int x, int y);
+  // Drags the files onto the window and drops them at the screen point, as a file manager does
+  // (the XDND protocol, the files as a URI list); true once the window has said it took them,
+  // false when it refused them or did not finish within guardMs.
+  bool DropFiles(unsigned long window, int x, int y, const std::vector<std::filesystem::path>& files,
+                 int guardMs = 20000);
 
   // ---- The pointer's cursor (XFIXES) ------------------------------------------------------------
 

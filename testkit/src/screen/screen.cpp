@@ -16,8 +16,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -429,6 +431,94 @@ void Screen::MoveWindow(unsigned long window, int x, int y) {
   if (!ok_) return;
   XMoveWindow(x_->dpy, window, x, y);
   XSync(x_->dpy, False);
+}
+
+bool Screen::DropFiles(unsigned long window, int x, int y, const std::vector<std::filesystem::path>& files,
+                       int guardMs) {
+  if (!ok_) return false;
+  Display* d = x_->dpy;
+  auto atom = [d](const char* name) { return XInternAtom(d, name, False); };
+  const Atom selection = atom("XdndSelection"), uriList = atom("text/uri-list"), copy = atom("XdndActionCopy");
+  const Atom enter = atom("XdndEnter"), position = atom("XdndPosition"), status = atom("XdndStatus"),
+             drop = atom("XdndDrop"), finished = atom("XdndFinished"), leave = atom("XdndLeave");
+  // The files as a file manager offers them: file URIs, bytes outside the unreserved set escaped.
+  std::string uris;
+  for (const auto& f : files) {
+    uris += "file://";
+    for (unsigned char c : std::filesystem::absolute(f).string()) {
+      if (std::isalnum(c) || std::strchr("/-._~", c)) {
+        uris += static_cast<char>(c);
+      } else {
+        char escaped[4];
+        std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+        uris += escaped;
+      }
+    }
+    uris += "\r\n";
+  }
+  // The drag's source: a window of the test's own that owns the drag's selection.
+  const Window source = XCreateSimpleWindow(d, x_->root, 0, 0, 1, 1, 0, 0, 0);
+  XSetSelectionOwner(d, selection, source, CurrentTime);
+  auto send = [&](Atom type, long l1, long l2, long l3, long l4) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = window;
+    e.xclient.message_type = type;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(source);
+    e.xclient.data.l[1] = l1;
+    e.xclient.data.l[2] = l2;
+    e.xclient.data.l[3] = l3;
+    e.xclient.data.l[4] = l4;
+    XSendEvent(d, window, False, NoEventMask, &e);
+    XFlush(d);
+  };
+  MoveMouse(x, y);
+  send(enter, 5L << 24, static_cast<long>(uriList), 0, 0);  // protocol version 5, one type
+  send(position, 0, (static_cast<long>(x) << 16) | y, CurrentTime, static_cast<long>(copy));
+  const auto deadline = Clock::now() + std::chrono::milliseconds(guardMs);
+  bool dropped = false, done = false, taken = false;
+  while (!done) {
+    XFlush(d);
+    if (!XPending(d) && !WaitReadable(ConnectionNumber(d), deadline)) break;
+    while (XPending(d)) {
+      XEvent e;
+      XNextEvent(d, &e);
+      if (e.type == CreateNotify && e.xcreatewindow.parent == x_->root)
+        XSelectInput(d, e.xcreatewindow.window, PropertyChangeMask | StructureNotifyMask);
+      if (e.type == ClientMessage && e.xclient.message_type == status && !dropped) {
+        if (!(e.xclient.data.l[1] & 1)) {  // the window does not take this drop
+          send(leave, 0, 0, 0, 0);
+          done = true;
+        } else {
+          send(drop, 0, CurrentTime, 0, 0);
+          dropped = true;
+        }
+      } else if (e.type == ClientMessage && e.xclient.message_type == finished) {
+        taken = (e.xclient.data.l[1] & 1) != 0;
+        done = true;
+      } else if (e.type == SelectionRequest) {
+        // The window asks for the files: the URI list into the property it names.
+        const XSelectionRequestEvent& r = e.xselectionrequest;
+        XEvent reply{};
+        reply.xselection.type = SelectionNotify;
+        reply.xselection.requestor = r.requestor;
+        reply.xselection.selection = r.selection;
+        reply.xselection.target = r.target;
+        reply.xselection.time = r.time;
+        reply.xselection.property = None;
+        if (r.target == uriList && r.property != None) {
+          XChangeProperty(d, r.requestor, r.property, uriList, 8, PropModeReplace,
+                          reinterpret_cast<const unsigned char*>(uris.data()), static_cast<int>(uris.size()));
+          reply.xselection.property = r.property;
+        }
+        XSendEvent(d, r.requestor, False, NoEventMask, &reply);
+      }
+    }
+  }
+  XDestroyWindow(d, source);
+  XSync(d, False);
+  return taken;
 }
 
 PngPicture Screen::Cursor() {

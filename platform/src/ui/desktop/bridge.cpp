@@ -2,8 +2,12 @@
 // window's own thread; the desktop's clipboard connected to the window system's.
 #include "bridge.h"
 
+#include <filesystem>
+
 #include "../input.h"
 #include "../ui_internal.h"
+#include "platform/host.h"
+#include "platform/uichoosers.h"
 
 namespace kq::ui::detail {
 namespace {
@@ -55,6 +59,25 @@ class Bridge final : public DisplayEvents {
   void CloseAsked(HWND window) override { input::Close(window); }
   void Minimized(HWND window) override { input::Minimized(window, true); }
   void Restored(HWND window) override { input::Minimized(window, false); }
+  // Files dropped from the desktop reach a window that accepts files as WM_DROPFILES, as the
+  // test driver's drops do. Only files below the host root have a name the program can open;
+  // the others are left out, and a drop of none of them is no drop.
+  void FilesDropped(HWND window, std::vector<std::string> paths, POINT point) override {
+    if (!(GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_ACCEPTFILES)) return;
+    const std::filesystem::path root = std::filesystem::weakly_canonical(kq::host::Root());
+    std::vector<std::u16string> names;
+    for (const std::string& p : paths) {
+      std::error_code ec;
+      const std::filesystem::path file = std::filesystem::weakly_canonical(p, ec);
+      if (ec) continue;
+      const std::filesystem::path inside = file.lexically_relative(root);
+      if (inside.empty() || *inside.begin() == "..") continue;
+      names.push_back(kq::host::WindowsPathOf(root / inside));
+    }
+    if (names.empty()) return;
+    HDROP drop = MakeDrop(names, point);
+    if (!PostMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0)) DragFinish(drop);
+  }
 };
 
 // The desktop's clipboard for the window system's cut, copy and paste.

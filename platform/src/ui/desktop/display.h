@@ -126,6 +126,9 @@ class DisplayEvents {
   virtual void CloseAsked(HWND window) = 0;
   virtual void Minimized(HWND window) = 0;
   virtual void Restored(HWND window) = 0;
+  // Files of the desktop (their paths as the desktop names them) dropped on the window at the
+  // point.
+  virtual void FilesDropped(HWND window, std::vector<std::string> paths, POINT point) = 0;
 };
 
 // Opens the desktop once per process: starts the display thread and connects to the desktop

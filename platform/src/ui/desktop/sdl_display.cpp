@@ -17,6 +17,7 @@
 
 #include "platform/host.h"
 #include "sdl_keys.h"
+#include "x11_errors.h"
 
 namespace kq::ui::detail {
 namespace {
@@ -234,6 +235,7 @@ class SdlDisplay final : public Display {
     SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
     // The window system draws everything in software; no accelerated frame buffer is needed.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    IgnoreX11Errors();
     std::string errors;
     bool up = false;
     for (const std::string& driver : DriversToTry()) {
@@ -444,6 +446,23 @@ class SdlDisplay final : public Display {
       case SDL_TEXTINPUT:
         if (HWND w = WindowOf(e.text.windowID)) events_.Text(w, kq::host::Utf8ToWide(e.text.text));
         break;
+      case SDL_DROPBEGIN: dropped_.clear(); break;
+      case SDL_DROPFILE:
+        if (e.drop.file) {
+          dropped_.emplace_back(e.drop.file);
+          SDL_free(e.drop.file);
+        }
+        break;
+      case SDL_DROPCOMPLETE:
+        if (HWND w = WindowOf(e.drop.windowID); w && !dropped_.empty()) {
+          // Dropped where the pointer is, in the window's client coordinates.
+          int x = 0, y = 0, left = 0, top = 0;
+          SDL_GetGlobalMouseState(&x, &y);
+          if (DesktopWindow* d = Find(w)) SDL_GetWindowPosition(d->sdl, &left, &top);
+          events_.FilesDropped(w, std::move(dropped_), POINT{x - left, y - top});
+        }
+        dropped_.clear();
+        break;
       case SDL_TEXTEDITING:
         if (HWND w = WindowOf(e.edit.windowID)) events_.Composition(w, kq::host::Utf8ToWide(e.edit.text), e.edit.start);
         break;
@@ -518,8 +537,9 @@ class SdlDisplay final : public Display {
   std::map<HWND, DesktopWindow> windows_;
   std::map<std::uint32_t, HWND> ids_;
   std::map<SDL_SystemCursor, SDL_Cursor*> cursors_;
-  std::set<HWND> active_;  // told as having the desktop's focus
-  std::set<HWND> lost_;    // lost it in the events at hand
+  std::set<HWND> active_;             // told as having the desktop's focus
+  std::set<HWND> lost_;               // lost it in the events at hand
+  std::vector<std::string> dropped_;  // the files of the drop at hand
 };
 
 }  // namespace
