@@ -396,9 +396,14 @@ TEST_F(UiCommonControls, ListViewKeepsItsColumnsAndRows) {
   get.cchTextMax = 32;
   EXPECT_EQ(SendMessageW(lv, LVM_GETITEMTEXTW, 1, reinterpret_cast<LPARAM>(&get)), 7);
   EXPECT_EQ(std::u16string(text), u"16 x 21");
-  // Auto-sizing fits the longest text (headless: six pixels a character and a margin).
+  // Auto-sizing fits the longest text in the list's font, and a margin of 12 pixels.
   SendMessageW(lv, LVM_SETCOLUMNWIDTH, 1, LVSCW_AUTOSIZE_USEHEADER);
-  EXPECT_EQ(SendMessageW(lv, LVM_GETCOLUMNWIDTH, 1, 0), 11 * 6 + 12);
+  HDC dc = CreateCompatibleDC(nullptr);
+  if (auto font = reinterpret_cast<HGDIOBJ>(SendMessageW(lv, WM_GETFONT, 0, 0))) SelectObject(dc, font);
+  SIZE longest{};
+  GetTextExtentPoint32W(dc, u"1200 x 1200", 11, &longest);
+  DeleteDC(dc);
+  EXPECT_EQ(SendMessageW(lv, LVM_GETCOLUMNWIDTH, 1, 0), longest.cx + 12);
   EXPECT_TRUE(SendMessageW(lv, LVM_DELETEALLITEMS, 0, 0));
   EXPECT_EQ(SendMessageW(lv, LVM_GETITEMCOUNT, 0, 0), 0);
   EXPECT_EQ(ut::ListColumns(lv).size(), 2u);

@@ -438,3 +438,40 @@ TEST(UiPictureListView, ACellsTextCutByItsWidthEndsInAnEllipsis) {
 }
 
 }  // namespace
+
+namespace {
+
+// A column sized to its contents fits its longest text in the list's font, with the cell's
+// margins: a column of narrow letters is narrower than one of wide letters of the same count.
+TEST(UiPictureListView, AColumnSizedToItsContentsFitsItsLongestText) {
+  kq::testkit::TempHostRoot root;
+  HWND top =
+      CreateWindowExW(0, u"#32770", u"List", WS_POPUP | WS_VISIBLE, 0, 0, 400, 120, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(top, nullptr);
+  HWND list = CreateWindowExW(WS_EX_CLIENTEDGE, u"SysListView32", u"", WS_CHILD | WS_VISIBLE | LVS_REPORT, 10, 10, 380,
+                              80, top, nullptr, nullptr, nullptr);
+  ASSERT_NE(list, nullptr);
+  SendMessageW(list, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+  std::u16string narrow = u"iiiiiiiiiiiiiiii", wide = u"WWWWWWWWWWWWWWWW", heading = u"Item";
+  for (int c = 0; c < 2; ++c) {
+    LVCOLUMNW column{LVCF_TEXT | LVCF_WIDTH, 0, 50, heading.data(), 0, c, 0, 0};
+    SendMessageW(list, LVM_INSERTCOLUMNW, static_cast<WPARAM>(c), reinterpret_cast<LPARAM>(&column));
+  }
+  LVITEMW item{LVIF_TEXT, 0, 0, 0, 0, narrow.data(), 0, 0, 0, 0};
+  SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+  LVITEMW sub{LVIF_TEXT, 0, 1, 0, 0, wide.data(), 0, 0, 0, 0};
+  SendMessageW(list, LVM_SETITEMTEXTW, 0, reinterpret_cast<LPARAM>(&sub));
+  for (int c = 0; c < 2; ++c) SendMessageW(list, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(c), LVSCW_AUTOSIZE_USEHEADER);
+  const int narrowWidth = static_cast<int>(SendMessageW(list, LVM_GETCOLUMNWIDTH, 0, 0));
+  const int wideWidth = static_cast<int>(SendMessageW(list, LVM_GETCOLUMNWIDTH, 1, 0));
+  HDC dc = CreateCompatibleDC(nullptr);
+  SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+  SIZE s{};
+  GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &s);
+  DeleteDC(dc);
+  EXPECT_LT(narrowWidth, wideWidth);
+  EXPECT_GE(wideWidth, s.cx + 6) << "the text and the cell's margins (4 left, 2 right)";
+  DestroyWindow(top);
+}
+
+}  // namespace

@@ -17,6 +17,7 @@
 #include "halftone/ed_params.h"
 #include "halftone/ed_rules.h"
 #include "platform/host.h"
+#include "qdbh_choice.h"
 #include "testkit/fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -55,13 +56,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             (void)ed::TwoBitStep(e, v, ed::TwoBitThreshold(m), permission, record.data());
           }
   // Making an engine builds its tables (seven of 65,536 entries) and in the fuzz build costs
-  // some five hundred times all of the above, so only every 512th input (by size: a seed padded
-  // to a multiple of 512 bytes always does) drives one; the size also picks the rule, the
-  // doubling and the kernel.
-  if (size % 512 != 0) return 0;
+  // some five hundred times all of the above, so only one input in 512 drives one (qdbh_choice.h),
+  // with the rule, the doubling and the kernel the choice gives.
+  const auto choice = kq::raster::fuzz::ChooseEngine(data, size);
+  if (!choice) return 0;
   const EdEngine::Rule rules[3] = {EdEngine::Rule::kOneBit, EdEngine::Rule::kTwoBit, EdEngine::Rule::kMixed};
-  auto engine = EdEngine::Create(rules[(size / 512) % 3], *params, (size / 1536) % 2 == 1, kWidth, 6,
-                                 (size / 3072) % 2 == 1 ? EdEngine::Kernel::kReference : EdEngine::Kernel::kFast);
+  auto engine = EdEngine::Create(rules[choice->rule], *params, choice->doubled, kWidth, 6,
+                                 choice->reference ? EdEngine::Kernel::kReference : EdEngine::Kernel::kFast);
   if (!engine) return 0;
   for (int row = 0; row < 3; ++row) {
     engine->Row({inRows, outRows, kWidth, 20, 0, 1});

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "qdbh_choice.h"
 #include "testkit/fuzz.h"
 #include "testkit/qdbh.h"
 
@@ -17,17 +18,23 @@ std::vector<std::string> Seeds() {
   seeds.push_back("# comment\n:\n1,2,3\n-32768,32767,70000,-70000,0,0,0,-1\n\n\n\n32767,-32768,255,40\n");
   seeds.push_back("0,0,0,1023,1023,1023,0,388\r\n0,0,0,-30000,1023,1023,-2000,-30000\r\n");
   seeds.push_back(std::string(300, '9') + "\n" + std::string(300, ',') + "\n");
-  // The first file padded by a comment to the sizes that drive an engine (the target makes one
-  // for a size that is a multiple of 512): each rule, doubled, and the reference kernel.
+  // The first file with a comment line whose number makes it drive an engine (qdbh_choice.h):
+  // each rule, doubled, and the reference kernel.
   const std::string file = kq::testkit::QdbhFiles().front().second;
-  for (std::size_t size : {512, 1024, 1536, 3072}) {
-    if (file.size() + 2 > size) continue;
-    std::string padded = file;
-    if (!padded.empty() && padded.back() != '\n') padded += '\n';
-    padded += '#';
-    padded.append(size - padded.size() - 1, ' ');
-    padded += '\n';
-    seeds.push_back(std::move(padded));
+  const kq::raster::fuzz::EngineChoice wanted[] = {
+      {0, false, false}, {1, false, false}, {2, true, false}, {1, false, true}};
+  for (const auto& want : wanted) {
+    for (std::uint32_t n = 0; n < 1u << 24; ++n) {
+      const std::string padded =
+          file + (file.empty() || file.back() == '\n' ? "" : "\n") + "# " + std::to_string(n) + "\n";
+      const auto choice =
+          kq::raster::fuzz::ChooseEngine(reinterpret_cast<const std::uint8_t*>(padded.data()), padded.size());
+      if (choice && choice->rule == want.rule && choice->doubled == want.doubled &&
+          choice->reference == want.reference) {
+        seeds.push_back(padded);
+        break;
+      }
+    }
   }
   return seeds;
 }

@@ -98,7 +98,15 @@ struct ListViewData : ControlData {
   std::size_t top = 0;  // the first row shown
 };
 
-int TextWidth(const std::u16string& t) { return static_cast<int>(t.size()) * 6 + 12; }
+// A column's width for a text: the text in the list's font and the cell's margins each side.
+int TextWidth(HWND window, const std::u16string& t) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  UseFont(window, dc);
+  SIZE s{};
+  GetTextExtentPoint32W(dc, t.c_str(), static_cast<int>(t.size()), &s);
+  DeleteDC(dc);
+  return static_cast<int>(s.cx) + 12;
+}
 
 LRESULT ListViewMessage(HWND window, ListViewData* d, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -301,10 +309,10 @@ LRESULT ColumnMessage(HWND window, ListViewData* d, UINT message, WPARAM wParam,
       LvColumn& col = d->columns[wParam];
       int w = static_cast<SHORT>(LOWORD(static_cast<DWORD>(lParam)));
       if (w == LVSCW_AUTOSIZE || w == LVSCW_AUTOSIZE_USEHEADER) {
-        // Headless: the width of the longest text at an average character width.
-        int widest = w == LVSCW_AUTOSIZE_USEHEADER ? TextWidth(col.text) : 12;
+        // The width of the longest text as the list draws it.
+        int widest = w == LVSCW_AUTOSIZE_USEHEADER ? TextWidth(window, col.text) : 12;
         for (const auto& it : d->items)
-          if (wParam < it.texts.size()) widest = std::max(widest, TextWidth(it.texts[wParam]));
+          if (wParam < it.texts.size()) widest = std::max(widest, TextWidth(window, it.texts[wParam]));
         w = widest;
       }
       col.width = w;
