@@ -305,6 +305,18 @@ TEST_F(Spooler, WritesGoToTheSpoolFileAloneAndTheJobsSizeIsRightAtEveryMoment) {
     std::memcpy(&job, buffer.data(), sizeof job);
     return job.Size;
   };
+  // The same size as the queue's job list gives it.
+  auto listedSize = [&](HANDLE queue) -> DWORD {
+    DWORD needed = 0, returned = 0;
+    EnumJobsW(queue, 0, 10, 2, nullptr, 0, &needed, &returned);
+    std::vector<std::uint64_t> buffer(needed / 8 + 1);
+    if (!EnumJobsW(queue, 0, 10, 2, reinterpret_cast<BYTE*>(buffer.data()), needed, &needed, &returned) ||
+        returned != 1)
+      return ~0u;
+    JOB_INFO_2W job;
+    std::memcpy(&job, buffer.data(), sizeof job);
+    return job.JobId == id ? job.Size : ~0u;
+  };
   DWORD total = 0;
   for (DWORD n : {2048u, 2048u, 1u, 700u, 2048u}) {
     std::string block(n, 'k');
@@ -312,6 +324,7 @@ TEST_F(Spooler, WritesGoToTheSpoolFileAloneAndTheJobsSizeIsRightAtEveryMoment) {
     ASSERT_TRUE(WritePrinter(h, block.data(), n, &written));
     total += written;
     EXPECT_EQ(sizeSeen(h), total);
+    EXPECT_EQ(listedSize(h), total);
   }
   EXPECT_EQ(stateFiles(), before) << "a write changed the state files";
 
@@ -320,7 +333,8 @@ TEST_F(Spooler, WritesGoToTheSpoolFileAloneAndTheJobsSizeIsRightAtEveryMoment) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     HANDLE other = nullptr;
-    bool sees = OpenPrinterW(u"File Printer", &other, nullptr) && sizeSeen(other) == total;
+    bool sees =
+        OpenPrinterW(u"File Printer", &other, nullptr) && sizeSeen(other) == total && listedSize(other) == total;
     auto jobs = sp::Jobs(u"File Printer");
     sees = sees && jobs.size() == 1 && jobs[0].size == total && jobs[0].pages == 1;
     _exit(sees ? 0 : 1);
