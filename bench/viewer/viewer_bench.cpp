@@ -149,6 +149,32 @@ void BM_TenLayersOpenAndPreviewEach(benchmark::State& state) {
 }
 BENCHMARK(BM_TenLayersOpenAndPreviewEach)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+Job& ThreeLayerJob() {
+  static Job job(3);
+  kq::host::SetRoot(job.root);
+  return job;
+}
+
+// Switching among the layers of a three-layer job, all of which keep their planes: the preview
+// alone, as fast as before the planes of the other layers were given up.
+void BM_ThreeLayersSwitch(benchmark::State& state) {
+  ThreeLayerJob();
+  kq::viewer::CQdpFile file(u"C:\\job.qdv6");
+  WCHAR message[kq::viewer::kMessageChars];
+  std::uint32_t bg = 0;
+  if (file.Load(message, 0, &bg, true) != 0 || file.LayerCount() != 4) {
+    state.SkipWithError("load failed");
+    return;
+  }
+  kq::viewer::PreviewBitmap bitmap;
+  int layer = 0;
+  for (auto _ : state) {
+    if (!file.Render(layer, kq::viewer::ViewOptions{}, 0x202020, bitmap)) state.SkipWithError("render");
+    layer = layer == 2 ? 0 : layer + 1;
+  }
+}
+BENCHMARK(BM_ThreeLayersSwitch)->Unit(benchmark::kMillisecond);
+
 // The preview of a layer whose planes were given up: decoded again from the file and rendered.
 void BM_TenLayersPreviewALayerDecodedAgain(benchmark::State& state) {
   TenLayerJob();

@@ -201,6 +201,34 @@ TEST_F(Kernel, WaitOnAddressParksUntilWoken) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TIMEOUT));
 }
 
+// A value that another thread stores while the waiter looks at it: the wait reads it as one
+// atomic load of its size (the store and the look do not race), and the waiter sees the last one.
+TEST_F(Kernel, WaitOnAddressLooksAtAValueStoredMeanwhile) {
+  static constexpr std::uint32_t kLast = 1 << 20;
+  std::atomic<std::uint32_t> value{0};
+  HANDLE publisher = CreateThread(
+      nullptr, 0,
+      [](LPVOID p) -> DWORD {
+        auto* v = static_cast<std::atomic<std::uint32_t>*>(p);
+        for (std::uint32_t n = 1; n <= kLast; ++n) {
+          v->store(n);
+          if (n % 1024 == 0) WakeByAddressAll(v);  // the waiter mostly looks while the stores go on
+        }
+        return 0;
+      },
+      &value, 0, nullptr);
+  ASSERT_NE(publisher, nullptr);
+  std::uint32_t seen = 0;
+  while (seen != kLast) {
+    EXPECT_TRUE(WaitOnAddress(&value, &seen, sizeof seen, INFINITE));
+    const std::uint32_t now = value.load();
+    ASSERT_GE(now, seen);
+    seen = now;
+  }
+  EXPECT_EQ(WaitForSingleObject(publisher, 60000), WAIT_OBJECT_0);
+  CloseHandle(publisher);
+}
+
 TEST_F(Kernel, MutexOfAKilledOwnerIsAbandoned) {
   Peer a(root_.path());
   ASSERT_EQ(a.Ask("mutex Global\\KQ-Owned owned"), "ok 0");

@@ -13,6 +13,8 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <future>
 #include <map>
@@ -537,12 +539,22 @@ std::atomic<std::uint32_t>* WordOf(const volatile void* address) {
   return &addressWords[(key * 0x9E3779B97F4A7C15ull) >> (64 - kAddressWordBits)];
 }
 
+// The value at address, read at its size in one atomic load: the thread that changes it stores
+// it atomically while waiters look, and a plain read would race with that store.
+template <typename T>
+bool SameValue(const volatile void* address, const void* compare) {
+  T want;
+  std::memcpy(&want, compare, sizeof want);
+  return __atomic_load_n(static_cast<const volatile T*>(address), __ATOMIC_ACQUIRE) == want;
+}
+
 bool SameBytes(const volatile void* address, const void* compare, SIZE_T size) {
-  const auto* a = static_cast<const volatile unsigned char*>(address);
-  const auto* b = static_cast<const unsigned char*>(compare);
-  for (SIZE_T i = 0; i < size; ++i)
-    if (a[i] != b[i]) return false;
-  return true;
+  switch (size) {
+    case 1: return SameValue<std::uint8_t>(address, compare);
+    case 2: return SameValue<std::uint16_t>(address, compare);
+    case 4: return SameValue<std::uint32_t>(address, compare);
+    default: return SameValue<std::uint64_t>(address, compare);
+  }
 }
 
 }  // namespace
