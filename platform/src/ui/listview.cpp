@@ -245,6 +245,25 @@ LRESULT ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_KILLFOCUS: Invalidate(window, nullptr, true); return 0;
     default: break;
   }
+  if (message == LVM_SETCOLUMNWIDTH) {
+    const int w = static_cast<SHORT>(LOWORD(static_cast<DWORD>(lParam)));
+    if (w == LVSCW_AUTOSIZE || w == LVSCW_AUTOSIZE_USEHEADER) {
+      // The width of the longest text as the list draws it. The texts are copied under the lock
+      // and measured outside it: measuring asks the window for its font (WM_GETFONT), which can
+      // pass through a subclass's procedure that takes locks of its own.
+      std::vector<std::u16string> texts;
+      {
+        Lock lock(Mutex());
+        if (wParam >= d->columns.size()) return FALSE;
+        if (w == LVSCW_AUTOSIZE_USEHEADER) texts.push_back(d->columns[wParam].text);
+        for (const auto& it : d->items)
+          if (wParam < it.texts.size()) texts.push_back(it.texts[wParam]);
+      }
+      int widest = w == LVSCW_AUTOSIZE_USEHEADER ? 0 : 12;
+      for (const auto& t : texts) widest = std::max(widest, TextWidth(window, t));
+      lParam = MAKELPARAM(widest, 0);
+    }
+  }
   LRESULT r = ListViewMessage(window, d.get(), message, wParam, lParam);
   switch (message) {
     case LVM_INSERTITEMW:
@@ -307,15 +326,8 @@ LRESULT ColumnMessage(HWND window, ListViewData* d, UINT message, WPARAM wParam,
     case LVM_SETCOLUMNWIDTH: {
       if (wParam >= d->columns.size()) return FALSE;
       LvColumn& col = d->columns[wParam];
-      int w = static_cast<SHORT>(LOWORD(static_cast<DWORD>(lParam)));
-      if (w == LVSCW_AUTOSIZE || w == LVSCW_AUTOSIZE_USEHEADER) {
-        // The width of the longest text as the list draws it.
-        int widest = w == LVSCW_AUTOSIZE_USEHEADER ? TextWidth(window, col.text) : 12;
-        for (const auto& it : d->items)
-          if (wParam < it.texts.size()) widest = std::max(widest, TextWidth(window, it.texts[wParam]));
-        w = widest;
-      }
-      col.width = w;
+      // A width sized to the contents was measured by ListViewProc before the lock was taken.
+      col.width = static_cast<SHORT>(LOWORD(static_cast<DWORD>(lParam)));
       return TRUE;
     }
     case LVM_GETCOLUMNWIDTH: return wParam < d->columns.size() ? d->columns[wParam].width : 0;
