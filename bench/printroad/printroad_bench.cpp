@@ -25,6 +25,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "image.h"
 #include "params.h"
 #include "photo.h"
 #include "platform/host.h"
@@ -254,7 +255,7 @@ BENCHMARK(RoadAgainstExports)->Unit(benchmark::kMillisecond)->UseRealTime()->Ite
 struct Command {
   std::filesystem::path folder;
   std::filesystem::path photo;
-  std::vector<std::uint8_t> pixels;  // the photograph as the JPEG gives it back
+  std::vector<std::uint8_t> pixels;  // the page the print command makes of the photograph
   int width = 0, height = 0;
   std::string error;
 
@@ -277,12 +278,26 @@ struct Command {
     }
     folder = pattern;
     photo = folder / "photograph.jpg";
-    if (!kqbench::WritePhotograph(photo, road.width, road.height)) {
+    // 300 ppi across the page's 600 pixels an inch: half the page's pixels each way.
+    if (!kqbench::WritePhotograph(photo, road.width / 2, road.height / 2)) {
       error = "the photograph cannot be written";
       return;
     }
-    pixels = kqbench::ReadJpeg(photo, width, height);
-    if (width != road.width || height != road.height) error = "the photograph does not read back";
+    kqprint::LoadedImage image;
+    image.pixels = kqbench::ReadJpeg(photo, image.width, image.height);
+    if (image.width != road.width / 2 || image.height != road.height / 2) {
+      error = "the photograph does not read back";
+      return;
+    }
+    // The page as the print command draws it: the photograph resampled to fill it.
+    width = road.width;
+    height = road.height;
+    kqprint::Placement place;
+    place.width = width;
+    place.height = height;
+    kqprint::PageDrawer drawer(image, place, false);
+    pixels.assign(static_cast<std::size_t>(width) * height * 3, 0xFF);
+    drawer.Draw(0, height, pixels.data(), static_cast<std::size_t>(width) * 3);
   }
   ~Command() {
     std::error_code ec;
