@@ -4,9 +4,10 @@
 // rastercore's exports alone, its output dropped (ExportsAlone). RoadAgainstExports runs the two
 // in turn in each iteration and reports their times and the ratio road / exports (goal: at most
 // 1.2). The print command itself runs on a photograph-like JPEG of the platen's size beside the
-// exports alone on the same pixels (CommandAgainstExports), on 1, 2, 4 and 8 cores
+// exports alone on the page it makes of it (CommandAgainstExports), on 1, 2, 4 and 8 cores
 // (CommandOnCores, EightCoresAgainstOne) and with ten photographs in one command against one
-// (TenAgainstOne). The machine is shared: run with --benchmark_repetitions and read the medians.
+// (TenAgainstOne), in a build with the tests (where the print command is built). The machine is
+// shared: run with --benchmark_repetitions and read the medians.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -25,7 +26,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "image.h"
 #include "params.h"
 #include "photo.h"
 #include "platform/host.h"
@@ -34,6 +34,9 @@
 #include "rastercore/rastercore.h"
 #include "testkit/driver_install.h"
 #include "testkit/hostroot.h"
+#if KQ_PRINT_COMMAND
+#include "image.h"
+#endif
 
 namespace {
 
@@ -151,7 +154,9 @@ struct Road {
   }
 
   // The same page, with the same blocks and bands, through rastercore's exports alone.
-  bool ExportsAlone() { return ExportsOf([this](int y) { return Row(y); }); }
+  bool ExportsAlone() {
+    return ExportsOf([this](int y) { return Row(y); });
+  }
 
   // A page of the given rows through rastercore's exports alone.
   template <typename Rows>
@@ -250,6 +255,9 @@ void RoadAgainstExports(benchmark::State& state) {
 }
 BENCHMARK(RoadAgainstExports)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
+#if KQ_PRINT_COMMAND
+double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
+
 // The print command as the user runs it: kqprint of the build on a photograph-like JPEG that fills
 // the default platen at 300 ppi, in a host root of its own that it lays out on its first run.
 struct Command {
@@ -313,6 +321,7 @@ struct Command {
     std::vector<std::string> args{program};
     for (int i = 0; i < copies; ++i) args.push_back(photo.string());
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     const std::string root = (folder / "root").string();
@@ -342,8 +351,7 @@ struct Command {
     rusage usage{};
     if (::wait4(child, &status, 0, &usage) != child) return run;
     run.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-    run.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    run.cpu = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
     run.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024;  // kilobytes on Linux
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     std::error_code ec;
@@ -363,8 +371,7 @@ Command& TheCommand() {
 double ProcessCpu() {
   rusage usage{};
   ::getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  return Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
 }
 
 // Whether the command can run at all; its first run also lays out its host root.
@@ -429,7 +436,14 @@ void CommandOnCores(benchmark::State& state) {
     state.counters["cpu_s"] = run.cpu;
   }
 }
-BENCHMARK(CommandOnCores)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(CommandOnCores)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
 
 // One core and eight in turn: the speed-up of eight cores over one (goal: at least 2.5).
 void EightCoresAgainstOne(benchmark::State& state) {
@@ -470,6 +484,8 @@ void TenAgainstOne(benchmark::State& state) {
   state.counters["ratio"] = ten / one;
 }
 BENCHMARK(TenAgainstOne)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+#endif  // KQ_PRINT_COMMAND
 
 // Spooling against its reference: a job's bytes in the plug-in's 2,048-byte writes through
 // WritePrinter into the file-output port (StartDocPrinterW to EndDocPrinterW), beside the same

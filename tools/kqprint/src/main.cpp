@@ -15,6 +15,7 @@
 #include <fstream>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "destination.h"
@@ -292,7 +293,7 @@ int main(int argc, char** argv) {
     const Item& item = items[i];
     LoadedImage image;
     if (i == 0) {
-      image = std::move(firstImage);
+      image = std::exchange(firstImage, LoadedImage{});
     } else if (!Load(item, image, error)) {  // the file changed since it was read
       Say(error);
       status = kJobFailed;
