@@ -50,7 +50,7 @@ void WriteLargeImage(const fs::path& file) {
 void WriteSmallImage(const fs::path& file) {
   kq::testkit::PngPicture p;
   p.width = p.height = 8;
-  p.samples.assign(8 * 8 * 3, 40);
+  p.samples.assign(std::size_t{8} * 8 * 3, 40);
   kq::testkit::WritePng(file, p);
 }
 
@@ -70,9 +70,11 @@ Started Start(const fs::path& root, const fs::path& logs, const std::string& nam
   std::vector<std::string> env = {"KQ_HOST_ROOT=" + root.string(), "KQ_UI=headless"};
   if (const char* path = std::getenv("PATH")) env.push_back(std::string("PATH=") + path);
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  argv.reserve(args.size() + 2);
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   std::vector<char*> envp;
+  envp.reserve(env.size() + 1);
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
   const std::string out = s.out.string(), err = s.err.string();
