@@ -29,13 +29,17 @@ class ModelPrinter {
  public:
   // The EEPROM contents it starts with.
   static constexpr std::uint8_t kAddress[4] = {192, 168, 0, 10};  // block 0x8011 bytes 60-63
-  static constexpr std::uint8_t kMask[4] = {255, 255, 255, 0};     // 64-67
-  static constexpr std::uint8_t kGateway[4] = {192, 168, 0, 1};    // 68-71
-  static constexpr std::uint8_t kVRating = 2;                      // block 0x8016 bytes 432-437
+  static constexpr std::uint8_t kMask[4] = {255, 255, 255, 0};    // 64-67
+  static constexpr std::uint8_t kGateway[4] = {192, 168, 0, 1};   // 68-71
+  static constexpr std::uint8_t kVRating = 2;                     // block 0x8016 bytes 432-437
   // The operation log it sends, in two pieces (the first ends after "Line 1\r\n").
   static constexpr std::string_view kLogText = "KQV-6 operation log\r\nLine 1\r\nLine 2\r\n";
 
   explicit ModelPrinter(PrinterEmulator& emulator);
+
+  // The payload of its identifiers reply (item 60): result 0, the 18-digit code
+  // "VKQ60SBJ2000042", the serial number "SN0001" and the MAC address 10-11-12-13-14-15.
+  static wire::Bytes Identifiers();
 
   PrinterSettings& settings() { return *settings_; }
   EepromState& eeprom() { return *eeprom_; }

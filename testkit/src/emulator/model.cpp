@@ -11,20 +11,20 @@ using wire::Bytes;
 // The adjustment and head-data commands: request item, reply item. Each is answered with a
 // 16-byte payload of result 0; what the values mean is the printer's business.
 constexpr std::pair<std::uint16_t, std::uint16_t> kCommands[] = {
-    {46, 34},   // firing timing
-    {48, 34},   // firing timing by head index
-    {63, 35},   // white/colour alignment
-    {62, 35},   // white/special alignment
-    {157, 103}, // heads alignment
-    {72, 52},   // V-rating
-    {49, 52},   // V-rating by head index
-    {116, 97},  // V-rating adjustment
-    {136, 88},  // print-head serial number
-    {50, 88},   // print-head serial number by head index
-    {53, 40},   // carriage speed adjustment
-    {109, 61},  // carriage round-trip correction
-    {114, 62},  // belt pitch and head length correction
-    {118, 62},  // the same, platen-rolling layout
+    {46, 34},    // firing timing
+    {48, 34},    // firing timing by head index
+    {63, 35},    // white/colour alignment
+    {62, 35},    // white/special alignment
+    {157, 103},  // heads alignment
+    {72, 52},    // V-rating
+    {49, 52},    // V-rating by head index
+    {116, 97},   // V-rating adjustment
+    {136, 88},   // print-head serial number
+    {50, 88},    // print-head serial number by head index
+    {53, 40},    // carriage speed adjustment
+    {109, 61},   // carriage round-trip correction
+    {114, 62},   // belt pitch and head length correction
+    {118, 62},   // the same, platen-rolling layout
 };
 
 void PutText(Bytes& out, std::string_view text, std::size_t width) {
@@ -64,12 +64,16 @@ ModelPrinter::ModelPrinter(PrinterEmulator& emulator)
   ServeLog(emulator,
            {LogPieceItem(0, LogBytes(first), false), LogPieceItem(1, LogBytes(kLogText.substr(first.size())), true)});
 
-  // Identifiers: result, the 18-digit code, the serial number (18 bytes each), the MAC address.
+  emulator.Answer(108, 60, Identifiers());
+}
+
+wire::Bytes ModelPrinter::Identifiers() {
+  // Result, the 18-digit code and the serial number (18 bytes each), the MAC address.
   Bytes identifiers(4, 0);
   PutText(identifiers, "VKQ60SBJ2000042", 18);
   PutText(identifiers, "SN0001", 18);
   identifiers.insert(identifiers.end(), {0x10, 0x11, 0x12, 0x13, 0x14, 0x15});
-  emulator.Answer(108, 60, identifiers);
+  return identifiers;
 }
 
 }  // namespace kq::testkit
