@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -111,27 +114,6 @@ ScreenRect FindTrack(const PngPicture& p, ScreenRect area) {
                     middle.second.second};
 }
 
-// How far the contents of `area` moved up from `before` to `after`: the shift at which the most
-// rows of the two pictures agree (the menu scrolls its contents as a whole).
-int ScrolledBy(const PngPicture& before, const PngPicture& after, ScreenRect area) {
-  int best = 0, bestScore = -1;
-  for (int d = 0; d < area.height - 20; ++d) {
-    int same = 0, rows = 0;
-    for (int y = area.y; y + d < area.y + area.height; y += 2) {
-      ++rows;
-      bool equal = true;
-      for (int x = area.x; x < area.x + area.width && equal; x += 3) equal = before.Rgba(x, y + d) == after.Rgba(x, y);
-      same += equal ? 1 : 0;
-    }
-    const int score = rows > 0 ? same * 1000 / rows : 0;
-    if (score > bestScore) {
-      bestScore = score;
-      best = d;
-    }
-  }
-  return best;
-}
-
 // The tool on a screen of its own with the model's printer at `address`.
 class CaredeskProcedure : public ::testing::Test {
  protected:
@@ -183,29 +165,49 @@ class CaredeskProcedure : public ::testing::Test {
     if (procedure < static_cast<int>(atTop.size()) && Bottom(atTop[procedure].place) < Bottom(menu) - 20) {
       target = atTop[procedure].place;
     } else {
-      const bool toEnd = procedure > kNozzleCheckTime;
+      // The thumb dragged past the bar's end: the menu's last procedures show, the last at the
+      // bottom (drawn anew in steps as it moves: taken once the last one shows there).
       const int x = place_.x + track.CenterX();
-      const int drag = toEnd ? track.height + 120 : track.height / 2;
+      const int drag = track.height + 120;
       screen_->Press(x, place_.y + track.y - 6);
       screen_->MoveMouse(x, place_.y + track.y - 6 + drag / 2);
       screen_->MoveMouse(x, place_.y + track.y - 6 + drag);
       screen_->Release(x, place_.y + track.y - 6 + drag);
+      const int spacing = atTop[1].place.y - atTop[0].place.y;
       now_ = screen_->WaitFor(place_, [&](const PngPicture& p) {
-        return kq::testkit::CountDifferent(p, top, menu) > 3000 && radios(p).size() >= 4;
+        const auto shown = radios(p);
+        return kq::testkit::CountDifferent(p, top, menu) > 3000 && shown.size() >= 4 &&
+               Bottom(shown.back().place) > Bottom(menu) - 20 - spacing;
       });
-      if (now_.width == 0) return Fail("the menu did not scroll");
-      const auto shown = radios(now_);
-      if (toEnd) {
-        const std::size_t fromEnd = static_cast<std::size_t>(kProcedures - 1 - procedure);
-        if (fromEnd >= shown.size()) return Fail("the procedure does not show at the menu's end");
-        target = shown[shown.size() - 1 - fromEnd].place;
-      } else {
-        const int spacing = atTop[1].place.y - atTop[0].place.y;
-        const int y = atTop[0].place.y + procedure * spacing - ScrolledBy(top, now_, menu);
-        for (const auto& r : shown)
-          if (std::abs(r.place.y - y) < spacing / 2) target = r.place;
-        if (!target) return Fail("the procedure does not show in the scrolled menu");
+      if (now_.width == 0) return Fail("the menu did not scroll to its end");
+      // A known radio button followed as the menu moves: the last procedure's, at first.
+      int refIndex = kProcedures - 1, refY = radios(now_).back().place.y;
+      // One not in view above: the bar's up arrow, one line (a pixel) a click, until it shows.
+      const ScreenRect end = FindTrack(now_, {0, Bottom(box_), place_.width, place_.height - Bottom(box_)});
+      const ScreenRect menuOnScreen{place_.x + menu.x, place_.y + menu.y, menu.width, menu.height};
+      while (refY - (refIndex - procedure) * spacing < end.y) {  // below the up arrow
+        const PngPicture before = screen_->Capture(menuOnScreen);
+        screen_->Click(x, place_.y + end.y - 8);
+        if (screen_->WaitChange(menuOnScreen, before).width == 0) return Fail("the menu's up arrow did not scroll it");
+        now_ = screen_->Capture(place_);
+        std::optional<int> moved;
+        for (const auto& r : radios(now_)) {
+          if (std::abs(r.place.y - (refY + 1)) <= 3) moved = r.place.y;
+        }
+        if (!moved) {  // gone past the bottom: the one above it is followed
+          for (const auto& r : radios(now_)) {
+            if (std::abs(r.place.y - (refY + 1 - spacing)) <= 3) moved = r.place.y;
+          }
+          if (!moved) return Fail("the menu's radio buttons cannot be followed");
+          --refIndex;
+        }
+        refY = *moved;
       }
+      const int y = refY - (refIndex - procedure) * spacing;
+      for (const auto& r : radios(now_)) {
+        if (std::abs(r.place.y - y) <= 3) target = r.place;
+      }
+      if (!target) return Fail("the procedure does not show in the menu");
     }
     Click(*target);
     const ScreenRect chosen = *target;
@@ -251,8 +253,20 @@ class CaredeskProcedure : public ::testing::Test {
     return WaitPage(before, what, offersNext);
   }
 
+  // Waits until the page's wizard buttons are set: they show all off first and are set a moment
+  // later, so that a click that offers Next before then would be undone (Back is offered on every
+  // page with a check box or radio button to click).
+  bool Settle() {
+    now_ = screen_->WaitFor(place_, [&](const PngPicture& p) {
+      const auto buttons = Buttons(p);
+      return buttons.size() == 3 && kq::testkit::ShowsBlackText(p, buttons[0]);
+    });
+    return now_.width > 0 || Fail("the page's buttons did not settle");
+  }
+
   // Clicks the page's i-th empty check box (left to right, top to bottom) and waits for its tick.
   bool Tick(std::size_t i = 0) {
+    if (!Settle()) return false;
     const auto boxes = kq::testkit::FindEmptyBoxes(now_);
     if (i >= boxes.size()) return Fail("the check box does not show");
     const PngPicture before = now_;
@@ -273,6 +287,7 @@ class CaredeskProcedure : public ::testing::Test {
 
   // Clicks the page's i-th radio button (top to bottom) and waits until it shows checked.
   bool Choose(std::size_t i) {
+    if (!Settle()) return false;
     const auto radios = Radios();
     if (i >= radios.size()) return Fail("the radio button does not show");
     const ScreenRect r = radios[i].place;
@@ -385,7 +400,7 @@ Bytes Words(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) 
 
 TEST_F(CaredeskProcedure, ColorHeadsAdjustmentGoesToItsResultForBothPairs) {
   if (std::string missing = kq::testkit::ScreenMissing(); !missing.empty()) GTEST_SKIP() << missing;
-  Start("127.0.0.81");
+  Start("127.0.0.189");
   ASSERT_TRUE(ChooseProcedure(kColorHeads));
   ASSERT_TRUE(Tick());  // the head replacement is done
   ASSERT_TRUE(ClickNext("the pair selection", true));
@@ -424,7 +439,7 @@ TEST_F(CaredeskProcedure, ColorHeadsAdjustmentGoesToItsResultForBothPairs) {
 
 TEST_F(CaredeskProcedure, HeadReplacementSetsEveryHead) {
   if (std::string missing = kq::testkit::ScreenMissing(); !missing.empty()) GTEST_SKIP() << missing;
-  Start("127.0.0.82");
+  Start("127.0.0.190");
   ASSERT_TRUE(ChooseProcedure(kHeadReplacement));
   // Each head in turn, as the page offers it: the serial number typed, the V-rating the printer
   // holds (2) kept, except for the first head, which gets 5.
@@ -472,7 +487,7 @@ TEST_F(CaredeskProcedure, HeadReplacementSetsEveryHead) {
 
 TEST_F(CaredeskProcedure, FiringAdjustmentGoesThroughEveryHeadWithEnterForNextAfterYes) {
   if (std::string missing = kq::testkit::ScreenMissing(); !missing.empty()) GTEST_SKIP() << missing;
-  Start("127.0.0.83");
+  Start("127.0.0.191");
   ASSERT_TRUE(ChooseProcedure(kFiring));
   ASSERT_TRUE(Tick());
   ASSERT_TRUE(ClickNext("the head selection", true));
@@ -517,7 +532,7 @@ TEST_F(CaredeskProcedure, FiringAdjustmentGoesThroughEveryHeadWithEnterForNextAf
 
 TEST_F(CaredeskProcedure, SameColorHeadsAdjustmentGoesThroughEveryPair) {
   if (std::string missing = kq::testkit::ScreenMissing(); !missing.empty()) GTEST_SKIP() << missing;
-  Start("127.0.0.84");
+  Start("127.0.0.192");
   ASSERT_TRUE(ChooseProcedure(kSameColorHeads));
   ASSERT_TRUE(Tick());
   ASSERT_TRUE(ClickNext("the pair selection", true));
@@ -555,7 +570,7 @@ TEST_F(CaredeskProcedure, SameColorHeadsAdjustmentGoesThroughEveryPair) {
 
 TEST_F(CaredeskProcedure, PlatenRollingAdjustmentGoesThroughBothPhases) {
   if (std::string missing = kq::testkit::ScreenMissing(); !missing.empty()) GTEST_SKIP() << missing;
-  Start("127.0.0.85");
+  Start("127.0.0.193");
   ASSERT_TRUE(ChooseProcedure(kPlatenRolling));
   ASSERT_TRUE(Tick());
   ASSERT_TRUE(ClickNext("the first feeding pattern's page", true));
@@ -583,7 +598,7 @@ TEST_F(CaredeskProcedure, PlatenRollingAdjustmentGoesThroughBothPhases) {
 
 TEST_F(CaredeskProcedure, WhiteColorAlignmentGoesThroughBothPairs) {
   if (std::string missing = kq::testkit::ScreenMissing(); !missing.empty()) GTEST_SKIP() << missing;
-  Start("127.0.0.86");
+  Start("127.0.0.194");
   ASSERT_TRUE(ChooseProcedure(kWhiteColorAlignment));
   ASSERT_TRUE(ClickNext("the pair selection", true));  // on paper, the only background offered
   for (int pair = 0; pair < 2; ++pair) {
@@ -622,7 +637,7 @@ TEST_F(CaredeskProcedure, WhiteColorAlignmentGoesThroughBothPairs) {
 
 TEST_F(CaredeskProcedure, NozzleCheckTimeSetsThePrintersClock) {
   if (std::string missing = kq::testkit::ScreenMissing(); !missing.empty()) GTEST_SKIP() << missing;
-  Start("127.0.0.87");
+  Start("127.0.0.195");
   ASSERT_TRUE(ChooseProcedure(kNozzleCheckTime));
   now_ = screen().WaitFor(place_, [&](const PngPicture& p) { return NextOffered(p); });
   ASSERT_GT(now_.width, 0);
@@ -634,7 +649,7 @@ TEST_F(CaredeskProcedure, NozzleCheckTimeSetsThePrintersClock) {
 
 TEST_F(CaredeskProcedure, HumidificationScheduleGoesToThePrinter) {
   if (std::string missing = kq::testkit::ScreenMissing(); !missing.empty()) GTEST_SKIP() << missing;
-  Start("127.0.0.88");
+  Start("127.0.0.196");
   ASSERT_TRUE(ChooseProcedure(kHumidification));
   ASSERT_TRUE(ClickNext("the week", false));  // "set the schedule" is chosen
   // The first day ticked; its start and end typed in the two boxes right of it.
@@ -662,6 +677,70 @@ TEST_F(CaredeskProcedure, HumidificationScheduleGoesToThePrinter) {
   const auto schedules = printer().Items(153);
   ASSERT_EQ(schedules.size(), 1u);
   EXPECT_EQ(printer().Items(155), (std::vector<Bytes>{{3, 0, 0, 0, 0, 0, 0, 0}}));
+}
+
+// The folder the log page offers first: the user's Documents in the host root, made for the test.
+std::filesystem::path DocumentsFolder() {
+  std::filesystem::path folder = kq::host::MapPath(u"C:\\Users\\" + kq::spooler::CurrentUser() + u"\\Documents");
+  std::filesystem::create_directories(folder);
+  return folder;
+}
+
+std::vector<std::filesystem::path> FilesIn(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) files.push_back(entry.path());
+  return files;
+}
+
+TEST_F(CaredeskProcedure, LogRetrievalWritesThePrintersLogToAFileNamedAfterItsSerialNumber) {
+  if (std::string missing = kq::testkit::ScreenMissing(); !missing.empty()) GTEST_SKIP() << missing;
+  const std::filesystem::path documents = DocumentsFolder();
+  Start("127.0.0.197");
+  ASSERT_TRUE(ChooseProcedure(kLogRetrieval));
+  // Next: the identifiers are read, the transfer runs and its page offers Next when it is done.
+  ASSERT_TRUE(ClickNext("the end of the transfer", true));
+  Shot("caredesk-log-done");
+  const auto files = FilesIn(documents);
+  ASSERT_EQ(files.size(), 1u);
+  const std::string name = files[0].filename().string();
+  EXPECT_EQ(name.rfind("KQV6E_xxxx0001_", 0), 0u) << name;  // the last four of "SN0001"
+  EXPECT_EQ(name.substr(name.size() - 4), ".log") << name;
+  std::ifstream in(files[0], std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, kq::testkit::ModelPrinter::kLogText);
+  EXPECT_EQ(printer().Items(35).size(), 1u);
+  ASSERT_TRUE(ClickNext("the main page"));
+  ASSERT_TRUE(WaitMainPage());
+}
+
+TEST_F(CaredeskProcedure, AFailedLogRetrievalLeavesNoFile) {
+  if (std::string missing = kq::testkit::ScreenMissing(); !missing.empty()) GTEST_SKIP() << missing;
+  const std::filesystem::path documents = DocumentsFolder();
+  Start("127.0.0.198");
+  // The printer answers who it is, then drops the connection of every later request.
+  kq::testkit::PrinterEmulator& emulator = printer().emulator;
+  emulator.AnswerWith(108, [&emulator](const kq::testkit::wire::Item&) {
+    emulator.SetFaults({.close_without_reply = true});
+    return std::vector<kq::testkit::wire::Item>{{60, kq::testkit::ModelPrinter::Identifiers()}};
+  });
+  ASSERT_TRUE(ChooseProcedure(kLogRetrieval));
+  ASSERT_TRUE(ClickNext("the failed transfer", true));
+  Shot("caredesk-log-failed");
+  EXPECT_TRUE(FilesIn(documents).empty()) << "a file was left: " << FilesIn(documents).front();
+}
+
+TEST_F(CaredeskProcedure, CancelOnAProcedurePageEndsTheToolAndSendsNothingMore) {
+  if (std::string missing = kq::testkit::ScreenMissing(); !missing.empty()) GTEST_SKIP() << missing;
+  Start("127.0.0.199");
+  ASSERT_TRUE(ChooseProcedure(kFiring));
+  ASSERT_TRUE(Tick());
+  ASSERT_TRUE(ClickNext("the head selection", true));
+  ASSERT_TRUE(ClickNext("the send page", true));
+  const std::size_t before = printer().emulator.Requests().size();
+  Click(Buttons(now_)[2]);
+  EXPECT_TRUE(screen().WaitNoWindow(kSheet)) << "the tool did not end";
+  EXPECT_EQ(printer().emulator.Requests().size(), before);
+  EXPECT_TRUE(printer().emulator.PrintJobs().empty());
 }
 
 }  // namespace
