@@ -6,14 +6,27 @@
 //
 // Serves the main channel (48000), the network-control channel (48001), the RAW print port
 // (9100) and SNMP at the address, with the host root of KQ_HOST_ROOT (the machine's own ICMP
-// echo answers for the address; no echo script is left in the root), and runs until its
-// standard input ends. Every print job is listed on
+// echo answers for the address; no echo script is left in the root), and runs until it is
+// stopped (SIGINT, SIGTERM) or, where its standard input is a pipe or the terminal it runs in the
+// foreground of, until that input ends (Ctrl-D). Started in the background (`&` at a terminal, or
+// in a script, whose background jobs read /dev/null) it does not read its input, so it is neither
+// stopped by the shell nor ended at once. An address where a printer already answers on the main
+// channel is refused at once, naming it, as two printers on one address would take each other's
+// requests. Every print job is listed on
 // standard output as it arrives, and with --jobs kept in that folder as job-<n>.prn; every
 // request is listed when the emulator ends. With --usb it is also plugged in as the USB printer
 // with that instance id on the spooler port PORT (the device id is the one of --device-id) and
 // takes the request jobs of that port. With --queue the host root gets a spooler queue of that
 // name with the package's driver on a standard TCP/IP port to the address (kept for later runs),
 // so that caredesk and flashkit find the printer without more set-up.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +34,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "platform/host.h"
 #include "platform/snmp.h"
@@ -60,6 +74,49 @@ bool AddNetworkQueue(const std::string& queue, const std::string& address) {
   return kq::spooler::AddPort({.name = port, .kind = kq::spooler::PortKind::StandardTcpIp, .hostAddress = host}) &&
          kq::spooler::AddQueue(
              {.name = kq::host::Utf8ToWide(queue), .driver = u"Veltrin KQV-6 Polytint PLVM", .port = port});
+}
+
+// True when something already accepts connections on the main channel of the address: another
+// emulator, or a printer.
+bool MainChannelTaken(const std::string& address) {
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(48000);
+  if (::inet_pton(AF_INET, address.c_str(), &a.sin_addr) != 1) return false;
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const bool taken = ::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
+  ::close(fd);
+  return taken;
+}
+
+// Whether the standard input is one whose end means "stop": a pipe or file, or the terminal when
+// this process is in its foreground. /dev/null (a script's background job) and a terminal read from
+// the background (where the shell would stop the process) are not.
+bool InputEndsTheRun() {
+  struct stat in {};
+  if (::fstat(STDIN_FILENO, &in) != 0) return false;
+  struct stat null {};
+  if (S_ISCHR(in.st_mode) && ::stat("/dev/null", &null) == 0 && in.st_rdev == null.st_rdev) return false;
+  if (::isatty(STDIN_FILENO) != 0) return ::tcgetpgrp(STDIN_FILENO) == ::getpgrp();
+  return true;
+}
+
+// Waits until SIGINT or SIGTERM arrives, or the input ends where its end means stop. The signals are
+// blocked in every thread (main blocks them before the emulator starts any), so they end the run
+// here and the requests are still listed.
+void WaitUntilStopped(const sigset_t& stop) {
+  if (InputEndsTheRun()) {
+    std::thread([] {
+      std::string line;
+      while (std::getline(std::cin, line)) {
+      }
+      ::kill(::getpid(), SIGTERM);
+    }).detach();
+  }
+  int signal = 0;
+  while (::sigwait(&stop, &signal) != 0) {
+  }
 }
 
 }  // namespace
@@ -104,6 +161,18 @@ int main(int argc, char** argv) {
     }
   }
   if (address.empty() || usb_id.empty() != usb_port.empty()) return Usage();
+  if (MainChannelTaken(address)) {
+    std::fprintf(stderr,
+                 "kqprinteremu: %s is taken: a printer already answers there (port 48000); stop it or give "
+                 "another --address\n",
+                 address.c_str());
+    return 1;
+  }
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGINT);
+  sigaddset(&stop, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop, nullptr);
   if (!queue.empty() && !AddNetworkQueue(queue, address)) {
     std::fprintf(stderr, "kqprinteremu: cannot add the queue %s\n", queue.c_str());
     return 1;
@@ -155,9 +224,7 @@ int main(int argc, char** argv) {
     });
     std::printf("printer at %s\n", address.c_str());
     std::fflush(stdout);
-    std::string line;
-    while (std::getline(std::cin, line)) {
-    }
+    WaitUntilStopped(stop);
     for (const auto& r : printer.Requests()) {
       std::printf("channel %d: %zu bytes", r.channel, r.bytes.size());
       if (r.request) {
