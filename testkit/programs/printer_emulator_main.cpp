@@ -18,8 +18,11 @@
 // with that instance id on the spooler port PORT (the device id is the one of --device-id) and
 // takes the request jobs of that port. With --queue the host root gets a spooler queue of that
 // name with the package's driver on a standard TCP/IP port to the address (kept for later runs),
-// so that caredesk and flashkit find the printer without more set-up.
+// so that caredesk and flashkit find the printer without more set-up. It answers as this model
+// does every request that caredesk and flashkit send (testkit/model_printer.h); --answer and
+// --control replace the answer of a request.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -33,14 +36,17 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/host.h"
 #include "platform/snmp.h"
 #include "platform/spooler.h"
 #include "platform/usb.h"
 #include "testkit/emulator.h"
+#include "testkit/model_printer.h"
 #include "testkit/usb_device.h"
 
 namespace {
@@ -67,13 +73,19 @@ int Usage() {
 }
 
 // The queue a person's caredesk and flashkit find: the package's driver on a standard TCP/IP port
-// named after the address, as the installer lays it out for a printer on the network.
+// named after the address, as the installer lays it out for a printer on the network, the user
+// who installed it among those who may administer it (the check patterns are sent only through
+// a queue the sender may administer).
 bool AddNetworkQueue(const std::string& queue, const std::string& address) {
   const std::u16string host = kq::host::Utf8ToWide(address);
   const std::u16string port = u"IP_" + host;
+  std::vector<std::u16string> administrators{u"admin"};
+  if (kq::spooler::CurrentUser() != u"admin") administrators.push_back(kq::spooler::CurrentUser());
   return kq::spooler::AddPort({.name = port, .kind = kq::spooler::PortKind::StandardTcpIp, .hostAddress = host}) &&
-         kq::spooler::AddQueue(
-             {.name = kq::host::Utf8ToWide(queue), .driver = u"Veltrin KQV-6 Polytint PLVM", .port = port});
+         kq::spooler::AddQueue({.name = kq::host::Utf8ToWide(queue),
+                                .driver = u"Veltrin KQV-6 Polytint PLVM",
+                                .port = port,
+                                .fullAccess = administrators});
 }
 
 // True when something already accepts connections on the main channel of the address: another
@@ -102,20 +114,43 @@ bool InputEndsTheRun() {
   return true;
 }
 
-// Waits until SIGINT or SIGTERM arrives, or the input ends where its end means stop. The signals are
-// blocked in every thread (main blocks them before the emulator starts any), so they end the run
-// here and the requests are still listed.
-void WaitUntilStopped(const sigset_t& stop) {
+// The write end of the pipe that ends the run: a signal handler (in whichever thread the signal
+// reaches, as the platform may have started threads of its own before main) or the end of the
+// input writes a byte to it.
+int g_stop_pipe = -1;
+int g_stop_read = -1;
+
+void OnStopSignal(int /*signal*/) {
+  const char byte = 0;
+  [[maybe_unused]] const ssize_t n = ::write(g_stop_pipe, &byte, 1);
+}
+
+// SIGINT and SIGTERM end the run from here on (set before the emulator says it listens, so that a
+// stop right after that line is not lost).
+bool CatchStopSignals() {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+  g_stop_read = fds[0];
+  g_stop_pipe = fds[1];
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  return ::sigaction(SIGINT, &action, nullptr) == 0 && ::sigaction(SIGTERM, &action, nullptr) == 0;
+}
+
+// Waits until SIGINT or SIGTERM arrives, or the input ends where its end means stop; the requests
+// are listed after it returns.
+void WaitUntilStopped() {
   if (InputEndsTheRun()) {
     std::thread([] {
       std::string line;
       while (std::getline(std::cin, line)) {
       }
-      ::kill(::getpid(), SIGTERM);
+      OnStopSignal(0);
     }).detach();
   }
-  int signal = 0;
-  while (::sigwait(&stop, &signal) != 0) {
+  char byte = 0;
+  while (::read(g_stop_read, &byte, 1) < 0 && errno == EINTR) {
   }
 }
 
@@ -168,11 +203,6 @@ int main(int argc, char** argv) {
                  address.c_str());
     return 1;
   }
-  sigset_t stop;
-  sigemptyset(&stop);
-  sigaddset(&stop, SIGINT);
-  sigaddset(&stop, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stop, nullptr);
   if (!queue.empty() && !AddNetworkQueue(queue, address)) {
     std::fprintf(stderr, "kqprinteremu: cannot add the queue %s\n", queue.c_str());
     return 1;
@@ -183,6 +213,7 @@ int main(int argc, char** argv) {
     kq::testkit::PrinterEmulator printer(address, 48000, 48001, 0, kq::testkit::PrinterEmulator::Echo::kMachine);
     printer.SetDeviceId(device_id);
     printer.SetFaults(faults);
+    kq::testkit::ModelPrinter model(printer);
     for (const Rule& r : rules) {
       if (r.control)
         printer.AnswerControl(static_cast<std::uint16_t>(r.code), static_cast<std::uint16_t>(r.reply), r.payload);
@@ -222,9 +253,10 @@ int main(int argc, char** argv) {
       std::printf("print job %zu: %zu bytes%s\n", index + 1, job.size(), kept.c_str());
       std::fflush(stdout);
     });
+    if (!CatchStopSignals()) throw std::runtime_error("cannot catch SIGINT and SIGTERM");
     std::printf("printer at %s\n", address.c_str());
     std::fflush(stdout);
-    WaitUntilStopped(stop);
+    WaitUntilStopped();
     for (const auto& r : printer.Requests()) {
       std::printf("channel %d: %zu bytes", r.channel, r.bytes.size());
       if (r.request) {
