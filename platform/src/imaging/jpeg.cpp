@@ -71,6 +71,7 @@ bool Decode(const BYTE* data, std::size_t size, DecodedImage& out, jpeg_decompre
   cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
   jpeg_calc_output_dimensions(&cinfo);
   const std::size_t w = cinfo.output_width, h = cinfo.output_height;
+  if (w * h > kMaxPixels) NoteTooLarge();
   if (w == 0 || h == 0 || w * h > kMaxPixels) Fail(reinterpret_cast<j_common_ptr>(&cinfo));
   out.pixels.resize(w * h * 3);  // a bad_alloc leaves through the caller's handler
   jpeg_start_decompress(&cinfo);
