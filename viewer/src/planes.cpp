@@ -1,5 +1,9 @@
 #include "planes.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -84,6 +88,19 @@ int RoundUp4(int v) { return (v + 3) / 4 * 4; }
 // stalls the first load of every run).
 template <int kChannel>
 void AddRun4(std::uint16_t* p, std::size_t count, std::uint16_t w) {
+#if defined(__SSE2__)
+  // Two pixels a vector, four a step, with the processor's own saturating addition.
+  const __m128i add =
+      _mm_set_epi16(kChannel == 3 ? static_cast<short>(w) : 0, kChannel == 2 ? static_cast<short>(w) : 0,
+                    kChannel == 1 ? static_cast<short>(w) : 0, kChannel == 0 ? static_cast<short>(w) : 0,
+                    kChannel == 3 ? static_cast<short>(w) : 0, kChannel == 2 ? static_cast<short>(w) : 0,
+                    kChannel == 1 ? static_cast<short>(w) : 0, kChannel == 0 ? static_cast<short>(w) : 0);
+  for (; count >= 4; count -= 4, p += 16) {
+    auto* v = reinterpret_cast<__m128i*>(p);
+    _mm_storeu_si128(v, _mm_adds_epu16(_mm_loadu_si128(v), add));
+    _mm_storeu_si128(v + 1, _mm_adds_epu16(_mm_loadu_si128(v + 1), add));
+  }
+#endif
   for (std::size_t i = 0; i < count; ++i, p += 4)
     for (int k = 0; k < 4; ++k) {
       const auto sum = static_cast<std::uint16_t>(p[k] + (k == kChannel ? w : 0));
