@@ -88,17 +88,21 @@ bool InDriverFolder(const char* path) {
   return inBase == base.end() && inTarget != target.end() && !inTarget->empty();
 }
 
-// The plane file and the diffusion-parameter file of the block are read only from the driver
-// folder; one named elsewhere is dropped with its switch, and the page prints without it.
+// Every file the block names is read only from the driver folder. A plane file or
+// diffusion-parameter file named elsewhere is dropped with its switch, and the page prints
+// without it; a table named elsewhere is dropped too, and the page then fails as it does for a
+// missing table of the driver's.
 void KeepFilesInDriverFolder(QDImgProcessParam& image) {
-  if (image.PlaneFilePath[0] != 0 && !InDriverFolder(image.PlaneFilePath)) {
-    image.PlaneFileEnabled = 0;
-    std::memset(image.PlaneFilePath, 0, sizeof image.PlaneFilePath);
-  }
-  if (image.EdParamFilePath[0] != 0 && !InDriverFolder(image.EdParamFilePath)) {
-    image.EdParamFileEnabled = 0;
-    std::memset(image.EdParamFilePath, 0, sizeof image.EdParamFilePath);
-  }
+  const auto keep = [](char(&path)[260]) {
+    if (path[0] == 0 || InDriverFolder(path)) return true;
+    std::memset(path, 0, sizeof path);
+    return false;
+  };
+  if (!keep(image.PlaneFilePath)) image.PlaneFileEnabled = 0;
+  if (!keep(image.EdParamFilePath)) image.EdParamFileEnabled = 0;
+  keep(image.CalibrationTablePath);
+  keep(image.ColourLutPath);
+  keep(image.ImproveTablePath);
 }
 
 void SetDefaultPlaten(QDPlatenParam& platen) {

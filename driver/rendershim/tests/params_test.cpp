@@ -231,20 +231,21 @@ TEST_F(ParamBuilders, FilmPrintingUsesFilmValuesAfterGarmentNormalising) {
 TEST_F(ParamBuilders, AValidBlockAppliesOnAnyMachine) {
   ValidOverrides(false);
   SetOverrideWord(0x2F8, 4);
-  SetOverrideText(0x318, "C:\\tables\\calibration.qdc");
+  SetOverrideText(0x318, "C:\\Windows\\System32\\spool\\drivers\\x64\\3\\own.qdc");
   SetOverrideWord(0x728, 1);
   SetOverrideWord(0x8B4, 2);
   ASSERT_EQ(BuildImgProcessParam(page_, part_), 0);
   EXPECT_EQ(page_.imageParams.HalftoneType, 4);
-  EXPECT_STREQ(page_.imageParams.CalibrationTablePath, "C:\\tables\\calibration.qdc");
+  EXPECT_STREQ(page_.imageParams.CalibrationTablePath, "C:\\Windows\\System32\\spool\\drivers\\x64\\3\\own.qdc");
   EXPECT_EQ(page_.platenParams.ChecksumMode, 1);
   EXPECT_EQ(page_.platenParams.NoLayerFlags, 2);
   EXPECT_EQ(page_.imageParams.AutoSettingEnabled, 0);
   EXPECT_EQ(page_.platenParams.FilmMode, 0);
 }
 
-// The plane file and the diffusion-parameter file are read only from the driver folder; one
-// named anywhere else (after ".." and links) is dropped with its switch.
+// Every file the block names is read only from the driver folder; one named anywhere else
+// (after ".." and links) is dropped, the plane file and the diffusion-parameter file with their
+// switches.
 TEST_F(ParamBuilders, FilesOfTheBlockOutsideTheDriverFolderAreNotOpened) {
   root_.WriteFile("Windows/System32/spool/drivers/x64/3/planes.bin", "planes");
   root_.WriteFile("Temp/planes.bin", "elsewhere");
@@ -270,9 +271,11 @@ TEST_F(ParamBuilders, FilesOfTheBlockOutsideTheDriverFolderAreNotOpened) {
   SetOverrideWord(0x8B8, 1);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
-    SetOverrideText(0x7B0, c.path);
-    SetOverrideText(0x8BC, c.path);
+    for (std::size_t offset : {0x318u, 0x520u, 0x624u, 0x7B0u, 0x8BCu}) SetOverrideText(offset, c.path);
     ASSERT_EQ(BuildImgProcessParam(page_, part_), 0);
+    EXPECT_STREQ(page_.imageParams.CalibrationTablePath, c.kept ? c.path : "");
+    EXPECT_STREQ(page_.imageParams.ColourLutPath, c.kept ? c.path : "");
+    EXPECT_STREQ(page_.imageParams.ImproveTablePath, c.kept ? c.path : "");
     EXPECT_EQ(page_.imageParams.PlaneFileEnabled, c.kept ? 1 : 0);
     EXPECT_STREQ(page_.imageParams.PlaneFilePath, c.kept ? c.path : "");
     EXPECT_EQ(page_.imageParams.EdParamFileEnabled, c.kept ? 1 : 0);
@@ -303,7 +306,10 @@ TEST_F(ParamBuilders, OverrideValues) {
   SetOverrideWord(0x794, 0x3EF);
   SetOverrideWord(0x9C0, 0x7F);
   part_.mask = 5;
-  std::memset(reinterpret_cast<char*>(&part_) + 0x318, 'p', 0x520 - 0x318);  // no terminator in its area
+  // A table in the driver folder whose name runs on without a terminator through its whole area.
+  const char folder[] = "C:\\Windows\\System32\\spool\\drivers\\x64\\3\\";
+  std::memset(reinterpret_cast<char*>(&part_) + 0x318, 'p', 0x520 - 0x318);
+  std::memcpy(reinterpret_cast<char*>(&part_) + 0x318, folder, sizeof folder - 1);
   ASSERT_EQ(BuildImgProcessParam(page_, part_), 0);
   EXPECT_EQ(page_.imageParams.InkLimitResult, 180);
   EXPECT_EQ(page_.imageParams.InkLevelResult, 0.75f);
