@@ -407,7 +407,7 @@ TEST_F(Planes, EveryAllocationFailureHasItsCode) {
 TEST_F(Planes, MemoryLimitFailsLikeAnAllocation) {
   StreamBuilder body;
   GraphicsStart(body, GraphicsStartFields{}).GraphicsEnd();
-  const std::string job = Job(body.str(), 0x10, 100, 100);
+  const std::string job = Job(body.str(), 0x10, 32, 32);  // the largest platen a file may give
   root_.WriteFile("Users/op/Documents/big.qdv6", job);
   CQdpFile f(u"C:\\Users\\op\\Documents\\big.qdv6");
   f.SetMemoryLimit(std::size_t{16} << 20);
