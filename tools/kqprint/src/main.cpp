@@ -5,14 +5,17 @@
 // folder) with the driver installed; then it makes the job's settings through the UI plug-in,
 // places each image on the platen and prints it through the driver host on the chosen queue,
 // and names what the queue's port did with the job.
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -42,6 +45,25 @@ fs::path ProgramFolder() {
 }
 
 void Say(const std::string& text) { std::fprintf(stderr, "kqprint: %s\n", text.c_str()); }
+
+// The files a kqprint stages in the root's temporary folder carry its process id
+// ("kqprint-<pid>-..."); those of a kqprint that was ended before it could remove them go at the
+// next start. A running kqprint's files are never touched.
+void RemoveLeftStagedFiles() {
+  std::error_code ec;
+  for (auto it = fs::directory_iterator(kq::host::Root() / "Temp", ec); !ec && it != fs::directory_iterator();
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    static const std::string kPrefix = "kqprint-";
+    if (name.compare(0, kPrefix.size(), kPrefix) != 0) continue;
+    const std::size_t end = name.find('-', kPrefix.size());
+    const std::string digits = name.substr(kPrefix.size(), end == std::string::npos ? 0 : end - kPrefix.size());
+    if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+    const auto pid = static_cast<pid_t>(std::stol(digits));
+    std::error_code removed;
+    if (pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH) fs::remove(it->path(), removed);
+  }
+}
 
 // A test chart at 300 ppi: colour bars, grey and colour ramps, and a white square on black.
 LoadedImage TestChart() {
@@ -199,6 +221,7 @@ int main(int argc, char** argv) {
 
   const fs::path bin = ProgramFolder();
   if (!std::getenv("KQ_HOST_ROOT")) kq::host::SetRoot(bin.parent_path() / "printroot");
+  RemoveLeftStagedFiles();
   if (!kq::testkit::InstallDriver(bin, &error)) {
     Say(error);
     return kJobFailed;
@@ -289,16 +312,34 @@ int main(int argc, char** argv) {
   }
 
   int status = kPrinted;
+  // The next job's image is read while a job prints (the driver's bands leave cores to spare).
+  struct Read {
+    LoadedImage image;
+    bool ok = false;
+    std::string error;
+  };
+  auto read = [&items](std::size_t index) {
+    Read r;
+    r.ok = Load(items[index], r.image, r.error);
+    return r;
+  };
+  std::future<Read> ahead;
   for (std::size_t i = 0; i < items.size(); ++i) {
     const Item& item = items[i];
     LoadedImage image;
     if (i == 0) {
       image = std::exchange(firstImage, LoadedImage{});
-    } else if (!Load(item, image, error)) {  // the file changed since it was read
-      Say(error);
-      status = kJobFailed;
-      continue;
+    } else {
+      Read r = ahead.get();
+      if (!r.ok) {  // the file changed since it was read
+        Say(r.error);
+        status = kJobFailed;
+        if (i + 1 < items.size()) ahead = std::async(std::launch::async, read, i + 1);
+        continue;
+      }
+      image = std::move(r.image);
     }
+    if (i + 1 < items.size()) ahead = std::async(std::launch::async, read, i + 1);
     // Transparency reaches the driver as 32-bit bands, except in the jobs of a trans file,
     // which take the page's colours.
     const bool rgba = image.alpha && part.outputMode == 0;
