@@ -36,7 +36,7 @@ TEST_F(Parser, TopLevelGrammarErrors) {
       {"escape cut short", "\x1B\x7C\x31", -22, "incomplete escape command"},
       {"unknown job command", "\x1B\x7C\x31\x30\x23", -24, "illegal job command"},
       {"wrong escape bytes", "\x1B\x7C\x31\x31\x40", -23, "illegal escape command"},
-      {"start cut short", "\x1B\x7C\x31\x30\x40\x0C\x50\x00", -25, "incomplete start command"},
+      {"start cut short", std::string("\x1B\x7C\x31\x30\x40\x0C\x50\x00", 8), -25, "incomplete start command"},
       {"start without form feed", StreamBuilder().Raw({0x1B, 0x7C, 0x31, 0x30, 0x40, 0x0D, 'P'}).Zeros(25).str(), -26,
        "illegal start command"},
       {"start not for print", StreamBuilder().Raw({0x1B, 0x7C, 0x31, 0x30, 0x40, 0x0C, 'C'}).Zeros(25).str(), -27,
@@ -142,7 +142,7 @@ TEST_F(Parser, RecordErrors) {
        Lead().Sharp(0x53,
                     [] {
                       Bytes p(64, 0);
-                      p[8 * 5] = 8;
+                      p[std::size_t{8} * 5] = 8;
                       return p;
                     }()),
        -35, "undefine dot count mode command"},
@@ -158,7 +158,7 @@ TEST_F(Parser, RecordErrors) {
        Lead().Sharp(0x53,
                     [] {
                       Bytes p(128, 0);
-                      p[16 * 2] = 9;
+                      p[std::size_t{16} * 2] = 9;
                       return p;
                     }()),
        -35, "undefine dot count mode command"},
@@ -385,7 +385,7 @@ TEST_F(Parser, InkEstimatesFromDotCounts) {
   // 3 (channel 1, kind 1); colour dots 1,010,000 (channel 4) and extra 7 (channel 6, kind 1).
   Bytes p(64, 0);
   auto entry = [&](int i, std::uint8_t ch, std::uint8_t kind, std::uint32_t count) {
-    p[8 * i] = ch;
+    p[std::size_t{8} * i] = ch;
     p[8 * i + 1] = kind;
     StreamBuilder::Put32(p, 8 * i + 4, count);
   };

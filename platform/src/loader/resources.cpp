@@ -92,7 +92,7 @@ void ParseBlobs(ResourceSet& set) {
         if (!n) return;
         r.name = *n;
       }
-      set.entries.push_back(std::move(r));
+      set.entries.push_back(r);
     }
     pos = end;
   }
