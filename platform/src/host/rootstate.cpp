@@ -226,8 +226,7 @@ void ApplyLines(J& doc, std::string_view text, std::uint64_t& line, std::uint64_
     const std::string refused = patch.is_discarded() ? "is not a change of the document" : CheckPatch(patch);
     if (!refused.empty()) {
       damage = where;
-      damage += ' ';
-      damage += refused;
+      damage.append(" ").append(refused);
       return;
     }
     try {
