@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../system_texts.h"
 #include "own_dialogs.h"
 #include "platform/uigdi.h"
 
@@ -462,8 +463,8 @@ bool DesktopColourDialog(HWND owner, DWORD flags, COLORREF& colour, COLORREF* cu
     t.Item(kChild | BS_OWNERDRAW | (i == 0 ? WS_GROUP | WS_TABSTOP : 0), static_cast<WORD>(kCustomFirst + i),
            ItemClass::Button, u"");
   t.Item(kChild | WS_GROUP | WS_TABSTOP | BS_PUSHBUTTON, kDefine, ItemClass::Button, u"&Define Custom Colors >>");
-  t.Item(kChild | WS_GROUP | WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, ItemClass::Button, u"OK");
-  t.Item(kChild | WS_TABSTOP | BS_PUSHBUTTON, IDCANCEL, ItemClass::Button, u"Cancel");
+  t.Item(kChild | WS_GROUP | WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, ItemClass::Button, SystemTextOf(SystemText::Ok));
+  t.Item(kChild | WS_TABSTOP | BS_PUSHBUTTON, IDCANCEL, ItemClass::Button, SystemTextOf(SystemText::Cancel));
   t.Item(kChild | SS_OWNERDRAW | WS_GROUP, kSample, ItemClass::Static, u"");
   t.Item(kChild | SS_CENTER, kSampleLabel, ItemClass::Static, u"Color|S&olid");
   const std::pair<WORD, const char16_t*> fields[] = {{kHue, u"Hu&e:"}, {kSat, u"&Sat:"},     {kLum, u"&Lum:"},
