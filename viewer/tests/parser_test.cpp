@@ -34,7 +34,7 @@ TEST_F(Parser, TopLevelGrammarErrors) {
       {"escape cut short", "\x1B\x7C\x31", -22, "incomplete escape command"},
       {"unknown job command", "\x1B\x7C\x31\x30\x23", -24, "illegal job command"},
       {"wrong escape bytes", "\x1B\x7C\x31\x31\x40", -23, "illegal escape command"},
-      {"start cut short", "\x1B\x7C\x31\x30\x40\x0C\x50\x00", -25, "incomplete start command"},
+      {"start cut short", std::string("\x1B\x7C\x31\x30\x40\x0C\x50\x00", 8), -25, "incomplete start command"},
       {"start without form feed", StreamBuilder().Raw({0x1B, 0x7C, 0x31, 0x30, 0x40, 0x0D, 'P'}).Zeros(25).str(), -26,
        "illegal start command"},
       {"start not for print", StreamBuilder().Raw({0x1B, 0x7C, 0x31, 0x30, 0x40, 0x0C, 'C'}).Zeros(25).str(), -27,
