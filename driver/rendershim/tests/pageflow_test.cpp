@@ -336,7 +336,8 @@ TEST_F(PageFlow, AnApplicationThatAbandonsTheDocumentLeavesNoJobForThePort) {
     ASSERT_FALSE(jobs.empty());
     EXPECT_FALSE(jobs.back().inQueue);
     EXPECT_EQ(jobs.back().delivery, keep ? "file" : "");
-    EXPECT_EQ(Bytes(r), ThreeBandJob()) << "the driver wrote the whole job either way";
+    EXPECT_EQ(spooledAtEnd, ThreeBandJob()) << "the driver wrote the whole job either way";
+    EXPECT_EQ(Bytes(r), keep ? ThreeBandJob() : "") << "an abandoned job's spool file goes with it";
   }
 }
 
@@ -366,7 +367,7 @@ TEST_F(PageFlow, AFailedPageStartFailsEveryBandAndShowsOneMessage) {
            reinterpret_cast<OemPrivateDevmode*>(part.data())->outputMode = 1;
          };
        },
-       u"This print mode cannot be printed to a file.\nTurn off White/Color Pause, or print to the printer.(-27)"},
+       u"Internal Error(-27)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
