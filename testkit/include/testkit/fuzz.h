@@ -27,10 +27,12 @@ struct Random {
 // Defined by every target.
 std::vector<std::string> Seeds();
 
-// One mutated input made from `s` (one of the seeds). The generic mutation
-// (testkit/fuzz/mutate.cpp: byte values, truncations, insertions, deletions, repeats and splices
-// of other seeds) unless the target is added with OWN_MUTATION and defines its own.
-std::string Mutate(std::string s, Random& r, const std::vector<std::string>& seeds);
+// One mutated input made from an input (one of the seeds), drawing on the random source and the
+// other seeds. The generic mutation (testkit/fuzz/mutate.cpp: byte values, truncations,
+// insertions, deletions, repeats and splices of other seeds) unless the target is added with
+// OWN_MUTATION and defines its own. The parameters are unnamed here, as each target's definition
+// names them in its own words.
+std::string Mutate(std::string, Random&, const std::vector<std::string>&);
 
 // A mutation over a text or record format's tokens, for a target's own Mutate: one to four
 // steps, each a random byte, an inserted token, a truncation, a deleted span, a piece of another
