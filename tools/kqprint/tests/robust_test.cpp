@@ -122,28 +122,38 @@ std::size_t Count(const fs::path& folder) {
   return n;
 }
 
-// What a print that did not finish may not leave: temporary files of the driver and of kqprint,
-// spool files of jobs that are no longer in the queue, a job still printing, dead processes in
-// the process table.
-void ExpectNothingLeft(const fs::path& root) {
-  EXPECT_TRUE(FilesNamed(root / "Users", "VLQ").empty());
-  EXPECT_TRUE(FilesNamed(root / "Temp", "kqprint-").empty());
+// No job still being written or printed; a spool file for every job that keeps one, and none
+// for a job that left the queue undelivered.
+void ExpectNoJobLeft(const fs::path& root) {
   std::size_t spooled = 0;
   for (const auto& job : kq::spooler::Jobs()) {
     SCOPED_TRACE(job.id);
     EXPECT_EQ(job.status & (JOB_STATUS_SPOOLING | JOB_STATUS_PRINTING), 0u);
-    if (fs::exists(root / "spooler" / "jobs" / (std::to_string(job.id) + ".spl"))) ++spooled;
-    if (!job.inQueue && job.delivery.empty()) {
-      EXPECT_FALSE(fs::exists(root / "spooler" / "jobs" / (std::to_string(job.id) + ".spl")));
-    }
+    const bool kept = fs::exists(root / "spooler" / "jobs" / (std::to_string(job.id) + ".spl"));
+    spooled += kept ? 1 : 0;
+    EXPECT_FALSE(kept && !job.inQueue && job.delivery.empty());
   }
   EXPECT_EQ(Count(root / "spooler" / "jobs"), spooled) << "a spool file of no job";
+}
+
+// No entry of an ended process in the process table.
+void ExpectNoEndedProcess(const fs::path& root) {
   std::error_code ec;
   for (auto it = fs::directory_iterator(root / "kernel" / "procs", ec); !ec && it != fs::directory_iterator();
        it.increment(ec)) {
     const pid_t pid = static_cast<pid_t>(std::stol(it->path().filename().string()));
     EXPECT_TRUE(::kill(pid, 0) == 0 || errno != ESRCH) << "an entry of the ended process " << pid;
   }
+}
+
+// What a print that did not finish may not leave: temporary files of the driver and of kqprint,
+// spool files of jobs that are no longer in the queue, a job still printing, dead processes in
+// the process table.
+void ExpectNothingLeft(const fs::path& root) {
+  EXPECT_TRUE(FilesNamed(root / "Users", "VLQ").empty());
+  EXPECT_TRUE(FilesNamed(root / "Temp", "kqprint-").empty());
+  ExpectNoJobLeft(root);
+  ExpectNoEndedProcess(root);
 }
 
 // The stores of the root as ./run check-root reads them.
