@@ -60,19 +60,17 @@ class Bridge final : public DisplayEvents {
   void Minimized(HWND window) override { input::Minimized(window, true); }
   void Restored(HWND window) override { input::Minimized(window, false); }
   // Files dropped from the desktop reach a window that accepts files as WM_DROPFILES, as the
-  // test driver's drops do. Only files below the host root have a name the program can open;
-  // the others are left out, and a drop of none of them is no drop.
+  // test driver's drops do: those below the host root by their names there, any other by its
+  // name on the file-system drive, named by the user who dropped it.
   void FilesDropped(HWND window, std::vector<std::string> paths, POINT point) override {
     if (!(GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_ACCEPTFILES)) return;
-    const std::filesystem::path root = std::filesystem::weakly_canonical(kq::host::Root());
     std::vector<std::u16string> names;
     for (const std::string& p : paths) {
       std::error_code ec;
       const std::filesystem::path file = std::filesystem::weakly_canonical(p, ec);
-      if (ec) continue;
-      const std::filesystem::path inside = file.lexically_relative(root);
-      if (inside.empty() || *inside.begin() == "..") continue;
-      names.push_back(kq::host::WindowsPathOf(root / inside));
+      if (ec || !file.is_absolute()) continue;
+      names.push_back(kq::host::WindowsPathOf(file));
+      kq::host::UserNamed(names.back());
     }
     if (names.empty()) return;
     HDROP drop = MakeDrop(names, point);
