@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/host.h"
+#include "platform/kernel.h"
 
 namespace hosthelpers::messenger {
 
@@ -55,6 +56,72 @@ std::string MessageFilePathA() {
   char windows[MAX_PATH] = {};
   GetWindowsDirectoryA(windows, MAX_PATH);
   return std::string(windows) + "\\" + kq::host::WideToUtf8(kMessageFileName);
+}
+
+namespace {
+
+// Writes the record to the message file with the process's own identity: a sender that renders
+// as the user who prints has no right to the Windows directory, so its token is put back right
+// after.
+void WriteMessageFile(const Record& record) {
+  HANDLE kept = nullptr;
+  const bool impersonating = OpenThreadToken(GetCurrentThread(), TOKEN_IMPERSONATE, TRUE, &kept) != FALSE;
+  RevertToSelf();
+  const std::u16string path = MessageFilePathW();
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file != INVALID_HANDLE_VALUE && file) {
+    DWORD written = 0;
+    WriteFile(file, record.data(), static_cast<DWORD>(record.size()), &written, nullptr);
+    CloseHandle(file);
+  }
+  if (impersonating) {
+    SetThreadToken(nullptr, kept);
+    CloseHandle(kept);
+  }
+}
+
+}  // namespace
+
+HandOverResult HandOver(const std::function<bool(Record&)>& prepare) {
+  HANDLE communication = CreateMutexW(nullptr, FALSE, kCommunicationMutex);
+  // One sender at a time hands over: the resets below would otherwise cancel another sender's
+  // message or its answer and leave that sender waiting for ever. The wait is bounded so that
+  // no sender waits for ever behind another one; a sender that gives up drops its message.
+  HANDLE sender = CreateMutexW(nullptr, FALSE, kSenderMutex);
+  bool handingOver = false;
+  if (sender) {
+    const DWORD w = WaitForSingleObject(sender, kSenderWaitMs);
+    handingOver = w == WAIT_OBJECT_0 || w == WAIT_ABANDONED;
+  }
+  HANDLE messageEvent = nullptr, returnEvent = nullptr, residency = nullptr;
+  HandOverResult result = HandOverResult::kNoMessenger;
+  if (handingOver) {
+    messageEvent = CreateEventW(nullptr, TRUE, FALSE, kMessageEvent);
+    if (messageEvent) ResetEvent(messageEvent);
+    returnEvent = CreateEventW(nullptr, TRUE, FALSE, kReturnEvent);
+    if (returnEvent) ResetEvent(returnEvent);
+    residency = CreateMutexW(nullptr, FALSE, kResidencyMutex);
+    const bool resident = residency && GetLastError() == ERROR_ALREADY_EXISTS;
+    if (resident && communication && messageEvent && returnEvent) {
+      Record record{};
+      result = HandOverResult::kNotSent;
+      if (prepare(record)) {
+        const DWORD w = WaitForSingleObject(communication, INFINITE);
+        if (w == WAIT_OBJECT_0 || w == WAIT_ABANDONED) {
+          WriteMessageFile(record);
+          ReleaseMutex(communication);
+        }
+        SetEvent(messageEvent);
+        WaitForSingleObject(returnEvent, INFINITE);
+        ResetEvent(returnEvent);
+        result = HandOverResult::kAnswered;
+      }
+    }
+    ReleaseMutex(sender);
+  }
+  for (HANDLE h : {communication, messageEvent, returnEvent, residency, sender})
+    if (h) CloseHandle(h);
+  return result;
 }
 
 }  // namespace hosthelpers::messenger

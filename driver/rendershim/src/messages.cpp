@@ -110,57 +110,10 @@ void SendMessengerMessage(const std::u16string& text) {
     ansi.resize(std::strlen(ansi.c_str()));
   }
 
-  HANDLE communication = CreateMutexW(nullptr, FALSE, kCommunicationMutex);
-  // One sender at a time hands over: the resets below would otherwise cancel another sender's
-  // message or its answer and leave that sender waiting for ever. The wait is bounded so that
-  // no sender waits for ever behind another one; a sender that gives up drops its message.
-  HANDLE sender = CreateMutexW(nullptr, FALSE, kSenderMutex);
-  bool handingOver = false;
-  if (sender) {
-    const DWORD w = WaitForSingleObject(sender, kSenderWaitMs);
-    handingOver = w == WAIT_OBJECT_0 || w == WAIT_ABANDONED;
-  }
-  HANDLE messageEvent = nullptr, returnEvent = nullptr, residency = nullptr;
-  if (handingOver) {
-    messageEvent = CreateEventW(nullptr, TRUE, FALSE, kMessageEvent);
-    if (messageEvent) ResetEvent(messageEvent);
-    returnEvent = CreateEventW(nullptr, TRUE, FALSE, kReturnEvent);
-    if (returnEvent) ResetEvent(returnEvent);
-    residency = CreateMutexW(nullptr, FALSE, kResidencyMutex);
-    const bool resident = residency && GetLastError() == ERROR_ALREADY_EXISTS;
-    if (resident && communication && messageEvent && returnEvent) {
-      const auto record = EncodeRecord(kTypeShowText, ansi);
-
-      const DWORD w = WaitForSingleObject(communication, INFINITE);
-      if (w == WAIT_OBJECT_0 || w == WAIT_ABANDONED) {
-        // The spooler thread renders as the user who prints, whose rights do not reach the
-        // Windows directory: the file is written with the spooler's own identity, and the
-        // user's token is put back right after.
-        HANDLE kept = nullptr;
-        const bool impersonating = OpenThreadToken(GetCurrentThread(), TOKEN_IMPERSONATE, TRUE, &kept) != FALSE;
-        RevertToSelf();
-        const std::u16string path = MessageFilePathW();
-        HANDLE file =
-            CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE && file) {
-          DWORD written = 0;
-          WriteFile(file, record.data(), static_cast<DWORD>(record.size()), &written, nullptr);
-          CloseHandle(file);
-        }
-        if (impersonating) {
-          SetThreadToken(nullptr, kept);
-          CloseHandle(kept);
-        }
-        ReleaseMutex(communication);
-      }
-      SetEvent(messageEvent);
-      WaitForSingleObject(returnEvent, INFINITE);
-      ResetEvent(returnEvent);
-    }
-    ReleaseMutex(sender);
-  }
-  for (HANDLE h : {communication, messageEvent, returnEvent, residency, sender})
-    if (h) CloseHandle(h);
+  HandOver([&](Record& record) {
+    record = EncodeRecord(kTypeShowText, ansi);
+    return true;
+  });
 }
 
 }  // namespace kq::rendershim

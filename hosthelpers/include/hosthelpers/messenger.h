@@ -5,12 +5,13 @@
 // One exchange: the sender writes the record under the communication mutex and sets the message
 // event; the receiver resets it, reads the record under the same mutex, shows it and sets the
 // return event; the sender waits for that event and resets it. The residency mutex exists while
-// a messenger runs. Both sides use these names and this record layout; nothing here waits.
+// a messenger runs. Both sides use these names and this record layout; only HandOver waits.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -71,5 +72,20 @@ std::array<std::string, kSaveStringCount> SaveStringsOf(const MessageRecord& rec
 // The message file's path: GetWindowsDirectoryW/A, a backslash, the file name.
 std::u16string MessageFilePathW();
 std::string MessageFilePathA();
+
+// One message handed to the resident messenger, as every sender of the package (the rendering
+// plug-in, the file-output port monitor) hands it over: with the sender's turn taken (at most
+// kSenderWaitMs) and the messenger resident, `prepare` fills the record and says whether to send
+// it; the record is written to the message file under the communication mutex (with the
+// process's own identity where the thread impersonates a user), the message event is set and
+// the call waits for the return event and resets it. Runs on the caller's thread; `prepare` runs
+// with the sender's turn held, so it should not wait for another sender.
+enum class HandOverResult {
+  kNoMessenger,  // no messenger resident, or the sender's turn did not come: nothing was sent
+  kNotSent,      // `prepare` sent nothing
+  kAnswered,     // the messenger handled the message
+};
+using Record = std::array<std::uint8_t, kRecordBytes>;
+HandOverResult HandOver(const std::function<bool(Record&)>& prepare);
 
 }  // namespace hosthelpers::messenger

@@ -16,11 +16,9 @@
 // printer's address (its RAW port number), a USB port keeps them in the root for its device.
 // The files a port writes never replace an existing file: a name that is taken ("job-1.prn")
 // gives way to the next free one ("job-1 (2).prn", "job-1 (3).prn", ...).
-// The file-output port of the printer family ("KQV6PLVMFPort", or the older "KQV6PTFPort", by
-// its name or its monitor's) gives the job to the user: when the resident messenger runs, the
-// job goes into a temporary print file offered to it for saving (a type-2 message, the call
-// waiting until the messenger has handled it); otherwise it becomes spooler/output/<document>
-// with the family's extension, ".qdv6e" (".qdtr" for a trans file).
+// A port of an installed port monitor (AddMonitorW) belongs to that monitor's module, a library
+// of the system directory that exports InitializePrintMonitor2 (below): the spooler loads it in
+// the process whose job ended and hands it the job's bytes, and the module says where they went.
 //
 // Access: any user may open a queue for printing (no defaults, or PRINTER_ACCESS_USE); an open
 // that asks for more (PRINTER_ACCESS_ADMINISTER, PRINTER_ALL_ACCESS) succeeds only for the users
@@ -390,6 +388,53 @@ extern "C" KQ_PLATFORM_API DWORD PrintUIEntryW(void* window, void* instance, LPC
 // *needReboot (optional) becomes FALSE.
 KQ_PLATFORM_API BOOL DiUninstallDriverW(void* parent, LPCWSTR infPath, DWORD flags, BOOL* needReboot);
 
+// ---- Port monitor modules ----
+// A port monitor module exports
+//   extern "C" MONITOR2* InitializePrintMonitor2(MONITORINIT* init, HANDLE* monitor);
+// which returns its table of calls (static, owned by the module) and its own monitor handle, or
+// null with the last error set. For every job that ends on one of the monitor's ports the
+// spooler loads the module, calls OpenPort with the port's name, StartDocPort with the queue,
+// the job's id and its DOC_INFO_1W (level 1), WritePort until every byte is taken, EndDocPort
+// and ClosePort, then Shutdown, and lets the module go. All calls come on the thread that ended
+// the document. A call that fails returns FALSE with the reason in the last error; a failed
+// StartDocPort, WritePort or EndDocPort fails the job's delivery with that error.
+struct MONITORINIT {
+  DWORD cbSize;
+  LPCWSTR pszServerName;  // null: the local machine
+  LPCWSTR pszEnvironment;
+};
+
+struct MONITOR2 {
+  DWORD cbSize;
+  BOOL (*pfnOpenPort)(HANDLE monitor, LPWSTR portName, HANDLE* port);
+  BOOL (*pfnStartDocPort)(HANDLE port, LPWSTR printerName, DWORD jobId, DWORD level, BYTE* docInfo);
+  BOOL (*pfnWritePort)(HANDLE port, BYTE* buffer, DWORD size, DWORD* written);
+  BOOL (*pfnEndDocPort)(HANDLE port);
+  BOOL (*pfnClosePort)(HANDLE port);
+  void (*pfnShutdown)(HANDLE monitor);
+};
+
+using PFN_InitializePrintMonitor2 = MONITOR2* (*)(MONITORINIT* init, HANDLE* monitor);
+
+// A port monitor's UI library exports
+//   extern "C" MONITORUI* InitializePrintMonitorUI();
+// the dialogs the print UI shows to add, configure and delete the monitor's ports.
+struct MONITORUI {
+  DWORD cbSize;
+  BOOL (*pfnAddPortUI)(LPCWSTR serverName, void* parent, LPCWSTR monitorName, LPWSTR* portNameOut);
+  BOOL (*pfnConfigurePortUI)(LPCWSTR serverName, void* parent, LPCWSTR portName);
+  BOOL (*pfnDeletePortUI)(LPCWSTR serverName, void* parent, LPCWSTR portName);
+};
+
+namespace kq::spooler {
+
+// Called by a port monitor module from its EndDocPort: what became of the job, for the job's
+// record (JobRecord::delivery and deliveryTarget): `kind` names the way it went ("file", or the
+// module's own word), `target` where (a host path, or empty). Outside a delivery it does nothing.
+KQ_PLATFORM_API void ReportDelivery(std::string_view kind, std::string_view target);
+
+}  // namespace kq::spooler
+
 // ---- Machine set-up and inspection (for installers, emulators and tests) ----
 namespace kq::spooler {
 
@@ -451,11 +496,10 @@ struct JobRecord {
   bool inQueue = false;       // still listed by the queue (false once printed or cancelled)
   std::vector<DWORD> writes;  // sizes of the WritePrinter calls, in order (another process's
                               // document in progress: up to its last page boundary)
-  // What the monitor did: "file", "tcp", "usb", "messenger" (offered to the resident messenger
-  // for saving), "" (not yet).
+  // What the monitor did: "file", "tcp", "usb", the word a monitor module reported
+  // (ReportDelivery), "" (not yet).
   std::string delivery;
-  // The file written (host path), "host:port", the USB store, or the file the messenger saved
-  // it as (a host path; empty when the user did not save it).
+  // The file written (host path), "host:port", the USB store, or what a monitor module reported.
   std::string deliveryTarget;
   DWORD deliveryError = 0;  // Win32 or Winsock error of a failed delivery
 };

@@ -4,9 +4,9 @@
 
 #include "../host/newfile.h"
 #include "platform/host.h"
+#include "platform/loader.h"
 #include "platform/net.h"
 #include "platform/usb.h"
-#include "save_offer.h"
 #include "store.h"
 
 namespace kq::spooler::detail {
@@ -22,7 +22,7 @@ std::string FolderName(const std::string& port) {
 }
 
 // Puts the job's bytes in a new file named `wanted`, or the first free name after it ("job-1.prn",
-// "job-1 (2).prn", ...): a print-data file is never written over. The delivery names the file.
+// "job-1 (2).prn", ...): an existing file is never written over. The delivery names the file.
 Delivery ToNewFile(const char* kind, DWORD id, const std::filesystem::path& wanted) {
   const auto placed = kq::host::detail::PlaceCopy(JobFile(id), wanted);
   Delivery d{kind, placed.empty() ? wanted.string() : placed.string(), 0};
@@ -30,18 +30,83 @@ Delivery ToNewFile(const char* kind, DWORD id, const std::filesystem::path& want
   return d;
 }
 
+// The delivery a monitor module is working on, on the thread that runs it: ReportDelivery fills
+// it in. Set only for the duration of one module's calls.
+thread_local Delivery* moduleDelivery = nullptr;
+
+// A port of an installed monitor module: the module takes the job's bytes and says where they went.
+Delivery ToModule(const json& port, const json& job, const std::string& library) {
+  const DWORD id = job.value("id", 0u);
+  Delivery d{"file", "", 0};
+  WCHAR system[MAX_PATH] = {};
+  GetSystemDirectoryW(system, MAX_PATH);
+  const std::u16string path = std::u16string(system) + u"\\" + U16(library);
+  HMODULE module = LoadLibraryW(path.c_str());
+  if (!module) {
+    d.error = ::GetLastError();
+    return d;
+  }
+  auto init = reinterpret_cast<PFN_InitializePrintMonitor2>(GetProcAddress(module, "InitializePrintMonitor2"));
+  std::u16string environment(kEnvironmentX64);
+  MONITORINIT info{sizeof(MONITORINIT), nullptr, environment.c_str()};
+  HANDLE monitor = nullptr;
+  MONITOR2* calls = init ? init(&info, &monitor) : nullptr;
+  if (!calls) {
+    d.error = init ? ::GetLastError() : ERROR_PROC_NOT_FOUND;
+    if (!d.error) d.error = ERROR_INVALID_FUNCTION;
+    FreeLibrary(module);
+    return d;
+  }
+  Delivery* const outer = moduleDelivery;
+  moduleDelivery = &d;
+  std::u16string portName = U16(port.value("name", std::string())), queue = U16(job.value("queue", std::string()));
+  std::u16string document = U16(job.value("document", std::string())), datatype = u"RAW";
+  DOC_INFO_1W doc{document.data(), nullptr, datatype.data()};
+  HANDLE handle = nullptr;
+  auto failed = [&] {
+    d.error = ::GetLastError();
+    if (!d.error) d.error = ERROR_WRITE_FAULT;
+  };
+  if (!calls->pfnOpenPort(monitor, portName.data(), &handle)) {
+    failed();
+  } else {
+    if (!calls->pfnStartDocPort(handle, queue.data(), id, 1, reinterpret_cast<BYTE*>(&doc))) {
+      failed();
+    } else {
+      std::ifstream in(JobFile(id), std::ios::binary);
+      std::vector<char> block(1 << 20);
+      while (in && !d.error) {
+        in.read(block.data(), static_cast<std::streamsize>(block.size()));
+        DWORD left = static_cast<DWORD>(in.gcount()), at = 0;
+        while (left > 0 && !d.error) {
+          DWORD written = 0;
+          if (!calls->pfnWritePort(handle, reinterpret_cast<BYTE*>(block.data()) + at, left, &written) || written == 0)
+            failed();
+          at += written;
+          left -= std::min(left, written);
+        }
+      }
+      // The port's document ends also after a failed write, so the module can clear up.
+      const DWORD writeError = d.error;
+      if (!calls->pfnEndDocPort(handle) && !writeError) failed();
+      if (writeError) d.error = writeError;
+    }
+    calls->pfnClosePort(handle);
+  }
+  if (calls->pfnShutdown) calls->pfnShutdown(monitor);
+  moduleDelivery = outer;
+  FreeLibrary(module);
+  return d;
+}
+
 Delivery ToFile(const json& port, const json& job) {
   DWORD id = job.value("id", 0u);
   std::string output = job.value("output", std::string());
   if (output.empty()) output = port.value("output", std::string());
+  // A job with a file of its own goes there; otherwise a monitor module's port is the module's.
+  const std::string library = port.value("library", std::string());
+  if (output.empty() && !library.empty()) return ToModule(port, job, library);
   std::string name = "job-" + std::to_string(id) + ".prn";
-  // The family's port gives the job to the user: through the messenger's save flow when one
-  // runs, else as a print-data file named after its document.
-  if (output.empty() && FamilyPort(port)) {
-    const std::string document = job.value("document", std::string());
-    if (std::optional<Delivery> offered = OfferToMessenger(id, document)) return *offered;
-    name = PrintFileName(document, TransFileJob(id));
-  }
   std::filesystem::path target =
       output.empty() ? kq::host::Root() / "spooler" / "output" / name : kq::host::MapPath(std::string_view(output));
   return ToNewFile("file", id, target);
@@ -126,3 +191,13 @@ Delivery Deliver(const json& port, const json& job) {
 }
 
 }  // namespace kq::spooler::detail
+
+namespace kq::spooler {
+
+void ReportDelivery(std::string_view kind, std::string_view target) {
+  if (!detail::moduleDelivery) return;
+  detail::moduleDelivery->kind = std::string(kind);
+  detail::moduleDelivery->target = std::string(target);
+}
+
+}  // namespace kq::spooler

@@ -154,13 +154,22 @@ json Ports(const json& doc) {
     }
   }
   if (!file) ports.push_back({{"name", "FILE:"}, {"kind", "file"}});
-  // Every installed port monitor serves one file-output port of its own name.
+  // Every installed port monitor serves one file-output port of its own name, and every port of
+  // an installed monitor is its module's ("library").
   if (doc.contains("monitors") && doc.at("monitors").is_array()) {
     for (const auto& m : doc.at("monitors")) {
+      if (!m.is_object()) continue;
       const std::string name = m.value("name", std::string());
       bool configured = false;
       for (const auto& p : ports) configured = configured || SameName(p.value("name", std::string()), name);
       if (!name.empty() && !configured) ports.push_back({{"name", name}, {"kind", "file"}, {"monitor", name}});
+    }
+    for (auto& p : ports) {
+      if (p.value("kind", std::string()) != "file") continue;
+      for (const auto& m : doc.at("monitors"))
+        if (m.is_object() && SameName(m.value("name", std::string()), MonitorOf(p)) &&
+            !m.value("library", std::string()).empty())
+          p["library"] = m.value("library", std::string());
     }
   }
   return ports;

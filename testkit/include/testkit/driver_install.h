@@ -24,9 +24,9 @@ inline constexpr CLSID kUiPluginClass = {0xABCE80D7, 0x9F46, 0x11D1, {0x88, 0x2A
 
 // Lays out the standard folders of the host root (the process's current root), copies the
 // driver's modules from moduleFolder (rendershim.so, uishim.so, and optpanel.so where it was
-// built) into the driver folder, writes the table files and the transparent-colour list there
-// and adds the file-output port and the queue. False with a reason when a
-// module is missing or a file cannot be written.
+// built) into the driver folder, writes the table files and the transparent-colour list there,
+// installs the file-output port's monitor (KQV6PTFportmon.so from moduleFolder) and adds the
+// queue on its port. False with a reason when a module is missing or a file cannot be written.
 bool InstallDriver(const std::filesystem::path& moduleFolder, std::string* error = nullptr);
 
 }  // namespace kq::testkit

@@ -1,5 +1,7 @@
 #include "testkit/driver_install.h"
 
+#include <unistd.h>
+
 #include <system_error>
 
 #include "platform/host.h"
@@ -58,8 +60,22 @@ bool InstallDriver(const fs::path& moduleFolder, std::string* error) {
     if (error) *error = std::string("cannot write the table files: ") + e.what();
     return false;
   }
-  if (!kq::spooler::AddPort({kFileOutputPort, kq::spooler::PortKind::File}) ||
-      !kq::spooler::AddQueue({kDriverQueueName, kDriverQueueName, kFileOutputPort})) {
+  // The family's file-output port monitor, its library put in the system directory whole under
+  // a new name and renamed over the old one, so that a process that has it loaded keeps its copy.
+  const fs::path monitorLibrary = root / "Windows/System32/KQV6PTFportmon.dll";
+  const fs::path staged = root / "Windows/System32" / ("KQV6PTFportmon.dll." + std::to_string(::getpid()));
+  fs::copy_file(moduleFolder / "KQV6PTFportmon.so", staged, fs::copy_options::overwrite_existing, ec);
+  if (!ec) fs::rename(staged, monitorLibrary, ec);
+  if (ec) {
+    fs::remove(staged, ec);
+    if (error) *error = "cannot install the file-output port monitor from " + moduleFolder.string();
+    return false;
+  }
+  std::u16string monitorName = kFileOutputPort, environment = kEnvironmentX64, library = u"KQV6PTFportmon.dll";
+  MONITOR_INFO_2W monitor{monitorName.data(), environment.data(), library.data()};
+  const bool monitorAdded = AddMonitorW(nullptr, 2, reinterpret_cast<BYTE*>(&monitor)) ||
+                            ::GetLastError() == ERROR_PRINT_MONITOR_ALREADY_EXISTS;
+  if (!monitorAdded || !kq::spooler::AddQueue({kDriverQueueName, kDriverQueueName, kFileOutputPort})) {
     const DWORD code = ::GetLastError();
     if (error) *error = "cannot add the file-output queue (error " + std::to_string(code) + ")";
     // A state file that cannot be used is left for a person to inspect: say which one and how to

@@ -1,6 +1,7 @@
-// The printer family's file-output port: without a messenger a job becomes a print-data file
-// named after its document; with the messenger resident it is offered for saving with a
-// type-2 message, and the port waits, learns where the user saved it and clears up after it.
+// The printer family's file-output port, its monitor module installed as the installer puts it
+// in place: without a messenger a job becomes a print-data file named after its document; with
+// the messenger resident it is offered for saving with a type-2 message, and the port waits,
+// learns where the user saved it and clears up after it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,6 +13,7 @@
 
 #include "platform/host.h"
 #include "platform/kernel.h"
+#include "platform/loader.h"
 #include "platform/registry.h"
 #include "platform/spooler.h"
 #include "testkit/hostroot.h"
@@ -29,8 +31,15 @@ std::string ReadAll(const fs::path& file) {
 class FamilyPort : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(sp::AddPort({.name = u"KQV6PLVMFPort", .kind = sp::PortKind::File}));
-    ASSERT_TRUE(sp::AddPort({.name = u"KQV6PTFPort", .kind = sp::PortKind::File}));
+    // The monitor's library in the system directory, registered under both of the family's names.
+    const fs::path system = root.path() / "Windows/System32";
+    fs::create_directories(system);
+    fs::copy_file(KQ_PORTMON_MODULE, system / "KQV6PTFportmon.dll");
+    for (const char16_t* monitor : {u"KQV6PLVMFPort", u"KQV6PTFPort"}) {
+      std::u16string name = monitor, environment = kEnvironmentX64, library = u"KQV6PTFportmon.dll";
+      MONITOR_INFO_2W info{name.data(), environment.data(), library.data()};
+      ASSERT_TRUE(AddMonitorW(nullptr, 2, reinterpret_cast<BYTE*>(&info))) << GetLastError();
+    }
     ASSERT_TRUE(sp::AddPort({.name = u"OtherFPort", .kind = sp::PortKind::File}));
     for (const char16_t* port : {u"KQV6PLVMFPort", u"KQV6PTFPort", u"OtherFPort"})
       ASSERT_TRUE(
@@ -192,6 +201,33 @@ TEST_F(FamilyPort, APrintFileTheMessengerLeftIsRemovedAndTheTextsFollowTheMachin
   EXPECT_EQ(r.delivery, "messenger");
   EXPECT_EQ(r.deliveryTarget, "") << "not saved";
   EXPECT_FALSE(fs::exists(kq::host::MapPath(strings[0]))) << "the port removed the print file";
+}
+
+TEST_F(FamilyPort, AJobOnThePortOfAMonitorWhoseLibraryIsGoneStaysInTheQueueWithTheLoadersError) {
+  fs::remove(root.path() / "Windows/System32/KQV6PTFportmon.dll");
+  const sp::JobRecord r = Print(u"On KQV6PLVMFPort", u"photo.jpg", kStream);
+  EXPECT_EQ(r.deliveryError, static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+  EXPECT_TRUE(r.inQueue);
+  EXPECT_FALSE(fs::exists(root.path() / "spooler/output/photo.qdv6e"));
+}
+
+TEST_F(FamilyPort, ItsUiLibraryHasNoDialogsToAddConfigureOrDeleteThePort) {
+  fs::copy_file(KQ_PORTUI_MODULE, root.path() / "Windows/System32/KQV6PTFportui.dll");
+  HMODULE ui = LoadLibraryW(u"C:\\Windows\\System32\\KQV6PTFportui.dll");
+  ASSERT_NE(ui, nullptr);
+  auto init = reinterpret_cast<MONITORUI* (*)()>(GetProcAddress(ui, "InitializePrintMonitorUI"));
+  ASSERT_NE(init, nullptr);
+  MONITORUI* calls = init();
+  ASSERT_NE(calls, nullptr);
+  EXPECT_EQ(calls->cbSize, sizeof(MONITORUI));
+  LPWSTR added = nullptr;
+  SetLastError(0);
+  EXPECT_FALSE(calls->pfnAddPortUI(nullptr, nullptr, u"KQV6PLVMFPort", &added));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
+  EXPECT_EQ(added, nullptr);
+  EXPECT_FALSE(calls->pfnConfigurePortUI(nullptr, nullptr, u"KQV6PLVMFPort"));
+  EXPECT_FALSE(calls->pfnDeletePortUI(nullptr, nullptr, u"KQV6PLVMFPort"));
+  FreeLibrary(ui);
 }
 
 }  // namespace
