@@ -189,10 +189,10 @@ TEST(DefaultRoot, IsTheXdgDataFolderUnlessTheVariableNamesAnother) {
   const char* oldHome = std::getenv("HOME");
   const std::string savedHome = oldHome ? oldHome : "";
   ::setenv("XDG_DATA_HOME", "/srv/data", 1);
-  EXPECT_EQ(kq::host::DefaultRoot(), fs::path("/srv/data/veltrin-kqv6"));
+  EXPECT_EQ(kq::host::DefaultRoot(), fs::path("/srv/data/kq-hostroot"));
   ::setenv("XDG_DATA_HOME", "relative/is/ignored", 1);
   ::setenv("HOME", "/home/ann", 1);
-  EXPECT_EQ(kq::host::DefaultRoot(), fs::path("/home/ann/.local/share/veltrin-kqv6"));
+  EXPECT_EQ(kq::host::DefaultRoot(), fs::path("/home/ann/.local/share/kq-hostroot"));
   ::setenv("HOME", savedHome.c_str(), 1);
   if (oldData)
     ::setenv("XDG_DATA_HOME", saved.c_str(), 1);

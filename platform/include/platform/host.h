@@ -20,12 +20,12 @@ namespace kq::host {
 // without either uses the user's machine in the XDG data folder, DefaultRoot(). Thread-safe.
 KQ_PLATFORM_API std::filesystem::path Root();
 KQ_PLATFORM_API void SetRoot(const std::filesystem::path& root);
-// "$XDG_DATA_HOME/veltrin-kqv6" ("~/.local/share/veltrin-kqv6" without it): the one machine that
+// "$XDG_DATA_HOME/kq-hostroot" ("~/.local/share/kq-hostroot" without it): the one machine that
 // every program of the user shares; "./hostroot" where neither names a folder.
 KQ_PLATFORM_API std::filesystem::path DefaultRoot();
 
-// The drive that holds the Linux file system: "Z:\home\ann\photo.qdv6e" is
-// /home/ann/photo.qdv6e. Only what the user named is reached through it (UserNamed: a file
+// The drive that holds the Linux file system: "Z:\home\ann\photo.png" is
+// /home/ann/photo.png. Only what the user named is reached through it (UserNamed: a file
 // given on the command line, dropped or chosen in a chooser, and the profile folders); any other
 // name on it (one a document or a reply carries) means the same path below the root, as a name
 // on a drive without a root does, so nothing else of the package reaches outside the root.
@@ -47,7 +47,7 @@ KQ_PLATFORM_API std::u16string WindowsPathOf(const std::filesystem::path& hostPa
 // folder, or beside a file (the copy or the preview a program writes next to it). Thread-safe.
 KQ_PLATFORM_API void UserNamed(std::u16string_view windowsPath);
 
-// A command-line argument in Linux form ("photo.qdv6e", "../x.png", "/home/ann/x.png"), relative
+// A command-line argument in Linux form ("photo.png", "../x.png", "/home/ann/x.png"), relative
 // to the process's Linux current folder, as the package names it ("Z:\home\ann\x.png" or
 // "C:\..."), and named by the user; any other argument (an option, a Windows path, a word that
 // names no file) unchanged. A path is taken as one when it exists, or when it has a folder part

@@ -41,9 +41,9 @@ bool OnFileSystemDrive(std::u16string_view path) {
 
 std::filesystem::path DefaultRoot() {
   const char* data = std::getenv("XDG_DATA_HOME");
-  if (data && *data && std::filesystem::path(data).is_absolute()) return std::filesystem::path(data) / "veltrin-kqv6";
+  if (data && *data && std::filesystem::path(data).is_absolute()) return std::filesystem::path(data) / "kq-hostroot";
   const char* home = std::getenv("HOME");
-  if (home && *home) return std::filesystem::path(home) / ".local" / "share" / "veltrin-kqv6";
+  if (home && *home) return std::filesystem::path(home) / ".local" / "share" / "kq-hostroot";
   return std::filesystem::absolute("hostroot");
 }
 

@@ -105,7 +105,7 @@ std::u16string CommandLineArgument(std::string_view argument) {
   full = full.lexically_normal();
   if (!full.has_filename() && full.has_parent_path() && full != full.root_path()) full = full.parent_path();
   if (fs::exists(full, ec)) return NameAndGrant(full);
-  // A file yet to be written, in a folder that exists ("out/x.qdv6e", "/tmp/x.png").
+  // A file yet to be written, in a folder that exists ("out/report.txt", "/tmp/x.png").
   const bool hasFolderPart = argument.find('/', 1) != std::string_view::npos;
   if (hasFolderPart && fs::is_directory(full.parent_path(), ec)) return NameAndGrant(full);
   return unchanged;
