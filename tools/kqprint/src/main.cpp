@@ -15,6 +15,7 @@
 #include <fstream>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "destination.h"
@@ -267,6 +268,7 @@ int main(int argc, char** argv) {
   const PlatenArea platen{settings.platen.name, settings.platen.width, settings.platen.length};
   std::vector<Placement> placements;
   bool refused = false;
+  LoadedImage firstImage;  // the first job's image, read once
   for (const Item& item : items) {
     LoadedImage image;
     Placement placement;
@@ -277,6 +279,7 @@ int main(int argc, char** argv) {
       Say(item.name + ": " + error);
       refused = true;
     }
+    if (placements.empty()) firstImage = std::move(image);
     placements.push_back(placement);
   }
   if (refused) return kRefused;
@@ -293,7 +296,9 @@ int main(int argc, char** argv) {
   for (std::size_t i = 0; i < items.size(); ++i) {
     const Item& item = items[i];
     LoadedImage image;
-    if (!Load(item, image, error)) {  // the file changed since it was read
+    if (i == 0) {
+      image = std::exchange(firstImage, LoadedImage{});
+    } else if (!Load(item, image, error)) {  // the file changed since it was read
       Say(error);
       status = kJobFailed;
       continue;
