@@ -59,11 +59,22 @@ class Bridge final : public DisplayEvents {
   void CloseAsked(HWND window) override { input::Close(window); }
   void Minimized(HWND window) override { input::Minimized(window, true); }
   void Restored(HWND window) override { input::Minimized(window, false); }
-  // Files dropped from the desktop reach a window that accepts files as WM_DROPFILES, as the
+  // Files dropped from the desktop reach the window under the pointer that accepts files, or the
+  // nearest one above it that does (a wizard's page inside its sheet), as WM_DROPFILES, as the
   // test driver's drops do: those below the host root by their names there, any other by its
   // name on the file-system drive, named by the user who dropped it.
   void FilesDropped(HWND window, std::vector<std::string> paths, POINT point) override {
-    if (!(GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_ACCEPTFILES)) return;
+    HWND at = window;
+    for (HWND child = ChildWindowFromPoint(at, point); child && child != at; child = ChildWindowFromPoint(at, point)) {
+      MapWindowPoints(at, child, &point, 1);
+      at = child;
+    }
+    while (at && !(GetWindowLongW(at, GWL_EXSTYLE) & WS_EX_ACCEPTFILES)) {
+      HWND parent = at == window ? nullptr : GetParent(at);
+      if (parent) MapWindowPoints(at, parent, &point, 1);
+      at = parent;
+    }
+    if (!at) return;
     std::vector<std::u16string> names;
     for (const std::string& p : paths) {
       std::error_code ec;
@@ -74,7 +85,7 @@ class Bridge final : public DisplayEvents {
     }
     if (names.empty()) return;
     HDROP drop = MakeDrop(names, point);
-    if (!PostMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0)) DragFinish(drop);
+    if (!PostMessageW(at, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0)) DragFinish(drop);
   }
 };
 
