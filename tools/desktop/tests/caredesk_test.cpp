@@ -257,14 +257,14 @@ TEST(DesktopCaredesk, TheWhiteCirculationScheduleGoesToThePrinterChosenInTheList
 TEST(DesktopCaredesk, APrinterAddedByItsAddressIsTheOneTheToolMaintains) {
   if (std::string missing = kq::testkit::ScreenMissing(); !missing.empty()) GTEST_SKIP() << missing;
   kq::testkit::TempHostRoot root;
-  kq::testkit::PrinterEmulator emulator("127.0.0.73");
+  kq::testkit::PrinterEmulator emulator("127.0.0.207");
   emulator.SetDeviceId("MFG:Veltrin;CMD:QDV;MDL:KQV600 PLVM;CLS:PRINTER;");
   kq::testkit::ModelPrinter model(emulator);
   const std::string rootVariable = "KQ_HOST_ROOT=" + root.path().string();
-  const auto added = kq::testkit::RunProgram(KQ_KQPRINT_PROGRAM, {"--add-printer", "127.0.0.73"},
+  const auto added = kq::testkit::RunProgram(KQ_KQPRINT_PROGRAM, {"--add-printer", "127.0.0.207"},
                                              {rootVariable, "PATH=/usr/bin:/bin"}, 60000);
   ASSERT_EQ(added.status, 0) << added.err;
-  EXPECT_NE(added.out.find("KQV-6 Polytint PLVM (127.0.0.73)"), std::string::npos) << added.out;
+  EXPECT_NE(added.out.find("KQV-6 Polytint PLVM (127.0.0.207)"), std::string::npos) << added.out;
   EXPECT_TRUE(emulator.Requests().empty()) << "adding the printer talked to it";
 
   kq::testkit::Screen screen(1280, 1024);
