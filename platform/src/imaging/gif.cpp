@@ -133,7 +133,11 @@ Status DecodeGif(const BYTE* data, std::size_t size, DecodedImage& out) {
   const BYTE screenFlags = data[10];
   const BYTE background = data[11];
   c.at += 7;
-  if (width == 0 || height == 0 || width * height > kMaxPixels) return OutOfMemory;
+  if (width == 0 || height == 0) return OutOfMemory;
+  if (width * height > kMaxPixels) {
+    NoteTooLarge();
+    return OutOfMemory;
+  }
   // Colour tables: an index past the table reads as black.
   BYTE global[256][3] = {};
   const bool hasGlobal = screenFlags & 0x80;
@@ -166,13 +170,20 @@ Status DecodeGif(const BYTE* data, std::size_t size, DecodedImage& out) {
   const unsigned minimumCodeSize = data[c.at++];
   if (minimumCodeSize < 2 || minimumCodeSize > 8) return OutOfMemory;
   // A frame is bounded like the screen.
-  if (frameWidth == 0 || frameHeight == 0 || frameWidth * frameHeight > kMaxPixels) return OutOfMemory;
+  if (frameWidth == 0 || frameHeight == 0) return OutOfMemory;
+  if (frameWidth * frameHeight > kMaxPixels) {
+    NoteTooLarge();
+    return OutOfMemory;
+  }
   // The screen outside the frame is only background, which the file does not hold: a screen of
   // more than 4096 x 4096 pixels is taken only where the frame covers a sixty-fourth of it at the
   // least. Encoders make the screen the size of the picture, so no real file comes near, while a
   // few bytes declaring a screen of 2^28 pixels around a frame of one would cost a gigabyte.
   constexpr std::size_t kMostBackground = std::size_t{1} << 24;
-  if (width * height > std::max(kMostBackground, frameWidth * frameHeight * 64)) return OutOfMemory;
+  if (width * height > std::max(kMostBackground, frameWidth * frameHeight * 64)) {
+    NoteTooLarge();
+    return OutOfMemory;
+  }
   try {
     std::vector<BYTE> stream;
     if (!SubBlocks(c, &stream)) return OutOfMemory;
