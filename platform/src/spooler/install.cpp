@@ -2,12 +2,12 @@
 #include <cstring>
 #include <filesystem>
 
-#include "../host/wide_text.h"
 #include "handles.h"
 #include "pack.h"
 #include "platform/host.h"
 #include "platform/unidrv.h"
 #include "store.h"
+#include "wide_text.h"
 
 using namespace kq::spooler::detail;
 
