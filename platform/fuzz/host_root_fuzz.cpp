@@ -235,6 +235,29 @@ std::string Hex16(std::string_view bytes) {
 // A value nested `depth` arrays deep.
 std::string Nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 
+// The changes of a journal's text (its header line, then a line a change), without their checksums.
+std::vector<std::string> JournalChanges(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t at = text.find('\n');  // past the header
+  while (at != std::string::npos && at + 1 < text.size()) {
+    const std::size_t end = text.find('\n', at + 1);
+    const std::string line = text.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+    lines.push_back(line.size() > 17 ? line.substr(17) : line);
+    at = end;
+  }
+  return lines;
+}
+
+// A change as the writer writes it, or one it never writes, nested up to past the bound.
+std::string RandomChange(Random& random) {
+  const std::size_t depth = random.Below(4) == 0 ? 1500 + random.Below(100) : random.Below(40);
+  static const char* const kOps[] = {"add", "replace", "copy", "move", "test", "remove"};
+  const char* op = kOps[random.Below(std::size(kOps))];
+  std::string path = "/fuzz";
+  for (std::size_t i = random.Below(3); i > 0; --i) path += "/0";
+  return std::string(R"([{"op":")") + op + R"(","path":")" + path + R"(","from":"","value":)" + Nested(depth) + "}]";
+}
+
 }  // namespace
 
 // The input's document and journal lines mutated apart, and the journal written again with its
@@ -276,17 +299,7 @@ std::string Mutate(std::string input, Random& random, const std::vector<std::str
   const std::size_t nul = rest.find('\0');
   std::string document = rest.substr(0, nul);
   bool journal = nul != std::string::npos;
-  std::vector<std::string> lines;  // the journal's changes without their checksums
-  if (journal) {
-    const std::string text = rest.substr(nul + 1);
-    std::size_t at = text.find('\n');  // past the header
-    while (at != std::string::npos && at + 1 < text.size()) {
-      const std::size_t end = text.find('\n', at + 1);
-      const std::string line = text.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
-      lines.push_back(line.size() > 17 ? line.substr(17) : line);
-      at = end;
-    }
-  }
+  std::vector<std::string> lines = journal ? JournalChanges(rest.substr(nul + 1)) : std::vector<std::string>{};
   switch (random.Below(6)) {
     case 0: document = MutateWithTokens(document, random, seeds, kTokens); break;
     case 1:
@@ -296,18 +309,10 @@ std::string Mutate(std::string input, Random& random, const std::vector<std::str
         break;
       }
       [[fallthrough]];
-    case 2: {
-      // A change as the writer writes it, or one it never writes, nested up to past the bound.
-      const std::size_t depth = random.Below(4) == 0 ? 1500 + random.Below(100) : random.Below(40);
-      static const char* const kOps[] = {"add", "replace", "copy", "move", "test", "remove"};
-      const char* op = kOps[random.Below(std::size(kOps))];
-      std::string path = "/fuzz";
-      for (std::size_t i = random.Below(3); i > 0; --i) path += "/0";
-      lines.push_back(std::string(R"([{"op":")") + op + R"(","path":")" + path + R"(","from":"","value":)" +
-                      Nested(depth) + "}]");
+    case 2:
+      lines.push_back(RandomChange(random));
       journal = true;
       break;
-    }
     case 3:
       if (!lines.empty()) lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(random.Below(lines.size())));
       break;
