@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "testkit/hostroot.h"
 #include "testkit/program.h"
@@ -17,6 +18,15 @@ namespace desktop_test {
 namespace {
 
 constexpr const char* kPrinted = "C:\\spooler\\output\\Test chart.qdv6e";  // the print command's test chart
+
+// The view's empty check boxes, below the caption bar above the window (whose buttons are no
+// check boxes).
+std::vector<kq::testkit::ScreenRect> ViewBoxes(const kq::testkit::PngPicture& p) {
+  auto boxes = kq::testkit::FindEmptyBoxes(p);
+  boxes.erase(std::remove_if(boxes.begin(), boxes.end(), [](const kq::testkit::ScreenRect& r) { return r.y < 40; }),
+              boxes.end());
+  return boxes;
+}
 
 // The pixels within area that show a colour (not a grey): the test chart's colours, which the
 // white layer's view shows as greys.
@@ -62,14 +72,14 @@ TEST(DesktopViewer, OpensAPrintedFileChosenInTheChooserAndSwitchesItsPreviewToTh
   // The view's two check boxes, "White Data" left of "Polytint Data", below the preview, and the
   // preview in colour above them (drawn once the file is read: waited for).
   auto opened = [](const kq::testkit::PngPicture& now) {
-    const auto boxes = kq::testkit::FindEmptyBoxes(now);
+    const auto boxes = ViewBoxes(now);
     return boxes.size() == 2 && CountColourful(now, {0, 0, now.width, boxes[0].y - 20}) > 200;
   };
   const kq::testkit::PngPicture before = screen.WaitFor(place, opened);
   screen.SaveScreenshot("viewer-opened");
   ASSERT_GT(before.width, 0) << "the view's check boxes or its preview in colour do not show";
-  const kq::testkit::ScreenRect white = kq::testkit::FindEmptyBoxes(before)[0];
-  const kq::testkit::ScreenRect preview{0, 0, place.width, white.y - 20};
+  const kq::testkit::ScreenRect white = ViewBoxes(before)[0];
+  const kq::testkit::ScreenRect preview{0, 40, place.width, white.y - 60};  // below the caption bar
 
   screen.Click(place.x + white.CenterX(), place.y + white.CenterY());
   // The preview shows the white layer (greys where the chart's colours were), and the box its
@@ -94,11 +104,11 @@ TEST(DesktopViewer, ABackgroundColourPickedInTheColourDialogShowsBehindThePrevie
   const unsigned long window = screen.WaitWindow(kPrinted);
   ASSERT_NE(window, 0u) << "the viewer did not open the printed file";
   const kq::testkit::ScreenRect place = screen.Place(window);
-  auto opened = [](const kq::testkit::PngPicture& now) { return kq::testkit::FindEmptyBoxes(now).size() == 2; };
+  auto opened = [](const kq::testkit::PngPicture& now) { return ViewBoxes(now).size() == 2; };
   const kq::testkit::PngPicture before = screen.WaitFor(place, opened);
   ASSERT_GT(before.width, 0) << "the view's check boxes do not show";
   // "Change..." is the button below the "White Data" box, right of the background's sample.
-  const kq::testkit::ScreenRect white = kq::testkit::FindEmptyBoxes(before)[0];
+  const kq::testkit::ScreenRect white = ViewBoxes(before)[0];
   const auto buttons = kq::testkit::FindButtons(before, {white.x - 160, white.y + 14, 160, 40});
   ASSERT_FALSE(buttons.empty()) << "no Change... button below the White Data box";
   const kq::testkit::ScreenRect change = buttons.back();
