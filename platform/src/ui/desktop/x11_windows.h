@@ -15,7 +15,7 @@ struct X11WindowTraits {
 
 // Sets the window's type and the functions and decorations its frame offers, before the window
 // is mapped. Nothing where the window is not on X11. On the display thread.
-void SetX11WindowTraits(SDL_Window* window, const X11WindowTraits& traits);
+void SetX11WindowTraits(SDL_Window* sdl, const X11WindowTraits& traits);
 
 // Whether a window manager runs on the X display that DISPLAY names (it names itself on the
 // root window, as every EWMH window manager does), asked on a connection of its own; true where
