@@ -31,6 +31,10 @@ bool SplitAddress(const std::string& text, std::string& host, unsigned& port) {
   return host.front() != '-' && host.front() != '.';
 }
 
+// The driver name a queue of a printer of this model carries, by which the maintenance tool and
+// the firmware updater find it among the machine's queues.
+constexpr char16_t kModelDriverName[] = u"Veltrin KQV-6 Polytint PLVM";
+
 }  // namespace
 
 bool PrepareQueue(const Destination& destination, std::u16string& queue, std::string& error) {
@@ -53,7 +57,13 @@ bool PrepareQueue(const Destination& destination, std::u16string& queue, std::st
       spec.kind = kq::spooler::PortKind::StandardTcpIp;
       spec.hostAddress = Utf8ToWide(host);
       spec.portNumber = port;
-      if (!kq::spooler::AddPort(spec) || !kq::spooler::AddQueue({queue, kq::testkit::kDriverQueueName, portName})) {
+      // The operator who adds the printer administers it: the maintenance tool sends its check
+      // patterns through the queue.
+      if (!kq::spooler::AddPort(spec) ||
+          !kq::spooler::AddQueue({.name = queue,
+                                  .driver = kModelDriverName,
+                                  .port = portName,
+                                  .fullAccess = {u"admin", kq::spooler::CurrentUser()}})) {
         error = "cannot make the queue for the printer at " + destination.target;
         return false;
       }
@@ -75,7 +85,7 @@ bool PrepareQueue(const Destination& destination, std::u16string& queue, std::st
         if (info->pDriverName) driver = info->pDriverName;
       }
       ClosePrinter(printer);
-      if (driver != kq::testkit::kDriverQueueName) {
+      if (driver != kq::testkit::kDriverQueueName && driver != kModelDriverName) {
         error = "--queue " + destination.target + ": the queue is not one of the " +
                 kq::host::WideToUtf8(kq::testkit::kDriverQueueName) + " (its driver is \"" +
                 kq::host::WideToUtf8(driver) + "\")";

@@ -1,10 +1,10 @@
 // kqprint [OPTION]... [IMAGE]...: prints images (or the test chart) on the KQV-6 Polytint PLVM
 // through its driver, one job per image. See --help and the README.
 //
-// On first use it lays out a host root (KQ_HOST_ROOT, else "printroot" beside the build's bin
-// folder) with the driver installed; then it makes the job's settings through the UI plug-in,
-// places each image on the platen and prints it through the driver host on the chosen queue,
-// and names what the queue's port did with the job.
+// On first use it lays out the user's machine (KQ_HOST_ROOT, else the one every program of the
+// user shares, in the XDG data folder) with the driver installed; then it makes the job's
+// settings through the UI plug-in, places each image on the platen and prints it through the
+// driver host on the chosen queue, and names what the queue's port did with the job.
 #include <signal.h>
 #include <unistd.h>
 
@@ -220,7 +220,6 @@ int main(int argc, char** argv) {
   }
 
   const fs::path bin = ProgramFolder();
-  if (!std::getenv("KQ_HOST_ROOT")) kq::host::SetRoot(bin.parent_path() / "printroot");
   RemoveLeftStagedFiles();
   if (!kq::testkit::InstallDriver(bin, &error)) {
     Say(error);
@@ -236,6 +235,11 @@ int main(int argc, char** argv) {
   if (!PrepareQueue(request.destination, queue, error)) {
     Say(error);
     return kRefused;
+  }
+  if (request.addPrinter) {
+    std::printf("Added the printer at %s: the queue \"%s\" (kept in %s)\n", request.destination.target.c_str(),
+                kq::host::WideToUtf8(queue).c_str(), kq::host::Root().c_str());
+    return kPrinted;
   }
   kq::driver::OemPrivateDevmode defaults{};
   if (!DefaultPart(queue, defaults, error)) {
