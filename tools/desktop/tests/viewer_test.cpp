@@ -237,12 +237,13 @@ TEST(DesktopViewer, OpensAPrintFileTheMouseFindsInAFolderOfTheUsersHome) {
   const ScreenRect place = screen.Place(chooser);
   PngPicture now = screen.Capture(place);
   // The places list: the white column at the chooser's left, below the folder's box.
-  const ScreenRect places = kq::testkit::BoundsOfColour(now, kWhite, {0, 0, place.width / 8, place.height / 2});
+  // (Below the caption bar, whose close box may show white where no window manager frames it.)
+  const ScreenRect places = kq::testkit::BoundsOfColour(now, kWhite, {0, 40, place.width / 8, place.height / 2 - 40});
   ASSERT_GT(places.width, 0) << "the chooser shows no places";
   screen.Click(place.x + places.x + places.width / 2, place.y + places.y + 8);  // "Home", the first
   // The folder's list: the white area right of the places (from a quarter of the width on).
   const ScreenRect list =
-      kq::testkit::BoundsOfColour(now, kWhite, {place.width / 4, 0, place.width * 3 / 4 - 4, place.height / 2});
+      kq::testkit::BoundsOfColour(now, kWhite, {place.width / 4, 40, place.width * 3 / 4 - 4, place.height / 2 - 40});
   ASSERT_GT(list.width, 0);
   now = screen.WaitChange(place, now);
   ASSERT_GT(now.width, 0) << "Home did not take the chooser to the home folder";
