@@ -8,9 +8,9 @@
 #include <map>
 #include <sstream>
 
-#include "../host/wide_text.h"
 #include "platform/host.h"
 #include "store.h"
+#include "wide_text.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <optional>
 #include <variant>
 
-#include "../host/wide_text.h"
 #include "desktop/hooks.h"
 #include "fonts.h"
 #include "platform/uitest.h"
 #include "surface.h"
 #include "ui_internal.h"
+#include "wide_text.h"
 
 namespace kq::ui::detail {
 namespace {
