@@ -4,9 +4,9 @@
 #include <charconv>
 #include <vector>
 
+#include "driver_files.h"
 #include "platform/host.h"
 #include "platform/spooler.h"
-#include "testkit/driver_install.h"
 
 namespace kqprint {
 namespace {
@@ -36,7 +36,7 @@ bool SplitAddress(const std::string& text, std::string& host, unsigned& port) {
 bool PrepareQueue(const Destination& destination, std::u16string& queue, std::string& error) {
   using kq::host::Utf8ToWide;
   switch (destination.kind) {
-    case Destination::Kind::FileQueue: queue = kq::testkit::kDriverQueueName; return true;
+    case Destination::Kind::FileQueue: queue = kFileQueue; return true;
     case Destination::Kind::Printer: {
       std::string host;
       unsigned port = 0;
@@ -47,13 +47,13 @@ bool PrepareQueue(const Destination& destination, std::u16string& queue, std::st
         return false;
       }
       const std::u16string portName = u"IP_" + Utf8ToWide(destination.target);
-      queue = std::u16string(kq::testkit::kDriverQueueName) + u" (" + Utf8ToWide(destination.target) + u")";
+      queue = std::u16string(kModelDriver) + u" (" + Utf8ToWide(destination.target) + u")";
       kq::spooler::PortSpec spec;
       spec.name = portName;
       spec.kind = kq::spooler::PortKind::StandardTcpIp;
       spec.hostAddress = Utf8ToWide(host);
       spec.portNumber = port;
-      if (!kq::spooler::AddPort(spec) || !kq::spooler::AddQueue({queue, kq::testkit::kDriverQueueName, portName})) {
+      if (!kq::spooler::AddPort(spec) || !kq::spooler::AddQueue({queue, kModelDriver, portName})) {
         error = "cannot make the queue for the printer at " + destination.target;
         return false;
       }
@@ -75,10 +75,9 @@ bool PrepareQueue(const Destination& destination, std::u16string& queue, std::st
         if (info->pDriverName) driver = info->pDriverName;
       }
       ClosePrinter(printer);
-      if (driver != kq::testkit::kDriverQueueName) {
+      if (driver != kModelDriver) {
         error = "--queue " + destination.target + ": the queue is not one of the " +
-                kq::host::WideToUtf8(kq::testkit::kDriverQueueName) + " (its driver is \"" +
-                kq::host::WideToUtf8(driver) + "\")";
+                kq::host::WideToUtf8(kModelDriver) + " (its driver is \"" + kq::host::WideToUtf8(driver) + "\")";
         return false;
       }
       return true;

@@ -1,8 +1,9 @@
 // kqprint [OPTION]... [IMAGE]...: prints images (or the test chart) on the KQV-6 Polytint PLVM
 // through its driver, one job per image. See --help and the README.
 //
-// On first use it lays out a host root (KQ_HOST_ROOT, else "printroot" beside the build's bin
-// folder) with the driver installed; then it makes the job's settings through the UI plug-in,
+// On first use (and whenever the build's driver package changed) it installs the driver into
+// the host root (KQ_HOST_ROOT, else "printroot" beside the build's bin folder) with the
+// package's installer, pkgsetup; then it makes the job's settings through the UI plug-in,
 // places each image on the platen and prints it through the driver host on the chosen queue,
 // and names what the queue's port did with the job.
 #include <unistd.h>
@@ -21,11 +22,11 @@
 #include "dialog.h"
 #include "driver_ui.h"
 #include "image.h"
+#include "install.h"
 #include "job.h"
 #include "options.h"
 #include "platform/host.h"
 #include "settings.h"
-#include "testkit/driver_install.h"
 
 namespace fs = std::filesystem;
 using namespace kqprint;
@@ -198,7 +199,8 @@ int main(int argc, char** argv) {
 
   const fs::path bin = ProgramFolder();
   if (!std::getenv("KQ_HOST_ROOT")) kq::host::SetRoot(bin.parent_path() / "printroot");
-  if (!kq::testkit::InstallDriver(bin, &error)) {
+  // The driver package the build made beside the bin folder, installed by its installer.
+  if (!InstallDriverPackage(bin.parent_path() / "package", error)) {
     Say(error);
     return kJobFailed;
   }

@@ -9,11 +9,11 @@
 // one-bit rows (film printing), where only its first offset counts: it stays at 0, and the
 // smaller white dots come before it. The colour-only files have no white record and say so in a
 // comment line.
-#include "testkit/qdbh.h"
+#include "drivertables/qdbh.h"
 
 #include <fstream>
 
-namespace kq::testkit {
+namespace kq::drivertables {
 namespace {
 
 constexpr const char* kColour =
@@ -73,4 +73,4 @@ void WriteQdbhFiles(const std::filesystem::path& driverFolder) {
   }
 }
 
-}  // namespace kq::testkit
+}  // namespace kq::drivertables

@@ -1,8 +1,8 @@
-#include "testkit/platen_table.h"
+#include "drivertables/platen_table.h"
 
 #include <fstream>
 
-namespace kq::testkit {
+namespace kq::drivertables {
 
 std::string PlatenTableText() {
   // id, name, width, length, offset X, offset Y; sizes in 1/600 inch.
@@ -23,4 +23,4 @@ void WritePlatenTable(const std::filesystem::path& driverFolder) {
   out << PlatenTableText();
 }
 
-}  // namespace kq::testkit
+}  // namespace kq::drivertables

@@ -1,5 +1,5 @@
-#include "testkit/colourtables.h"
-#include "testkit/tables.h"
+#include "drivertables/colourtables.h"
+#include "drivertables/tables.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace kq::testkit {
+namespace kq::drivertables {
 namespace {
 
 void AppendLe32(Bytes& out, std::int32_t v) {
@@ -207,4 +207,4 @@ void WriteColourTables(const std::filesystem::path& folder) {
   }
 }
 
-}  // namespace kq::testkit
+}  // namespace kq::drivertables

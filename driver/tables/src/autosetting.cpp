@@ -2,9 +2,9 @@
 #include <cstring>
 #include <fstream>
 
-#include "testkit/tables.h"
+#include "drivertables/tables.h"
 
-namespace kq::testkit {
+namespace kq::drivertables {
 
 namespace {
 
@@ -104,4 +104,4 @@ void WriteAutoSettingFiles(const std::filesystem::path& driverFolder, const Auto
   }
 }
 
-}  // namespace kq::testkit
+}  // namespace kq::drivertables
