@@ -3,7 +3,11 @@
 // file-output port (PrintRoad), beside the same page with the same parameter blocks through
 // rastercore's exports alone, its output dropped (ExportsAlone). RoadAgainstExports runs the two
 // in turn in each iteration and reports their times and the ratio road / exports (goal: at most
-// 1.2). The machine is shared: run with --benchmark_repetitions and read the medians.
+// 1.2). The print command itself runs on a photograph-like JPEG of the platen's size beside the
+// exports alone on the page it makes of it (CommandAgainstExports), on 1, 2, 4 and 8 cores
+// (CommandOnCores, EightCoresAgainstOne) and with ten photographs in one command against one
+// (TenAgainstOne), in a build with the tests (where the print command is built). The machine is
+// shared: run with --benchmark_repetitions and read the medians.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -13,15 +17,26 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "params.h"
+#include "photo.h"
 #include "platform/host.h"
 #include "platform/spooler.h"
 #include "platform/unidrv.h"
 #include "rastercore/rastercore.h"
 #include "testkit/driver_install.h"
 #include "testkit/hostroot.h"
+#if KQ_PRINT_COMMAND
+#include "image.h"
+#endif
 
 namespace {
 
@@ -140,6 +155,12 @@ struct Road {
 
   // The same page, with the same blocks and bands, through rastercore's exports alone.
   bool ExportsAlone() {
+    return ExportsOf([this](int y) { return Row(y); });
+  }
+
+  // A page of the given rows through rastercore's exports alone.
+  template <typename Rows>
+  bool ExportsOf(const Rows& row) {
     const QDPlatenParam platen = page.platenParams;
     const QDImgProcessParam image = page.imageParams;
     std::int32_t status = 0;
@@ -156,7 +177,7 @@ struct Road {
       header.biHeight = std::min(kBandRows, height - y);
       header.biPlanes = 1;
       header.biBitCount = 24;
-      ok = QDImgProcess(h, Row(y), &header, y, platen.NoLayerFlags, image.PlainWhiteCurve) >= 0 && ok;
+      ok = QDImgProcess(h, row(y), &header, y, platen.NoLayerFlags, image.PlainWhiteCurve) >= 0 && ok;
     }
     ok = QDEndPage(h, platen.NoLayerFlags) >= 0 && ok;
     ok = CloseQDImgProcessParam(h) >= 0 && ok;
@@ -233,6 +254,238 @@ void RoadAgainstExports(benchmark::State& state) {
   state.counters["cpu_ratio"] = printedCpu / exportsCpu;
 }
 BENCHMARK(RoadAgainstExports)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+#if KQ_PRINT_COMMAND
+double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
+
+// The print command as the user runs it: kqprint of the build on a photograph-like JPEG that fills
+// the default platen at 300 ppi, in a host root of its own that it lays out on its first run.
+struct Command {
+  std::filesystem::path folder;
+  std::filesystem::path photo;
+  std::vector<std::uint8_t> pixels;  // the page the print command makes of the photograph
+  int width = 0, height = 0;
+  std::string error;
+
+  // One finished run of the command, from the operating system's own accounting.
+  struct Run {
+    double wall = 0, cpu = 0;  // seconds; cpu is user and system time of the process
+    double peakMiB = 0;        // its largest resident size
+    bool ok = false;
+  };
+
+  explicit Command(const Road& road) {
+    if (!road.error.empty()) {
+      error = road.error;
+      return;
+    }
+    char pattern[] = "/tmp/kqprint-bench-XXXXXX";
+    if (!::mkdtemp(pattern)) {
+      error = "no temporary folder";
+      return;
+    }
+    folder = pattern;
+    photo = folder / "photograph.jpg";
+    // 300 ppi across the page's 600 pixels an inch: half the page's pixels each way.
+    if (!kqbench::WritePhotograph(photo, road.width / 2, road.height / 2)) {
+      error = "the photograph cannot be written";
+      return;
+    }
+    kqprint::LoadedImage image;
+    image.pixels = kqbench::ReadJpeg(photo, image.width, image.height);
+    if (image.width != road.width / 2 || image.height != road.height / 2) {
+      error = "the photograph does not read back";
+      return;
+    }
+    // The page as the print command draws it: the photograph resampled to fill it.
+    width = road.width;
+    height = road.height;
+    kqprint::Placement place;
+    place.width = width;
+    place.height = height;
+    kqprint::PageDrawer drawer(image, place, false);
+    pixels.assign(static_cast<std::size_t>(width) * height * 3, 0xFF);
+    drawer.Draw(0, height, pixels.data(), static_cast<std::size_t>(width) * 3);
+  }
+  ~Command() {
+    std::error_code ec;
+    if (!folder.empty()) std::filesystem::remove_all(folder, ec);
+  }
+  Command(const Command&) = delete;
+  Command& operator=(const Command&) = delete;
+
+  // kqprint on `copies` photographs in one command, on the first `cores` processors this process
+  // may use (0: all of them). The print data it leaves is removed afterwards.
+  Run Print(int copies, int cores) {
+    const std::string program = std::string(KQ_MODULE_DIR) + "/kqprint";
+    std::vector<std::string> args{program};
+    for (int i = 0; i < copies; ++i) args.push_back(photo.string());
+    std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const std::string root = (folder / "root").string();
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    sched_getaffinity(0, sizeof allowed, &allowed);
+    if (cores > 0) {
+      cpu_set_t first;
+      CPU_ZERO(&first);
+      for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < cores; ++cpu)
+        if (CPU_ISSET(cpu, &allowed)) CPU_SET(cpu, &first), ++taken;
+      allowed = first;
+    }
+    Run run;
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = ::fork();
+    if (child < 0) return run;
+    if (child == 0) {
+      sched_setaffinity(0, sizeof allowed, &allowed);
+      ::setenv("KQ_HOST_ROOT", root.c_str(), 1);
+      const int null = ::open("/dev/null", O_WRONLY);
+      if (null >= 0) ::dup2(null, STDOUT_FILENO), ::dup2(null, STDERR_FILENO);
+      ::execv(program.c_str(), argv.data());
+      ::_exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (::wait4(child, &status, 0, &usage) != child) return run;
+    run.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.cpu = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+    run.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024;  // kilobytes on Linux
+    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder / "root" / "spooler" / "output", ec))
+      std::filesystem::remove(entry.path(), ec);
+    return run;
+  }
+
+  const std::uint8_t* Row(int y) const { return pixels.data() + static_cast<std::size_t>(y) * width * 3; }
+};
+
+Command& TheCommand() {
+  static Command command(TheRoad());
+  return command;
+}
+
+double ProcessCpu() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+}
+
+// Whether the command can run at all; its first run also lays out its host root.
+bool CommandReady(benchmark::State& state) {
+  Command& command = TheCommand();
+  static const bool laidOut = command.error.empty() && command.Print(1, 0).ok;
+  if (!command.error.empty()) {
+    state.SkipWithError(command.error.c_str());
+    return false;
+  }
+  if (!laidOut) {
+    state.SkipWithError("the print command failed");
+    return false;
+  }
+  return true;
+}
+
+// The print command on the photograph and the exports alone on its pixels, in turn: the wall and
+// processor-time ratios command / exports (goal: at most 1.2 each) and the command's peak memory
+// (goal: under 350 MiB).
+void CommandAgainstExports(benchmark::State& state) {
+  if (!CommandReady(state)) return;
+  Road& road = TheRoad();
+  Command& command = TheCommand();
+  double exports = 0, exportsCpu = 0, printed = 0, printedCpu = 0, peak = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = ProcessCpu();
+    const bool a = road.ExportsOf([&command](int y) { return command.Row(y); });
+    exportsCpu += ProcessCpu() - c0;
+    exports += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const Command::Run run = command.Print(1, 0);
+    if (!a || !run.ok) {
+      state.SkipWithError(a ? "the print command failed" : road.error.c_str());
+      return;
+    }
+    printed += run.wall;
+    printedCpu += run.cpu;
+    peak = std::max(peak, run.peakMiB);
+  }
+  state.counters["exports_s"] = benchmark::Counter(exports, benchmark::Counter::kAvgIterations);
+  state.counters["command_s"] = benchmark::Counter(printed, benchmark::Counter::kAvgIterations);
+  state.counters["ratio"] = printed / exports;
+  state.counters["exports_cpu_s"] = benchmark::Counter(exportsCpu, benchmark::Counter::kAvgIterations);
+  state.counters["command_cpu_s"] = benchmark::Counter(printedCpu, benchmark::Counter::kAvgIterations);
+  state.counters["cpu_ratio"] = printedCpu / exportsCpu;
+  state.counters["peak_MiB"] = peak;
+}
+BENCHMARK(CommandAgainstExports)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// The print command on the photograph on the first 1, 2, 4 and 8 processors it may use.
+void CommandOnCores(benchmark::State& state) {
+  if (!CommandReady(state)) return;
+  const int cores = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    const Command::Run run = TheCommand().Print(1, cores);
+    if (!run.ok) {
+      state.SkipWithError("the print command failed");
+      return;
+    }
+    state.SetIterationTime(run.wall);
+    state.counters["cpu_s"] = run.cpu;
+  }
+}
+BENCHMARK(CommandOnCores)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
+
+// One core and eight in turn: the speed-up of eight cores over one (goal: at least 2.5).
+void EightCoresAgainstOne(benchmark::State& state) {
+  if (!CommandReady(state)) return;
+  double one = 0, eight = 0;
+  for (auto _ : state) {
+    const Command::Run a = TheCommand().Print(1, 1);
+    const Command::Run b = TheCommand().Print(1, 8);
+    if (!a.ok || !b.ok) {
+      state.SkipWithError("the print command failed");
+      return;
+    }
+    one += a.wall;
+    eight += b.wall;
+  }
+  state.counters["one_core_s"] = benchmark::Counter(one, benchmark::Counter::kAvgIterations);
+  state.counters["eight_cores_s"] = benchmark::Counter(eight, benchmark::Counter::kAvgIterations);
+  state.counters["speedup"] = one / eight;
+}
+BENCHMARK(EightCoresAgainstOne)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// Ten photographs in one command against one (goal: at most 5).
+void TenAgainstOne(benchmark::State& state) {
+  if (!CommandReady(state)) return;
+  double one = 0, ten = 0;
+  for (auto _ : state) {
+    const Command::Run a = TheCommand().Print(1, 0);
+    const Command::Run b = TheCommand().Print(10, 0);
+    if (!a.ok || !b.ok) {
+      state.SkipWithError("the print command failed");
+      return;
+    }
+    one += a.wall;
+    ten += b.wall;
+  }
+  state.counters["one_s"] = benchmark::Counter(one, benchmark::Counter::kAvgIterations);
+  state.counters["ten_s"] = benchmark::Counter(ten, benchmark::Counter::kAvgIterations);
+  state.counters["ratio"] = ten / one;
+}
+BENCHMARK(TenAgainstOne)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+#endif  // KQ_PRINT_COMMAND
 
 // Spooling against its reference: a job's bytes in the plug-in's 2,048-byte writes through
 // WritePrinter into the file-output port (StartDocPrinterW to EndDocPrinterW), beside the same

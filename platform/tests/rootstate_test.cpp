@@ -62,6 +62,9 @@ TEST(StoreFiles, ADamagedDocumentIsNamedWithItsReason) {
       {"a number no type holds", R"({"ports": [{"name": 9e760}]})", "not JSON (number overflow"},
       {"JSON but not an object", "[1, 2, 3]", "the document is a list, not an object"},
       {"JSON text", R"("spooler")", "the document is a string, not an object"},
+      {"a member nested 100,000 deep",
+       R"({"count": 1, "deep": )" + std::string(100000, '[') + std::string(100000, ']') + "}",
+       "the document holds arrays and objects nested deeper than 1536 levels"},
       {"a member of the wrong shape", R"({"count": "many"})", "the \"count\" is a string, not a number of 0 or more"},
       {"a negative count", R"({"count": -1})", "the \"count\" is a number, not a number of 0 or more"},
   };
@@ -103,6 +106,40 @@ TEST(StoreFiles, TheJournalIsAppliedLineByLineAndADamagedLineIsNamed) {
        {},
        "journal line 2 does not apply",
        false},
+      {"an operation the writer never makes: a copy doubling the document",
+       Journal(document, {R"([{"op":"copy","from":"","path":"/d0"},{"op":"copy","from":"","path":"/d1"}])"}),
+       {},
+       "journal line 2 holds a change the stores never write (\"copy\")",
+       false},
+      {"a move",
+       Journal(document, {R"([{"op":"move","from":"/count","path":"/n"}])"}),
+       {},
+       "journal line 2 holds a change the stores never write (\"move\")",
+       false},
+      {"an operation without its value",
+       Journal(document, {R"([{"op":"add","path":"/n"}])"}),
+       {},
+       "journal line 2 is not a change",
+       false},
+      {"a value nested 100,000 deep",
+       Journal(document, {R"([{"op":"add","path":"/deep","value":)" + std::string(100000, '[') +
+                          std::string(100000, ']') + "}]"}),
+       {},
+       "journal line 2 holds arrays and objects nested deeper than 1536 levels",
+       false},
+      {"a value that nests the document too deep where it is put",
+       Journal(document,
+               {R"([{"op":"add","path":"/deep","value":)" + std::string(1500, '[') + std::string(1500, ']') + "}]",
+                R"([{"op":"add","path":"/deep)" +
+                    [] {
+                      std::string p;
+                      for (int i = 0; i < 1499; ++i) p += "/0";
+                      return p;
+                    }() +
+                    R"(","value":[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]}])"}),
+       {},
+       "journal line 3 makes arrays and objects nested deeper than 1536 levels",
+       false},
       {"a change that breaks the shape",
        Journal(document, {R"([{"op":"replace","path":"/count","value":"x"}])"}),
        {},
@@ -134,6 +171,29 @@ class Store : public ::testing::Test {
     }) == rs::Outcome::kWritten;
   }
 };
+
+TEST_F(Store, AChangeNestingDeeperThanAStoreReadsBackWritesNothing) {
+  ASSERT_TRUE(Set("count", 1));
+  ASSERT_TRUE(Set("items", json::array()));  // the second change is in the journal
+  const std::string document = Slurp(file_), journal = Slurp(rs::JournalOf(file_));
+  json deep = json::array();
+  for (int i = 0; i < 100000; ++i) {
+    json outer = json::array();
+    outer.push_back(std::move(deep));
+    deep = std::move(outer);
+  }
+  EXPECT_EQ(store_.Update([&](json& doc) {
+    doc["deep"] = std::move(deep);
+    return true;
+  }),
+            rs::Outcome::kWriteFailed);
+  EXPECT_EQ(Slurp(file_), document);
+  EXPECT_EQ(Slurp(rs::JournalOf(file_)), journal);
+  const auto view = store_.Read();
+  ASSERT_TRUE(view.ok()) << view.damage;
+  EXPECT_EQ(*view.doc, (json{{"count", 1}, {"items", json::array()}}));
+  EXPECT_TRUE(Set("count", 2)) << "the store goes on";
+}
 
 TEST_F(Store, ADamagedFileFailsEveryCallAndIsNeverWrittenOver) {
   const char* damaged[] = {R"({"count": 4, "items": [)", "", "<xml/>", R"({"count": {"n": 4}})"};

@@ -9,6 +9,7 @@
 #include <functional>
 #include <sstream>
 
+#include "../src/host/rootstate.h"
 #include "platform/host.h"
 #include "platform/kernel.h"
 #include "platform/net.h"
@@ -255,6 +256,61 @@ TEST(DamagedStore, TheCheckOfARootNamesEachDamagedFileWithItsReason) {
   }
   EXPECT_EQ(Slurp(root.path() / "spooler/spooler.json"), spooler) << "the check changes nothing";
   EXPECT_EQ(Slurp(root.path() / "registry/HKLM.json"), "hive");
+}
+
+// A journal of `lines` (each with its right checksum) after the document `document`.
+std::string JournalAfter(const std::string& document, const std::vector<std::string>& lines) {
+  char hash[17];
+  std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(kq::rootstate::Checksum(document)));
+  std::string out = "kq-journal " + std::to_string(document.size()) + " " + hash + " 0000000000000001\n";
+  for (const auto& line : lines) {
+    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(kq::rootstate::Checksum(line)));
+    out += std::string(hash) + " " + line + "\n";
+  }
+  return out;
+}
+
+// State files made to cost a crash or gigabytes: values nested 100,000 deep in the document or in
+// a journal line, and a journal line that doubles the document 40 times. The check names each as
+// damage, the spooler's calls fail with its error, and both files stay as they are.
+TEST(DamagedStore, HostileStateFilesAreDamageAndCostNoMoreThanTheirSize) {
+  const std::string empty = R"({"ports":[],"queues":[],"jobs":[]})";
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  std::string doubling = "[";
+  for (int i = 0; i < 40; ++i)
+    doubling += std::string(i ? "," : "") + R"({"op":"copy","from":"","path":"/d)" + std::to_string(i) + "\"}";
+  doubling += "]";
+  struct Case {
+    const char* name;
+    std::string document, journal;  // no journal when empty
+    std::string file, reason;       // the file the check names and how its reason begins
+  } cases[] = {
+      {"a member nested 100,000 deep", R"({"ports":[],"queues":[],"jobs":[],"deep":)" + deep + "}", "",
+       "spooler/spooler.json", "the document holds arrays and objects nested deeper than"},
+      {"a journal line adding a value nested 100,000 deep", empty,
+       JournalAfter(empty, {R"([{"op":"add","path":"/deep","value":)" + deep + "}]"}), "spooler/spooler.json.journal",
+       "journal line 2 holds arrays and objects nested deeper than"},
+      {"a journal line of 40 copies of the document", empty, JournalAfter(empty, {doubling}),
+       "spooler/spooler.json.journal", "journal line 2 holds a change the stores never write (\"copy\")"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    kq::testkit::TempHostRoot root;
+    root.WriteFile("spooler/spooler.json", c.document);
+    if (!c.journal.empty()) root.WriteFile("spooler/spooler.json.journal", c.journal);
+    const auto rows = kq::host::CheckRoot(root.path());
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].file, c.file);
+    EXPECT_EQ(rows[0].reason.substr(0, c.reason.size()), c.reason) << rows[0].reason;
+    for (int attempt = 0; attempt < 2; ++attempt) {  // the print command adds its port first
+      SetLastError(0);
+      EXPECT_FALSE(sp::AddPort({.name = u"USB001", .kind = sp::PortKind::Usb}));
+      EXPECT_EQ(GetLastError(), ERROR_INVALID_DATA);
+      EXPECT_TRUE(sp::Jobs().empty());
+    }
+    EXPECT_EQ(Slurp(root.path() / "spooler/spooler.json"), c.document);
+    EXPECT_EQ(Slurp(root.path() / "spooler/spooler.json.journal"), c.journal);
+  }
 }
 
 TEST(DamagedStore, TheCheckRootProgramNamesEachFileAndTellsByItsExitCode) {

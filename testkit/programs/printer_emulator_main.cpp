@@ -13,7 +13,9 @@
 // with that instance id on the spooler port PORT (the device id is the one of --device-id) and
 // takes the request jobs of that port. With --queue the host root gets a spooler queue of that
 // name with the package's driver on a standard TCP/IP port to the address (kept for later runs),
-// so that caredesk and flashkit find the printer without more set-up.
+// so that caredesk and flashkit find the printer without more set-up. It answers as this model
+// does every request that caredesk and flashkit send (testkit/model_printer.h); --answer and
+// --control replace the answer of a request.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,12 +23,14 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/host.h"
 #include "platform/snmp.h"
 #include "platform/spooler.h"
 #include "platform/usb.h"
 #include "testkit/emulator.h"
+#include "testkit/model_printer.h"
 #include "testkit/usb_device.h"
 
 namespace {
@@ -53,13 +57,19 @@ int Usage() {
 }
 
 // The queue a person's caredesk and flashkit find: the package's driver on a standard TCP/IP port
-// named after the address, as the installer lays it out for a printer on the network.
+// named after the address, as the installer lays it out for a printer on the network, the user
+// who installed it among those who may administer it (the check patterns are sent only through
+// a queue the sender may administer).
 bool AddNetworkQueue(const std::string& queue, const std::string& address) {
   const std::u16string host = kq::host::Utf8ToWide(address);
   const std::u16string port = u"IP_" + host;
+  std::vector<std::u16string> administrators{u"admin"};
+  if (kq::spooler::CurrentUser() != u"admin") administrators.push_back(kq::spooler::CurrentUser());
   return kq::spooler::AddPort({.name = port, .kind = kq::spooler::PortKind::StandardTcpIp, .hostAddress = host}) &&
-         kq::spooler::AddQueue(
-             {.name = kq::host::Utf8ToWide(queue), .driver = u"Veltrin KQV-6 Polytint PLVM", .port = port});
+         kq::spooler::AddQueue({.name = kq::host::Utf8ToWide(queue),
+                                .driver = u"Veltrin KQV-6 Polytint PLVM",
+                                .port = port,
+                                .fullAccess = administrators});
 }
 
 }  // namespace
@@ -114,6 +124,7 @@ int main(int argc, char** argv) {
     kq::testkit::PrinterEmulator printer(address, 48000, 48001, 0, kq::testkit::PrinterEmulator::Echo::kMachine);
     printer.SetDeviceId(device_id);
     printer.SetFaults(faults);
+    kq::testkit::ModelPrinter model(printer);
     for (const Rule& r : rules) {
       if (r.control)
         printer.AnswerControl(static_cast<std::uint16_t>(r.code), static_cast<std::uint16_t>(r.reply), r.payload);

@@ -719,7 +719,9 @@ struct DrawnPage {
   // bands of red, green and blue on white.
   bool rgba = false;
   // Draws rows top .. top + rows - 1 into bits: rows of stride bytes, the (widened) page width
-  // times 3 or 4, set to the blank page (white, or transparent black) before the call.
+  // times 3 or 4, set to the blank page (white, or transparent black) before the call. The bands
+  // are asked for in page order, one call at a time, but not always on the caller's thread: the
+  // host draws the next band while the plug-in works on the one before.
   std::function<void(int top, int rows, std::uint8_t* bits, std::size_t stride)> draw;
 };
 

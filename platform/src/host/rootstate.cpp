@@ -23,6 +23,11 @@ constexpr std::string_view kHeaderWord = "kq-journal";
 constexpr std::uint64_t kJournalSlack = std::uint64_t{64} * 1024;
 // Stores a process keeps in memory at most (the least recently used are dropped first).
 constexpr std::size_t kCachedStores = 64;
+// Arrays and objects nested deeper than this in a document, or in a journal line and the value it
+// puts in place, are damage. The deepest state file is a registry hive of keys 512 levels deep
+// (two levels a key: about 1030); reading, comparing, copying and writing a document recurse once
+// a level, so a bound keeps each of them on the stack.
+constexpr std::size_t kDeepest = 1536;
 
 std::string Hex16(std::uint64_t v) {
   char text[17];
@@ -95,9 +100,86 @@ std::string Message(const std::exception& e) {
   return end == std::string::npos ? what : what.substr(end + 2);
 }
 
+// How deep arrays and objects nest in JSON text (brackets outside strings), counting up to
+// `limit + 1` at most. Text that is not JSON is left for its parse to name.
+std::size_t Nesting(std::string_view text, std::size_t limit = kDeepest) {
+  std::size_t depth = 0, deepest = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+      if (deepest > limit) break;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
+// How deep a value nests (a scalar is 0), counting up to `limit + 1` at most; walks with a list
+// of its own, so that a value of any depth costs no stack.
+template <class J>
+std::size_t ValueNesting(const J& value, std::size_t limit = kDeepest) {
+  if (!value.is_structured()) return 0;
+  std::size_t deepest = 0;
+  std::vector<std::pair<const J*, std::size_t>> open{{&value, 1}};
+  while (!open.empty()) {
+    const auto [v, depth] = open.back();
+    open.pop_back();
+    deepest = std::max(deepest, depth);
+    if (deepest > limit) break;
+    for (const J& child : *v)
+      if (child.is_structured()) open.emplace_back(&child, depth + 1);
+  }
+  return deepest;
+}
+
+// The levels a JSON pointer ("/a/0/b") reaches below the document.
+std::size_t Levels(std::string_view pointer) {
+  return static_cast<std::size_t>(std::count(pointer.begin(), pointer.end(), '/'));
+}
+
+// Whether a value nesting `nesting` deep, put `levels` below the document (itself a level), keeps
+// the document within the bound.
+bool Fits(std::size_t levels, std::size_t nesting) { return levels < kDeepest && nesting < kDeepest - levels; }
+
+std::string TooDeep() { return "arrays and objects nested deeper than " + std::to_string(kDeepest) + " levels"; }
+
+// Why a journal line's patch is not one the stores' writer makes (empty when it is): a list of
+// "add", "remove" and "replace" operations, each with its path (and value), none making the
+// document nest deeper than the bound.
+template <class J>
+std::string CheckPatch(const J& patch) {
+  if (!patch.is_array()) return "is not a change of the document";
+  for (const J& op : patch) {
+    if (!op.is_object()) return "is not a change of the document";
+    const auto kind = op.find("op");
+    const auto path = op.find("path");
+    if (kind == op.end() || !kind->is_string() || path == op.end() || !path->is_string())
+      return "is not a change of the document";
+    const std::string& name = kind->template get_ref<const std::string&>();
+    const bool withValue = name == "add" || name == "replace";
+    if (!withValue && name != "remove") return "holds a change the stores never write (\"" + name + "\")";
+    const auto value = op.find("value");
+    if (withValue && value == op.end()) return "is not a change of the document";
+    const std::size_t levels = Levels(path->template get_ref<const std::string&>());
+    if (!Fits(levels, withValue ? ValueNesting(*value) : 0)) return "makes " + TooDeep();
+  }
+  return {};
+}
+
 template <class J>
 std::string ParseDocument(const std::string& text, J& out) {
   if (text.empty()) return "the file is empty";
+  if (Nesting(text) > kDeepest) return "the document holds " + TooDeep();
   try {
     out = J::parse(text);
   } catch (const nlohmann::json::parse_error& e) {
@@ -135,9 +217,15 @@ void ApplyLines(J& doc, std::string_view text, std::uint64_t& line, std::uint64_
       damage = where + " is damaged (its checksum does not match)";
       return;
     }
-    J patch = J::parse(entry.substr(17), nullptr, false);
-    if (patch.is_discarded() || !patch.is_array()) {
-      damage = where + " is not a change of the document";
+    const std::string_view payload = entry.substr(17);
+    if (Nesting(payload) > kDeepest) {
+      damage = where + " holds " + TooDeep();
+      return;
+    }
+    J patch = J::parse(payload, nullptr, false);
+    const std::string refused = patch.is_discarded() ? "is not a change of the document" : CheckPatch(patch);
+    if (!refused.empty()) {
+      damage = where + " " + refused;
       return;
     }
     try {
@@ -164,14 +252,27 @@ void AppendEscaped(std::string& path, std::string_view key) {
   }
 }
 
+// A change that would make the document nest deeper than the stores read back: refused before
+// anything is written.
+struct TooDeepChange {};
+
+// `value` put in place at `path`, unless that nests deeper than a store reads back.
+template <class J>
+void Put(J& ops, const char* op, const std::string& path, const J& value) {
+  const std::size_t levels = Levels(path);
+  if (!Fits(levels, ValueNesting(value))) throw TooDeepChange{};
+  ops.push_back({{"op", op}, {"path", path}, {"value", value}});
+}
+
 // The patch that turns `from` into `to` (RFC 6902 operations, as patch_inplace applies them).
 // Work in proportion to the two documents, whatever their kind of object: the members of large
-// objects are matched through an index, not a search per member.
+// objects are matched through an index, not a search per member. Recurses only as deep as both
+// documents nest, and `from` is a document read back, so within the bound.
 template <class J>
 void Diff(const J& from, const J& to, std::string& path, J& ops) {
   if (from == to) return;
   if (from.type() != to.type() || (!from.is_object() && !from.is_array())) {
-    ops.push_back({{"op", "replace"}, {"path", path}, {"value", to}});
+    Put(ops, "replace", path, to);
     return;
   }
   const std::size_t base = path.size();
@@ -184,8 +285,7 @@ void Diff(const J& from, const J& to, std::string& path, J& ops) {
     }
     for (std::size_t i = from.size(); i-- > common;)  // from the end, so the indices hold
       ops.push_back({{"op", "remove"}, {"path", path + "/" + std::to_string(i)}});
-    for (std::size_t i = common; i < to.size(); ++i)
-      ops.push_back({{"op", "add"}, {"path", path + "/-"}, {"value", to[i]}});
+    for (std::size_t i = common; i < to.size(); ++i) Put(ops, "add", path + "/-", to[i]);
     return;
   }
   std::unordered_map<std::string_view, const J*> target;
@@ -208,7 +308,7 @@ void Diff(const J& from, const J& to, std::string& path, J& ops) {
     if (source.count(it.key())) continue;
     path += "/";
     AppendEscaped(path, it.key());
-    ops.push_back({{"op", "add"}, {"path", path}, {"value", it.value()}});
+    Put(ops, "add", path, it.value());
     path.resize(base);
   }
 }
@@ -535,7 +635,13 @@ Outcome BasicStore<J>::Update(const std::function<bool(J&)>& change, std::string
 
   e.loaded = false;  // until the files are written and identified again
   const auto journalPath = JournalOf(file_);
-  J patch = Diff(*e.doc, next);
+  J patch;
+  try {
+    patch = Diff(*e.doc, next);
+  } catch (const TooDeepChange&) {
+    e.loaded = true;  // nothing written: the files are as this process last read them
+    return Outcome::kWriteFailed;
+  }
   if (patch.empty() && e.documentExists) {
     e.loaded = true;
     return Outcome::kWritten;

@@ -15,7 +15,9 @@
 // a journal line is appended and flushed. A process killed at any point leaves the old state or
 // the new one: a cut-short last journal line is a change that never happened (the next change
 // cuts it off). A file that cannot be used (cut short, empty, not JSON, JSON of the wrong shape,
-// a journal line that is complete but damaged) makes every read and change fail with the reason,
+// a journal line that is complete but damaged, one holding an operation other than the "add",
+// "remove" and "replace" the writer makes, arrays and objects nested more than 1536 deep, which
+// no state file needs) makes every read and change fail with the reason,
 // and is left as it is for a person to inspect: nothing is ever written over it. A missing file
 // is an empty store.
 //
@@ -68,7 +70,8 @@ class BasicStore {
 
   // Lets `change` edit a copy of the current document under the exclusive lock and keeps the
   // edits when it returns true. `change` may throw; nothing is written then and the exception
-  // goes on to the caller. On kDamaged, `damage` (when given) receives the reason.
+  // goes on to the caller. On kDamaged, `damage` (when given) receives the reason. A change that
+  // would nest the document deeper than a store reads back writes nothing (kWriteFailed).
   Outcome Update(const std::function<bool(J&)>& change, std::string* damage = nullptr) const;
 
  private:

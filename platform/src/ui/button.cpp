@@ -245,6 +245,14 @@ LRESULT ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         Lock lock(Mutex());
         changed = d->check != (static_cast<UINT>(wParam) & 3);
         d->check = static_cast<UINT>(wParam) & 3;
+        // A radio button is a tab stop while it is checked, so that Tab enters its group once,
+        // at the checked button.
+        if (Window* w = FindLocked(window); w && IsRadio(w->style)) {
+          if (d->check == BST_CHECKED)
+            w->style |= WS_TABSTOP;
+          else
+            w->style &= ~static_cast<DWORD>(WS_TABSTOP);
+        }
       }
       // Checking an auto radio button from code leaves its neighbours alone, as on Windows.
       if (changed) Invalidate(window, nullptr, true);

@@ -128,13 +128,16 @@ void Open(HWND window, const std::shared_ptr<ListData>& d) {
   NotifyParent(window, CBN_DROPDOWN);
   RECT r{};
   GetWindowRect(window, &r);
-  int count, height;
+  int count, height, dropHeight;
   {
     Lock lock(Mutex());
     count = static_cast<int>(d->items.size());
-    height = d->itemHeight;
+    height = std::max(d->itemHeight, 1);
+    dropHeight = d->dropHeight;
   }
-  int rows = std::clamp(count, 1, 8);
+  // As many rows as the height the combo box was made with holds (every item when they fit), or
+  // eight when that height is not known.
+  int rows = dropHeight > 0 ? std::clamp((dropHeight - 2) / height, 1, std::max(count, 1)) : std::clamp(count, 1, 8);
   DWORD style = WS_POPUP | WS_BORDER | (StyleOf(window) & kOwnerDrawBits);
   HWND popup =
       CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, u"ComboLBox", u"", style, r.left, r.bottom, r.right - r.left,
@@ -316,10 +319,16 @@ LRESULT ComboBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   auto d = EnsureData<ListData>(window);
   if (!d) return 0;
   switch (message) {
-    case WM_CREATE:
+    case WM_CREATE: {
       MeasureAtCreation(window, *d, true);
+      const RECT made = ClientOf(window);
+      {
+        Lock lock(Mutex());
+        d->dropHeight = made.bottom - made.top;
+      }
       FitComboHeight(window, *d, nullptr);
       return 0;
+    }
     case WM_SETFONT: {
       DefWindowProcW(window, message, wParam, lParam);
       FitComboHeight(window, *d, reinterpret_cast<HFONT>(wParam));

@@ -112,7 +112,9 @@ bool GroupArrow(HWND focus, bool previous) {
   for (int guard = 0; guard < 1000; ++guard) {
     next = GetNextDlgGroupItem(parent, next, previous ? TRUE : FALSE);
     if (!next || next == focus) return true;
-    if (IsWindowVisible(next) && IsWindowEnabled(next)) break;
+    // A label within the group (a radio button's description) is passed over: it takes no focus.
+    if (IsWindowVisible(next) && IsWindowEnabled(next) && !(SendMessageW(next, WM_GETDLGCODE, 0, 0) & DLGC_STATIC))
+      break;
   }
   SetFocus(next);
   LRESULT code = SendMessageW(next, WM_GETDLGCODE, 0, 0);

@@ -250,9 +250,17 @@ HWND CreateDialogFromTemplate(HINSTANCE instance, const void* bytes, HWND parent
   }
   int px = MulDiv(t.x, bx, 4), py = MulDiv(t.y, by, 8), pcx = MulDiv(t.cx, bx, 4), pcy = MulDiv(t.cy, by, 8);
   if (!(style & WS_CHILD)) {
-    if (style & DS_CENTER) {
-      px = (ScreenWidth() - pcx) / 2;
-      py = (ScreenHeight() - pcy) / 2;
+    // A dialog that asks for no place of its own (DS_CENTER, or none in its template) shows
+    // centred on its owner, or on the screen without one, and whole on the screen.
+    const bool noPlace = (style & DS_CENTER) || (t.x == 0 && t.y == 0 && !(style & DS_ABSALIGN));
+    HWND owner = parent ? GetAncestor(parent, GA_ROOT) : nullptr;
+    RECT around{0, 0, ScreenWidth(), ScreenHeight()};
+    if (noPlace && owner && !(style & DS_CENTER) && IsWindowVisible(owner)) GetWindowRect(owner, &around);
+    if (noPlace) {
+      px = around.left + (around.right - around.left - pcx) / 2;
+      py = around.top + (around.bottom - around.top - pcy) / 2;
+      px = std::max(0, std::min(px, ScreenWidth() - pcx));
+      py = std::max(0, std::min(py, ScreenHeight() - pcy));
     } else if (parent && !(style & DS_ABSALIGN)) {
       POINT o{0, 0};
       ClientToScreen(parent, &o);

@@ -29,6 +29,7 @@ struct ListData : ControlData {
   int top = 0;
   int itemHeight = 16;
   int fieldHeight = 16;  // a combo box's selection field
+  int dropHeight = 0;    // a drop-down combo box's height as made: its dropped list's (0: not known)
   bool dropped = false;
   TypeAhead typeAhead;
   // A combo box's drop-down: the list window and the selection it opened on (Escape goes back).

@@ -2,6 +2,8 @@
 // driver calls its plug-ins.
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <future>
 #include <string>
 
 #include "platform/loader.h"
@@ -486,11 +488,33 @@ JobResult RunJob(const PluginSpec& plugin, const JobScript& script) {
     reinterpret_cast<PFN_DrvStartBanding>(fn(INDEX_DrvStartBanding))(&p.surface, &origin);
     const int bandHeight = std::max(1, script.bandHeight);
     const std::size_t stride = static_cast<std::size_t>(pageWidth) * pixelBytes;
-    std::vector<BYTE> band;
-    for (int top = 0; top < page.height; top += bandHeight) {
+    // The application draws band n + 1 on a helper thread while the plug-in works on band n: two
+    // buffers take turns, and the drawing of a band always finishes before the plug-in gets it.
+    struct Drawn {
+      std::vector<BYTE> bits;
+      bool blank = false;
+    };
+    auto drawBand = [&page, stride, bandHeight](Drawn& into, int top) {
       const int rows = std::min(bandHeight, page.height - top);
-      band.assign(static_cast<std::size_t>(rows) * stride, page.rgba ? 0x00 : 0xFF);
-      if (page.draw) page.draw(top, rows, band.data(), stride);
+      into.bits.assign(static_cast<std::size_t>(rows) * stride, page.rgba ? 0x00 : 0xFF);
+      if (page.draw) page.draw(top, rows, into.bits.data(), stride);
+      into.blank = BlankBand(into.bits, page.rgba);
+    };
+    Drawn drawn[2];
+    std::future<void> ahead;
+    if (page.height > 0) drawBand(drawn[0], 0);
+    for (int top = 0, turn = 0; top < page.height; top += bandHeight, turn ^= 1) {
+      const int rows = std::min(bandHeight, page.height - top);
+      std::vector<BYTE>& band = drawn[turn].bits;
+      if (top + bandHeight < page.height)
+        ahead = std::async(std::launch::async, drawBand, std::ref(drawn[turn ^ 1]), top + bandHeight);
+      // The next band is drawn whole even when this band's processing throws.
+      struct Join {
+        std::future<void>& f;
+        ~Join() {
+          if (f.valid()) f.wait();
+        }
+      } join{ahead};
       BITMAPINFOHEADER header{};
       header.biSize = sizeof header;
       header.biWidth = pageWidth;
@@ -502,7 +526,7 @@ JobResult RunJob(const PluginSpec& plugin, const JobScript& script) {
       ip.dwSize = sizeof ip;
       ip.ptOffset = POINT{0, top};
       ip.bBanding = TRUE;
-      ip.bBlankBand = BlankBand(band, page.rgba) ? TRUE : FALSE;
+      ip.bBlankBand = drawn[turn].blank ? TRUE : FALSE;
       BYTE* bitmap = nullptr;
       job.Log("ImageProcessing(" + std::to_string(top) + "," + std::to_string(rows) + ")");
       result.bandResults.push_back(object->ImageProcessing(&p.obj, band.data(), &header, nullptr, 0, &ip, &bitmap));
@@ -511,6 +535,7 @@ JobResult RunJob(const PluginSpec& plugin, const JobScript& script) {
       job.Log("DrvNextBand");
       origin = POINTL{0, top + rows};
       reinterpret_cast<PFN_DrvNextBand>(fn(INDEX_DrvNextBand))(&p.surface, &origin);
+      if (ahead.valid()) ahead.get();  // the drawing's own exception, if it threw
     }
     job.Log("DrvSendPage");
     reinterpret_cast<PFN_DrvSendPage>(fn(INDEX_DrvSendPage))(&p.surface);

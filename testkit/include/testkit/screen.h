@@ -49,6 +49,22 @@ class Screen {
   // and without the headless choice of the test process.
   std::vector<std::string> Environment() const;
 
+  // ---- A window manager ------------------------------------------------------------------------
+
+  // Why no window manager can be started for a test ("openbox is not installed ..."), or empty.
+  static std::string WindowManagerMissing();
+  // Starts openbox on this screen and waits until it manages the screen; false after guardMs.
+  // It ends with the server. From then on the windows below are the programs' windows inside
+  // the frames the manager draws.
+  bool StartWindowManager(int guardMs = 20000);
+  // The program's window (as WaitWindow finds it) that has the keyboard focus now, or 0.
+  unsigned long FocusedWindow();
+  // The type the window says it is (_NET_WM_WINDOW_TYPE: "_NET_WM_WINDOW_TYPE_DIALOG"), or "".
+  std::string WindowType(unsigned long window);
+  // The smallest and largest size the window lets the desktop give it (WM_NORMAL_HINTS); zeros
+  // where it sets none.
+  ScreenRect SizeLimits(unsigned long window, ScreenRect* largest);
+
   // ---- Windows (top-level windows of the server, by their title) -------------------------------
 
   // Waits until a mapped window titled exactly `title` shows; its id, or 0 after guardMs.
@@ -122,6 +138,7 @@ class Screen {
   std::string error_;
   std::string display_;
   int serverPid_ = -1;
+  int managerPid_ = -1;
   int width_ = 0, height_ = 0;
 };
 

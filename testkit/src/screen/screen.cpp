@@ -176,19 +176,42 @@ struct Screen::X {
     return title;
   }
 
+  // The mapped windows of the programs, bottom first: the top-level windows of the server, and
+  // under a window manager the programs' windows inside its frames (the windows that carry
+  // WM_STATE, found below the frames).
   std::vector<Window> Mapped() {
+    std::vector<Window> out;
+    Collect(root, 0, out);
+    return out;
+  }
+  void Collect(Window parentWindow, int depth, std::vector<Window>& out) {
     Window r, parent;
     Window* children = nullptr;
     unsigned int n = 0;
-    std::vector<Window> out;
-    if (!XQueryTree(dpy, root, &r, &parent, &children, &n)) return out;
+    if (!XQueryTree(dpy, parentWindow, &r, &parent, &children, &n)) return;
     for (unsigned int i = 0; i < n; ++i) {
       XWindowAttributes a;
-      if (XGetWindowAttributes(dpy, children[i], &a) && a.map_state == IsViewable) out.push_back(children[i]);
+      if (!XGetWindowAttributes(dpy, children[i], &a) || a.map_state != IsViewable) continue;
+      if (!managed || HasState(children[i]))
+        out.push_back(children[i]);
+      else if (depth < 3)
+        Collect(children[i], depth + 1, out);
     }
     if (children) XFree(children);
-    return out;
   }
+  bool HasState(Window w) {
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    const bool has = XGetWindowProperty(dpy, w, wmState, 0, 2, False, AnyPropertyType, &type, &format, &count, &after,
+                                        &data) == Success &&
+                     type != None;
+    if (data) XFree(data);
+    return has;
+  }
+  bool managed = false;  // a window manager frames the windows
+  Atom wmState = 0;
 };
 
 std::string ScreenMissing() {
@@ -259,6 +282,7 @@ Screen::Screen(int width, int height) : x_(std::make_unique<X>()), width_(width)
   x_->utf8 = XInternAtom(d, "UTF8_STRING", False);
   x_->protocols = XInternAtom(d, "WM_PROTOCOLS", False);
   x_->deleteWindow = XInternAtom(d, "WM_DELETE_WINDOW", False);
+  x_->wmState = XInternAtom(d, "WM_STATE", False);
   int minKey = 0, maxKey = 0, perKey = 0;
   XDisplayKeycodes(d, &minKey, &maxKey);
   KeySym* map = XGetKeyboardMapping(d, minKey, maxKey - minKey + 1, &perKey);
@@ -275,6 +299,13 @@ Screen::Screen(int width, int height) : x_(std::make_unique<X>()), width_(width)
 
 Screen::~Screen() {
   if (x_->dpy) XCloseDisplay(x_->dpy);
+  if (managerPid_ > 0) {
+    ::kill(managerPid_, SIGTERM);
+    if (WaitChild(managerPid_, Clock::now() + std::chrono::seconds(10)) == -1) {
+      ::kill(managerPid_, SIGKILL);
+      ::waitpid(managerPid_, nullptr, 0);
+    }
+  }
   if (serverPid_ > 0) {
     ::kill(serverPid_, SIGTERM);
     if (WaitChild(serverPid_, Clock::now() + std::chrono::seconds(10)) == -1) {
@@ -291,6 +322,108 @@ std::vector<std::string> Screen::Environment() const {
       env.push_back(e);
   env.push_back("DISPLAY=" + display_);
   return env;
+}
+
+std::string Screen::WindowManagerMissing() {
+  if (!OnPath("openbox")) return "openbox is not installed (./run test installs the package openbox)";
+  return {};
+}
+
+bool Screen::StartWindowManager(int guardMs) {
+  if (!ok_ || !WindowManagerMissing().empty()) return false;
+  std::vector<std::string> env;
+  for (const std::string& e : InheritedEnvironment())
+    if (e.rfind("DISPLAY=", 0) != 0) env.push_back(e);
+  env.push_back("DISPLAY=" + display_);
+  // Its own empty configuration folder: the manager's defaults, not the machine user's.
+  const std::string config = "/tmp/kq-openbox-" + std::to_string(::getpid()) + display_.substr(1);
+  env.push_back("XDG_CONFIG_HOME=" + config);
+  int null = ::open("/dev/null", O_WRONLY);
+  managerPid_ = Spawn({"openbox", "--sm-disable"}, env, -1, null);
+  if (null >= 0) ::close(null);
+  if (managerPid_ <= 0) return false;
+  // The manager names itself on the root window once it manages the screen.
+  const Atom check = XInternAtom(x_->dpy, "_NET_SUPPORTING_WM_CHECK", False);
+  const auto deadline = Clock::now() + std::chrono::milliseconds(guardMs);
+  for (;;) {
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    const bool named = XGetWindowProperty(x_->dpy, x_->root, check, 0, 1, False, XA_WINDOW, &type, &format, &count,
+                                          &after, &data) == Success &&
+                       data && count == 1;
+    if (data) XFree(data);
+    if (named) {
+      x_->managed = true;
+      return true;
+    }
+    if (!x_->WaitEvent(deadline)) return false;
+  }
+}
+
+unsigned long Screen::FocusedWindow() {
+  if (!ok_) return 0;
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(x_->dpy, &focus, &revert);
+  if (focus == None || focus == PointerRoot) return 0;
+  // The focus may be on a window inside the program's (or the frame around it).
+  const auto mapped = x_->Mapped();
+  for (Window w = focus; w && w != x_->root;) {
+    if (std::find(mapped.begin(), mapped.end(), w) != mapped.end()) return w;
+    Window r, parent;
+    Window* children = nullptr;
+    unsigned int n = 0;
+    if (!XQueryTree(x_->dpy, w, &r, &parent, &children, &n)) break;
+    if (children) XFree(children);
+    w = parent;
+  }
+  // A frame of the manager: the program's window inside it.
+  for (Window w : mapped) {
+    Window r, parent;
+    Window* children = nullptr;
+    unsigned int n = 0;
+    for (Window up = w; XQueryTree(x_->dpy, up, &r, &parent, &children, &n) && parent != x_->root; up = parent) {
+      if (children) XFree(children);
+      children = nullptr;
+      if (parent == focus) return w;
+    }
+    if (children) XFree(children);
+  }
+  return 0;
+}
+
+std::string Screen::WindowType(unsigned long window) {
+  if (!ok_) return {};
+  const Atom property = XInternAtom(x_->dpy, "_NET_WM_WINDOW_TYPE", False);
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  std::string name;
+  if (XGetWindowProperty(x_->dpy, window, property, 0, 8, False, XA_ATOM, &type, &format, &count, &after, &data) ==
+          Success &&
+      data && count > 0) {
+    if (char* n = XGetAtomName(x_->dpy, reinterpret_cast<Atom*>(data)[0])) {
+      name = n;
+      XFree(n);
+    }
+  }
+  if (data) XFree(data);
+  return name;
+}
+
+ScreenRect Screen::SizeLimits(unsigned long window, ScreenRect* largest) {
+  ScreenRect smallest;
+  if (largest) *largest = {};
+  if (!ok_) return smallest;
+  XSizeHints hints{};
+  long supplied = 0;
+  if (!XGetWMNormalHints(x_->dpy, window, &hints, &supplied)) return smallest;
+  if (hints.flags & PMinSize) smallest = {0, 0, hints.min_width, hints.min_height};
+  if (largest && (hints.flags & PMaxSize)) *largest = {0, 0, hints.max_width, hints.max_height};
+  return smallest;
 }
 
 unsigned long Screen::WaitWindow(std::string_view title, int guardMs) {

@@ -237,6 +237,19 @@ PageDrawer::Taps PageDrawer::MakeTaps(int sourceSize, int outputSize) {
     t.weight[base + largest] += kOne - total;  // the weights add up to exactly one
   }
   t.start.push_back(static_cast<int>(t.index.size()));
+  // Positions of one or two taps each, as two taps a position.
+  t.pairs = true;
+  for (int o = 0; o < outputSize && t.pairs; ++o) t.pairs = t.start[o + 1] - t.start[o] <= 2;
+  if (t.pairs) {
+    for (int o = 0; o < outputSize; ++o) {
+      const int k = t.start[o];
+      const bool two = t.start[o + 1] - k == 2;
+      t.first.push_back(t.index[k]);
+      t.firstWeight.push_back(t.weight[k]);
+      t.second.push_back(two ? t.index[k + 1] : t.index[k]);
+      t.secondWeight.push_back(two ? t.weight[k + 1] : 0);
+    }
+  }
   return t;
 }
 
@@ -255,6 +268,37 @@ PageDrawer::PageDrawer(const LoadedImage& image, const Placement& placement, boo
   rowOfSlot_.assign(ring_.size(), -1);
 }
 
+namespace {
+
+// A source row of C channels resampled across into row: per output column and channel, the mix
+// in 1/256 of a level.
+template <std::size_t C>
+void AcrossRow(const std::uint8_t* source, const PageDrawer::Taps& across, int width, std::uint16_t* row) {
+  if (across.pairs) {
+    // At most two taps a position (an image made larger), the second of weight 0 where there is one.
+    for (int o = 0; o < width; ++o) {
+      const std::uint8_t* p = source + static_cast<std::size_t>(across.first[o]) * C;
+      const std::uint8_t* q = source + static_cast<std::size_t>(across.second[o]) * C;
+      const std::int32_t wp = across.firstWeight[o], wq = across.secondWeight[o];
+      for (std::size_t ch = 0; ch < C; ++ch)
+        row[static_cast<std::size_t>(o) * C + ch] = static_cast<std::uint16_t>((p[ch] * wp + q[ch] * wq + 8) >> 4);
+    }
+    return;
+  }
+  for (int o = 0; o < width; ++o) {
+    std::int32_t sums[C] = {};
+    for (int k = across.start[o]; k < across.start[o + 1]; ++k) {
+      const std::uint8_t* p = source + static_cast<std::size_t>(across.index[k]) * C;
+      const std::int32_t w = across.weight[k];
+      for (std::size_t ch = 0; ch < C; ++ch) sums[ch] += p[ch] * w;
+    }
+    for (std::size_t ch = 0; ch < C; ++ch)
+      row[static_cast<std::size_t>(o) * C + ch] = static_cast<std::uint16_t>((sums[ch] + 8) >> 4);
+  }
+}
+
+}  // namespace
+
 // A source row resampled across: per output column and channel, the mix in 1/256 of a level.
 const std::uint16_t* PageDrawer::Across(int sourceRow) {
   const std::size_t slot = static_cast<std::size_t>(sourceRow) % ring_.size();
@@ -263,16 +307,10 @@ const std::uint16_t* PageDrawer::Across(int sourceRow) {
   rowOfSlot_[slot] = sourceRow;
   const std::size_t c = static_cast<std::size_t>(channels_);
   const std::uint8_t* source = image_.pixels.data() + static_cast<std::size_t>(sourceRow) * image_.width * c;
-  for (int o = 0; o < placement_.width; ++o) {
-    std::int32_t sums[4] = {};
-    for (int k = across_.start[o]; k < across_.start[o + 1]; ++k) {
-      const std::uint8_t* p = source + static_cast<std::size_t>(across_.index[k]) * c;
-      const std::int32_t w = across_.weight[k];
-      for (std::size_t ch = 0; ch < c; ++ch) sums[ch] += p[ch] * w;
-    }
-    for (std::size_t ch = 0; ch < c; ++ch)
-      row[static_cast<std::size_t>(o) * c + ch] = static_cast<std::uint16_t>((sums[ch] + 8) >> 4);
-  }
+  if (c == 4)
+    AcrossRow<4>(source, across_, placement_.width, row.data());
+  else
+    AcrossRow<3>(source, across_, placement_.width, row.data());
   return row.data();
 }
 
@@ -283,14 +321,37 @@ void PageDrawer::Draw(int top, int rows, std::uint8_t* bits, std::size_t stride)
   std::vector<std::int32_t> sums(static_cast<std::size_t>(placement_.width) * c);
   for (int y = from; y < to; ++y) {
     const int o = y - placement_.y;
-    std::fill(sums.begin(), sums.end(), 0);
-    for (int k = down_.start[o]; k < down_.start[o + 1]; ++k) {
-      const std::uint16_t* across = Across(down_.index[k]);
-      const std::int32_t w = down_.weight[k];
-      for (std::size_t i = 0; i < sums.size(); ++i) sums[i] += across[i] * w;
-    }
+    const int first = down_.start[o], taps = down_.start[o + 1] - first;
+    std::int32_t* sum = sums.data();
+    const std::size_t values = sums.size();
     std::uint8_t* row =
         bits + static_cast<std::size_t>(y - top) * stride + static_cast<std::size_t>(placement_.x) * out;
+    if (taps == 2) {
+      // Two rows mixed, as every row of an image made larger: in one pass, and for colour
+      // without alpha onto a 24-bit page (the values are the page's bytes in order) straight
+      // into the band.
+      const std::uint16_t* a = Across(down_.index[first]);
+      const std::uint16_t* b = Across(down_.index[first + 1]);
+      const std::int32_t wa = down_.weight[first], wb = down_.weight[first + 1];
+      if (c == 3 && out == 3) {
+        for (std::size_t i = 0; i < values; ++i)
+          row[i] = static_cast<std::uint8_t>(std::min<std::int32_t>(255, (a[i] * wa + b[i] * wb + (1 << 19)) >> 20));
+        continue;
+      }
+      for (std::size_t i = 0; i < values; ++i) sum[i] = a[i] * wa + b[i] * wb;
+    } else {
+      std::fill(sums.begin(), sums.end(), 0);
+      for (int k = first; k < first + taps; ++k) {
+        const std::uint16_t* across = Across(down_.index[k]);
+        const std::int32_t w = down_.weight[k];
+        for (std::size_t i = 0; i < values; ++i) sum[i] += across[i] * w;
+      }
+    }
+    if (c == 3 && out == 3) {
+      for (std::size_t i = 0; i < values; ++i)
+        row[i] = static_cast<std::uint8_t>(std::min<std::int32_t>(255, (sum[i] + (1 << 19)) >> 20));
+      continue;
+    }
     for (int x = 0; x < placement_.width; ++x, row += out) {
       std::uint8_t v[4] = {0, 0, 0, 255};
       for (std::size_t ch = 0; ch < c; ++ch)

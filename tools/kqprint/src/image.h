@@ -60,6 +60,11 @@ class PageDrawer {
     std::vector<int> start;  // per output position, its first tap; one more entry at the end
     std::vector<int> index;
     std::vector<std::int32_t> weight;
+    // When no position has more than two taps: each position's two (the second of weight 0 for
+    // a position of one tap).
+    bool pairs = false;
+    std::vector<int> first, second;
+    std::vector<std::int32_t> firstWeight, secondWeight;
   };
   static Taps MakeTaps(int sourceSize, int outputSize);
 

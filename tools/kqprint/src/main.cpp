@@ -14,8 +14,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "destination.h"
@@ -265,6 +267,7 @@ int main(int argc, char** argv) {
   const PlatenArea platen{settings.platen.name, settings.platen.width, settings.platen.length};
   std::vector<Placement> placements;
   bool refused = false;
+  LoadedImage firstImage;  // the first job's image, read once
   for (const Item& item : items) {
     LoadedImage image;
     Placement placement;
@@ -275,6 +278,7 @@ int main(int argc, char** argv) {
       Say(item.name + ": " + error);
       refused = true;
     }
+    if (placements.empty()) firstImage = std::move(image);
     placements.push_back(placement);
   }
   if (refused) return kRefused;
@@ -288,14 +292,34 @@ int main(int argc, char** argv) {
   }
 
   int status = kPrinted;
+  // The next job's image is read while a job prints (the driver's bands leave cores to spare).
+  struct Read {
+    LoadedImage image;
+    bool ok = false;
+    std::string error;
+  };
+  auto read = [&items](std::size_t index) {
+    Read r;
+    r.ok = Load(items[index], r.image, r.error);
+    return r;
+  };
+  std::future<Read> ahead;
   for (std::size_t i = 0; i < items.size(); ++i) {
     const Item& item = items[i];
     LoadedImage image;
-    if (!Load(item, image, error)) {  // the file changed since it was read
-      Say(error);
-      status = kJobFailed;
-      continue;
+    if (i == 0) {
+      image = std::exchange(firstImage, LoadedImage{});
+    } else {
+      Read r = ahead.get();
+      if (!r.ok) {  // the file changed since it was read
+        Say(r.error);
+        status = kJobFailed;
+        if (i + 1 < items.size()) ahead = std::async(std::launch::async, read, i + 1);
+        continue;
+      }
+      image = std::move(r.image);
     }
+    if (i + 1 < items.size()) ahead = std::async(std::launch::async, read, i + 1);
     // Transparency reaches the driver as 32-bit bands, except in the jobs of a trans file,
     // which take the page's colours.
     const bool rgba = image.alpha && part.outputMode == 0;

@@ -53,6 +53,13 @@ struct TopLevel {
   RECT place{};  // the client area in screen coordinates
   std::u16string caption;
   bool modal = false;  // its owner is disabled while it shows
+  // A dialog (a message box, a dialog box, a sheet, an owned window): the desktop types it as a
+  // dialog window above its owner.
+  bool dialog = false;
+  // The frame's parts its styles ask for: a sizing border, the minimise and maximise boxes.
+  bool sizable = false;
+  bool minimizeBox = false;
+  bool maximizeBox = false;
 };
 
 // The cursor shapes the window system asks for.

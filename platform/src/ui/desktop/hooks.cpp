@@ -53,6 +53,10 @@ bool DescribeLocked(HWND window, TopLevel& out) {
   out.caption = w->text;
   Window* owner = FindLocked(w->owner);
   out.modal = owner && (owner->style & WS_DISABLED);
+  out.dialog = owner != nullptr || (w->dialog && !(w->style & WS_THICKFRAME) && !(w->exStyle & WS_EX_APPWINDOW));
+  out.sizable = (w->style & WS_THICKFRAME) != 0;
+  out.minimizeBox = (w->style & WS_MINIMIZEBOX) && (w->style & WS_SYSMENU);
+  out.maximizeBox = (w->style & WS_MAXIMIZEBOX) && (w->style & WS_SYSMENU);
   return true;
 }
 

@@ -18,6 +18,7 @@
 #include "platform/host.h"
 #include "sdl_keys.h"
 #include "x11_errors.h"
+#include "x11_windows.h"
 
 namespace kq::ui::detail {
 namespace {
@@ -309,6 +310,7 @@ class SdlDisplay final : public Display {
     Uint32 flags = SDL_WINDOW_HIDDEN;
     if (shape.kind == WindowKind::Popup) flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_BORDERLESS;
     if (shape.kind == WindowKind::Tooltip) flags |= SDL_WINDOW_TOOLTIP | SDL_WINDOW_BORDERLESS;
+    if (shape.kind == WindowKind::Framed && shape.sizable) flags |= SDL_WINDOW_RESIZABLE;
     const int width = std::max<int>(1, shape.place.right - shape.place.left);
     const int height = std::max<int>(1, shape.place.bottom - shape.place.top);
     SDL_Window* sdl = SDL_CreateWindow(kq::host::WideToUtf8(shape.caption).c_str(), shape.place.left, shape.place.top,
@@ -320,6 +322,12 @@ class SdlDisplay final : public Display {
     w.place = shape.place;
     ids_[SDL_GetWindowID(sdl)] = shape.window;
     if (DesktopWindow* owner = Find(shape.owner)) SDL_SetWindowModalFor(sdl, owner->sdl);
+    if (shape.kind == WindowKind::Framed) {
+      // What the window is, for the window manager: a dialog stays above its owner, and a frame
+      // offers only what the window's styles ask for (a message box is neither resized nor
+      // maximised).
+      SetX11WindowTraits(sdl, {shape.dialog, shape.sizable, shape.minimizeBox, shape.maximizeBox});
+    }
     w.shown = true;
   }
 
@@ -383,6 +391,12 @@ class SdlDisplay final : public Display {
         SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, w.shape.kind == WindowKind::Framed ? "0" : "1");
         SDL_ShowWindow(w.sdl);
         w.mapped = true;
+        // A new dialog takes the keyboard from its owner, as on Windows, whatever the window
+        // manager would decide for a window it did not see the user ask for.
+        if (w.shape.kind == WindowKind::Framed && (w.shape.dialog || w.shape.modal)) {
+          SDL_RaiseWindow(w.sdl);
+          SDL_SetWindowInputFocus(w.sdl);
+        }
       }
       Draw(w);
     }

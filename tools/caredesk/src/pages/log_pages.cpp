@@ -132,7 +132,8 @@ BOOL CLog2Page::OnSetActive() {
     file_ = OpenLogFile(sheet->GetLogFilePath());
     if (!file_) {
       // The file cannot be opened: no transfer. The page shows the failure and lets the
-      // operator go back for another folder.
+      // operator go back for another folder; the empty file the folder check made goes.
+      ::DeleteFileW(sheet->GetLogFilePath().c_str());
       SetText(kStatusText, 347);
       sheet->SetWizButtonsDeferred(PSWIZB_BACK | PSWIZB_NEXT);
       sheet->EnableCancelButton(true);
@@ -177,6 +178,8 @@ LRESULT CLog2Page::OnLogProgress(WPARAM wParam, LPARAM lParam) {
     hosthelpers::LoadLangCString(346, done);
     ::SetWindowTextW(Item(kStatusText), (sheet->GetLogFilePath() + done).c_str());
   } else {
+    // A failed retrieval leaves no file behind: what arrived before the failure is no log.
+    if (!sheet->DemoMode()) ::DeleteFileW(sheet->GetLogFilePath().c_str());
     ::SendMessageW(bar, PBM_SETPOS, 0, 0);
     SetText(kStatusText, 347);
   }
