@@ -161,7 +161,7 @@ std::string WhiteTableText(int variant) {
 
 int LutChannelsOfName(const std::string& name) {
   const std::string tail = name.substr(std::string("KQV6PTN_").size());
-  const bool white = tail.rfind("W", 0) == 0 || tail.find("_W") != std::string::npos;
+  const bool white = tail.rfind('W', 0) == 0 || tail.find("_W") != std::string::npos;
   const bool special = tail.find("PT") != std::string::npos || tail.find("JN") != std::string::npos;
   return 4 + (special ? 2 : 0) + (white ? 1 : 0);
 }

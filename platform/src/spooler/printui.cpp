@@ -247,6 +247,7 @@ extern "C" DWORD PrintUIEntryW(void*, void*, LPCWSTR commandLine, UINT) {
     LPWSTR* argv = CommandLineToArgvW(line.c_str(), &count);
     if (!argv) return Fail(ERROR_INVALID_PARAMETER);
     std::vector<std::u16string> args;
+    args.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) args.push_back(Wide(argv[i]));
     LocalFree(argv);
     bool install = false;

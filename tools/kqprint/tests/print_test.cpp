@@ -476,6 +476,7 @@ TEST_F(Kqprint, EightCommandsStartedTogetherOnAFreshMachineInstallTheDriverOnceA
   constexpr int kCommands = 8;
   std::vector<Outcome> outcomes(kCommands);
   std::vector<std::thread> commands;
+  commands.reserve(kCommands);
   for (int i = 0; i < kCommands; ++i)
     commands.emplace_back([&, i] { outcomes[i] = Print({"--show-settings", "--platen", "Sleeve", Input("one.png")}); });
   for (std::thread& t : commands) t.join();
