@@ -1,5 +1,5 @@
 // The spooler area: queues, access, enumeration, printer data, transceive calls and RAW jobs.
-// The TCP/IP delivery test listens on 127.0.0.34.
+// The TCP/IP delivery test listens on 127.0.0.34, the time-limit test on 127.0.0.37.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -14,6 +14,7 @@
 #include "platform/net.h"
 #include "platform/spooler.h"
 #include "testkit/hostroot.h"
+#include "testkit/paced.h"
 
 namespace sp = kq::spooler;
 namespace net = kq::net;
@@ -411,6 +412,115 @@ TEST_F(Spooler, AJobOnATcpIpPortReachesThePrintersAddress) {
   net::WSACleanup();
 }
 
+TEST_F(Spooler, APrinterThatAcceptsTheJobAndNeverReadsItFailsTheJobAfterTheTimeLimit) {
+  // A printer that takes the connection and then reads nothing of the job.
+  net::WSADATA wsa;
+  ASSERT_EQ(net::WSAStartup(net::MAKEWORD(2, 0), &wsa), 0);
+  net::SOCKET listener = net::socket(net::AF_INET, net::SOCK_STREAM, net::IPPROTO_TCP);
+  DWORD on = 1;
+  net::setsockopt(listener, net::SOL_SOCKET, net::SO_REUSEADDR, reinterpret_cast<const char*>(&on), sizeof(on));
+  net::sockaddr_in a{};
+  a.sin_family = net::AF_INET;
+  net::inet_pton(net::AF_INET, "127.0.0.37", &a.sin_addr);
+  ASSERT_EQ(net::bind(listener, reinterpret_cast<net::sockaddr*>(&a), sizeof(a)), 0);
+  ASSERT_EQ(net::listen(listener, 1), 0);
+  int length = sizeof(a);
+  net::getsockname(listener, reinterpret_cast<net::sockaddr*>(&a), &length);
+  ASSERT_TRUE(sp::AddPort({.name = u"IP_127.0.0.37",
+                           .kind = sp::PortKind::StandardTcpIp,
+                           .hostAddress = u"127.0.0.37",
+                           .portNumber = net::ntohs(a.sin_port)}));
+  ASSERT_TRUE(sp::AddQueue({.name = u"Stalled Printer", .driver = u"Veltrin KQV-6", .port = u"IP_127.0.0.37"}));
+  auto accepted = std::async(std::launch::async, [&] { return net::accept(listener, nullptr, nullptr); });
+
+  kq::clock::SetManual();
+  const std::uint64_t start = kq::clock::NowMs();
+  const std::string job(16u << 20, 'j');  // far more than the connection's buffers hold
+  const DWORD id = kq::testkit::RunWhileClockMoves([&] { return Print(u"Stalled Printer", job, 65536); }, 10000);
+  const std::uint64_t took = kq::clock::NowMs() - start;
+  kq::clock::SetReal();
+  net::closesocket(accepted.get());
+  net::closesocket(listener);
+  net::WSACleanup();
+
+  // The standard port waits 90 s for the printer to take more, then gives the job up.
+  EXPECT_GE(took, 90000u);
+  EXPECT_LE(took, 120000u);
+  auto jobs = sp::Jobs(u"Stalled Printer");
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].id, id);
+  EXPECT_EQ(jobs[0].delivery, "tcp");
+  EXPECT_EQ(jobs[0].deliveryError, static_cast<DWORD>(net::WSAETIMEDOUT));
+  EXPECT_EQ(jobs[0].status, JOB_STATUS_ERROR);
+  EXPECT_TRUE(jobs[0].inQueue);
+}
+
+TEST_F(Spooler, AJobWhoseWritingProcessDiedFailsAndAJobOfALiveOneIsLeftAlone) {
+  // Two processes each start a document and write to it; one is killed, the other goes on.
+  // Each child says on `ready[1]` whether its job is started, then waits for a word on `go[0]`.
+  auto writer = [&](const char* text, const int* ready, const int* go) {
+    pid_t child = fork();
+    if (child != 0) return child;
+    HANDLE h = nullptr;
+    std::u16string doc = kq::host::Utf8ToWide(text), raw = u"RAW";
+    DOC_INFO_1W info{doc.data(), nullptr, raw.data()};
+    DWORD written = 0;
+    const bool ok = OpenPrinterW(u"Usb Printer", &h, nullptr) &&
+                    StartDocPrinterW(h, 1, reinterpret_cast<BYTE*>(&info)) && StartPagePrinter(h) &&
+                    WritePrinter(h, text, static_cast<DWORD>(std::strlen(text)), &written);
+    const char answer = ok ? 'y' : 'n';
+    [[maybe_unused]] auto n = ::write(ready[1], &answer, 1);
+    char word = 0;
+    [[maybe_unused]] auto m = ::read(go[0], &word, 1);  // until the parent says so
+    EndPagePrinter(h);
+    _exit(EndDocPrinter(h) && ClosePrinter(h) ? 0 : 1);
+  };
+  int killed[2], living[2], go[2];
+  ASSERT_EQ(::pipe(killed), 0);
+  ASSERT_EQ(::pipe(living), 0);
+  ASSERT_EQ(::pipe(go), 0);
+  const pid_t dies = writer("killed while writing", killed, go);
+  const pid_t lives = writer("still writing", living, go);
+  ASSERT_GT(dies, 0);
+  ASSERT_GT(lives, 0);
+  char answer = 0;
+  ASSERT_EQ(::read(killed[0], &answer, 1), 1);
+  EXPECT_EQ(answer, 'y');
+  ASSERT_EQ(::read(living[0], &answer, 1), 1);
+  EXPECT_EQ(answer, 'y');
+  ::kill(dies, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(waitpid(dies, &status, 0), dies);
+
+  // The next look at the queue finds the killed writer's job failed, without its spool file.
+  auto jobs = sp::Jobs(u"Usb Printer");
+  ASSERT_EQ(jobs.size(), 2u);
+  const auto& dead = jobs[0].document == u"killed while writing" ? jobs[0] : jobs[1];
+  const auto& alive = jobs[0].document == u"killed while writing" ? jobs[1] : jobs[0];
+  EXPECT_FALSE(dead.inQueue);
+  EXPECT_EQ(dead.status, JOB_STATUS_ERROR | JOB_STATUS_DELETED);
+  EXPECT_EQ(dead.deliveryError, 1067u);  // ERROR_PROCESS_ABORTED
+  EXPECT_EQ(sp::JobBytes(dead.id), "");
+  EXPECT_TRUE(alive.inQueue);
+  EXPECT_EQ(alive.status, JOB_STATUS_SPOOLING);
+  EXPECT_EQ(sp::JobBytes(alive.id), "still writing");
+
+  // A new job does not disturb the live one either, which then ends as it should.
+  Print(u"Usb Printer", "a third", 7);
+  ASSERT_EQ(::write(go[1], "g", 1), 1);
+  ASSERT_EQ(waitpid(lives, &status, 0), lives);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  jobs = sp::Jobs(u"Usb Printer");
+  ASSERT_EQ(jobs.size(), 3u);
+  for (const auto& j : jobs) {
+    if (j.document == u"still writing") {
+      EXPECT_EQ(j.delivery, "usb");
+    }
+  }
+  for (int fd : {killed[0], killed[1], living[0], living[1], go[0], go[1]}) ::close(fd);
+}
+
 TEST_F(Spooler, AJobOnAUsbPortIsKeptForTheDevice) {
   DWORD id = Print(u"Usb Printer", "usb bytes", 4);
   auto jobs = sp::Jobs(u"Usb Printer");
@@ -445,7 +555,8 @@ TEST_F(Spooler, InjectedFaultsFailTheirCallsWithTheirErrors) {
   EXPECT_FALSE(StartPagePrinter(h));
   EXPECT_EQ(GetLastError(), ERROR_SPL_NO_STARTDOC);
 
-  ASSERT_NE(StartDocPrinterW(h, 1, reinterpret_cast<BYTE*>(&info)), 0u);
+  const DWORD started = StartDocPrinterW(h, 1, reinterpret_cast<BYTE*>(&info));
+  ASSERT_NE(started, 0u);
   sp::InjectFault(u"Usb Printer", sp::Fault::Write, ERROR_WRITE_FAULT, 1);
   EXPECT_TRUE(WritePrinter(h, "abcd", 4, &written));
   EXPECT_FALSE(WritePrinter(h, "efgh", 4, &written));
@@ -462,11 +573,12 @@ TEST_F(Spooler, InjectedFaultsFailTheirCallsWithTheirErrors) {
   EXPECT_FALSE(EndPagePrinter(h));
   sp::InjectFault(u"Usb Printer", sp::Fault::EndDoc, ERROR_INVALID_FUNCTION);
   EXPECT_FALSE(EndDocPrinter(h));
-  EXPECT_TRUE(ClosePrinter(h));  // cancels the document still open
+  EXPECT_EQ(sp::JobBytes(started), "abcdijk");
+  EXPECT_TRUE(ClosePrinter(h));  // cancels the document still open, and its spool file goes
 
   auto jobs = sp::Jobs(u"Usb Printer");
   ASSERT_EQ(jobs.size(), 1u);
-  EXPECT_EQ(sp::JobBytes(jobs[0].id), "abcdijk");
+  EXPECT_EQ(sp::JobBytes(jobs[0].id), "");
   EXPECT_EQ(jobs[0].status, JOB_STATUS_DELETED);
   EXPECT_FALSE(jobs[0].inQueue);
 }

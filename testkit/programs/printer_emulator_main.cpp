@@ -6,8 +6,13 @@
 //
 // Serves the main channel (48000), the network-control channel (48001), the RAW print port
 // (9100) and SNMP at the address, with the host root of KQ_HOST_ROOT (the machine's own ICMP
-// echo answers for the address; no echo script is left in the root), and runs until its
-// standard input ends. Every print job is listed on
+// echo answers for the address; no echo script is left in the root), and runs until it is
+// stopped (SIGINT, SIGTERM) or, where its standard input is a pipe or the terminal it runs in the
+// foreground of, until that input ends (Ctrl-D). Started in the background (`&` at a terminal, or
+// in a script, whose background jobs read /dev/null) it does not read its input, so it is neither
+// stopped by the shell nor ended at once. An address where a printer already answers on the main
+// channel is refused at once, naming it, as two printers on one address would take each other's
+// requests. Every print job is listed on
 // standard output as it arrives, and with --jobs kept in that folder as job-<n>.prn; every
 // request is listed when the emulator ends. With --usb it is also plugged in as the USB printer
 // with that instance id on the spooler port PORT (the device id is the one of --device-id) and
@@ -16,13 +21,24 @@
 // so that caredesk and flashkit find the printer without more set-up. It answers as this model
 // does every request that caredesk and flashkit send (testkit/model_printer.h); --answer and
 // --control replace the answer of a request.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/host.h"
@@ -72,6 +88,72 @@ bool AddNetworkQueue(const std::string& queue, const std::string& address) {
                                 .fullAccess = administrators});
 }
 
+// True when something already accepts connections on the main channel of the address: another
+// emulator, or a printer.
+bool MainChannelTaken(const std::string& address) {
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(48000);
+  if (::inet_pton(AF_INET, address.c_str(), &a.sin_addr) != 1) return false;
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const bool taken = ::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
+  ::close(fd);
+  return taken;
+}
+
+// Whether the standard input is one whose end means "stop": a pipe or file, or the terminal when
+// this process is in its foreground. /dev/null (a script's background job) and a terminal read from
+// the background (where the shell would stop the process) are not.
+bool InputEndsTheRun() {
+  struct stat in {};
+  if (::fstat(STDIN_FILENO, &in) != 0) return false;
+  struct stat null {};
+  if (S_ISCHR(in.st_mode) && ::stat("/dev/null", &null) == 0 && in.st_rdev == null.st_rdev) return false;
+  if (::isatty(STDIN_FILENO) != 0) return ::tcgetpgrp(STDIN_FILENO) == ::getpgrp();
+  return true;
+}
+
+// The write end of the pipe that ends the run: a signal handler (in whichever thread the signal
+// reaches, as the platform may have started threads of its own before main) or the end of the
+// input writes a byte to it.
+int g_stop_pipe = -1;
+int g_stop_read = -1;
+
+void OnStopSignal(int /*signal*/) {
+  const char byte = 0;
+  [[maybe_unused]] const ssize_t n = ::write(g_stop_pipe, &byte, 1);
+}
+
+// SIGINT and SIGTERM end the run from here on (set before the emulator says it listens, so that a
+// stop right after that line is not lost).
+bool CatchStopSignals() {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+  g_stop_read = fds[0];
+  g_stop_pipe = fds[1];
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  return ::sigaction(SIGINT, &action, nullptr) == 0 && ::sigaction(SIGTERM, &action, nullptr) == 0;
+}
+
+// Waits until SIGINT or SIGTERM arrives, or the input ends where its end means stop; the requests
+// are listed after it returns.
+void WaitUntilStopped() {
+  if (InputEndsTheRun()) {
+    std::thread([] {
+      std::string line;
+      while (std::getline(std::cin, line)) {
+      }
+      OnStopSignal(0);
+    }).detach();
+  }
+  char byte = 0;
+  while (::read(g_stop_read, &byte, 1) < 0 && errno == EINTR) {
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -114,6 +196,13 @@ int main(int argc, char** argv) {
     }
   }
   if (address.empty() || usb_id.empty() != usb_port.empty()) return Usage();
+  if (MainChannelTaken(address)) {
+    std::fprintf(stderr,
+                 "kqprinteremu: %s is taken: a printer already answers there (port 48000); stop it or give "
+                 "another --address\n",
+                 address.c_str());
+    return 1;
+  }
   if (!queue.empty() && !AddNetworkQueue(queue, address)) {
     std::fprintf(stderr, "kqprinteremu: cannot add the queue %s\n", queue.c_str());
     return 1;
@@ -164,11 +253,10 @@ int main(int argc, char** argv) {
       std::printf("print job %zu: %zu bytes%s\n", index + 1, job.size(), kept.c_str());
       std::fflush(stdout);
     });
+    if (!CatchStopSignals()) throw std::runtime_error("cannot catch SIGINT and SIGTERM");
     std::printf("printer at %s\n", address.c_str());
     std::fflush(stdout);
-    std::string line;
-    while (std::getline(std::cin, line)) {
-    }
+    WaitUntilStopped();
     for (const auto& r : printer.Requests()) {
       std::printf("channel %d: %zu bytes", r.channel, r.bytes.size());
       if (r.request) {

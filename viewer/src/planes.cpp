@@ -1,9 +1,14 @@
 #include "planes.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <new>
+#include <span>
 
 #include "platform/host.h"
 #include "qdpcodes.h"
@@ -84,6 +89,19 @@ int RoundUp4(int v) { return (v + 3) / 4 * 4; }
 // stalls the first load of every run).
 template <int kChannel>
 void AddRun4(std::uint16_t* p, std::size_t count, std::uint16_t w) {
+#if defined(__SSE2__)
+  // Two pixels a vector, four a step, with the processor's own saturating addition.
+  const __m128i add =
+      _mm_set_epi16(kChannel == 3 ? static_cast<short>(w) : 0, kChannel == 2 ? static_cast<short>(w) : 0,
+                    kChannel == 1 ? static_cast<short>(w) : 0, kChannel == 0 ? static_cast<short>(w) : 0,
+                    kChannel == 3 ? static_cast<short>(w) : 0, kChannel == 2 ? static_cast<short>(w) : 0,
+                    kChannel == 1 ? static_cast<short>(w) : 0, kChannel == 0 ? static_cast<short>(w) : 0);
+  for (; count >= 4; count -= 4, p += 16) {
+    auto* v = reinterpret_cast<__m128i*>(p);
+    _mm_storeu_si128(v, _mm_adds_epu16(_mm_loadu_si128(v), add));
+    _mm_storeu_si128(v + 1, _mm_adds_epu16(_mm_loadu_si128(v + 1), add));
+  }
+#endif
   for (std::size_t i = 0; i < count; ++i, p += 4)
     for (int k = 0; k < 4; ++k) {
       const auto sum = static_cast<std::uint16_t>(p[k] + (k == kChannel ? w : 0));
@@ -383,14 +401,17 @@ int RasterPlanes::RasterRow(int opcode, std::uint32_t length, BlockReader& reade
   std::uint64_t n = length - 4;
   const std::size_t size = rowBuffer_.size();
   std::uint8_t* row = rowBuffer_.data();
-  runs_.clear();
+  // Runs are disjoint stretches of the row buffer: at most one a byte.
+  if (runs_.size() < size + 1) runs_.resize(size + 1);
+  Run* runs = runs_.data();
+  std::size_t runCount = 0;
 
   switch (cur_.compression) {
     case 0:
       if (left + right + n > size) return fail(kErrRawOverflow, "overflow raw raster. ");
       if (reader.Read(row + left, static_cast<std::size_t>(n)) < n)
         return fail(kErrRawIncomplete, "incomplete raw raster. ");
-      runs_.push_back({left, left + static_cast<std::size_t>(n), -1});
+      runs[runCount++] = {left, left + static_cast<std::size_t>(n), -1};
       break;
     case 1: {
       std::size_t pos = left;
@@ -406,10 +427,10 @@ int RasterPlanes::RasterRow(int opcode, std::uint32_t length, BlockReader& reade
           if (count > n || reader.Read(row + pos, count) < count)
             return fail(kErrPackRawIncomplete, "incomplete compress raw raster. ");
           n -= count;
-          if (!runs_.empty() && runs_.back().value < 0 && runs_.back().to == pos)
-            runs_.back().to = pos + count;
+          if (runCount > 0 && runs[runCount - 1].value < 0 && runs[runCount - 1].to == pos)
+            runs[runCount - 1].to = pos + count;
           else
-            runs_.push_back({pos, pos + count, -1});
+            runs[runCount++] = {pos, pos + count, -1};
           pos += count;
         } else {
           if (n == 0) break;  // a lone control byte at the end ends the row
@@ -420,7 +441,7 @@ int RasterPlanes::RasterRow(int opcode, std::uint32_t length, BlockReader& reade
           if (pos > size || count > size - pos)
             return fail(kErrPackRepeatOverflow, "overflow compress repeat raster. ");
           // The run is summed from its value: the row buffer need not hold it.
-          runs_.push_back({pos, pos + count, value});
+          runs[runCount++] = {pos, pos + count, value};
           pos += count;
         }
       }
@@ -452,7 +473,7 @@ int RasterPlanes::RasterRow(int opcode, std::uint32_t length, BlockReader& reade
   std::uint16_t* rowBase = plane.white ? layer.white.get() + rowStart : layer.colour.get() + rowStart * step;
   const int channel = plane.white ? 0 : plane.channel;
   std::uint16_t* dst = rowBase + channel;
-  for (const Run& run : runs_) {
+  for (const Run& run : std::span<const Run>(runs, runCount)) {
     const std::size_t to = std::min(run.to, limit);
     if (run.from >= to) continue;
     if (run.value >= 0) {

@@ -336,7 +336,8 @@ TEST_F(PageFlow, AnApplicationThatAbandonsTheDocumentLeavesNoJobForThePort) {
     ASSERT_FALSE(jobs.empty());
     EXPECT_FALSE(jobs.back().inQueue);
     EXPECT_EQ(jobs.back().delivery, keep ? "file" : "");
-    EXPECT_EQ(Bytes(r), ThreeBandJob()) << "the driver wrote the whole job either way";
+    EXPECT_EQ(spooledAtEnd, ThreeBandJob()) << "the driver wrote the whole job either way";
+    EXPECT_EQ(Bytes(r), keep ? ThreeBandJob() : "") << "an abandoned job's spool file goes with it";
   }
 }
 

@@ -195,6 +195,8 @@ KQ_PLATFORM_API void WSASetLastError(int error);
 // Sockets. Failures return INVALID_SOCKET / SOCKET_ERROR with the Winsock error set.
 KQ_PLATFORM_API SOCKET socket(int family, int type, int protocol);
 KQ_PLATFORM_API int closesocket(SOCKET s);
+// Connects; a socket with SO_SNDTIMEO set fails with WSAETIMEDOUT when the connection is not made
+// within that many platform-clock milliseconds.
 KQ_PLATFORM_API int connect(SOCKET s, const sockaddr* address, int length);
 KQ_PLATFORM_API int bind(SOCKET s, const sockaddr* address, int length);
 KQ_PLATFORM_API int listen(SOCKET s, int backlog);

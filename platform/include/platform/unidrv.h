@@ -783,6 +783,7 @@ struct JobResult {
   std::vector<BYTE*> bandBitmaps;         // the bitmap each band handed back
   std::vector<std::uint8_t> privatePart;  // the part after the DevMode calls
   std::uint64_t spoolBytes = 0;           // bytes the plug-in wrote through DrvWriteSpoolBuf
+  DWORD spoolError = 0;                   // the spooler's error of the first write it refused
   bool abandoned = false;                 // endDocument abandoned a job
   ULONG graphicsCaps = 0;                 // the device's capabilities after EnablePDEV
 };

@@ -3,9 +3,20 @@
 // of the same name at the same moment.
 #pragma once
 
+#include <cerrno>
 #include <filesystem>
 
+#include "platform/win.h"
+
 namespace kq::host::detail {
+
+// The system error of a write that the file did not take (errno of the failed write, 0 for a
+// write that took nothing): a full disk or quota, a file past the size limit, or a plain fault.
+inline DWORD WriteErrorOf(int e) {
+  if (e == ENOSPC || e == EDQUOT) return ERROR_DISK_FULL;
+  if (e == EFBIG) return ERROR_FILE_TOO_LARGE;
+  return ERROR_WRITE_FAULT;
+}
 
 // The n-th name tried for `wanted` (1: `wanted` itself; "job-1.prn", 2 -> "job-1 (2).prn").
 std::filesystem::path NthName(const std::filesystem::path& wanted, unsigned n);

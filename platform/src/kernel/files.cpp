@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,11 +13,24 @@
 #include <string>
 #include <vector>
 
+#include "../host/newfile.h"
 #include "../host/wide_text.h"
 #include "kernel_objects.h"
 #include "platform/host.h"
 #include "platform/kernel.h"
 #include "platform/usb.h"
+#include "tempfiles.h"
+
+// A write past the process's file-size limit fails with EFBIG, as a write to a full disk fails,
+// instead of ending the process by SIGXFSZ (which the package, written for a system without it,
+// cannot expect). A handler the program set itself is left alone.
+namespace {
+[[maybe_unused]] const bool g_fileSizeSignalIgnored = [] {
+  struct sigaction now {};
+  if (::sigaction(SIGXFSZ, nullptr, &now) != 0 || now.sa_handler != SIG_DFL) return false;
+  return ::signal(SIGXFSZ, SIG_IGN) != SIG_ERR;
+}();
+}  // namespace
 
 // Share modes between open handles, across processes: every handle's descriptor holds read
 // locks (open-file-description locks, dropped when it closes or its process dies) on marker
@@ -144,7 +158,7 @@ class FileObject final : public kq::kernel::Stream {
       ssize_t n = ::write(fd_, bytes + done, size - done);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
-        SetLastError(ERROR_WRITE_FAULT);
+        SetLastError(kq::host::detail::WriteErrorOf(n < 0 ? errno : 0));
         return false;
       }
       done += static_cast<std::size_t>(n);
@@ -189,6 +203,8 @@ DWORD ErrorOf(int e) {
     case EPERM:
     case EISDIR:
     case EROFS: return ERROR_ACCESS_DENIED;
+    case ENOSPC:
+    case EDQUOT: return ERROR_DISK_FULL;
     default: return ERROR_ACCESS_DENIED;
   }
 }
@@ -318,6 +334,7 @@ BOOL Delete(const std::u16string& name) {
     SetLastError(ErrorOf(errno));
     return FALSE;
   }
+  kq::kernel::detail::ReleaseTempFile(path);
   return TRUE;
 }
 

@@ -325,10 +325,16 @@ std::shared_ptr<SyncObject> OpenNamed(std::u16string_view wname, std::uint32_t k
     error = ERROR_FILE_NOT_FOUND;
     return nullptr;
   }
-  if (fresh && ::ftruncate(fd, kFileSize) != 0) {
-    ::close(fd);
-    error = ERROR_ACCESS_DENIED;
-    return nullptr;
+  // The object's blocks are taken before it is mapped: a page that a full disk cannot back would
+  // end the process by SIGBUS at its first store.
+  if (fresh) {
+    const int e = ::posix_fallocate(fd, 0, kFileSize);
+    if (e != 0) {
+      ::unlink(file.c_str());  // nobody else holds it
+      ::close(fd);
+      error = e == ENOSPC || e == EDQUOT ? ERROR_DISK_FULL : ERROR_ACCESS_DENIED;
+      return nullptr;
+    }
   }
   if (!fresh) {
     struct stat st {};

@@ -14,12 +14,14 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <future>
 #include <map>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -31,15 +33,15 @@
 namespace kq::kernel::detail {
 namespace {
 
-// A small shared file of the host root, mapped once per process and never unmapped.
+// A small shared file of the host root, mapped once per process and never unmapped. Its blocks
+// are taken before it is mapped: a store into a page the file system cannot back (a full disk)
+// would end the process by SIGBUS, where a failed allocation only leaves the file unshared.
 void* MapRootFile(const std::filesystem::path& path, std::size_t size) {
   std::error_code ec;
   std::filesystem::create_directories(path.parent_path(), ec);
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return nullptr;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && static_cast<std::size_t>(st.st_size) < size &&
-      ::ftruncate(fd, static_cast<off_t>(size)) != 0) {
+  if (::posix_fallocate(fd, 0, static_cast<off_t>(size)) != 0) {
     ::close(fd);
     return nullptr;
   }
@@ -131,12 +133,38 @@ struct Published {
   std::atomic<std::uint32_t> registered;
   std::atomic<std::uint32_t> parked;
 };
-Published* g_published = nullptr;  // guarded by g_parkMutex
+Published* g_published = nullptr;                                     // guarded by g_parkMutex
+std::filesystem::path& g_publishedPath = *new std::filesystem::path;  // guarded by g_parkMutex
+
+// The entry goes with the process: at its exit, and for a process that was killed, at the next
+// start of any process on the root, which removes the entries of processes that are gone.
+// (The path is set once, before this is registered, and never changes; a forked child that
+// inherits it leaves its parent's entry alone.)
+pid_t g_publishedBy = 0;
+void RemovePublished() {
+  if (!g_publishedPath.empty() && g_publishedBy == ::getpid()) ::unlink(g_publishedPath.c_str());
+}
+
+void RemoveDeadEntries(const std::filesystem::path& folder) {
+  std::error_code ec;
+  for (auto it = std::filesystem::directory_iterator(folder, ec); !ec && it != std::filesystem::directory_iterator();
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos || name.size() > 9) continue;
+    const auto pid = static_cast<pid_t>(std::stol(name));
+    if (pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH) ::unlink(it->path().c_str());
+  }
+}
 
 void PublishLocked() {
-  if (!g_published) {
-    auto path = kq::host::Root() / "kernel" / "procs" / std::to_string(::getpid());
-    g_published = static_cast<Published*>(MapRootFile(path, 4096));
+  if (!g_published && g_publishedPath.empty()) {
+    auto folder = kq::host::Root() / "kernel" / "procs";
+    RemoveDeadEntries(folder);
+    g_publishedBy = ::getpid();
+    g_publishedPath = folder / std::to_string(g_publishedBy);
+    g_published = static_cast<Published*>(MapRootFile(g_publishedPath, 4096));
+    if (!g_published) ::unlink(g_publishedPath.c_str());
+    std::atexit(RemovePublished);
   }
   if (g_published) {
     g_published->registered.store(static_cast<std::uint32_t>(g_registered));

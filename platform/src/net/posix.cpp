@@ -126,6 +126,20 @@ int Connect(int fd, const void* wsAddress, int length) {
   }
 }
 
+int ConnectStart(int fd, const void* wsAddress, int length) {
+  sockaddr_storage a;
+  socklen_t n;
+  if (!ToPosix(wsAddress, length, a, n)) return -10014;
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0) return Fail();
+  int r = ::connect(fd, reinterpret_cast<sockaddr*>(&a), n);
+  const int e = errno;
+  ::fcntl(fd, F_SETFL, flags);  // the socket blocks again; the connect goes on in the background
+  if (r == 0) return 0;
+  errno = e;
+  return e == EINTR ? -WsaFromErrno(EINPROGRESS) : Fail();
+}
+
 int Bind(int fd, const void* wsAddress, int length) {
   sockaddr_storage a;
   socklen_t n;

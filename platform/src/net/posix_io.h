@@ -14,6 +14,10 @@ namespace kq::net::posix {
 int Socket(int wsFamily, int type, int protocol);
 int Close(int fd);
 int Connect(int fd, const void* wsAddress, int length);
+// Starts a connect without waiting for it: 0 when it is made at once, -10035 (would block) while
+// it goes on (its outcome then reported by PendingError once the socket is writable), else the
+// negated error.
+int ConnectStart(int fd, const void* wsAddress, int length);
 int Bind(int fd, const void* wsAddress, int length);
 int Listen(int fd, int backlog);
 int Accept(int fd, void* wsAddress, int* length);  // length may be null with wsAddress null

@@ -148,8 +148,20 @@ int closesocket(SOCKET s) {
 }
 
 int connect(SOCKET s, const sockaddr* address, int length) {
-  if (!Usable(s)) return SOCKET_ERROR;
-  int r = posix::Connect(Fd(s), address, length);
+  SocketState state;
+  if (!Usable(s, &state)) return SOCKET_ERROR;
+  if (state.sendTimeoutMs == 0) {
+    int r = posix::Connect(Fd(s), address, length);
+    return r < 0 ? FailWith(-r) : 0;
+  }
+  // A socket with a send time-out waits for its connection no longer than that, on the
+  // platform clock (the system's own connect would wait its own minutes for a silent host).
+  const std::uint64_t deadline = DeadlineAfter(state.sendTimeoutMs);
+  int r = posix::ConnectStart(Fd(s), address, length);
+  if (r == -WSAEWOULDBLOCK) {
+    if (!WaitReady(Fd(s), posix::kWritable, deadline)) return FailWith(WSAETIMEDOUT);
+    r = -posix::PendingError(Fd(s));
+  }
   return r < 0 ? FailWith(-r) : 0;
 }
 

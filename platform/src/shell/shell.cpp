@@ -2,6 +2,7 @@
 #include "platform/shell.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 
 #include "../host/machine_store.h"
 #include "../host/wide_text.h"
+#include "../kernel/tempfiles.h"
 #include "platform/host.h"
 #include "platform/spooler.h"
 
@@ -137,20 +139,24 @@ UINT GetTempFileNameW(LPCWSTR folder, LPCWSTR prefix, UINT unique, WCHAR* out) {
     }
     return unique & 0xFFFFu;
   }
-  // A starting point that differs between processes, then the next free number.
+  // What processes that ended left of this prefix goes first, so that their files do not pile up.
+  kq::kernel::detail::RemoveLeftTempFiles(kq::host::MapPath(std::u16string_view(folder)), kq::host::WideToUtf8(pre));
+  // A starting point that differs between processes, then the next free number; a name another
+  // process takes at the same moment gives way to the next.
   static std::atomic<UINT> next{static_cast<UINT>(GetTickCount()) ^ static_cast<UINT>(::getpid() << 8)};
   for (int attempt = 0; attempt < 0x10000; ++attempt) {
     UINT n = next.fetch_add(1) & 0xFFFFu;
     if (n == 0) continue;
     const std::u16string name = nameOf(n);
     const fs::path host = kq::host::MapPath(std::u16string_view(name));
-    if (fs::exists(host, ec)) continue;
-    std::ofstream create(host, std::ios::binary | std::ios::app);
-    if (!create) {
-      SetLastError(ERROR_ACCESS_DENIED);
+    if (!kq::kernel::detail::MakeHeldTempFile(host)) {
+      if (errno == EEXIST) continue;
+      SetLastError(errno == ENOSPC || errno == EDQUOT ? ERROR_DISK_FULL : ERROR_ACCESS_DENIED);
       return 0;
     }
     if (!CopyOut(name, out, MAX_PATH)) {
+      fs::remove(host, ec);
+      kq::kernel::detail::ReleaseTempFile(host);
       SetLastError(ERROR_INSUFFICIENT_BUFFER);
       return 0;
     }

@@ -192,7 +192,11 @@ void FailEnumeration(DWORD error) {
 std::vector<JobRecord> Jobs(std::u16string_view queue) {
   return Guarded(std::vector<JobRecord>{}, [&]() -> std::vector<JobRecord> {
     std::string name = U8(queue);
-    const State state = Read();
+    State state = Read();
+    if (AbandonedJobs(*state)) {  // jobs of processes that ended while they printed have failed
+      Update(ReclaimAbandonedJobs);
+      state = Read();
+    }
     const json& doc = *state;
     std::vector<JobRecord> out;
     if (!doc.contains("jobs") || !doc["jobs"].is_array()) return out;

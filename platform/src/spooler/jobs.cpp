@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 
+#include "../host/newfile.h"
 #include "handles.h"
 #include "platform/host.h"
 #include "store.h"
@@ -95,15 +96,15 @@ DWORD JobStep(const PrinterHandle& h, const char* kind, const std::function<DWOR
   return error;
 }
 
-// Appends `size` bytes to the spool file (of a write of `asked` bytes); ERROR_WRITE_FAULT when
-// the file does not take them all.
+// Appends `size` bytes to the spool file (of a write of `asked` bytes); ERROR_DISK_FULL,
+// ERROR_FILE_TOO_LARGE or ERROR_WRITE_FAULT when the file does not take them all.
 DWORD Spool(Spooling& s, const void* data, DWORD size, DWORD asked) {
   const auto* bytes = static_cast<const char*>(data);
   DWORD done = 0;
   while (done < size) {
     ssize_t n = ::write(s.fd, bytes + done, size - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return ERROR_WRITE_FAULT;
+    if (n <= 0) return kq::host::detail::WriteErrorOf(n < 0 ? errno : 0);
     done += static_cast<DWORD>(n);
   }
   if (s.recorded + s.writes.size() < kRecordedWrites) s.writes.push_back(asked);
@@ -148,6 +149,7 @@ DWORD StartDocPrinterW(HANDLE printer, DWORD level, const BYTE* docInfo) {
         error = ::GetLastError();
         return true;
       }
+      ReclaimAbandonedJobs(doc);
       id = ClaimJob(doc, spooling->fd);
       if (!id) {
         error = ERROR_WRITE_FAULT;
@@ -163,6 +165,7 @@ DWORD StartDocPrinterW(HANDLE printer, DWORD level, const BYTE* docInfo) {
                              {"status", JOB_STATUS_SPOOLING},
                              {"pages", 0},
                              {"in_queue", true},
+                             {"writing", true},
                              {"writes", json::array()},
                              {"submitted_ms", kq::clock::NowMs()}});
       return true;
@@ -299,6 +302,8 @@ BOOL EndDocPrinter(HANDLE printer) {
       return FALSE;
     }
     SetHandle(printer, 0, false, nullptr);
+    // The job stays held while its port has it, so that it is not taken for one whose writer died.
+    const int held = HoldJob(h.job);
     h.spooling.reset();  // closes the spool file (no other holder: the handle let it go)
     // The monitor runs without the state lock, so a slow printer holds up no other caller.
     Delivery d;
@@ -309,6 +314,7 @@ BOOL EndDocPrinter(HANDLE printer) {
     Update([&](json& doc) {
       json* record = FindJob(doc, h.job);
       if (!record) return false;
+      record->erase("writing");
       (*record)["delivery"] = d.kind;
       (*record)["target"] = d.target;
       (*record)["delivery_error"] = d.error;
@@ -323,6 +329,7 @@ BOOL EndDocPrinter(HANDLE printer) {
       }
       return true;
     });
+    if (held >= 0) ::close(held);
     return TRUE;
   });
 }

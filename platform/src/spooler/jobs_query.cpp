@@ -33,7 +33,7 @@ bool LeavesNow(const json& j, std::uint64_t now) {
 
 // Jobs whose printer held them for a limited time leave the queue once that time has passed.
 bool Settle(json& doc) {
-  bool changed = false;
+  bool changed = ReclaimAbandonedJobs(doc);
   if (!doc.contains("jobs") || !doc["jobs"].is_array()) return false;
   const std::uint64_t now = kq::clock::NowMs();
   for (auto& j : doc["jobs"]) {
@@ -59,7 +59,7 @@ ListedJobs Listed(const std::string& queue) {
     const std::uint64_t now = kq::clock::NowMs();
     return std::any_of(doc["jobs"].begin(), doc["jobs"].end(), [&](const json& j) { return LeavesNow(j, now); });
   };
-  if (due(*out.state)) {
+  if (due(*out.state) || AbandonedJobs(*out.state)) {
     Update(Settle);
     out.state = Read();
   }

@@ -1,5 +1,6 @@
 // Port monitors: where the bytes of a finished job go, by the kind of its port.
 #include <cctype>
+#include <cerrno>
 #include <fstream>
 
 #include "../host/newfile.h"
@@ -26,7 +27,7 @@ std::string FolderName(const std::string& port) {
 Delivery ToNewFile(const char* kind, DWORD id, const std::filesystem::path& wanted) {
   const auto placed = kq::host::detail::PlaceCopy(JobFile(id), wanted);
   Delivery d{kind, placed.empty() ? wanted.string() : placed.string(), 0};
-  if (placed.empty()) d.error = ERROR_WRITE_FAULT;
+  if (placed.empty()) d.error = kq::host::detail::WriteErrorOf(errno);
   return d;
 }
 
@@ -112,6 +113,11 @@ Delivery ToFile(const json& port, const json& job) {
   return ToNewFile("file", id, target);
 }
 
+// How long a standard TCP/IP port waits for the printer: for the connection, and for the printer
+// to take more of the job (the system's standard port's transmission retry time). A printer
+// that takes nothing for that long fails the job with WSAETIMEDOUT.
+constexpr DWORD kTransmissionMs = 90000;
+
 // Standard TCP/IP port, RAW protocol: one connection to the printer's port, the job's bytes,
 // then the connection is closed.
 Delivery ToTcp(const json& port, const json& job) {
@@ -136,6 +142,9 @@ Delivery ToTcp(const json& port, const json& job) {
     return d;
   }
   net::SOCKET s = net::socket(net::AF_INET, net::SOCK_STREAM, net::IPPROTO_TCP);
+  const DWORD limit = kTransmissionMs;
+  if (s != net::INVALID_SOCKET)
+    net::setsockopt(s, net::SOL_SOCKET, net::SO_SNDTIMEO, reinterpret_cast<const char*>(&limit), sizeof limit);
   if (s == net::INVALID_SOCKET || net::connect(s, list->ai_addr, static_cast<int>(list->ai_addrlen)) != 0) {
     d.error = static_cast<DWORD>(net::WSAGetLastError());
   } else {

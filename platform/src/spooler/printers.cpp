@@ -1,4 +1,6 @@
 // Opening queues, listing queues and ports, printer data and the ports' transceive calls.
+#include <unistd.h>
+
 #include <map>
 #include <mutex>
 
@@ -249,7 +251,8 @@ BOOL ClosePrinter(HANDLE printer) {
       return FALSE;
     }
     if (h.job) {
-      // A document left open is cancelled: the job leaves the queue unprinted.
+      // A document left open is cancelled: the job leaves the queue unprinted, and its spool
+      // file goes with it (a job cut short by a full disk gives its room back).
       Update([&](json& doc) {
         json* job = FindJob(doc, h.job);
         if (!job) return false;
@@ -259,8 +262,11 @@ BOOL ClosePrinter(HANDLE printer) {
         }
         (*job)["status"] = JOB_STATUS_DELETED;
         (*job)["in_queue"] = false;
+        job->erase("writing");
         return true;
       });
+      h.spooling.reset();
+      ::unlink(JobFile(h.job).c_str());
     }
     return TRUE;
   });

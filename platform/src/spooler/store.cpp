@@ -1,6 +1,7 @@
 #include "store.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,6 +33,7 @@ DWORD ClaimJob(json& doc, int& fd) {
   for (DWORD id = std::max(doc.value("next_job", 1u), 1u); id != 0; ++id) {
     fd = ::open(JobFile(id).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0644);
     if (fd >= 0) {
+      ::flock(fd, LOCK_SH);  // under the state's lock: no other process looks in between
       doc["next_job"] = id + 1;
       return id;
     }
@@ -39,6 +41,47 @@ DWORD ClaimJob(json& doc, int& fd) {
   }
   fd = -1;
   return 0;
+}
+
+int HoldJob(DWORD id) {
+  int fd = ::open(JobFile(id).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) ::flock(fd, LOCK_SH);
+  return fd;
+}
+
+namespace {
+
+// A job whose writer (or deliverer) holds its spool file no more: the process ended without
+// ending the document. A job that lost its spool file has no writer either.
+bool WriterGone(const json& j) {
+  if (!j.is_object() || !j.value("in_queue", false) || !j.value("writing", false)) return false;
+  int fd = ::open(JobFile(j.value("id", 0u)).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return true;
+  const bool gone = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  ::close(fd);
+  return gone;
+}
+
+}  // namespace
+
+bool AbandonedJobs(const json& doc) {
+  if (!doc.contains("jobs") || !doc.at("jobs").is_array()) return false;
+  return std::any_of(doc.at("jobs").begin(), doc.at("jobs").end(), WriterGone);
+}
+
+bool ReclaimAbandonedJobs(json& doc) {
+  if (!doc.contains("jobs") || !doc["jobs"].is_array()) return false;
+  bool changed = false;
+  for (auto& j : doc["jobs"]) {
+    if (!WriterGone(j)) continue;
+    j.erase("writing");
+    j["in_queue"] = false;
+    j["status"] = JOB_STATUS_ERROR | JOB_STATUS_DELETED;
+    j["delivery_error"] = kErrorProcessAborted;
+    ::unlink(JobFile(j.value("id", 0u)).c_str());
+    changed = true;
+  }
+  return changed;
 }
 
 std::string CheckState(const json& doc) {
@@ -75,6 +118,7 @@ std::string CheckState(const json& doc) {
                          {"status", Kind::kUnsigned},
                          {"pages", Kind::kUnsigned},
                          {"in_queue", Kind::kBool},
+                         {"writing", Kind::kBool},
                          {"writes", Kind::kUnsigneds},
                          {"submitted_ms", Kind::kUnsigned},
                          {"leave_at_ms", Kind::kUnsigned},

@@ -26,6 +26,8 @@ using nlohmann::json;
 // The error of a call that met a damaged state file: one that cannot be read (cut short, empty,
 // not JSON, of the wrong shape) or a value of the wrong type in it.
 constexpr DWORD kInvalidData = ERROR_INVALID_DATA;
+// The reason of a job whose process ended while it wrote or delivered it (ERROR_PROCESS_ABORTED).
+constexpr DWORD kErrorProcessAborted = 1067;
 
 // Thrown by Read and Update when the state file cannot be used (nothing is written then), and
 // by Update when the state cannot be written.
@@ -66,7 +68,17 @@ std::uint64_t JobSize(DWORD id);
 // Takes the next job number of the state whose spool file is not there yet (a file left by a job
 // the state no longer lists is never written over), creates that file open for appending in `fd`
 // and moves "next_job" on. Returns 0 (and no file) when the spool folder cannot be written.
+// The file is held (a shared lock) through `fd`, which tells other processes that the job's
+// writer is still there; a writer that hands the job to its port holds it by HoldJob meanwhile.
 DWORD ClaimJob(json& doc, int& fd);
+// A descriptor that holds the spool file of a job being delivered (-1 when it has none); closing
+// it lets go.
+int HoldJob(DWORD id);
+// Jobs still being written or delivered ("writing") whose process has ended without a word: they
+// fail (error, deleted) and their spool files go. Returns whether any did.
+bool ReclaimAbandonedJobs(json& doc);
+// Whether ReclaimAbandonedJobs would find a job to reclaim.
+bool AbandonedJobs(const json& doc);
 
 // The state document as it is now (shared, never changed in place); throws DamagedState.
 using State = std::shared_ptr<const json>;

@@ -245,6 +245,7 @@ class Services final : public IPrintOemDriverUni {
     if (job_.result->pluginSpools) {
       if (FAILED(job_.object->WritePrinter(pdev, const_cast<void*>(buffer), size, &done))) return E_FAIL;
     } else if (!::WritePrinter(pdev->hPrinter, buffer, size, &done)) {
+      if (!job_.result->spoolError) job_.result->spoolError = GetLastError();
       return E_FAIL;
     }
     if (written) *written = done;

@@ -15,6 +15,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -63,18 +64,38 @@ int ConnectSocket(const std::string& path) {
   return fd;
 }
 
-bool WriteAll(int fd, const void* data, std::size_t n) {
+// How long the port waits for a printer that takes no more of a job (the system's standard
+// port's transmission retry time), on the platform clock.
+constexpr std::uint64_t kTransmissionMs = 90000;
+
+enum class Written { kAll, kFailed, kTimedOut };
+
+// Writes all bytes; a printer that takes none of them for kTransmissionMs ends the write.
+Written WriteWithin(int fd, const void* data, std::size_t n) {
   const auto* p = static_cast<const char*>(data);
+  std::uint64_t deadline = kq::clock::NowMs() + kTransmissionMs;
   while (n > 0) {
-    ssize_t k = ::send(fd, p, n, MSG_NOSIGNAL);
-    if (k < 0 && errno == ENOTSOCK) k = ::write(fd, p, n);
-    if (k < 0 && errno == EINTR) continue;
-    if (k <= 0) return false;
+    pollfd w{fd, POLLOUT, 0};
+    const int ready = kq::kernel::PollParked(&w, 1, 10, true);
+    if (ready < 0 && errno != EINTR) return Written::kFailed;
+    if (ready <= 0) {
+      if (kq::clock::NowMs() >= deadline) return Written::kTimedOut;
+      continue;
+    }
+    ssize_t k = ::send(fd, p, n, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (k < 0 && errno == ENOTSOCK) k = ::write(fd, p, std::min<std::size_t>(n, 4096));
+    if (k < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (k <= 0) return Written::kFailed;
     p += k;
     n -= static_cast<std::size_t>(k);
+    deadline = kq::clock::NowMs() + kTransmissionMs;
   }
-  return true;
+  return Written::kAll;
 }
+
+bool WriteAll(int fd, const void* data, std::size_t n) { return WriteWithin(fd, data, n) == Written::kAll; }
+
+DWORD WriteError(Written w) { return w == Written::kTimedOut ? ERROR_TIMEOUT : ERROR_WRITE_FAULT; }
 
 // A usblp node open in this process, shared by its readers and the port monitor.
 struct NodeFile {
@@ -518,7 +539,8 @@ Acceptance DeliverToPort(std::u16string_view portName, const std::string& bytes)
   const std::string node = printer.value("node", std::string());
   if (!node.empty()) {
     std::shared_ptr<NodeFile> file = OpenNode(node, O_WRONLY);
-    if (!file || !WriteAll(file->fd, bytes.data(), bytes.size())) a.error = ERROR_WRITE_FAULT;
+    const Written w = file ? WriteWithin(file->fd, bytes.data(), bytes.size()) : Written::kFailed;
+    if (w != Written::kAll) a.error = WriteError(w);
     return a;
   }
   int fd = ConnectSocket(EmulatedSocket(U16(printer.value("instance_id", std::string()))));
@@ -531,7 +553,9 @@ Acceptance DeliverToPort(std::u16string_view portName, const std::string& bytes)
   for (int i = 0; i < 8; ++i) head[1 + i] = static_cast<BYTE>(n >> (8 * i));
   BYTE answer[8];
   std::size_t got = 0;
-  bool ok = WriteAll(fd, head, sizeof head) && WriteAll(fd, bytes.data(), bytes.size());
+  Written w = WriteWithin(fd, head, sizeof head);
+  if (w == Written::kAll) w = WriteWithin(fd, bytes.data(), bytes.size());
+  bool ok = w == Written::kAll;
   // The printer answers at once; the real-time limit only guards against a broken peer.
   for (int waited = 0; ok && got < sizeof answer && waited < 2000;) {
     pollfd p{fd, POLLIN, 0};
@@ -546,7 +570,7 @@ Acceptance DeliverToPort(std::u16string_view portName, const std::string& bytes)
   }
   ::close(fd);
   if (!ok || got < sizeof answer) {
-    a.error = ERROR_WRITE_FAULT;
+    a.error = WriteError(w);
     return a;
   }
   a.holdStatus = Get32(answer);

@@ -95,6 +95,10 @@ std::string DeliveryError(unsigned long error) {
     case 11001: return "no such printer on the network";
     case 10054: return "the printer broke the connection off";
     case 29: return "the file could not be written";
+    case 112: return "the disk is full";
+    case 1460: return "the printer took nothing of it for 90 s";
+    case 223: return "the file would pass the file-size limit";
+    case 1067: return "the program that printed it ended before the job was done";
     default: return "error " + std::to_string(error);
   }
 }

@@ -1,5 +1,7 @@
 #include "job.h"
 
+#include <sys/statvfs.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -82,8 +84,15 @@ JobOutcome PrintPage(const PageJob& job, const std::function<void(int rowsDone, 
   script.bandHeight = 128;
   script.drawnPages = {job.page};
   bool bandFailed = false;
+  bool diskFull = false;
   script.bandDone = [&](std::size_t, int rowsDone, int rows, HRESULT band) {
-    if (FAILED(band)) bandFailed = true;
+    if (FAILED(band)) {
+      // A full disk also takes the driver's way of saying so (its message goes through files
+      // of the root): look while the job's files still hold the room.
+      struct statvfs fs {};
+      if (!bandFailed && ::statvfs(kq::host::Root().c_str(), &fs) == 0 && fs.f_bavail == 0) diskFull = true;
+      bandFailed = true;
+    }
     if (progress) progress(rowsDone, rows);
   };
   bool complete = false;
@@ -104,6 +113,15 @@ JobOutcome PrintPage(const PageJob& job, const std::function<void(int rowsDone, 
       std::snprintf(hex, sizeof hex, "%08X", static_cast<unsigned>(result.hr));
       return std::string(hex);
     }() + ")";
+    return outcome;
+  }
+  if (diskFull || result.spoolError == ERROR_DISK_FULL || result.spoolError == ERROR_FILE_TOO_LARGE) {
+    // On a full disk the driver's own message may not reach anyone: say what went wrong.
+    const std::string root = kq::host::Root().string();
+    outcome.failure = result.spoolError == ERROR_FILE_TOO_LARGE
+                          ? "the job's spool file in " + (kq::host::Root() / "spooler" / "jobs").string() +
+                                " would pass the file-size limit"
+                          : "the disk of " + root + " is full: no room for the job";
     return outcome;
   }
   if (result.abandoned || !complete) {

@@ -6,8 +6,10 @@
 // package's installer, pkgsetup; then it makes the job's settings through the UI plug-in,
 // places each image on the platen and prints it through the driver host on the chosen queue,
 // and names what the queue's port did with the job.
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +46,25 @@ fs::path ProgramFolder() {
 }
 
 void Say(const std::string& text) { std::fprintf(stderr, "kqprint: %s\n", text.c_str()); }
+
+// The files a kqprint stages in the root's temporary folder carry its process id
+// ("kqprint-<pid>-..."); those of a kqprint that was ended before it could remove them go at the
+// next start. A running kqprint's files are never touched.
+void RemoveLeftStagedFiles() {
+  std::error_code ec;
+  for (auto it = fs::directory_iterator(kq::host::Root() / "Temp", ec); !ec && it != fs::directory_iterator();
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    static const std::string kPrefix = "kqprint-";
+    if (name.compare(0, kPrefix.size(), kPrefix) != 0) continue;
+    const std::size_t end = name.find('-', kPrefix.size());
+    const std::string digits = name.substr(kPrefix.size(), end == std::string::npos ? 0 : end - kPrefix.size());
+    if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+    const auto pid = static_cast<pid_t>(std::stol(digits));
+    std::error_code removed;
+    if (pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH) fs::remove(it->path(), removed);
+  }
+}
 
 // A test chart at 300 ppi: colour bars, grey and colour ramps, and a white square on black.
 LoadedImage TestChart() {
@@ -201,6 +222,7 @@ int main(int argc, char** argv) {
 
   const fs::path bin = ProgramFolder();
   if (!std::getenv("KQ_HOST_ROOT")) kq::host::SetRoot(bin.parent_path() / "printroot");
+  RemoveLeftStagedFiles();
   // The driver package the build made beside the bin folder, installed by its installer.
   if (!InstallDriverPackage(bin.parent_path() / "package", error)) {
     Say(error);

@@ -1,0 +1,257 @@
+// kqprint where the machine gets in its way: a disk that fills up during the print, and print
+// commands killed at random moments. What it leaves behind is checked in the host root.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+#include "platform/spooler.h"
+#include "testkit/hostroot.h"
+#include "testkit/pngfile.h"
+#include "testkit/program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A picture that makes a large job: 3000 x 3000 pixels of changing colour (some 90 MB of
+// print stream at the default settings).
+void WriteLargeImage(const fs::path& file) {
+  kq::testkit::PngPicture p;
+  p.width = p.height = 3000;
+  p.samples.resize(static_cast<std::size_t>(p.width) * p.height * 3);
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width * 3; ++x)
+      p.samples[static_cast<std::size_t>(y) * p.width * 3 + x] = static_cast<std::uint8_t>(x * 7 + y * 3);
+  kq::testkit::WritePng(file, p);
+}
+
+void WriteSmallImage(const fs::path& file) {
+  kq::testkit::PngPicture p;
+  p.width = p.height = 8;
+  p.samples.assign(std::size_t{8} * 8 * 3, 40);
+  kq::testkit::WritePng(file, p);
+}
+
+// A kqprint started on `root` with its output in files beside the root; its end is awaited by
+// Wait. A file-size limit (bytes, 0 for none) applies to the program alone.
+struct Started {
+  pid_t pid = -1;
+  fs::path out, err;
+};
+
+Started Start(const fs::path& root, const fs::path& logs, const std::string& name, const std::vector<std::string>& args,
+              rlim_t fileSizeLimit = 0) {
+  Started s;
+  s.out = logs / (name + ".out");
+  s.err = logs / (name + ".err");
+  const std::string program = std::string(KQ_BIN_DIR) + "/kqprint";
+  std::vector<std::string> env = {"KQ_HOST_ROOT=" + root.string(), "KQ_UI=headless"};
+  if (const char* path = std::getenv("PATH")) env.push_back(std::string("PATH=") + path);
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  argv.reserve(args.size() + 2);
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  envp.reserve(env.size() + 1);
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  const std::string out = s.out.string(), err = s.err.string();
+  s.pid = ::fork();
+  if (s.pid == 0) {
+    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(o, 1);
+    ::dup2(e, 2);
+    if (fileSizeLimit) {
+      const rlimit limit{fileSizeLimit, fileSizeLimit};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ::signal(SIGXFSZ, SIG_DFL);  // as a shell starts it: the program must look after itself
+    ::execve(program.c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
+  return s;
+}
+
+// The exit status, or 128 + the signal that ended it.
+int Wait(const Started& s) {
+  int status = 0;
+  if (::waitpid(s.pid, &status, 0) != s.pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Every file below `folder` whose name begins with `prefix`.
+std::vector<fs::path> FilesNamed(const fs::path& folder, const std::string& prefix) {
+  std::vector<fs::path> found;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec))
+    if (it->path().filename().string().rfind(prefix, 0) == 0) found.push_back(it->path());
+  return found;
+}
+
+std::size_t Count(const fs::path& folder) {
+  std::error_code ec;
+  std::size_t n = 0;
+  for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) ++n;
+  return n;
+}
+
+// What a print that did not finish may not leave: temporary files of the driver and of kqprint,
+// spool files of jobs that are no longer in the queue, a job still printing, dead processes in
+// the process table.
+void ExpectNothingLeft(const fs::path& root) {
+  EXPECT_TRUE(FilesNamed(root / "Users", "VLQ").empty());
+  EXPECT_TRUE(FilesNamed(root / "Temp", "kqprint-").empty());
+  std::size_t spooled = 0;
+  for (const auto& job : kq::spooler::Jobs()) {
+    SCOPED_TRACE(job.id);
+    EXPECT_EQ(job.status & (JOB_STATUS_SPOOLING | JOB_STATUS_PRINTING), 0u);
+    if (fs::exists(root / "spooler" / "jobs" / (std::to_string(job.id) + ".spl"))) ++spooled;
+    if (!job.inQueue && job.delivery.empty()) {
+      EXPECT_FALSE(fs::exists(root / "spooler" / "jobs" / (std::to_string(job.id) + ".spl")));
+    }
+  }
+  EXPECT_EQ(Count(root / "spooler" / "jobs"), spooled) << "a spool file of no job";
+  std::error_code ec;
+  for (auto it = fs::directory_iterator(root / "kernel" / "procs", ec); !ec && it != fs::directory_iterator();
+       it.increment(ec)) {
+    const pid_t pid = static_cast<pid_t>(std::stol(it->path().filename().string()));
+    EXPECT_TRUE(::kill(pid, 0) == 0 || errno != ESRCH) << "an entry of the ended process " << pid;
+  }
+}
+
+// The stores of the root as ./run check-root reads them.
+void ExpectStoresWhole(const fs::path& root) {
+  const auto check = kq::testkit::RunProgram(fs::path(KQ_BIN_DIR) / "checkroot", {root.string()}, {}, 60000);
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
+}
+
+class KqprintRobust : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(logs_);
+    WriteSmallImage(logs_ / "small.png");
+    WriteLargeImage(logs_ / "large.png");
+  }
+  void TearDown() override {
+    if (mounted_) ::umount2(disk_.c_str(), MNT_DETACH);
+    std::error_code ec;
+    fs::remove_all(logs_, ec);
+  }
+
+  // A host root on a file system of `bytes`, where the test may mount one; else none.
+  bool SmallDisk(std::size_t bytes) {
+    disk_ = logs_ / "disk";
+    fs::create_directories(disk_);
+    const std::string size = "size=" + std::to_string(bytes);
+    mounted_ = ::mount("tmpfs", disk_.c_str(), "tmpfs", 0, size.c_str()) == 0;
+    return mounted_;
+  }
+
+  kq::testkit::TempHostRoot root_;
+  fs::path logs_ = root_.path().parent_path() / (root_.path().filename().string() + "-logs");
+  fs::path disk_;
+  bool mounted_ = false;
+};
+
+TEST_F(KqprintRobust, AFullDiskFailsThePrintWithAClearMessageAndGivesItsRoomBack) {
+  // On a small file system of its own where the test may mount one, else under a file-size
+  // limit that the large job passes.
+  const bool disk = SmallDisk(24u << 20);
+  const fs::path root = disk ? disk_ / "root" : root_.path();
+  kq::host::SetRoot(root);
+  const rlim_t limit = disk ? 0 : 16u << 20;
+  const std::string small = (logs_ / "small.png").string(), large = (logs_ / "large.png").string();
+
+  // A first print lays out the root and the driver.
+  Started first = Start(root, logs_, "first", {small});
+  ASSERT_EQ(Wait(first), 0) << ReadAll(first.err);
+  const std::size_t spoolFiles = Count(root / "spooler" / "jobs");
+
+  Started full = Start(root, logs_, "full", {large}, limit);
+  EXPECT_EQ(Wait(full), 1) << "exit 1, not ended by a signal: " << ReadAll(full.err);
+  const std::string said = ReadAll(full.err);
+  EXPECT_NE(said.find("large.png was not printed: "), std::string::npos) << said;
+  if (disk) {
+    EXPECT_NE(said.find("the disk of " + root.string() + " is full"), std::string::npos) << said;
+  }
+  EXPECT_EQ(Count(root / "spooler" / "jobs"), spoolFiles) << "the failed job's spool file is gone";
+  ExpectNothingLeft(root);
+  ExpectStoresWhole(root);
+
+  Started after = Start(root, logs_, "after", {small}, limit);
+  EXPECT_EQ(Wait(after), 0) << ReadAll(after.err);
+  EXPECT_NE(ReadAll(after.out).find("Printed "), std::string::npos);
+}
+
+TEST_F(KqprintRobust, PrintsKilledAtRandomMomentsLeaveNothingOfThemBehind) {
+  const fs::path root = root_.path();
+  const std::string small = (logs_ / "small.png").string(), large = (logs_ / "large.png").string();
+  Started first = Start(root, logs_, "first", {small});
+  ASSERT_EQ(Wait(first), 0) << ReadAll(first.err);
+
+  // Each print is killed once the root has seen a random number of changes to its files (the
+  // spool file, the driver's temporary files, the stores): before, during or after the page.
+  const int watch = ::inotify_init1(IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  for (const fs::path& folder : {root / "spooler", root / "spooler" / "jobs", root / "Temp", root / "kernel" / "procs",
+                                 root / "Users" / "user" / "AppData" / "Local" / "Veltrin"}) {
+    fs::create_directories(folder);
+    ASSERT_GE(::inotify_add_watch(watch, folder.c_str(), IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_DELETE), 0);
+  }
+  std::mt19937 random(std::random_device{}());
+  for (int round = 0; round < 6; ++round) {
+    const int after = std::uniform_int_distribution<int>(1, 60000)(random);
+    SCOPED_TRACE("killed after " + std::to_string(after) + " changes");
+    Started print = Start(root, logs_, "killed-" + std::to_string(round), {large});
+    const int ended = static_cast<int>(::syscall(SYS_pidfd_open, print.pid, 0));
+    ASSERT_GE(ended, 0);
+    int seen = 0;
+    char events[16384];
+    while (seen < after) {
+      pollfd fds[2] = {{watch, POLLIN, 0}, {ended, POLLIN, 0}};
+      if (::poll(fds, 2, -1) < 0 && errno != EINTR) break;
+      if (fds[1].revents) break;  // it ended on its own first
+      if (!fds[0].revents) continue;
+      const ssize_t n = ::read(watch, events, sizeof events);
+      if (n <= 0) break;
+      for (ssize_t at = 0; at < n;
+           at += static_cast<ssize_t>(sizeof(inotify_event)) + reinterpret_cast<const inotify_event*>(events + at)->len)
+        ++seen;
+    }
+    ::kill(print.pid, SIGKILL);
+    Wait(print);
+    ::close(ended);
+  }
+  ::close(watch);
+
+  Started last = Start(root, logs_, "last", {small});
+  EXPECT_EQ(Wait(last), 0) << ReadAll(last.err);
+  ExpectNothingLeft(root);
+  ExpectStoresWhole(root);
+}
+
+}  // namespace
