@@ -64,12 +64,9 @@ std::string Bidi::FetchPartsLogGeneric(std::uint32_t kind, std::int64_t since_ti
 
 std::string FinishPartsLog(const PartsLogReceiver& receiver) {
   if (receiver.result != 0) throw Error(receiver.result);
-  if (!receiver.header_done) {
-    // No reply item of the expected code came (a short header has already thrown): the log is
-    // missing. The caller's sink still gets the end call it waits for before it is told so.
-    receiver.callback(nullptr, 0);
-    throw Error::BadReply();
-  }
+  // No reply item of the expected code came (a short header has already thrown): the log is
+  // missing, not empty. The callback has not been called, and is not called for it now.
+  if (!receiver.header_done) throw Error::BadReply();
   return SerializeDocument(PartsLogToJson(receiver.log_size, receiver.digits_18_code, receiver.serial_number));
 }
 

@@ -40,8 +40,8 @@ class Bidi {
 };
 
 // The summary text of a finished parts-log transfer. A non-zero header result throws it as the
-// code; a transfer in which no item of the expected code arrived makes the callback's end call
-// (null, 0) and throws 1006.
+// code; a transfer in which no item of the expected code arrived throws 1006, the callback never
+// having been called.
 std::string FinishPartsLog(const PartsLogReceiver& receiver);
 
 }  // namespace KqBidi

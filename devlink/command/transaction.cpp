@@ -153,11 +153,7 @@ Command RunControlTransaction(Connector& connector, const Command& request) {
   const Bytes frame = EncodeControlFrame(request);
   stream->Write(frame.data(), frame.size());  // a failed send has already thrown 1011
   BasicInputStream in(*stream, kTcpReadSize);
-  try {
-    return ReadControlFrame(in);
-  } catch (const communications::TimeoutException&) {
-    throw Error::Timeout();
-  }
+  return ReadControlFrame(in);
 }
 
 void RunControlPartsLogTransaction(Connector& connector, const Command& request,
@@ -166,11 +162,7 @@ void RunControlPartsLogTransaction(Connector& connector, const Command& request,
   const Bytes frame = EncodeControlFrame(request);
   if (!stream->Write(frame.data(), frame.size())) throw Error::Io();
   BasicInputStream in(*stream, kTcpReadSize);
-  try {
-    ReadControlPartsLog(in, callback);
-  } catch (const communications::TimeoutException&) {
-    throw Error::Timeout();
-  }
+  ReadControlPartsLog(in, callback);
 }
 
 }  // namespace KqBidi

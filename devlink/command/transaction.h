@@ -24,8 +24,7 @@ void RunLogTransaction(communications::Connector& connector, const RequestPacket
 // The payloads of the matching reply items go to the callback in chunks as they are read.
 void RunPartsLogTransaction(communications::Connector& connector, const RequestPacket& request,
                             const PartsLogChunkCallback& callback);
-// One frame each way on the network-control channel. A read time-out becomes 1005 without
-// detail, as on the main channel.
+// One frame each way on the network-control channel. A read time-out is not translated.
 Command RunControlTransaction(communications::Connector& connector, const Command& request);
 void RunControlPartsLogTransaction(communications::Connector& connector, const Command& request,
                                    const PartsLogChunkCallback& callback);

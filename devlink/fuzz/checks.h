@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <stdexcept>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -24,12 +25,16 @@ void CheckRead(F&& read) {
 
 // A decoder gives a text that parses as JSON or throws the library's error: a record cut short
 // is 1006, and a text field that is not UTF-8 is made valid rather than refused by the serialiser.
-inline void CheckDocument(const std::function<std::string()>& decode) {
+// A live record that ends inside a sensor pair's temperature throws the SequenceRef range
+// error, only where `range_allowed` says the input has such a length.
+inline void CheckDocument(const std::function<std::string()>& decode, bool range_allowed = false) {
   try {
     const std::string text = decode();
     // Checked without building the document again: the decoder's work is what is under test.
     if (!nlohmann::json::accept(text)) std::abort();
   } catch (const KqBidi::Error&) {
+  } catch (const std::out_of_range& e) {
+    if (!range_allowed || std::string(e.what()) != "SequenceRef::substr") std::abort();
   }
 }
 

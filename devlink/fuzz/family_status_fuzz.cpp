@@ -36,29 +36,41 @@ using KqBidi::SequenceRef;
 // join (over the payload taken both as its identifiers item and as its status item). The input's
 // first byte picks one and the rest is its payload, so that every run decodes (and checks) one
 // document, not all of them.
-using Decoder = std::function<std::string(const SequenceRef&)>;
+// A live decoder names the offsets of its three sensor pairs: a record that ends within the first
+// four bytes of one throws the SequenceRef range error.
+struct Decoder {
+  std::function<std::string(const SequenceRef&)> decode;
+  std::vector<std::size_t> pairs = {};
+  bool RangeAllowed(std::size_t size) const {
+    for (std::size_t pair : pairs) {
+      if (size >= pair && size < pair + 4) return true;
+    }
+    return false;
+  }
+};
 const std::vector<Decoder>& Decoders() {
   static const std::vector<Decoder> decoders = [] {
     std::vector<Decoder> d;
     for (ReplyChannel c : {ReplyChannel::kMain, ReplyChannel::kControl}) {
-      d.push_back([c](const SequenceRef& p) { return KqBidi::RealtimeStatusKqv300Document(p, c); });
-      d.push_back([c](const SequenceRef& p) { return KqBidi::RealtimeStatusExKqv300Document(p, c); });
-      d.push_back([c](const SequenceRef& p) { return KqBidi::LiveStatusKqv300Document(p, c); });
-      d.push_back([c](const SequenceRef& p) { return KqBidi::RealtimeStatusKqv6Document(p, c); });
-      d.push_back([c](const SequenceRef& p) { return KqBidi::LiveStatusKqv6Document(p, c); });
-      d.push_back([c](const SequenceRef& p) { return KqBidi::RealtimeStatusKqv6PtDocument(p, c); });
-      d.push_back([c](const SequenceRef& p) { return KqBidi::LiveStatusKqv6PtDocument(p, c); });
-      d.push_back([c](const SequenceRef& p) { return KqBidi::RealtimeStatusKqv6PtEnhanceDocument(p, c); });
-      d.push_back([c](const SequenceRef& p) { return KqBidi::RealtimeStatusExKqv6PtEnhanceDocument(p, c); });
-      d.push_back([c](const SequenceRef& p) { return KqBidi::LiveStatusKqv6PtEnhanceDocument(p, c); });
+      d.push_back({[c](const SequenceRef& p) { return KqBidi::RealtimeStatusKqv300Document(p, c); }});
+      d.push_back({[c](const SequenceRef& p) { return KqBidi::RealtimeStatusExKqv300Document(p, c); }});
+      d.push_back({[c](const SequenceRef& p) { return KqBidi::LiveStatusKqv300Document(p, c); }, {744, 752, 760}});
+      d.push_back({[c](const SequenceRef& p) { return KqBidi::RealtimeStatusKqv6Document(p, c); }});
+      d.push_back({[c](const SequenceRef& p) { return KqBidi::LiveStatusKqv6Document(p, c); }, {736, 744, 752}});
+      d.push_back({[c](const SequenceRef& p) { return KqBidi::RealtimeStatusKqv6PtDocument(p, c); }});
+      d.push_back({[c](const SequenceRef& p) { return KqBidi::LiveStatusKqv6PtDocument(p, c); }, {740, 748, 756}});
+      d.push_back({[c](const SequenceRef& p) { return KqBidi::RealtimeStatusKqv6PtEnhanceDocument(p, c); }});
+      d.push_back({[c](const SequenceRef& p) { return KqBidi::RealtimeStatusExKqv6PtEnhanceDocument(p, c); }});
+      d.push_back(
+          {[c](const SequenceRef& p) { return KqBidi::LiveStatusKqv6PtEnhanceDocument(p, c); }, {808, 816, 824}});
     }
-    d.push_back([](const SequenceRef& p) { return KqBidi::PrinterStatusDocument(p); });
-    d.push_back([](const SequenceRef& p) {
+    d.push_back({[](const SequenceRef& p) { return KqBidi::PrinterStatusDocument(p); }});
+    d.push_back({[](const SequenceRef& p) {
       KqBidi::ReplyPacket packet;
       packet.items.push_back({60, KqBidi::Bytes(p.data(), p.data() + p.size())});
       packet.items.push_back({87, KqBidi::Bytes(p.data(), p.data() + p.size())});
       return KqBidi::StatusDocument({packet});
-    });
+    }});
     return d;
   }();
   return decoders;
@@ -70,7 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   const std::size_t pick = data[0] % Decoders().size();
   const SequenceRef payload(data + 1, size - 1);
-  CheckDocument([&] { return Decoders()[pick](payload); });
+  const Decoder& decoder = Decoders()[pick];
+  CheckDocument([&] { return decoder.decode(payload); }, decoder.RangeAllowed(payload.size()));
   return 0;
 }
 

@@ -36,8 +36,8 @@ constexpr FieldRow<RT> kRealtimeRows[] = {
 };
 constexpr StageLayout<RT> kRealtimeStage{428, kRealtimeRows};
 
-// Live stage: the six cartridge slots share one check at 704. A record that ends inside the
-// temperature (856-859 bytes) fails the stage like any other short record: it is a cut-off reply.
+// Live stage: the six cartridge slots share one check at 704; the humidity is reached through
+// SequenceRef::substr, so a record of 856-859 bytes throws its range error.
 constexpr FieldRow<LV> kLiveRows[] = {
     Row<ReadFlags<8, kMaintainingBits>, &LV::maintaining_status>(696),
     Row<ReadCartridgeSlot, &LV::ink_cartridges, &InkCartridgeStatusRecord::black>(704, 704),
@@ -49,7 +49,7 @@ constexpr FieldRow<LV> kLiveRows[] = {
     Row<ReadText<20>, &LV::digits_18_code>(824),
     Row<ReadText<12>, &LV::serial_number>(844),
     Row<ReadInt32, &LV::temperature>(856),
-    Row<ReadInt32, &LV::humidity>(860),
+    Row<ReadSubstrInt32, &LV::humidity>(860, kNoGate),
 };
 constexpr StageLayout<LV> kLiveStage{696, kLiveRows};
 

@@ -45,7 +45,7 @@ struct LiveStatusRecord : RealtimeStatusExRecord {
 };
 
 // Stage parsers: false when the record is shorter than the stage needs (428, 692 and 860
-// bytes; a live record of 856-859 bytes ends inside the temperature and fails too).
+// bytes). A live record of 856-859 bytes throws the SequenceRef range error.
 bool ParseRealtimeStatus(const SequenceRef& record, RealtimeStatusRecord& out);
 bool ParseRealtimeStatusEx(const SequenceRef& record, RealtimeStatusExRecord& out);
 bool ParseLiveStatus(const SequenceRef& record, LiveStatusRecord& out);
@@ -67,7 +67,8 @@ inline void to_json(nlohmann::json& value, const RealtimeStatusExRecord& record)
 inline void to_json(nlohmann::json& value, const LiveStatusRecord& record) { LiveStatusToJson(value, record); }
 
 // A status reply payload to its document text (see FamilyStatusDocument): the stages over the
-// whole payload on both channels. A record too short for the query's stages throws 1006.
+// whole payload on both channels. A record too short for the query's stages throws 1006; the
+// range error of a 856-859 byte live record passes through.
 std::string RealtimeStatusDocument(const SequenceRef& payload, ReplyChannel channel);
 std::string RealtimeStatusExDocument(const SequenceRef& payload, ReplyChannel channel);
 std::string LiveStatusDocument(const SequenceRef& payload, ReplyChannel channel);

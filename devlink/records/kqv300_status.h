@@ -29,8 +29,8 @@ struct RealtimeStatusExKqv300Record : RealtimeStatusKqv300Record, PlatenJobs {};
 struct LiveStatusKqv300Record : RealtimeStatusExKqv300Record, LiveTail {};
 
 // Stage parsers: false when the record does not reach what the stage needs (436 bytes for the
-// first stage, each field's first byte in the others), a live record that ends within the first
-// four bytes of a sensor pair (744-747, 752-755, 760-763) included.
+// first stage, each field's first byte in the others). A live record that ends within the first
+// four bytes of a sensor pair (744-747, 752-755, 760-763) throws the SequenceRef range error.
 bool ParseRealtimeStatusKqv300(const SequenceRef& record, RealtimeStatusKqv300Record& out);
 bool ParseRealtimeStatusExKqv300(const SequenceRef& record, RealtimeStatusExKqv300Record& out);
 bool ParseLiveStatusKqv300(const SequenceRef& record, LiveStatusKqv300Record& out);

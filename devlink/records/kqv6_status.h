@@ -26,8 +26,9 @@ struct LiveStatusKqv6Record : RealtimeStatusKqv6Record, LiveTail {};
 
 // First stage: false when the record is shorter than 696 bytes (the target is left untouched).
 bool ParseRealtimeStatusKqv6(const SequenceRef& record, RealtimeStatusKqv6Record& out);
-// Live stage: false when the record does not reach a field's first byte, a record that ends
-// within the first four bytes of a sensor pair (736-739, 744-747, 752-755) included.
+// Live stage: false when the record does not reach a field's first byte; a record that ends
+// within the first four bytes of a sensor pair (736-739, 744-747, 752-755) throws the
+// SequenceRef range error.
 bool ParseLiveStatusKqv6(const SequenceRef& record, LiveStatusKqv6Record& out);
 // Composers: the first stage, then the remaining times (ok needs 704 bytes) or the live stage.
 RealtimeStatusKqv6DocRecord ParseRealtimeStatusKqv6DocRecord(const SequenceRef& record, bool& ok);

@@ -30,8 +30,9 @@ struct LiveStatusKqv6PtEnhanceRecord : RealtimeStatusKqv6PtEnhanceRecord, LiveTa
 
 // First stage: false when the record is shorter than 768 bytes (the target is left untouched).
 bool ParseRealtimeStatusKqv6PtEnhance(const SequenceRef& record, RealtimeStatusKqv6PtEnhanceRecord& out);
-// Live stage: false when the record does not reach a field's first byte, a record that ends
-// within the first four bytes of a sensor pair (808-811, 816-819, 824-827) included.
+// Live stage: false when the record does not reach a field's first byte; a record that ends
+// within the first four bytes of a sensor pair (808-811, 816-819, 824-827) throws the
+// SequenceRef range error.
 bool ParseLiveStatusKqv6PtEnhance(const SequenceRef& record, LiveStatusKqv6PtEnhanceRecord& out);
 // Composers: the first stage, then the remaining times (ok needs 776 bytes) or the live stage
 // (828 bytes).

@@ -26,8 +26,9 @@ struct LiveStatusKqv6PtRecord : RealtimeStatusKqv6PtRecord, LiveTail {};
 
 // First stage: false when the record is shorter than 700 bytes (the target is left untouched).
 bool ParseRealtimeStatusKqv6Pt(const SequenceRef& record, RealtimeStatusKqv6PtRecord& out);
-// Live stage: false when the record does not reach a field's first byte, a record that ends
-// within the first four bytes of a sensor pair (740-743, 748-751, 756-759) included.
+// Live stage: false when the record does not reach a field's first byte; a record that ends
+// within the first four bytes of a sensor pair (740-743, 748-751, 756-759) throws the
+// SequenceRef range error.
 bool ParseLiveStatusKqv6Pt(const SequenceRef& record, LiveStatusKqv6PtRecord& out);
 // Composers: the first stage, then the remaining times (ok needs 708 bytes) or the live stage
 // (760 bytes).

@@ -7,12 +7,12 @@
 // or one slot of a cartridge group). Before a row is read the stage compares the record length
 // with the row's gate (by default the field's first byte) and fails when the record does not
 // reach it; a field cut off by the end of the record then reads as 0 or as the bytes present.
-// Rows with no gate are read whatever the record length (a record whose every field reads 0
-// when absent).
+// Rows with no gate read through SequenceRef::substr and throw its range error instead, where a
+// record layout says so.
 //
 //   constexpr FieldRow<LiveRecord> kLive[] = {
 //       Row<ReadFlags<8, kMaintainingBits>, &LiveRecord::maintaining>(696),
-//       Row<ReadInt32, &LiveRecord::humidity>(860),
+//       Row<ReadSubstrInt32, &LiveRecord::humidity>(860, kNoGate),
 //   };
 //   constexpr DocumentMember<LiveRecord> kLiveDoc[] = {
 //       Member<MaintainingStatusToJson, &LiveRecord::maintaining>("maintaining_status"),
@@ -150,6 +150,11 @@ inline void ReadInt32(const SequenceRef& r, std::uint32_t offset, std::int32_t& 
 }
 inline void ReadUint64(const SequenceRef& r, std::uint32_t offset, std::uint64_t& v) {
   v = ReadBigEndian64(ViewAt(r, offset));
+}
+// An int32 reached through SequenceRef::substr: a record that ends before `offset` throws the
+// range error; one that ends inside the field reads 0.
+inline void ReadSubstrInt32(const SequenceRef& r, std::uint32_t offset, std::int32_t& v) {
+  v = static_cast<std::int32_t>(ReadBigEndian32(r.substr(offset)));
 }
 inline void ReadVersionField(const SequenceRef& r, std::uint32_t offset, Version& v) {
   v = ReadVersion(r.substr(offset));

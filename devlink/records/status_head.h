@@ -273,19 +273,19 @@ inline constexpr FieldRow<RemainingTimes> kRemainingTimesRows[] = {
 template <std::uint32_t Base>
 inline constexpr StageLayout<RemainingTimes> kRemainingTimesStage{Base, kRemainingTimesRows<Base>};
 
-// Each field is checked at its first byte, the humidity of a sensor pair included: a record that
-// ends inside a pair's temperature fails the stage (a cut-off reply, 1006).
+// Each field is checked at its first byte; a sensor pair's humidity is reached through
+// SequenceRef::substr, so a record that ends inside the pair's temperature throws the range error.
 template <std::uint32_t Base>
 inline constexpr FieldRow<LiveTail> kLiveTailRows[] = {
     Row<ReadFlags<8, kMaintainingBits>, &LiveTail::maintaining_status>(Base),
     Row<ReadText<20>, &LiveTail::digits_18_code>(Base + 8),
     Row<ReadText<12>, &LiveTail::serial_number>(Base + 28),
     Row<ReadInt32, &LiveTail::outside, &SensorPair::temperature>(Base + 40),
-    Row<ReadInt32, &LiveTail::outside, &SensorPair::humidity>(Base + 44),
+    Row<ReadSubstrInt32, &LiveTail::outside, &SensorPair::humidity>(Base + 44, kNoGate),
     Row<ReadInt32, &LiveTail::right_side, &SensorPair::temperature>(Base + 48),
-    Row<ReadInt32, &LiveTail::right_side, &SensorPair::humidity>(Base + 52),
+    Row<ReadSubstrInt32, &LiveTail::right_side, &SensorPair::humidity>(Base + 52, kNoGate),
     Row<ReadInt32, &LiveTail::left_side, &SensorPair::temperature>(Base + 56),
-    Row<ReadInt32, &LiveTail::left_side, &SensorPair::humidity>(Base + 60),
+    Row<ReadSubstrInt32, &LiveTail::left_side, &SensorPair::humidity>(Base + 60, kNoGate),
 };
 template <std::uint32_t Base>
 inline constexpr StageLayout<LiveTail> kLiveTailStage{Base, kLiveTailRows<Base>};
@@ -296,7 +296,8 @@ void LiveTailToJson(nlohmann::json& value, const LiveTail& tail);
 
 // A status reply payload to its document text. Main channel: MakeStatusRecord (under 4 bytes:
 // 1006) and a non-zero result byte thrown as the error code before any stage; control channel:
-// the stages over the payload as it came. A false ok flag throws 1006.
+// the stages over the payload as it came. A false ok flag throws 1006; the SequenceRef range
+// error of a record that ends inside a sensor pair passes through.
 template <class Record, class Parse, class ToJson>
 std::string FamilyStatusDocument(const SequenceRef& payload, ReplyChannel channel, Parse parse, ToJson to_json) {
   StatusRecord status;

@@ -197,13 +197,26 @@ TEST_F(DevlinkQueries, MainChannelStatusRecords) {
     ExpectFailure(row.json_export.call(p), 1006);
     ExpectFailure(row.raw_export.call(p), 1006);
   }
-  // A live record cut inside a sensor pair is a short reply: 1006 with no detail.
-  for (std::size_t size : {808u, 811u, 819u, 827u}) {
-    SCOPED_TRACE(size);
-    printer->Answer(188, 188, Bytes(size, 0));
-    const Got cut = Json("live_status_kqv6pt_enhance", kqbidi_fetch_live_status_kqv6pt_enhance).call(p);
-    ExpectFailure(cut, 1006);
-    EXPECT_EQ(cut.error.detail, nullptr);
+  // A live record cut within the first four bytes of a sensor pair (808-811, 816-819, 824-827)
+  // reaches the caller as the range error: -1, an unexpected exception; one cut in the pair's
+  // humidity is a document.
+  struct Cut {
+    std::size_t size;
+    std::int32_t code;
+  } cuts[] = {{807, 1006}, {808, -1}, {811, -1}, {819, -1}, {824, -1}, {827, -1}, {828, 0}};
+  for (const Cut& cut : cuts) {
+    SCOPED_TRACE(cut.size);
+    printer->Answer(188, 188, Bytes(cut.size, 0));
+    const Got got = Json("live_status_kqv6pt_enhance", kqbidi_fetch_live_status_kqv6pt_enhance).call(p);
+    if (cut.code == 0) {
+      EXPECT_TRUE(got.returned);
+      EXPECT_EQ(got.error.code, 0);
+      continue;
+    }
+    ExpectFailure(got, cut.code);
+    if (cut.code == -1) {
+      EXPECT_STREQ(got.error.detail, "Unexpected exception was thrown");
+    }
   }
   kqbidi_close_printer(p);
 }
@@ -478,14 +491,16 @@ TEST_F(DevlinkQueries, NetworkControlRecords) {
   printer->AnswerControl(25, 282, {0, 0, 0, 0, 4, 9});
   ExpectFailure(Json("c ink_versions", kqbidictrl_fetch_ink_versions).call(p), 1006);
 
-  // A live record that ends inside a sensor pair's temperature is a short reply, as is one that
-  // ends after it.
+  // A live record that ends inside a sensor pair's temperature (740-743) is the range error, -1;
+  // one that ends after it (744) is a short reply, 1006.
   for (std::size_t size : {740u, 743u, 744u}) {
     SCOPED_TRACE(size);
     printer->AnswerControl(20, 276, Bytes(size, 0));
     const Got cut = Json("c live_status_kqv6pt", kqbidictrl_fetch_live_status_kqv6pt).call(p);
-    ExpectFailure(cut, 1006);
-    EXPECT_EQ(cut.error.detail, nullptr);
+    ExpectFailure(cut, size < 744 ? -1 : 1006);
+    if (size < 744) {
+      EXPECT_STREQ(cut.error.detail, "Unexpected exception was thrown");
+    }
   }
 
   // The kqv6pt realtime record decodes with its own layout: the reserved job's id at 696 is not

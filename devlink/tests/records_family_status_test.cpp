@@ -34,8 +34,14 @@ TEST_P(RecordsFamilyStatus, EveryLiveRecordLengthHasTheStagesOutcome) {
       row.live, row.live_longest,
       [&](std::size_t n) {
         // The bounds mark where each sensor pair's temperature starts and ends: a record that
-        // ends inside a pair, or anywhere before the last humidity, is a cut-off reply (1006).
-        return n < b[5] ? Outcome::kError : Outcome::kDocument;
+        // ends inside a temperature throws the range error, one that ends between pairs is 1006.
+        if (n < b[0]) return Outcome::kError;
+        if (n < b[1]) return Outcome::kRange;
+        if (n < b[2]) return Outcome::kError;
+        if (n < b[3]) return Outcome::kRange;
+        if (n < b[4]) return Outcome::kError;
+        if (n < b[5]) return Outcome::kRange;
+        return Outcome::kDocument;
       },
       [&](std::size_t n, const json& doc) {
         EXPECT_EQ(doc.at("left_side").at("humidity"), n < b[6] ? 0 : 0x41414141);

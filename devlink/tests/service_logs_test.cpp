@@ -518,14 +518,13 @@ TEST_F(DevlinkLogs, PartsLogsOverTheMainChannel) {
     EXPECT_EQ(request->items[0].payload, (Bytes{0, 0, 0, 1, 0xA1, 0xB2, 0xC3, 0xD4}));
 
     // The other kind's reply item is not this export's: the log is missing (1006, no text), and
-    // the callback gets its end call and nothing else.
+    // the callback is never called.
     printer.Answer(151, row.reply == 97 ? 112 : 97, reply);
     call = CallPartsLog(row.f, p, 946684800, 0);
     EXPECT_FALSE(call.returned);
     EXPECT_EQ(call.error.code, 1006);
     EXPECT_EQ(call.error.detail, nullptr);
-    ASSERT_EQ(call.sink.calls.size(), 1u);
-    EXPECT_TRUE(call.sink.null_data[0]);
+    EXPECT_TRUE(call.sink.calls.empty());
     EXPECT_EQ(printer.Requests().back().request->items[0].payload, Bytes(8, 0));
 
     // The printer's result: null, that code, no callback.
@@ -605,14 +604,13 @@ TEST_F(DevlinkLogs, PartsLogOverTheControlChannel) {
   EXPECT_EQ(call.error.code, 4);
   EXPECT_TRUE(call.sink.calls.empty());
 
-  // A frame of another code is no parts log: 1006, and the callback's end call alone.
+  // A frame of another code is no parts log: 1006, and the callback is never called.
   printer.AnswerControl(11, 268, kq::testkit::PartsLogPayload(0, "CODE18", "SER", data));
   call = CallPartsLog(kqbidictrl_fetch_parts_log, p, 946684810, 7);
   EXPECT_FALSE(call.returned);
   EXPECT_EQ(call.error.code, 1006);
   EXPECT_EQ(call.error.detail, nullptr);
-  ASSERT_EQ(call.sink.calls.size(), 1u);
-  EXPECT_TRUE(call.sink.null_data[0]);
+  EXPECT_TRUE(call.sink.calls.empty());
 }
 
 }  // namespace

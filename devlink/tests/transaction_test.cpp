@@ -191,8 +191,10 @@ TEST(DevlinkTransaction, ControlChannel) {
 
   FakeConnector slow(KqBidi::communications::kProtocolNetwork, Bytes{});
   slow.on_read = [] { throw KqBidi::communications::TimeoutException("network timeout"); };
-  EXPECT_EQ(CodeOf([&] { KqBidi::RunControlTransaction(slow, {7, Bytes(4, 0)}); }), 1005);
-  EXPECT_EQ(CodeOf([&] { KqBidi::RunControlPartsLogTransaction(slow, {11, {}}, [](auto, auto, auto) {}); }), 1005);
+  // The control transactions translate no transport signal: the time-out leaves them as it is.
+  EXPECT_THROW(KqBidi::RunControlTransaction(slow, {7, Bytes(4, 0)}), KqBidi::communications::TimeoutException);
+  EXPECT_THROW(KqBidi::RunControlPartsLogTransaction(slow, {11, {}}, [](auto, auto, auto) {}),
+               KqBidi::communications::TimeoutException);
 
   FakeConnector parts(KqBidi::communications::kProtocolNetwork, wire::ControlFrame(267, Bytes(1500, 3)));
   std::vector<std::uint64_t> sizes;

@@ -19,7 +19,6 @@
 #include "fake_controls.h"
 #include "main_page.h"
 #include "params.h"
-#include "platform/registry.h"
 #include "testkit/fuzz.h"
 #include "testkit/platen_table.h"
 
@@ -27,20 +26,11 @@ namespace {
 
 using kq::driver::OemPrivateDevmode;
 
-// The machine, made once per process: the platen table in the driver folder, and the setting
-// that lets a job's developer block apply.
+// The machine, made once per process: the platen table in the driver folder.
 void MakeMachine() {
   static const bool made = [] {
     const auto& root = kq::fuzz::PrivateRoot("devmode");
     kq::testkit::WritePlatenTable(root / "Windows/System32/spool/drivers/x64/3");
-    HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Veltrin\\KQV-6 PT Tools", 0, nullptr, 0,
-                        KEY_WRITE | KEY_WOW64_32KEY, nullptr, &key, nullptr) == ERROR_SUCCESS) {
-      const DWORD allowed = 1;
-      RegSetValueExW(key, kq::rendershim::kOverrideSettingName, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&allowed),
-                     sizeof allowed);
-      RegCloseKey(key);
-    }
     return true;
   }();
   (void)made;

@@ -119,4 +119,12 @@ std::int32_t InkVolumeCutOf(const OemPrivateDevmode& part) {
   return part.inkVolumeCut >= 0 && part.inkVolumeCut <= 9 ? part.inkVolumeCut : 0;
 }
 
+bool OverrideBlockValid(const OemPrivateDevmode& part) {
+  return part.debugOverride[0] == kOverrideBlockSize && part.OverrideWord(0x2EC) != 0 && part.OverrideWord(0x2F0) != 0;
+}
+
+bool OverrideFilmMode(const OemPrivateDevmode& part) {
+  return OverrideBlockValid(part) && part.OverrideWord(0x9C8) != 0;
+}
+
 }  // namespace kq::driver

@@ -80,18 +80,31 @@ void WriteMessageFile(const Record& record) {
   }
 }
 
+// Whether the messenger runs, without making its residency mutex.
+bool MessengerResident() {
+  HANDLE residency = OpenMutexW(SYNCHRONIZE, FALSE, kResidencyMutex);
+  if (!residency) return false;
+  CloseHandle(residency);
+  return true;
+}
+
 }  // namespace
 
 HandOverResult HandOver(const std::function<bool(Record&)>& prepare) {
   HANDLE communication = CreateMutexW(nullptr, FALSE, kCommunicationMutex);
   // One sender at a time hands over: the resets below would otherwise cancel another sender's
-  // message or its answer and leave that sender waiting for ever. The wait is bounded so that
-  // no sender waits for ever behind another one; a sender that gives up drops its message.
+  // message or its answer and leave that sender waiting for ever. The turn is waited for as long
+  // as the messenger runs, as the exchange itself is: a message is dropped only when there is no
+  // messenger to show it.
   HANDLE sender = CreateMutexW(nullptr, FALSE, kSenderMutex);
   bool handingOver = false;
-  if (sender) {
-    const DWORD w = WaitForSingleObject(sender, kSenderWaitMs);
-    handingOver = w == WAIT_OBJECT_0 || w == WAIT_ABANDONED;
+  while (sender) {
+    const DWORD w = WaitForSingleObject(sender, kSenderTurnCheckMs);
+    if (w == WAIT_OBJECT_0 || w == WAIT_ABANDONED) {
+      handingOver = true;
+      break;
+    }
+    if (w != WAIT_TIMEOUT || !MessengerResident()) break;
   }
   HANDLE messageEvent = nullptr, returnEvent = nullptr, residency = nullptr;
   HandOverResult result = HandOverResult::kNoMessenger;

@@ -258,12 +258,12 @@ Status Page::BandWork(const BandInput& band) {
   const BITMAPINFOHEADER* header = band.header;
   // Buffers are sized from the header and the pipeline from the open width: they must agree.
   // A refused band leaves the page incomplete, so it latches the error like a failed one.
-  // A band of no rows is as degenerate as a negative one: nothing would be allocated for it.
-  if (!header || header->biWidth != st.width || header->biHeight <= 0 || header->biHeight > kMaxBandRows) {
+  if (!header || header->biWidth != st.width || header->biHeight < 0 || header->biHeight > kMaxBandRows) {
     st.errorLatched = true;
     return ExportCode::BadArgument;
   }
-  if (st.planeFileReplayed) return Status::Ok();
+  // A band of no rows has no work: every stage would walk no row, and the page goes on.
+  if (st.planeFileReplayed || header->biHeight == 0) return Status::Ok();
   const int rows = header->biHeight;
   const int y = band.y;
   Status result;

@@ -277,38 +277,50 @@ TEST_F(PageTest, ABandOfAnotherWidthIsRefusedAndTheClosedPageHasNoEndCommand) {
   EXPECT_EQ(sink_.stream(0).size(), before);
 }
 
-TEST_F(PageTest, ABandOfNoRowsIsRefusedAndLatchesTheError) {
+// A band of no rows is a band with no work: it returns 0, and the page is the same page as
+// without it, end command and all.
+TEST_F(PageTest, ABandOfNoRowsHasNoWorkAndThePageCompletes) {
   struct Case {
     const char* entry;
-    std::function<std::int32_t(ImageProcessHandle, const BITMAPINFOHEADER*)> call;
+    std::function<std::int32_t(ImageProcessHandle, const std::uint8_t*, const BITMAPINFOHEADER*)> call;
   } cases[] = {
-      {"24-bit",
-       [](ImageProcessHandle h, const BITMAPINFOHEADER* hd) { return QDImgProcess(h, nullptr, hd, 0, 0, 0); }},
-      {"32-bit",
-       [](ImageProcessHandle h, const BITMAPINFOHEADER* hd) { return QDImgProcess_RGBA(h, nullptr, hd, 0, 0, 0); }},
+      {"24-bit", [](ImageProcessHandle h, const std::uint8_t* bits,
+                    const BITMAPINFOHEADER* hd) { return QDImgProcess(h, bits, hd, 0, 0, 0); }},
+      {"32-bit", [](ImageProcessHandle h, const std::uint8_t* bits,
+                    const BITMAPINFOHEADER* hd) { return QDImgProcess_RGBA(h, bits, hd, 0, 0, 0); }},
       {"32-bit with a special plane",
-       [](ImageProcessHandle h, const BITMAPINFOHEADER* hd) {
-         return QDImgProcess_RGBA_PT(h, nullptr, nullptr, hd, 0, 0, 0);
+       [](ImageProcessHandle h, const std::uint8_t* bits, const BITMAPINFOHEADER* hd) {
+         return QDImgProcess_RGBA_PT(h, bits, nullptr, hd, 0, 0, 0);
        }},
   };
+  const std::vector<std::uint8_t> black(std::size_t{64} * 4, 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entry);
-    for (bool afterABand : {false, true}) {
-      SCOPED_TRACE(afterABand ? "after a band of one row" : "as the first band");
+    std::vector<std::uint8_t> pages[2];
+    for (bool empty : {false, true}) {
+      SCOPED_TRACE(empty ? "with a band of no rows" : "without it");
+      sink_ = {};
       std::int32_t status = 0;
       ImageProcessHandle h = Open(&status);
       ASSERT_EQ(status, 0);
       BITMAPINFOHEADER header{};
       header.biWidth = 64;
       header.biHeight = 1;
-      if (afterABand) ASSERT_EQ(c.call(h, &header), 0);
-      header.biHeight = 0;
-      EXPECT_EQ(c.call(h, &header), -22);
-      EXPECT_EQ(QDEndPage(h, 0), 0) << "the error is latched: the page end does nothing";
-      const std::size_t before = sink_.stream(0).size();
+      ASSERT_EQ(c.call(h, black.data(), &header), 0);
+      if (empty) {
+        header.biHeight = 0;
+        EXPECT_EQ(c.call(h, black.data(), &header), 0);
+        EXPECT_EQ(c.call(h, nullptr, &header), 0);
+        header.biHeight = 1;
+      }
+      ASSERT_EQ(c.call(h, black.data(), &header), 0);
+      EXPECT_EQ(QDEndPage(h, 0), 0);
       EXPECT_EQ(CloseQDImgProcessParam(h), 0);
-      EXPECT_EQ(sink_.stream(0).size(), before) << "no end command";
+      ParsedStream page = kq::testkit::ReadPrintStream(sink_.stream(0));
+      ASSERT_TRUE(page.ok) << page.error;
+      pages[empty ? 1 : 0] = sink_.stream(0);
     }
+    EXPECT_EQ(pages[1], pages[0]);
   }
 }
 

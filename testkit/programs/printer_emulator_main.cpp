@@ -217,8 +217,10 @@ int main(int argc, char** argv) {
     for (const Rule& r : rules) {
       if (r.control)
         printer.AnswerControl(static_cast<std::uint16_t>(r.code), static_cast<std::uint16_t>(r.reply), r.payload);
-      else
-        printer.Answer(static_cast<std::uint16_t>(r.code), static_cast<std::uint16_t>(r.reply), r.payload);
+      else  // in place of the model's answer, whatever that is
+        printer.AnswerWith(static_cast<std::uint16_t>(r.code),
+                           [item = kq::testkit::wire::Item{static_cast<std::uint16_t>(r.reply), r.payload}](
+                               const kq::testkit::wire::Item&) { return std::vector<kq::testkit::wire::Item>{item}; });
     }
     std::unique_ptr<kq::testkit::EmulatedUsbDevice> usb;
     if (!usb_id.empty()) {

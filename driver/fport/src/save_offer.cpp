@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include "hosthelpers/messenger.h"
@@ -166,22 +165,9 @@ std::optional<Outcome> OfferToMessenger(const std::u16string& printFile, const s
   });
   if (result != messenger::HandOverResult::kAnswered) return outcome;
 
-  // The messenger's note beside the print file names what the user saved it as (empty: not
-  // saved); a messenger that leaves none saved nothing this port knows of.
-  Outcome d{"messenger", "", 0};
-  const std::u16string notePath = printFile + u".saved";
-  std::ifstream note(kq::host::MapPath(notePath), std::ios::binary);
-  std::string saved;
-  if (note) std::getline(note, saved);
-  note.close();
-  DeleteFileW(notePath.c_str());
-  if (!saved.empty()) {
-    const int n = MultiByteToWideChar(CP_ACP, 0, saved.c_str(), static_cast<int>(saved.size()), nullptr, 0);
-    std::u16string wide(static_cast<std::size_t>(std::max(n, 0)), u'\0');
-    if (n > 0) MultiByteToWideChar(CP_ACP, 0, saved.c_str(), static_cast<int>(saved.size()), wide.data(), n);
-    d.target = kq::host::MapPath(wide).string();
-  }
-  outcome = d;
+  // The messenger saves the file where its user chooses and says nothing of the name: the job went
+  // to the messenger, and whether and where it was saved is the messenger's user's to know.
+  outcome = Outcome{"messenger", "", 0};
   return outcome;
 }
 

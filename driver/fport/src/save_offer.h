@@ -19,8 +19,8 @@ std::string PrintFileName(const std::string& document, bool transFile);
 // viewer's rule: four bytes that are not all zero; a print stream begins with its zero lead-in).
 bool TransFileHead(const std::string& head);
 
-// Where a job went: the way ("messenger" or "file"), the host path (empty: not saved), and 0 or
-// the Win32 error that stopped it.
+// Where a job went: the way ("messenger" or "file"), the host path of the file (empty for the
+// messenger), and 0 or the Win32 error that stopped it.
 struct Outcome {
   std::string kind;
   std::string target;
@@ -31,9 +31,9 @@ struct Outcome {
 // written whole) is offered to the messenger with a type-2 message (its file, the document name,
 // the four texts of the messenger's failures in the machine's UI language); the call waits, as
 // the driver's sender does, until the messenger has handled it. The outcome is "messenger" with
-// the file the user saved it as (a host path; empty when not saved), read from the note the
-// messenger leaves beside the print file. Nothing when no messenger runs (or the sender's turn
-// did not come). The document is the job's (UTF-8). The print file is left to the caller.
+// no target: the messenger copies the file where its user chooses and tells no sender the name.
+// Nothing when no messenger runs (or it ended while this sender waited for its turn). The
+// document is the job's (UTF-8). The print file is left to the caller.
 std::optional<Outcome> OfferToMessenger(const std::u16string& printFile, const std::string& document);
 
 // Without a messenger: the print file becomes spooler/output/<PrintFileName> of the root, or the

@@ -150,11 +150,9 @@ TEST_F(FamilyPort, WithTheMessengerResidentTheJobIsOfferedForSavingAndThePortWai
     record = r;
     printFile = Strings(r)[0];
     printFileDuringOffer = ReadAll(kq::host::MapPath(printFile));
-    // The user saves it as C:\out\shirt.qdv6e; the messenger leaves its note and deletes the
-    // print file.
+    // The user saves it as C:\out\shirt.qdv6e; the messenger deletes the print file.
     fs::create_directories(root.path() / "out");
     std::ofstream(root.path() / "out/shirt.qdv6e", std::ios::binary) << printFileDuringOffer;
-    std::ofstream(kq::host::MapPath(printFile + ".saved"), std::ios::binary) << "C:\\out\\shirt.qdv6e\n";
     fs::remove(kq::host::MapPath(printFile));
   });
   const sp::JobRecord r = Print(u"On KQV6PLVMFPort", u"C:\\art\\shirt.png", kStream);
@@ -176,8 +174,8 @@ TEST_F(FamilyPort, WithTheMessengerResidentTheJobIsOfferedForSavingAndThePortWai
   EXPECT_EQ(record.find_first_not_of('\0', used), std::string::npos) << "zero bytes after the six strings";
 
   EXPECT_EQ(r.delivery, "messenger");
-  EXPECT_EQ(fs::path(r.deliveryTarget), root.path() / "out/shirt.qdv6e");
-  EXPECT_FALSE(fs::exists(kq::host::MapPath(printFile + ".saved"))) << "the note is taken away";
+  EXPECT_EQ(r.deliveryTarget, "") << "the messenger names the saved file to its user only";
+  EXPECT_TRUE(fs::is_empty(kq::host::MapPath(printFile).parent_path())) << "nothing left beside the print file";
   EXPECT_TRUE(!fs::exists(root.path() / "spooler/output") || fs::is_empty(root.path() / "spooler/output"));
 }
 
@@ -191,7 +189,7 @@ TEST_F(FamilyPort, APrintFileTheMessengerLeftIsRemovedAndTheTextsFollowTheMachin
             ERROR_SUCCESS);
   RegCloseKey(key);
   std::string record;
-  Messenger messenger([&](const std::string& r) { record = r; });  // not saved, nothing removed, no note
+  Messenger messenger([&](const std::string& r) { record = r; });  // not saved, nothing removed
   const sp::JobRecord r = Print(u"On KQV6PLVMFPort", u"shirt", kStream);
   messenger.Join();
   const std::vector<std::string> strings = Strings(record);
@@ -199,7 +197,7 @@ TEST_F(FamilyPort, APrintFileTheMessengerLeftIsRemovedAndTheTextsFollowTheMachin
   // In the machine's ANSI code page (1252): a-umlaut E4, o-umlaut F6.
   EXPECT_EQ(strings[4], "Die tempor\xE4re Druckdatei konnte nicht gel\xF6scht werden.");
   EXPECT_EQ(r.delivery, "messenger");
-  EXPECT_EQ(r.deliveryTarget, "") << "not saved";
+  EXPECT_EQ(r.deliveryTarget, "");
   EXPECT_FALSE(fs::exists(kq::host::MapPath(strings[0]))) << "the port removed the print file";
 }
 

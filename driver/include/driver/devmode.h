@@ -159,6 +159,14 @@ static_assert(offsetof(OemPrivateDevmode, inkVersion) == 0x9E8);
 // Writes the header and every default; leaves filePort and the two alignment gaps untouched.
 void SetDevmodeDefaults(OemPrivateDevmode* part);
 
+// Whether the developer override block is valid: its size word is 1764 and the words at 0x2EC
+// and 0x2F0 are both non-zero. Only a valid block reaches the job, and the Main Setting page
+// reads film printing through the same check, so that what it shows is what prints.
+bool OverrideBlockValid(const OemPrivateDevmode& part);
+
+// Whether the part asks for film printing: a valid override block whose word at 0x9C8 is set.
+bool OverrideFilmMode(const OemPrivateDevmode& part);
+
 // Sets filePort to 1 when the queue prints to the file-output port (exact, case-sensitive
 // comparison of the queue's port name), else 0, also when the queue cannot be read.
 void CheckFilePort(OemPrivateDevmode* part, HANDLE printer);

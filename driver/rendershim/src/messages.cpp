@@ -24,7 +24,6 @@ constexpr unsigned kMsgDisconnected = 203;
 constexpr unsigned kMsgSpooler = 204;
 constexpr unsigned kMsgInternal = 205;
 constexpr unsigned kMsgTransFile = 206;
-constexpr unsigned kMsgModeNotForFile = 207;
 
 constexpr std::size_t kTextUnits = 200;  // the text buffer, terminator included
 
@@ -43,7 +42,6 @@ unsigned MessageIdOf(int code) {
     return kMsgDisconnected;
   if (code == -401) return kMsgSpooler;
   if (code == kCodeTransFileMissing) return kMsgTransFile;
-  if (code == kRasterModeNotForFile) return kMsgModeNotForFile;
   return kMsgInternal;
 }
 

@@ -1,7 +1,11 @@
 #include "params.h"
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <string_view>
+#include <system_error>
 
 #include "hosthelpers/hostenv.h"
 #include "platform/host.h"
@@ -11,8 +15,6 @@ namespace {
 
 using kq::driver::OemPrivateDevmode;
 using kq::driver::PrintSettingsRecord;
-
-constexpr std::uint32_t kThisModel = 0x010;
 
 // Copies a zero-terminated ANSI text from the override block into a field, cut to the field.
 void CopyOverrideText(const OemPrivateDevmode& part, std::size_t offset, std::size_t regionSize, char* field,
@@ -70,9 +72,37 @@ void ApplyOverrides(const OemPrivateDevmode& part, QDImgProcessParam& image, QDP
   image.DotValueMask = Word(part, 0x9C4);
 }
 
-bool OverridesAllowed() {
-  const WCHAR* key = hosthelpers::GetToolsRegistryKey(kThisModel);
-  return key && hosthelpers::ReadRegistryDword(key, kOverrideSettingName) != 0;
+// Whether a file that the override block names lies inside the driver folder once `..` and links
+// are resolved. The block travels with the document, so a file elsewhere on the machine is not
+// opened for it; a file inside that does not exist (yet) stays the renderer's error to report.
+bool InDriverFolder(const char* path) {
+  WCHAR folder[hosthelpers::kPathUnits];
+  hosthelpers::GetSpoolDriverDirW(folder);
+  std::error_code error;
+  const std::filesystem::path base = std::filesystem::canonical(kq::host::MapPath(std::u16string_view(folder)), error);
+  if (error) return false;
+  const std::filesystem::path target =
+      std::filesystem::weakly_canonical(kq::host::MapPath(std::string_view(path)), error);
+  if (error) return false;
+  const auto [inBase, inTarget] = std::mismatch(base.begin(), base.end(), target.begin(), target.end());
+  return inBase == base.end() && inTarget != target.end() && !inTarget->empty();
+}
+
+// Every file the block names is read only from the driver folder. A plane file or
+// diffusion-parameter file named elsewhere is dropped with its switch, and the page prints
+// without it; a table named elsewhere is dropped too, and the page then fails as it does for a
+// missing table of the driver's.
+void KeepFilesInDriverFolder(QDImgProcessParam& image) {
+  const auto keep = [](char(&path)[260]) {
+    if (path[0] == 0 || InDriverFolder(path)) return true;
+    std::memset(path, 0, sizeof path);
+    return false;
+  };
+  if (!keep(image.PlaneFilePath)) image.PlaneFileEnabled = 0;
+  if (!keep(image.EdParamFilePath)) image.EdParamFileEnabled = 0;
+  keep(image.CalibrationTablePath);
+  keep(image.ColourLutPath);
+  keep(image.ImproveTablePath);
 }
 
 void SetDefaultPlaten(QDPlatenParam& platen) {
@@ -200,20 +230,9 @@ QDSystemInfoBlock BuildSystemInfo(const PrintSettingsRecord& r) {
   return b;
 }
 
-bool OverrideBlockValid(const OemPrivateDevmode& part) {
-  return part.debugOverride[0] == kq::driver::kOverrideBlockSize && part.OverrideWord(0x2EC) != 0 &&
-         part.OverrideWord(0x2F0) != 0;
-}
-
-bool OverrideFilmMode(const OemPrivateDevmode& part) {
-  return OverrideBlockValid(part) && OverridesAllowed() && part.OverrideWord(0x9C8) != 0;
-}
-
 int BuildImgProcessParam(PageParams& page, const OemPrivateDevmode& part) {
-  // The machine setting gates the whole developer block, film printing included: a document's
-  // DEVMODE alone cannot switch the printer to film.
-  const bool valid = OverrideBlockValid(part) && OverridesAllowed();
-  const bool film = valid && part.OverrideWord(0x9C8) != 0;
+  const bool valid = OverrideBlockValid(part);
+  const bool film = OverrideFilmMode(part);
 
   char docName[129] = {};
   std::memcpy(docName, page.platenParams.DocumentName, sizeof page.platenParams.DocumentName);
@@ -226,6 +245,7 @@ int BuildImgProcessParam(PageParams& page, const OemPrivateDevmode& part) {
   page.imageParams = BuildImageParam(copy, part.filePort);
   if (valid) {
     ApplyOverrides(part, page.imageParams, page.platenParams);
+    KeepFilesInDriverFolder(page.imageParams);
     page.imageParams.AutoSettingEnabled = 0;
   } else {
     page.imageParams.AutoSettingEnabled = 1;

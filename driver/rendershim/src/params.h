@@ -21,10 +21,6 @@ using kq::driver::PlatenEntry;
 using kq::driver::PlatenTable;
 using kq::driver::ReadPlatenTable;
 
-// The machine setting that lets a job's developer override block change what the renderer
-// reads: a REG_DWORD under the tools key, 0 (not allowed) when absent.
-inline constexpr char16_t kOverrideSettingName[] = u"AllowDeveloperOverrides";
-
 // The blocks of one page, as the plug-in keeps them between the start of the document (which
 // stores the document name in platenParams) and the first band.
 struct PageParams {
@@ -37,13 +33,13 @@ QDPlatenParam BuildPlatenParam(const kq::driver::PrintSettingsRecord& record);
 QDImgProcessParam BuildImageParam(const kq::driver::PrintSettingsRecord& record, std::int32_t filePort);
 QDSystemInfoBlock BuildSystemInfo(const kq::driver::PrintSettingsRecord& record);
 
-// Whether the part's developer override block is valid (size word 1764 and non-zero validity
-// words) and, with it, whether it asks for film printing.
-bool OverrideBlockValid(const kq::driver::OemPrivateDevmode& part);
-bool OverrideFilmMode(const kq::driver::OemPrivateDevmode& part);
+// The override block's validity and film printing, the one check both plug-ins make.
+using kq::driver::OverrideBlockValid;
+using kq::driver::OverrideFilmMode;
 
-// Fills both blocks of the page from the part; 0, or the platen table's error. The override
-// block applies only when it is valid and the machine allows developer overrides.
+// Fills both blocks of the page from the part; 0, or the platen table's error. A valid override
+// block applies whole, film printing included, except a plane file or diffusion-parameter file
+// outside the driver folder, which the page does without.
 int BuildImgProcessParam(PageParams& page, const kq::driver::OemPrivateDevmode& part);
 
 }  // namespace kq::rendershim

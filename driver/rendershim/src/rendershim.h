@@ -37,8 +37,6 @@ constexpr int kCodeTransFileMissing = -496;
 constexpr int kRasterCloseInvalidHandle = -20;
 constexpr int kRasterEndPageInvalidHandle = -23;
 constexpr int kRasterTransCloseInvalid = -874;
-// rastercore's code for a print mode that needs more streams than the file-output layout has.
-constexpr int kRasterModeNotForFile = -27;
 
 // ---- Commands of the printer description -----------------------------------------------------------
 
@@ -127,7 +125,7 @@ void HandleCommand(PDEVOBJ* pdev, OEMPDEV* state, IPrintOemDriverUni* services, 
 // ---- Messages -------------------------------------------------------------------------------------
 
 inline constexpr char16_t kMessageCaption[] = u"KQV-6 Polytint PLVM";
-// String id of a code's message (200..207).
+// String id of a code's message (200..206).
 unsigned MessageIdOf(int code);
 LANGID ReadDriverLanguage();
 void QDLog(int code);

@@ -45,7 +45,7 @@ TEST(DriverMessages, CodesChooseTheirTexts) {
     unsigned id;
   } cases[] = {{-5, 200},   {-712, 200}, {-63, 200},  {-4, 201},   {-492, 201}, {-422, 202}, {-493, 203},
                {-480, 203}, {-470, 203}, {-475, 203}, {-410, 203}, {-469, 205}, {-481, 205}, {-401, 204},
-               {-496, 206}, {-27, 207},  {-26, 205},  {-2, 205},   {-1, 205},   {-494, 205}, {-100000, 205}};
+               {-496, 206}, {-27, 205},  {-26, 205},  {-2, 205},   {-1, 205},   {-494, 205}, {-100000, 205}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
     EXPECT_EQ(MessageIdOf(c.code), c.id);
@@ -60,16 +60,11 @@ TEST(DriverMessages, TextsCarryTheirCodeInTheChosenLanguage) {
   EXPECT_EQ(text, u"Internal Error") << "code 0 adds nothing";
   ASSERT_EQ(DriverMessageText(201, 1031, -4, text), 0);
   EXPECT_EQ(text, u"Die Datei konnte nicht geöffnet werden.(-4)");
-  ASSERT_EQ(DriverMessageText(207, 1033, -27, text), 0);
-  EXPECT_EQ(text,
-            u"This print mode cannot be printed to a file.\nTurn off White/Color Pause, or print to the "
-            u"printer.(-27)");
+  EXPECT_EQ(DriverMessageText(207, 1033, -27, text), -100) << "the driver has no message 207";
   for (LANGID lang : {1031, 1036, 1040, 3082}) {
     SCOPED_TRACE(lang);
     EXPECT_EQ(DriverMessageText(203, lang, -410, text), 0);
     EXPECT_NE(text.find(u"(-410)"), std::u16string::npos);
-    EXPECT_EQ(DriverMessageText(207, lang, -27, text), 0) << "every language says it";
-    EXPECT_NE(text.find(u"(-27)"), std::u16string::npos);
   }
   for (LANGID lang : {1041, 2052, 1042}) {
     SCOPED_TRACE(lang);
@@ -162,9 +157,15 @@ class MessengerPeer {
       SetEvent(message_);
       thread_.join();
     }
-    for (HANDLE h : {residency_, communication_, message_, return_}) CloseHandle(h);
+    for (HANDLE h : {residency_, communication_, message_, return_})
+      if (h) CloseHandle(h);
   }
   void Join() { thread_.join(); }
+  // The messenger ends: its residency mutex goes (its other objects stay for the peer's thread).
+  void EndResidency() {
+    CloseHandle(residency_);
+    residency_ = nullptr;
+  }
   bool ReturnEventSet() const { return WaitForSingleObject(return_, 0) == WAIT_OBJECT_0; }
 
   std::uint8_t record[2024] = {};
@@ -209,31 +210,51 @@ TEST(DriverMessages, ASenderThatImpersonatesTheUserWritesTheFileAsTheSpoolerAndI
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(peer.record + 4)), "Printer Disconnected(-410)");
 }
 
-TEST(DriverMessages, ASenderDoesNotWaitForEverBehindAnotherOne) {
-  kq::testkit::TempHostRoot root;
-  MessengerPeer peer;
-  kq::clock::SetManual();
-  // Another sender is in the middle of its hand-over.
-  HANDLE other = CreateMutexW(nullptr, TRUE, kSenderMutex);
-  std::atomic<bool> done{false};
-  HANDLE sender = CreateThread(
-      nullptr, 0,
-      [](LPVOID flag) -> DWORD {
-        SendMessengerMessage(u"Spooler Error(-401)");
-        static_cast<std::atomic<bool>*>(flag)->store(true);
-        return 0;
-      },
-      &done, 0, nullptr);
-  ASSERT_TRUE(kq::kernel::WaitUntilIdle());
-  EXPECT_FALSE(done.load());
-  kq::clock::Advance(kSenderWaitMs);
-  WaitForSingleObject(sender, INFINITE);
-  EXPECT_TRUE(done.load());
-  EXPECT_FALSE(std::filesystem::exists(root.path() / "Windows/kqdata.kqd")) << "the message was dropped";
-  CloseHandle(sender);
-  ReleaseMutex(other);
-  CloseHandle(other);
-  kq::clock::SetReal();
+// A sender behind another one waits for its turn as long as the messenger runs, however long
+// that is, and then hands its message over; when the messenger ends meanwhile it drops it, as a
+// sender that finds no messenger does.
+TEST(DriverMessages, ASenderBehindAnotherOneWaitsWhileTheMessengerRuns) {
+  for (bool messengerEnds : {false, true}) {
+    SCOPED_TRACE(messengerEnds ? "the messenger ends while it waits" : "the messenger stays");
+    kq::testkit::TempHostRoot root;
+    MessengerPeer peer;
+    kq::clock::SetManual();
+    // Another sender is in the middle of its hand-over.
+    HANDLE other = CreateMutexW(nullptr, TRUE, kSenderMutex);
+    std::atomic<bool> done{false};
+    HANDLE sender = CreateThread(
+        nullptr, 0,
+        [](LPVOID flag) -> DWORD {
+          SendMessengerMessage(u"Spooler Error(-401)");
+          static_cast<std::atomic<bool>*>(flag)->store(true);
+          return 0;
+        },
+        &done, 0, nullptr);
+    for (int minute = 0; minute < 10; ++minute) {
+      ASSERT_TRUE(kq::kernel::WaitUntilIdle());
+      kq::clock::Advance(60000);
+    }
+    ASSERT_TRUE(kq::kernel::WaitUntilIdle());
+    EXPECT_FALSE(done.load()) << "ten minutes behind the other sender, still waiting";
+    if (messengerEnds) {
+      peer.EndResidency();
+      kq::clock::Advance(1000);
+    } else {
+      ReleaseMutex(other);
+    }
+    WaitForSingleObject(sender, INFINITE);
+    EXPECT_TRUE(done.load());
+    if (messengerEnds) {
+      EXPECT_FALSE(std::filesystem::exists(root.path() / "Windows/kqdata.kqd")) << "the message was dropped";
+      ReleaseMutex(other);
+    } else {
+      peer.Join();
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(peer.record + 4)), "Spooler Error(-401)");
+    }
+    CloseHandle(sender);
+    CloseHandle(other);
+    kq::clock::SetReal();
+  }
 }
 
 }  // namespace
@@ -247,7 +268,7 @@ TEST(MessagePictures, EveryMessageInEveryLanguageShowsInItsLetters) {
   for (LANGID language : {1033, 1031, 1036, 1040, 3082}) {
     SCOPED_TRACE(language);
     const auto texts = kq::testkit::StringTable(nullptr, language);
-    EXPECT_EQ(texts.size(), 8u);
+    EXPECT_EQ(texts.size(), 7u);
     for (const std::string& fault :
          kq::testkit::MessagesToGallery(texts, u"KQV-6 Polytint PLVM", "rendershim", static_cast<LANGID>(language)))
       ADD_FAILURE() << fault;

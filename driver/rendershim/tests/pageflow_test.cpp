@@ -367,7 +367,7 @@ TEST_F(PageFlow, AFailedPageStartFailsEveryBandAndShowsOneMessage) {
            reinterpret_cast<OemPrivateDevmode*>(part.data())->outputMode = 1;
          };
        },
-       u"This print mode cannot be printed to a file.\nTurn off White/Color Pause, or print to the printer.(-27)"},
+       u"Internal Error(-27)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -80,16 +80,6 @@ class ParamBuilders : public ::testing::Test {
   void SetOverrideText(std::size_t offset, const char* text) {
     std::strcpy(reinterpret_cast<char*>(&part_) + offset, text);
   }
-  void AllowOverrides(DWORD value) {
-    HKEY key;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Veltrin\\KQV-6 PT Tools", 0, nullptr, 0,
-                              KEY_WRITE | KEY_WOW64_32KEY, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    ASSERT_EQ(RegSetValueExW(key, kOverrideSettingName, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4),
-              ERROR_SUCCESS);
-    RegCloseKey(key);
-  }
-
   kq::testkit::TempHostRoot root_;
   OemPrivateDevmode part_{};
   PageParams page_{};
@@ -228,7 +218,6 @@ TEST_F(ParamBuilders, HeightFromThePart) {
 TEST_F(ParamBuilders, FilmPrintingUsesFilmValuesAfterGarmentNormalising) {
   ValidOverrides(true);
   part_.twoLayerWhite = 1;  // cleared by the film rules only if the normaliser saw film; it does not
-  AllowOverrides(1);
   ASSERT_EQ(BuildImgProcessParam(page_, part_), 0);
   EXPECT_EQ(page_.platenParams.FilmMode, 2);
   EXPECT_EQ(page_.imageParams.FastMode, 1);
@@ -239,46 +228,63 @@ TEST_F(ParamBuilders, FilmPrintingUsesFilmValuesAfterGarmentNormalising) {
   EXPECT_EQ(page_.imageParams.TwoLayerWhiteOn, 1);
 }
 
-TEST_F(ParamBuilders, OverridesNeedTheMachineSetting) {
+TEST_F(ParamBuilders, AValidBlockAppliesOnAnyMachine) {
   ValidOverrides(false);
   SetOverrideWord(0x2F8, 4);
-  SetOverrideText(0x318, "C:\\evil\\calibration.qdc");
+  SetOverrideText(0x318, "C:\\Windows\\System32\\spool\\drivers\\x64\\3\\own.qdc");
   SetOverrideWord(0x728, 1);
-
-  ASSERT_EQ(BuildImgProcessParam(page_, part_), 0);  // no setting: not applied
-  EXPECT_EQ(page_.imageParams.HalftoneType, 0);
-  EXPECT_STREQ(page_.imageParams.CalibrationTablePath, "");
-  EXPECT_EQ(page_.platenParams.ChecksumMode, 0);
-  EXPECT_EQ(page_.imageParams.AutoSettingEnabled, 1);
-
-  AllowOverrides(0);
-  ASSERT_EQ(BuildImgProcessParam(page_, part_), 0);
-  EXPECT_EQ(page_.imageParams.AutoSettingEnabled, 1);
-
-  AllowOverrides(1);
+  SetOverrideWord(0x8B4, 2);
   ASSERT_EQ(BuildImgProcessParam(page_, part_), 0);
   EXPECT_EQ(page_.imageParams.HalftoneType, 4);
-  EXPECT_STREQ(page_.imageParams.CalibrationTablePath, "C:\\evil\\calibration.qdc");
+  EXPECT_STREQ(page_.imageParams.CalibrationTablePath, "C:\\Windows\\System32\\spool\\drivers\\x64\\3\\own.qdc");
   EXPECT_EQ(page_.platenParams.ChecksumMode, 1);
+  EXPECT_EQ(page_.platenParams.NoLayerFlags, 2);
   EXPECT_EQ(page_.imageParams.AutoSettingEnabled, 0);
+  EXPECT_EQ(page_.platenParams.FilmMode, 0);
 }
 
-TEST_F(ParamBuilders, FilmPrintingNeedsTheMachineSettingAsTheOtherOverridesDo) {
-  ValidOverrides(true);
-  for (bool stored : {false, true}) {
-    SCOPED_TRACE(stored ? "the setting is 0" : "no setting");
-    if (stored) AllowOverrides(0);
+// Every file the block names is read only from the driver folder; one named anywhere else
+// (after ".." and links) is dropped, the plane file and the diffusion-parameter file with their
+// switches.
+TEST_F(ParamBuilders, FilesOfTheBlockOutsideTheDriverFolderAreNotOpened) {
+  root_.WriteFile("Windows/System32/spool/drivers/x64/3/planes.bin", "planes");
+  root_.WriteFile("Temp/planes.bin", "elsewhere");
+  std::filesystem::create_symlink(root_.path() / "Temp/planes.bin", root_.DriverFolder() / "link.bin");
+  std::filesystem::create_directory_symlink(root_.path() / "Temp", root_.DriverFolder() / "linked");
+  struct Case {
+    const char* path;
+    bool kept;
+  } cases[] = {
+      {"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\planes.bin", true},
+      {"C:/Windows/System32/spool/drivers/x64/3/planes.bin", true},
+      {"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\not-there.bin", true},
+      {"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\sub\\..\\planes.bin", true},
+      {"C:\\Temp\\planes.bin", false},
+      {"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\..\\..\\..\\..\\..\\Temp\\planes.bin", false},
+      {"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\link.bin", false},
+      {"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\linked\\planes.bin", false},
+      {"C:\\Windows\\System32\\spool\\drivers\\x64\\3", false},
+      {"planes.bin", false},
+  };
+  ValidOverrides(false);
+  SetOverrideWord(0x7A4, 1);
+  SetOverrideWord(0x8B8, 1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    for (std::size_t offset : {0x318u, 0x520u, 0x624u, 0x7B0u, 0x8BCu}) SetOverrideText(offset, c.path);
     ASSERT_EQ(BuildImgProcessParam(page_, part_), 0);
-    EXPECT_EQ(page_.platenParams.FilmMode, 0);
-    EXPECT_EQ(page_.imageParams.FastMode, 0);
-    EXPECT_EQ(page_.imageParams.HalftoneType, 0);
-    EXPECT_EQ(page_.imageParams.AutoSettingEnabled, 1);
-    EXPECT_FALSE(OverrideFilmMode(part_));
+    EXPECT_STREQ(page_.imageParams.CalibrationTablePath, c.kept ? c.path : "");
+    EXPECT_STREQ(page_.imageParams.ColourLutPath, c.kept ? c.path : "");
+    EXPECT_STREQ(page_.imageParams.ImproveTablePath, c.kept ? c.path : "");
+    EXPECT_EQ(page_.imageParams.PlaneFileEnabled, c.kept ? 1 : 0);
+    EXPECT_STREQ(page_.imageParams.PlaneFilePath, c.kept ? c.path : "");
+    EXPECT_EQ(page_.imageParams.EdParamFileEnabled, c.kept ? 1 : 0);
+    EXPECT_STREQ(page_.imageParams.EdParamFilePath, c.kept ? c.path : "");
+    EXPECT_EQ(page_.imageParams.AutoSettingEnabled, 0) << "the rest of the block applies";
   }
 }
 
 TEST_F(ParamBuilders, OverrideBlockWithoutBothValidityWordsIsIgnored) {
-  AllowOverrides(1);
   SetOverrideWord(0x2EC, 1);
   SetOverrideWord(0x9C8, 1);
   SetOverrideWord(0x2F8, 4);
@@ -289,7 +295,6 @@ TEST_F(ParamBuilders, OverrideBlockWithoutBothValidityWordsIsIgnored) {
 }
 
 TEST_F(ParamBuilders, OverrideValues) {
-  AllowOverrides(1);
   ValidOverrides(false);
   SetOverrideWord(0x310, 0);  // an ink limit of 0 keeps the built value
   float level = 0.75f;
@@ -301,7 +306,10 @@ TEST_F(ParamBuilders, OverrideValues) {
   SetOverrideWord(0x794, 0x3EF);
   SetOverrideWord(0x9C0, 0x7F);
   part_.mask = 5;
-  std::memset(reinterpret_cast<char*>(&part_) + 0x7B0, 'p', 0x8B4 - 0x7B0);  // no terminator in its area
+  // A table in the driver folder whose name runs on without a terminator through its whole area.
+  const char folder[] = "C:\\Windows\\System32\\spool\\drivers\\x64\\3\\";
+  std::memset(reinterpret_cast<char*>(&part_) + 0x318, 'p', 0x520 - 0x318);
+  std::memcpy(reinterpret_cast<char*>(&part_) + 0x318, folder, sizeof folder - 1);
   ASSERT_EQ(BuildImgProcessParam(page_, part_), 0);
   EXPECT_EQ(page_.imageParams.InkLimitResult, 180);
   EXPECT_EQ(page_.imageParams.InkLevelResult, 0.75f);
@@ -310,7 +318,7 @@ TEST_F(ParamBuilders, OverrideValues) {
   EXPECT_EQ(page_.imageParams.TransparentColourRGB[2], 0xEF);
   EXPECT_EQ(page_.imageParams.ChannelMask, 0x7F);
   EXPECT_EQ(page_.imageParams.MaskCurveLevel, 40);
-  EXPECT_EQ(std::strlen(page_.imageParams.PlaneFilePath), 259u);  // cut to the field, terminated
+  EXPECT_EQ(std::strlen(page_.imageParams.CalibrationTablePath), 259u);  // cut to the field, terminated
 }
 
 }  // namespace

@@ -283,9 +283,9 @@ void UpdateMainPageControls(DialogControls& c, PageState& st, OemPrivateDevmode&
 PrintSettingsRecord BuildPageSettingsRecord(DialogControls& c, const PageState& st, const OemPrivateDevmode& part) {
   PrintSettingsRecord r;
   std::memset(&r, 0, sizeof r);
-  if (part.debugOverride[0] == driver::kOverrideBlockSize && part.OverrideWord(0x2EC) != 0 &&
-      part.OverrideWord(0x9C8) != 0)
-    r.filmMode = 2;
+  // Film printing as the job will take it from the override block, so that the print time and
+  // whiteness shown are those of what prints.
+  if (driver::OverrideFilmMode(part)) r.filmMode = 2;
   static constexpr std::uint8_t kPlatenCodes[] = {5, 6, 1, 2, 3, 4};
   const int platen = c.Sel(kPlatenList);
   r.platenCode = platen >= 0 && platen < 6 ? kPlatenCodes[platen] : 0;

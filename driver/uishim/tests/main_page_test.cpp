@@ -168,6 +168,33 @@ TEST_F(MainPage, ReadoutsFollowTheSettings) {
   }
 }
 
+// Film printing comes from the DEVMODE's override block alone, as the job takes it: with film
+// the defaults read the film print time (E 15 at 1200 x 1200 without multiple pass: x 1.5) and
+// the film whiteness at highlight 5 (150 %). A block without its second validity word is
+// ignored by the job, and so by the page.
+TEST_F(MainPage, ReadoutsShowFilmPrintingAsTheJobPrintsIt) {
+  struct Row {
+    const char* name;
+    std::uint32_t size, first, second, film;
+    const char* time;
+    const char* whiteness;
+  };
+  const Row rows[] = {{"film on", 1764, 1, 1, 1, "x 1.5", "150 %"},
+                      {"valid block, film off", 1764, 1, 1, 0, "x 1", "400 %"},
+                      {"no second validity word", 1764, 1, 0, 1, "x 1", "400 %"},
+                      {"size word not 1764", 1763, 1, 1, 1, "x 1", "400 %"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    part_.debugOverride[0] = row.size;
+    part_.debugOverride[(0x2EC - 0x2E8) / 4] = row.first;
+    part_.debugOverride[(0x2F0 - 0x2E8) / 4] = row.second;
+    part_.debugOverride[(0x9C8 - 0x2E8) / 4] = row.film;
+    Init();
+    EXPECT_EQ(Narrow(c_[kPrintTime].text), row.time);
+    EXPECT_EQ(Narrow(c_[kWhiteness].text), row.whiteness);
+  }
+}
+
 TEST_F(MainPage, SavingWritesThePageAndTheAdvancedValues) {
   part_.heightSet = 1;
   part_.heightIndex = 2;

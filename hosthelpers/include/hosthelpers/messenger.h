@@ -32,10 +32,11 @@ inline constexpr char kReturnEventA[] = "Global\\KQV-6PT_RetMessageEvent";
 inline constexpr char kTerminalEventA[] = "Global\\KQV-6PT_TerminalEvent";
 
 // Held by the sender that is handing a message over, so that a second sender neither resets the
-// events of the first nor overwrites its message file; a sender that cannot take it within
-// kSenderWaitMs drops its message. The receiver never touches it.
+// events of the first nor overwrites its message file. A sender waits for its turn as long as
+// the messenger runs, looking every kSenderTurnCheckMs whether it still does; only a messenger
+// gone drops the message, as it does for a sender that finds none. The receiver never touches it.
 inline constexpr char16_t kSenderMutex[] = u"Global\\KQV-6PT_Sender_Mutex";
-constexpr DWORD kSenderWaitMs = 60000;
+constexpr DWORD kSenderTurnCheckMs = 1000;
 
 // The message file: the Windows directory, a backslash and this name.
 inline constexpr char16_t kMessageFileName[] = u"kqdata.kqd";
@@ -74,14 +75,14 @@ std::u16string MessageFilePathW();
 std::string MessageFilePathA();
 
 // One message handed to the resident messenger, as every sender of the package (the rendering
-// plug-in, the file-output port monitor) hands it over: with the sender's turn taken (at most
-// kSenderWaitMs) and the messenger resident, `prepare` fills the record and says whether to send
+// plug-in, the file-output port monitor) hands it over: with the sender's turn taken (waiting for
+// it while the messenger runs) and the messenger resident, `prepare` fills the record and says whether to send
 // it; the record is written to the message file under the communication mutex (with the
 // process's own identity where the thread impersonates a user), the message event is set and
 // the call waits for the return event and resets it. Runs on the caller's thread; `prepare` runs
 // with the sender's turn held, so it should not wait for another sender.
 enum class HandOverResult {
-  kNoMessenger,  // no messenger resident, or the sender's turn did not come: nothing was sent
+  kNoMessenger,  // no messenger resident (or it ended while the sender waited): nothing was sent
   kNotSent,      // `prepare` sent nothing
   kAnswered,     // the messenger handled the message
 };

@@ -10,8 +10,10 @@
 // - every adjustment and head-data command (firing timing, alignments, V-ratings, serial numbers,
 //   carriage and belt-pitch corrections) with its reply item and result 0;
 // - the operation log as two pieces of text (kLogText);
-// - the printer's identifiers and firmware versions (ScriptIdentity; a later Answer of the same
-//   request replaces them).
+// - the printer's identifiers (Identifiers(); a later Answer of request 108 replaces them);
+// - its firmware versions (request 27), fourteen parts at kFirmwareVersion, and the firmware
+//   update: each part image of an update request (item 26, behind item 22) takes its version for
+//   every part code of its type (the code's high byte), as the printer has them once it restarted.
 // Print jobs (check patterns, firmware) are taken by the emulator's AcceptPrintJobs.
 #pragma once
 
@@ -33,6 +35,8 @@ class ModelPrinter {
   static constexpr std::uint8_t kGateway[4] = {192, 168, 0, 1};   // 68-71
   static constexpr std::uint8_t kVRating = 2;                     // block 0x8016 bytes 432-437
   // The operation log it sends, in two pieces (the first ends after "Line 1\r\n").
+  // The version of every firmware part it starts with (4.01.0a2a).
+  static constexpr std::uint32_t kFirmwareVersion = 0x04010A2A;
   static constexpr std::string_view kLogText = "KQV-6 operation log\r\nLine 1\r\nLine 2\r\n";
 
   explicit ModelPrinter(PrinterEmulator& emulator);

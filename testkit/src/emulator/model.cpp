@@ -1,6 +1,10 @@
 #include "testkit/model_printer.h"
 
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace kq::testkit {
 
@@ -49,6 +53,39 @@ EepromState::Block VRatingBlock() {
 
 Bytes LogBytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
+// The firmware parts of this model by part code, with their versions; an update's part image
+// (type, flag, 2 bytes, size, version, ...) sets every part of its type.
+class Firmware {
+ public:
+  Firmware() {
+    for (std::uint16_t code : {0x0100, 0x0200, 0x0201, 0x0202, 0x0300, 0x0400, 0x0500, 0x0600, 0x0601, 0x0602, 0x0603,
+                               0x0604, 0x0605, 0x0700})
+      versions_[code] = ModelPrinter::kFirmwareVersion;
+  }
+  std::vector<wire::Item> Versions() const {
+    std::lock_guard lock(mutex_);
+    Bytes out(4, 0);
+    for (const auto& [code, version] : versions_) {
+      wire::Be16(out, code);
+      wire::Be16(out, 0);
+      wire::Be32(out, version);
+      out.insert(out.end(), 8, 0);
+    }
+    return {{4, std::move(out)}};
+  }
+  void Take(const Bytes& image) {
+    if (image.size() < 16) return;
+    std::lock_guard lock(mutex_);
+    const std::uint32_t version = wire::ReadBe32(image.data() + 8);
+    for (auto& [code, v] : versions_)
+      if ((code >> 8) == image[0]) v = version;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::map<std::uint16_t, std::uint32_t> versions_;
+};
+
 }  // namespace
 
 ModelPrinter::ModelPrinter(PrinterEmulator& emulator)
@@ -65,6 +102,13 @@ ModelPrinter::ModelPrinter(PrinterEmulator& emulator)
            {LogPieceItem(0, LogBytes(first), false), LogPieceItem(1, LogBytes(kLogText.substr(first.size())), true)});
 
   emulator.Answer(108, 60, Identifiers());
+
+  auto firmware = std::make_shared<Firmware>();
+  emulator.AnswerWith(27, [firmware](const wire::Item&) { return firmware->Versions(); });
+  emulator.AnswerWith(26, [firmware](const wire::Item& item) {
+    firmware->Take(item.payload);
+    return std::vector<wire::Item>{};  // a part image gets no reply item of its own
+  });
 }
 
 wire::Bytes ModelPrinter::Identifiers() {

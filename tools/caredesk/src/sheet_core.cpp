@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <utility>
 
 #include "hosthelpers/jobfile.h"
 #include "platform/host.h"
+#include "platform/kernel.h"
 #include "platform/loader.h"
+#include "platform/uigdi.h"
+#include "platform/uiwindow.h"
 #include "schedule_text.h"
 
 namespace caredesk {
@@ -31,6 +36,37 @@ std::int32_t ReadBE16Signed(const std::uint8_t* p) {
 }
 
 std::uint8_t Byte(std::int32_t v) { return static_cast<std::uint8_t>(v & 0xFF); }
+
+DWORD WINAPI RunExchange(LPVOID work) {
+  (*static_cast<std::function<void()>*>(work))();
+  return 0;
+}
+
+// Runs an exchange with the printer for the UI thread, which waits for it as before (nothing
+// else of the tool runs meanwhile) but goes on painting its windows, so that the window does not
+// freeze however long the printer takes; after half a second the pointer shows the wait cursor
+// until the exchange is over. Without a thread for it, the exchange runs on the caller's.
+void RunWhilePainting(std::function<void()> exchange) {
+  constexpr DWORD kWaitCursorAfterMs = 500, kPaintEveryMs = 30;
+  HANDLE worker = ::CreateThread(nullptr, 0, &RunExchange, &exchange, 0, nullptr);
+  if (!worker) {
+    exchange();
+    return;
+  }
+  const DWORD start = ::GetTickCount();
+  bool waiting = false;
+  HCURSOR before = nullptr;
+  while (::WaitForSingleObject(worker, kPaintEveryMs) == WAIT_TIMEOUT) {
+    MSG message;
+    while (::PeekMessageW(&message, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE)) ::DispatchMessageW(&message);
+    if (!waiting && ::GetTickCount() - start >= kWaitCursorAfterMs) {
+      before = ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
+      waiting = true;
+    }
+  }
+  ::CloseHandle(worker);
+  if (waiting) ::SetCursor(before);
+}
 
 // A text result of the device protocol, released once.
 struct OwnedText {
@@ -90,7 +126,7 @@ kqbidi_humidify_schedule MakeHumidifyRecord(std::uint32_t count, const std::uint
   return record;
 }
 
-SheetCore::SheetCore(int& demoMode) : demoMode_(demoMode) {}
+SheetCore::SheetCore(int& demoMode) : demoMode_(demoMode), uiThread_(::GetCurrentThreadId()) {}
 
 void SheetCore::ClearDoneFlags() {
   vRatingDone_.fill(0);
@@ -137,16 +173,23 @@ void SheetCore::GetHumidifySchedule(std::uint32_t& count, std::uint32_t starts[]
 template <class Call>
 int SheetCore::Transaction(Call&& call) const {
   std::string name = kq::host::WideToUtf8(printerName_);
-  kqbidi_error_tag error{};
-  kqbidi_printer_tag* printer = kqbidi_open_printer(name.c_str(), &error);
-  if (!printer) return error.code != 0 ? error.code : kqbidi_error_invalid_printer;
-  if (error.code != 0) {
+  int code = 0;
+  std::function<void()> exchange = [&] {
+    kqbidi_error_tag error{};
+    kqbidi_printer_tag* printer = kqbidi_open_printer(name.c_str(), &error);
+    if (!printer) {
+      code = error.code != 0 ? error.code : kqbidi_error_invalid_printer;
+      return;
+    }
+    if (error.code == 0) call(printer, &error);
     kqbidi_close_printer(printer);
-    return error.code;
-  }
-  call(printer, &error);
-  kqbidi_close_printer(printer);
-  return error.code;
+    code = error.code;
+  };
+  if (::GetCurrentThreadId() == uiThread_)
+    RunWhilePainting(std::move(exchange));
+  else
+    exchange();
+  return code;
 }
 
 int SheetCore::FetchIdentifiers(std::u16string& digits18Code, std::u16string& serialNumber,

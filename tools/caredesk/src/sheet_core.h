@@ -10,7 +10,9 @@
 // printer: each returns 0 after its demo effect.
 //
 // Threads: the UI thread owns the object; DownloadLog alone runs on the log worker and touches
-// no member but the printer name, which does not change during the transfer.
+// no member but the printer name, which does not change during the transfer. An exchange of the
+// UI thread runs on a thread of its own while the UI thread waits for it, painting its windows
+// meanwhile; from half a second on the pointer shows the wait cursor.
 #pragma once
 
 #include <array>
@@ -225,6 +227,8 @@ class SheetCore {
   std::array<std::uint32_t, kHumidifyDays> humidifyStart_ = {};
   std::array<std::uint32_t, kHumidifyDays> humidifyEnd_ = {};
   std::uint8_t humidifyExtension_ = 1;
+  // The thread that made the sheet (the UI thread): its exchanges show the wait cursor.
+  DWORD uiThread_ = 0;
 };
 
 }  // namespace caredesk

@@ -6,12 +6,14 @@
 // asks the printer for its model, and the arrow again once it has answered.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
 #include <optional>
 #include <string>
 
 #include "../../flashkit/tests/printer_fixture.h"
 #include "testkit/hostroot.h"
+#include "testkit/model_printer.h"
 #include "testkit/screen.h"
 #include "testkit/update_file.h"
 
@@ -162,6 +164,91 @@ TEST(DesktopFlashkit, ThePrinterPageShowsTheWaitCursorWhileThePrinterAnswers) {
   ASSERT_TRUE(nextPage("the page of the parts to update"));
   EXPECT_TRUE(screen.WaitCursor(arrow)) << "the wait cursor stayed after the printer answered";
   screen.SaveScreenshot("flashkit-printer-answered");
+}
+
+// The update itself, against the printer the emulator plays as this model (its parts one step
+// older than the file's main part): the file's path typed, Enter for Next on every page, the space
+// bar for the restart's check box, and Enter for Finish on the last page, which says the firmware
+// is updated and ends the program. The printer got the main part, with the file's main version.
+TEST(DesktopFlashkit, TheUpdateGoesToItsFinishAgainstThePrinter) {
+  if (std::string missing = kq::testkit::ScreenMissing(); !missing.empty()) GTEST_SKIP() << missing;
+  kq::testkit::TempHostRoot root;
+  root.WriteFile("Firmware/KQV6PT.vwf", kq::testkit::MakeUpdateFile(Spec()));
+  const std::string address = "127.0.0.186";
+  const std::u16string host = kq::host::Utf8ToWide(address);
+  ASSERT_TRUE(
+      kq::spooler::AddPort({.name = u"IP_" + host, .kind = kq::spooler::PortKind::StandardTcpIp, .hostAddress = host}));
+  ASSERT_TRUE(kq::spooler::AddQueue(
+      {.name = flashkit_test::kQueue, .driver = u"Veltrin KQV-6 Polytint PLVM", .port = u"IP_" + host}));
+  kq::testkit::PrinterEmulator printer(address);
+  printer.SetDeviceId("MFG:Veltrin;CMD:QDV;MDL:KQV600 PLVM;CLS:PRINTER;");
+  kq::testkit::ModelPrinter model(printer);
+
+  kq::testkit::Screen screen(1280, 1024);
+  ASSERT_TRUE(screen.ok()) << screen.error();
+  kq::testkit::ScreenProgram flashkit(screen, KQ_FLASHKIT_PROGRAM, {}, {"KQ_HOST_ROOT=" + root.path().string()});
+  const unsigned long sheet = screen.WaitWindow(kSheet);
+  ASSERT_NE(sheet, 0u) << "the wizard did not show";
+  ASSERT_TRUE(screen.WaitPainted(sheet));
+  const kq::testkit::ScreenRect place = screen.Place(sheet);
+  screen.Focus(sheet);
+  const kq::testkit::ScreenRect buttonRow{0, place.height - 45, place.width, 45};
+  auto enabled = [&](const kq::testkit::PngPicture& now, std::size_t i) {
+    const auto buttons = kq::testkit::FindButtons(now, buttonRow);
+    return buttons.size() == 3 && kq::testkit::ShowsBlackText(now, buttons[i]);
+  };
+  kq::testkit::PngPicture page = screen.Capture(place);
+  auto nextPage = [&](const char* what, bool nextEnabled) {
+    const kq::testkit::PngPicture before = page;
+    page = screen.WaitFor(place, [&](const auto& now) {
+      return kq::testkit::CountDifferent(now, before) > 5000 && (!nextEnabled || enabled(now, 1));
+    });
+    if (page.width > 0) return true;
+    ADD_FAILURE() << what << " did not follow";
+    screen.SaveScreenshot("flashkit-update-stuck");
+    return false;
+  };
+  screen.Type("C:\\Firmware\\KQV6PT.vwf");
+  ASSERT_GT(screen.WaitChange(place, page).width, 0) << "the typed path did not show";
+  page = screen.Capture(place);
+  screen.Key("Return");
+  ASSERT_TRUE(nextPage("the welcome page", true));
+  screen.Key("Return");
+  ASSERT_TRUE(nextPage("the printer page", true));
+  screen.Key("Return");  // the printer's model and versions are read
+  ASSERT_TRUE(nextPage("the page of the parts to update", true));
+  screen.Key("Return");  // the parts are sent
+  ASSERT_TRUE(nextPage("the update page", false));
+  screen.Key("space");
+  page = screen.WaitFor(place, [&](const auto& now) { return enabled(now, 1); });
+  ASSERT_GT(page.width, 0) << "the check box did not enable Next";
+  screen.Key("Return");  // the versions are read again
+  ASSERT_TRUE(nextPage("the last page", true));
+  EXPECT_FALSE(enabled(page, 2)) << "Cancel is still offered";
+  screen.SaveScreenshot("flashkit-update-last-page");
+  screen.Key("Return");  // Finish
+  EXPECT_EQ(flashkit.Wait(), 0);
+  EXPECT_TRUE(screen.WaitNoWindow(kSheet));
+  // One update request: item 22, then the main part's image (type 1, flag 0, the size, the
+  // file's main version 4.01.0a2b).
+  std::vector<std::vector<std::uint16_t>> updates;
+  std::vector<kq::testkit::wire::Bytes> images;
+  for (const auto& r : printer.Requests()) {
+    if (!r.request) continue;
+    std::vector<std::uint16_t> codes;
+    for (const auto& item : r.request->items) {
+      codes.push_back(item.code);
+      if (item.code == 26) images.push_back(item.payload);
+    }
+    if (std::find(codes.begin(), codes.end(), 26) != codes.end()) updates.push_back(codes);
+  }
+  EXPECT_EQ(updates, (std::vector<std::vector<std::uint16_t>>{{22, 26}}));
+  ASSERT_EQ(images.size(), 1u);
+  ASSERT_GE(images[0].size(), 16u);
+  EXPECT_EQ(kq::testkit::wire::Bytes(images[0].begin(), images[0].begin() + 4), (kq::testkit::wire::Bytes{1, 0, 0, 0}));
+  EXPECT_EQ(kq::testkit::wire::Bytes(images[0].begin() + 8, images[0].begin() + 12),
+            (kq::testkit::wire::Bytes{0x04, 0x01, 0x0A, 0x2B}));
+  EXPECT_EQ(kq::testkit::wire::ReadBe32(images[0].data() + 4) + 16, images[0].size());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -741,6 +742,50 @@ TEST_F(CaredeskProcedure, CancelOnAProcedurePageEndsTheToolAndSendsNothingMore) 
   EXPECT_TRUE(screen().WaitNoWindow(kSheet)) << "the tool did not end";
   EXPECT_EQ(printer().emulator.Requests().size(), before);
   EXPECT_TRUE(printer().emulator.PrintJobs().empty());
+}
+
+// The reply to a request held back until the test lets it go (or the test ends).
+class HeldReply {
+ public:
+  HeldReply() : released_(release_.get_future().share()) {}
+  ~HeldReply() { Release(); }
+  HeldReply(const HeldReply&) = delete;
+  HeldReply& operator=(const HeldReply&) = delete;
+  void Release() {
+    if (!done_) release_.set_value();
+    done_ = true;
+  }
+  void WaitForRelease() const { released_.wait(); }
+
+ private:
+  std::promise<void> release_;
+  std::shared_future<void> released_;
+  bool done_ = false;
+};
+
+TEST_F(CaredeskProcedure, ThePointerShowsTheWaitCursorWhileThePrinterIsAsked) {
+  if (std::string missing = kq::testkit::ScreenMissing(); !missing.empty()) GTEST_SKIP() << missing;
+  Start("127.0.0.188");
+  const PngPicture arrow = screen().DesktopCursor("left_ptr"), wait = screen().DesktopCursor("watch");
+  ASSERT_GT(wait.width, 0) << "the server's cursors cannot be read";
+  HeldReply clock;  // let go before the printer goes, so that its thread ends
+  printer().emulator.AnswerWith(128, [&clock](const kq::testkit::wire::Item&) {
+    clock.WaitForRelease();
+    return std::vector<kq::testkit::wire::Item>{{80, Bytes(16, 0)}};
+  });
+  ASSERT_TRUE(ChooseProcedure(kNozzleCheckTime));
+  now_ = screen().WaitFor(place_, [&](const PngPicture& p) { return NextOffered(p); });
+  ASSERT_GT(now_.width, 0);
+  const ScreenRect next = Buttons(now_)[1];
+  screen().MoveMouse(place_.x + next.CenterX(), place_.y + next.CenterY());
+  ASSERT_TRUE(screen().WaitCursor(arrow)) << "no arrow over the page";
+  Click(next);
+  EXPECT_TRUE(screen().WaitCursor(wait)) << "no wait cursor while the printer is asked";
+  Shot("caredesk-printer-asked");
+  clock.Release();
+  ASSERT_TRUE(AnswerMessageBox("saying the clock is set"));
+  ASSERT_TRUE(WaitMainPage());
+  EXPECT_TRUE(screen().WaitCursor(arrow)) << "the wait cursor stayed after the printer answered";
 }
 
 }  // namespace

@@ -25,8 +25,8 @@ struct JobOutcome {
   bool printed = false;  // the job reached its port and the port took it
   std::string failure;   // why not, when not
   std::string delivery;  // what the port did: "file", "tcp", "messenger", ...
-  // The file it wrote (a host path), the printer's host:port, or the file the user saved it as
-  // through the messenger (empty when not saved).
+  // The file it wrote (a host path) or the printer's host:port; empty for the messenger, which
+  // saves the job where its user chooses.
   std::string target;
   std::uint64_t bytes = 0;
   std::uint64_t milliseconds = 0;  // from the job's start to its port

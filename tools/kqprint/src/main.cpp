@@ -374,12 +374,9 @@ int main(int argc, char** argv) {
       continue;
     }
     const char* made = part.outputMode == 1 ? "Made the trans file of" : "Printed";
-    if (outcome.delivery == "messenger" && !outcome.target.empty())
-      std::printf("%s %s (%s) in %s, saved through the messenger: %s (%llu bytes)\n", made, item.name.c_str(),
-                  where.c_str(), seconds, outcome.target.c_str(), static_cast<unsigned long long>(outcome.bytes));
-    else if (outcome.delivery == "messenger")
-      std::printf("%s %s (%s) in %s, offered through the messenger: not saved\n", made, item.name.c_str(),
-                  where.c_str(), seconds);
+    if (outcome.delivery == "messenger")
+      std::printf("%s %s (%s) in %s, offered for saving through the messenger (%llu bytes)\n", made, item.name.c_str(),
+                  where.c_str(), seconds, static_cast<unsigned long long>(outcome.bytes));
     else if (outcome.delivery == "file")
       std::printf("%s %s (%s) in %s: %s (%llu bytes)\n", made, item.name.c_str(), where.c_str(), seconds,
                   outcome.target.c_str(), static_cast<unsigned long long>(outcome.bytes));

@@ -123,7 +123,7 @@ TEST_F(KqprintSaveFlow, TheUserSavesTheJobFromTheViewerUnderTheChosenNameWithThe
   EXPECT_TRUE(outcome.printed) << outcome.failure;
   EXPECT_EQ(outcome.delivery, "messenger");
   const fs::path saved = root.path() / "Users/user/Documents/my shirt.qdv6e";
-  EXPECT_EQ(fs::path(outcome.target), saved);
+  EXPECT_EQ(outcome.target, "") << "the messenger names the saved file to its user only";
   const auto jobs = kq::spooler::Jobs(kq::testkit::kDriverQueueName);
   ASSERT_EQ(jobs.size(), 1u);
   EXPECT_EQ(ReadAll(saved), kq::spooler::JobBytes(jobs[0].id)) << "byte for byte what the driver produced";
@@ -140,7 +140,7 @@ TEST_F(KqprintSaveFlow, ACancelledSaveLeavesNothingButTheSpoolRecord) {
   job.join();
   EXPECT_TRUE(outcome.printed) << outcome.failure;
   EXPECT_EQ(outcome.delivery, "messenger");
-  EXPECT_EQ(outcome.target, "") << "not saved";
+  EXPECT_EQ(outcome.target, "");
   EXPECT_TRUE(kq::ui::ChooserLog().empty());
   EXPECT_TRUE(fs::is_empty(root.path() / "Users/user/Documents"));
   EXPECT_TRUE(fs::is_empty(root.path() / "Temp"));

@@ -70,13 +70,6 @@ inline constexpr char kViewerLibrary[] = "jobpeeklib.dll";
 // SavePrintFile with the viewer taken from another library file (tests use a stand-in).
 int SavePrintFileWith(const char* text, const char* viewerLibrary);
 
-// The note the save flow leaves for the sender beside the print file (its name with this
-// suffix), before it deletes the print file: one line, the name the file was saved as in the
-// ANSI code page, empty when it was not saved. The sender reads it to tell its user where the
-// job went, and removes it.
-inline constexpr char kSaveNoteSuffix[] = ".saved";
-void WriteSaveNote(const std::string& printFile, const std::string& saved);
-
 // ---- The save flow's decisions ---------------------------------------------------------------
 
 // What the viewer's end code asks for: save or not, and which extension and filter.

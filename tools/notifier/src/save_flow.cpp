@@ -105,16 +105,6 @@ std::int64_t AskViewer(const char* library, const std::string& printFile, const 
 
 }  // namespace
 
-void WriteSaveNote(const std::string& printFile, const std::string& saved) {
-  const std::string note = printFile + kSaveNoteSuffix;
-  HANDLE file = CreateFileA(note.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (!file || file == INVALID_HANDLE_VALUE) return;
-  const std::string line = saved + "\n";
-  DWORD written = 0;
-  WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
-  CloseHandle(file);
-}
-
 int SavePrintFile(const char* text) { return SavePrintFileWith(text, kViewerLibrary); }
 
 int SavePrintFileWith(const char* text, const char* viewerLibrary) {
@@ -124,7 +114,6 @@ int SavePrintFileWith(const char* text, const char* viewerLibrary) {
   const std::string& printFile = strings[0];
 
   const SaveChoice choice = ChoiceOfViewerResult(AskViewer(viewerLibrary, printFile, strings[2]));
-  std::string saved;
   if (choice.save) {
     char windows[MAX_PATH] = {};
     GetWindowsDirectoryA(windows, MAX_PATH);
@@ -140,16 +129,12 @@ int SavePrintFileWith(const char* text, const char* viewerLibrary) {
         break;
       }
       const std::string target = ForcedSaveName(name.data(), choice);
-      if (CopyFileA(printFile.c_str(), target.c_str(), FALSE)) {
-        saved = target;
-        break;
-      }
+      if (CopyFileA(printFile.c_str(), target.c_str(), FALSE)) break;
       ShowMessageDialog(strings[3]);
       std::fill(name.begin(), name.end(), '\0');
       std::memcpy(name.data(), target.data(), std::min(target.size(), name.size() - 1));
     }
   }
-  WriteSaveNote(printFile, saved);
   if (!DeleteFileA(printFile.c_str())) ShowMessageDialog(strings[4]);
   const std::string current = CurrentDirectory();
   if (current.size() >= 2 && current[1] == ':' && GetDriveTypeA(current.substr(0, 3).c_str()) == DRIVE_REMOVABLE)

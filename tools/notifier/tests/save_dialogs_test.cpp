@@ -183,18 +183,19 @@ TEST_F(SaveDialogs, AFlowEndingOnARemovableDriveLeavesItForTheDocuments) {
   kq::host::SetRemovableDrives("");
 }
 
-TEST_F(SaveDialogs, TheSenderFindsTheSavedNameInANoteBesideItsPrintFile) {
+// The save flow leaves nothing in the print file's folder: the print file is deleted whether it
+// was saved, the Save As dialog was cancelled or the viewer closed without saving.
+TEST_F(SaveDialogs, NothingIsLeftBesideThePrintFile) {
   const struct {
     const char* viewer;
     bool answer;
-    std::string note;
-  } cases[] = {{"513", true, "C:\\Users\\user\\Documents\\shirt.qdv6e\n"},
-               {"513", false, "\n"},  // the Save As dialog cancelled
-               {"2", false, "\n"}};   // the viewer closed without saving
+    bool saved;
+  } cases[] = {{"513", true, true}, {"513", false, false}, {"2", false, false}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.note);
+    SCOPED_TRACE(std::string(c.viewer) + (c.answer ? " saved" : ""));
+    fs::remove_all(root.path() / "Temp");
     root.WriteFile("Temp/KQP2.TMP", std::string(2432, '\0') + "job");
-    fs::remove(root.path() / "Temp/KQP2.TMP.saved");
+    fs::remove(root.path() / "Users/user/Documents/shirt.qdv6e");
     ViewerSays(c.viewer);
     kq::ui::SetChooserAnswerer([&](const kq::ui::ChooserCall&) {
       kq::ui::ChooserAnswer a;
@@ -204,8 +205,8 @@ TEST_F(SaveDialogs, TheSenderFindsTheSavedNameInANoteBesideItsPrintFile) {
     });
     Start();
     Finish();
-    EXPECT_EQ(Bytes(root.path() / "Temp/KQP2.TMP.saved"), c.note);
-    EXPECT_FALSE(fs::exists(root.path() / "Temp/KQP2.TMP"));
+    EXPECT_TRUE(fs::is_empty(root.path() / "Temp"));
+    EXPECT_EQ(fs::exists(root.path() / "Users/user/Documents/shirt.qdv6e"), c.saved);
   }
 }
 
