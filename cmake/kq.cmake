@@ -116,19 +116,21 @@ endfunction()
 include(${CMAKE_CURRENT_LIST_DIR}/kqres.cmake)
 
 # A fuzz target: kq_add_fuzz_target(<name> SOURCES ... LIBS ... [INCLUDES ...] [ITERATIONS n]
-#                                   [OWN_MUTATION]).
+#                                   [MAX_LEN bytes] [OWN_MUTATION]).
 # The sources define LLVMFuzzerTestOneInput and kq::fuzz::Seeds() (testkit/fuzz.h), and with
 # OWN_MUTATION also kq::fuzz::Mutate (otherwise the generic one, testkit/fuzz/mutate.cpp, is
 # used). With any compiler <name>_replay is the shared replay driver over them and runs as a
 # test (the seeds and n deterministic mutations), so the sanitizer build walks them; it also
 # writes the seeds out as the corpus of a libFuzzer run. In the fuzz build (KQ_FUZZ) <name> is
 # also the libFuzzer program over the same sources and libraries (all of them instrumented), with
-# the target's own mutation as libFuzzer's custom mutator where it has one. `./run fuzz` runs them.
+# the target's own mutation as libFuzzer's custom mutator where it has one. `./run fuzz` runs them,
+# with inputs of up to MAX_LEN bytes where it is given (fuzz/<name>.max_len), else of libFuzzer's
+# own choice (the largest seed).
 function(kq_add_fuzz_target name)
   if(NOT KQ_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(F "OWN_MUTATION" "ITERATIONS" "SOURCES;LIBS;INCLUDES" ${ARGN})
+  cmake_parse_arguments(F "OWN_MUTATION" "ITERATIONS;MAX_LEN" "SOURCES;LIBS;INCLUDES" ${ARGN})
   if(NOT F_ITERATIONS)
     set(F_ITERATIONS 3000)
   endif()
@@ -152,6 +154,9 @@ function(kq_add_fuzz_target name)
     target_include_directories(${name} PRIVATE ${F_INCLUDES})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
     set_property(GLOBAL APPEND PROPERTY KQ_FUZZ_TARGETS ${name})
+    if(F_MAX_LEN)
+      file(WRITE ${CMAKE_BINARY_DIR}/fuzz/${name}.max_len "${F_MAX_LEN}\n")
+    endif()
   endif()
 endfunction()
 

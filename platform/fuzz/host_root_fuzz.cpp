@@ -2,16 +2,23 @@
 // picks a store (the spooler's, the USB side's, the host table, the echo script, the registry's
 // HKLM, the machine's settings); the rest is its file and, after the first NUL byte, its journal.
 // Both are put in place in a private host root (each as a new file, as a writer leaves it), the
-// root is checked the way `./run check-root` checks it, and the store's own calls read it: a
-// store either serves its calls or fails them with its error. An exception out of a call, a
-// crash, or a damaged file that the check passes (or a whole one it names) is a finding.
+// root is checked the way `./run check-root` checks it, the store's own calls read it and one of
+// them changes it, and the root is checked again: a store either serves its calls or fails them
+// with its error. An exception out of a call, a crash, or a store that read whole before its
+// change and is damaged after it (its writer wrote what its reader refuses) is a finding.
+//
+// The target's own mutation keeps the journal's header and checksums right (the journal lines a
+// byte-level mutation makes almost never are), so that the changes in the lines are what the
+// store reads; it grows values and nesting, and writes operations of every kind.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -30,6 +37,7 @@ namespace {
 struct StoreFile {
   const char* path;                       // relative to the root
   void (*read)(const std::string& file);  // the store's calls that read it
+  void (*change)();                       // one of its calls that changes it
 };
 
 // A buffer call's two steps: the size, then the call with a buffer of that size.
@@ -139,10 +147,26 @@ void ReadMachine(const std::string&) {
   (void)MultiByteToWideChar(CP_ACP, 0, "\x82\xa0\xe9", 3, wide, 16);
 }
 
+// A change of each store through its own calls.
+void ChangeSpooler() { (void)kq::spooler::AddPort({.name = u"FUZZ1", .kind = kq::spooler::PortKind::Usb}); }
+void ChangeUsb() { kq::usb::AddHub({.name = u"FUZZHUB", .ports = 1}); }
+void ChangeHosts() { kq::net::AddHost("fuzz.local", {"10.0.0.9"}); }
+void ChangeEchoScript() { kq::net::UseScriptedEcho(); }
+void ChangeRegistry() {
+  HKEY key = nullptr;
+  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Fuzz", 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=
+      ERROR_SUCCESS)
+    return;
+  const DWORD one = 1;
+  RegSetValueExW(key, u"One", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4);
+  RegCloseKey(key);
+}
+void ChangeMachine() { kq::host::SetAnsiCodePage(1252); }
+
 const StoreFile kStores[] = {
-    {"spooler/spooler.json", ReadSpooler}, {"usb/usb.json", ReadUsb},
-    {"net/hosts.json", ReadHosts},         {"net/icmp.json", ReadEchoScript},
-    {"registry/HKLM.json", ReadRegistry},  {"machine.json", ReadMachine},
+    {"spooler/spooler.json", ReadSpooler, ChangeSpooler}, {"usb/usb.json", ReadUsb, ChangeUsb},
+    {"net/hosts.json", ReadHosts, ChangeHosts},           {"net/icmp.json", ReadEchoScript, ChangeEchoScript},
+    {"registry/HKLM.json", ReadRegistry, ChangeRegistry}, {"machine.json", ReadMachine, ChangeMachine},
 };
 constexpr std::size_t kStoreCount = sizeof kStores / sizeof kStores[0];
 
@@ -179,8 +203,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fs::remove(journal, ec);
   else
     Place(journal, rest.substr(nul + 1));
-  (void)kq::host::CheckRoot(root);
+  // Whether the check finds the store whole.
+  const auto whole = [&] {
+    for (const auto& row : kq::host::CheckRoot(root))
+      if (row.file.string().rfind(store.path, 0) == 0) return row.reason.empty();
+    return true;  // no file: an empty store
+  };
+  const bool wholeBefore = whole();
   store.read(rest.substr(0, nul));
+  store.change();
+  if (wholeBefore && !whole()) std::abort();  // the store's writer wrote what its reader refuses
   // The next input starts from a root without this store's files.
   fs::remove(file, ec);
   fs::remove(journal, ec);
@@ -188,6 +220,112 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 }
 
 namespace kq::fuzz {
+
+namespace {
+
+// The journal's checksum of a line (64-bit FNV-1a), as the stores write it.
+std::string Hex16(std::string_view bytes) {
+  std::uint64_t h = 14695981039346656037ull;
+  for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
+  return text;
+}
+
+// A value nested `depth` arrays deep.
+std::string Nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+}  // namespace
+
+// The input's document and journal lines mutated apart, and the journal written again with its
+// header naming the document and each line's checksum, as the stores' writer writes them.
+std::string Mutate(std::string input, Random& random, const std::vector<std::string>& seeds) {
+  static constexpr std::string_view kTokens[] = {"[",
+                                                 "]",
+                                                 "{",
+                                                 "}",
+                                                 "\"",
+                                                 ",",
+                                                 ":",
+                                                 "null",
+                                                 "true",
+                                                 "0",
+                                                 "-1",
+                                                 "1e999",
+                                                 "\"\\u0000\"",
+                                                 "\"ports\"",
+                                                 "\"queues\"",
+                                                 "\"jobs\"",
+                                                 "\"keys\"",
+                                                 "\"values\"",
+                                                 "\"hosts\"",
+                                                 "\"controllers\"",
+                                                 "[[[[[[[[[[[[[[[[",
+                                                 "]]]]]]]]]]]]]]]]",
+                                                 "{\"a\":{\"a\":{\"a\":{\"a\":",
+                                                 "}}}}",
+                                                 R"({"op":"add","path":"/x","value":)",
+                                                 R"({"op":"remove","path":"/x"})",
+                                                 R"({"op":"replace","path":"","value":{}})",
+                                                 R"({"op":"copy","from":"","path":"/d"})",
+                                                 R"({"op":"move","from":"/x","path":"/y"})",
+                                                 R"({"op":"test","path":"","value":1})"};
+  if (input.empty()) return seeds.empty() ? input : seeds[random.Below(seeds.size())];
+  char store = input[0];
+  const std::string rest = input.substr(1);
+  const std::size_t nul = rest.find('\0');
+  std::string document = rest.substr(0, nul);
+  bool journal = nul != std::string::npos;
+  std::vector<std::string> lines;  // the journal's changes without their checksums
+  if (journal) {
+    const std::string text = rest.substr(nul + 1);
+    std::size_t at = text.find('\n');  // past the header
+    while (at != std::string::npos && at + 1 < text.size()) {
+      const std::size_t end = text.find('\n', at + 1);
+      const std::string line = text.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+      lines.push_back(line.size() > 17 ? line.substr(17) : line);
+      at = end;
+    }
+  }
+  switch (random.Below(6)) {
+    case 0: document = MutateWithTokens(document, random, seeds, kTokens); break;
+    case 1:
+      if (!lines.empty()) {
+        std::string& line = lines[random.Below(lines.size())];
+        line = MutateWithTokens(line, random, seeds, kTokens);
+        break;
+      }
+      [[fallthrough]];
+    case 2: {
+      // A change as the writer writes it, or one it never writes, nested up to past the bound.
+      const std::size_t depth = random.Below(4) == 0 ? 1500 + random.Below(100) : random.Below(40);
+      static const char* const kOps[] = {"add", "replace", "copy", "move", "test", "remove"};
+      const char* op = kOps[random.Below(std::size(kOps))];
+      std::string path = "/fuzz";
+      for (std::size_t i = random.Below(3); i > 0; --i) path += "/0";
+      lines.push_back(std::string(R"([{"op":")") + op + R"(","path":")" + path + R"(","from":"","value":)" +
+                      Nested(depth) + "}]");
+      journal = true;
+      break;
+    }
+    case 3:
+      if (!lines.empty()) lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(random.Below(lines.size())));
+      break;
+    case 4: store = static_cast<char>(random.Below(256)); break;
+    default:
+      // The document nested deeper, as a member of it.
+      if (document.size() > 1 && document.front() == '{')
+        document.insert(1, "\"deep\":" + Nested(random.Below(2) ? 1530 + random.Below(10) : random.Below(64)) + ",");
+      break;
+  }
+  std::string out = std::string(1, store) + document;
+  if (journal) {
+    out += '\0';
+    out += "kq-journal " + std::to_string(document.size()) + " " + Hex16(document) + " 0000000000000001\n";
+    for (const std::string& line : lines) out += Hex16(line) + " " + line + "\n";
+  }
+  return out;
+}
 
 // The files the platform's own set-up calls write, for every store, with and without a journal
 // of later changes.
@@ -232,6 +370,18 @@ std::vector<std::string> Seeds() {
   // Found by fuzzing: a number no type holds made the document reader throw instead of naming
   // the damage.
   seeds.push_back(std::string(1, '\0') + R"({"ports": [{"kind": "usb", "name": 9e760}]})");
+  // Made by hand: a journal line adding a value nested 100,000 deep (reading the store overflowed
+  // the stack), and one of 40 copies of the document (doubling it 40 times).
+  const std::string empty = R"({"ports":[],"queues":[],"jobs":[]})";
+  const std::string header = "kq-journal " + std::to_string(empty.size()) + " " + Hex16(empty) + " 0000000000000001\n";
+  const std::string deep = R"([{"op":"add","path":"/deep","value":)" + Nested(100000) + "}]";
+  seeds.push_back(std::string(1, '\0') + empty + std::string(1, '\0') + header + Hex16(deep) + " " + deep + "\n");
+  std::string doubling = "[";
+  for (int i = 0; i < 40; ++i)
+    doubling += std::string(i ? "," : "") + R"({"op":"copy","from":"","path":"/d)" + std::to_string(i) + "\"}";
+  doubling += "]";
+  seeds.push_back(std::string(1, '\0') + empty + std::string(1, '\0') + header + Hex16(doubling) + " " + doubling +
+                  "\n");
   return seeds;
 }
 

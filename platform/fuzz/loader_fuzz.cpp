@@ -35,9 +35,9 @@ unsigned Touch(const void* p, std::size_t n) {
 
 // The key a caller passes for an entry's type or name: its id, or its name as the key reader
 // makes it (a name the reader reads otherwise, "#12" or one in lower case, is no caller's key).
-std::optional<detail::ResourceKey> KeyFor(std::uint32_t id, const std::u16string& name) {
+std::optional<detail::ResourceKey> KeyFor(std::uint32_t id, std::u16string_view name) {
   if (name.empty()) return detail::ResourceKey{id, {}};
-  detail::ResourceKey key = detail::KeyOf(name.c_str());
+  detail::ResourceKey key = detail::KeyOf(std::u16string(name).c_str());
   if (key.name != name) return std::nullopt;
   return key;
 }
@@ -46,9 +46,13 @@ void ReadResources(const std::filesystem::path& file) {
   const auto set = detail::ReadModuleResources(file);
   if (!set || !*set) std::abort();  // the file exists
   const detail::ResourceSet& s = **set;
+  std::size_t looked = 0;
   for (const detail::ResourceEntry& e : s.entries) {
     if (std::size_t{e.offset} + e.size > s.bytes.size()) std::abort();
     Touch(s.bytes.data() + e.offset, e.size);
+    // Each lookup goes over every entry: the first entries are looked up, so that a unit of many
+    // entries costs the reader's time, not the square of it.
+    if (++looked > 64) continue;
     const auto type = KeyFor(e.typeId, e.typeName);
     const auto name = KeyFor(e.nameId, e.name);
     if (!type || !name) continue;

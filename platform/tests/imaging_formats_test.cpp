@@ -555,6 +555,56 @@ TEST_F(ImagingFormats, AFrameIsBoundedLikeTheScreenAndClaimsNoMemory) {
   EXPECT_LT(largest, std::size_t{1} << 20);
 }
 
+std::string Fixture(const char* name) {
+  std::ifstream in(std::string(KQ_PLATFORM_FIXTURES) + "/" + name, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Headers that declare 2^28 pixels over a few bytes of data, and a header of 65,000 x 4,000 pixels
+// on a JPEG of a few hundred bytes: each is refused before memory is asked for the picture.
+TEST_F(ImagingFormats, ADeclaredSizeTheFileCannotHoldIsRefusedBeforeItsMemoryIsAskedFor) {
+  std::string jpeg = kq::testkit::EncodeJpeg(Blocks());
+  const std::size_t frame = jpeg.find("\xFF\xC0");
+  ASSERT_NE(frame, std::string::npos);
+  jpeg.replace(frame + 5, 4, Bytes({0x0F, 0xA0, 0xFD, 0xE8}));  // height 4,000, width 65,000
+  const struct {
+    const char* name;
+    std::string file;
+  } cases[] = {
+      {"PNG of 16384 x 16384 with 142 bytes", Fixture("png-2p28-rgba-one-row.png")},
+      {"TIFF of 16384 x 16384 whose strip lies past the end", Fixture("tiff-2p28-strip-past-end.tif")},
+      {"JPEG of 65000 x 4000", jpeg},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_GT(c.file.size(), 100u);
+    img::GpBitmap* b = nullptr;
+    img::Status status = img::Ok;
+    const std::size_t largest = kq::platform_test::LargestAllocation([&] { status = LoadBytes(c.file, &b); });
+    EXPECT_EQ(status, img::OutOfMemory);
+    EXPECT_EQ(b, nullptr);
+    EXPECT_LT(largest, std::size_t{1} << 20);
+  }
+}
+
+// A progressive JPEG decodes; one whose last scan is repeated 600 times is refused, as no encoder
+// writes a hundred scans.
+TEST_F(ImagingFormats, AProgressiveJpegLoadsAndOneOfHundredsOfScansIsRefused) {
+  kq::testkit::JpegPicture p = Blocks();
+  p.progressive = true;
+  const std::string file = kq::testkit::EncodeJpeg(p);
+  img::GpBitmap* b = nullptr;
+  ASSERT_EQ(LoadBytes(file, &b), img::Ok);
+  ExpectNear(Pixel(b, 20, 12), kBlockColours[5]);
+  img::GdipDisposeImage(Image(b));
+  const std::size_t last = file.rfind("\xFF\xDA"), end = file.rfind("\xFF\xD9");
+  ASSERT_LT(last, end);
+  std::string repeated = file.substr(0, end);
+  for (int i = 0; i < 600; ++i) repeated += file.substr(last, end - last);
+  EXPECT_EQ(LoadBytes(repeated + "\xFF\xD9", &b), img::OutOfMemory);
+  EXPECT_EQ(b, nullptr);
+}
+
 // Four pixels stored row by row: (10, 20, 30), (40, 50, 60), (70, 80, 90), (100, 110, 120).
 kq::testkit::TiffPicture Quad() {
   return {2,

@@ -3,8 +3,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <vector>
 
+#include "../src/loader/resources.h"
 #include "allocation_probe.h"
 #include "platform/host.h"
 #include "platform/loader.h"
@@ -350,6 +352,59 @@ TEST_F(Loader, AVersionBlockThatClaimsMoreThanItHoldsIsRefused) {
   root[2] = 0;  // no value: it would not fit
   root_.WriteFile("Windows/System32/honest.dll", ModuleFile(VersionBlob(root)));
   EXPECT_EQ(GetFileVersionInfoSizeW(u"C:\\Windows\\System32\\honest.dll", &handle), 40u);
+}
+
+// One blob of `count` entries, each of type id 0 named by the name at `typeAt(k)` (an offset into
+// `names`, which follows the entries), name id k + 1, no data.
+std::string NamedBlob(std::uint32_t count, const std::string& names,
+                      const std::function<std::uint32_t(std::uint32_t)>& typeAt) {
+  auto put = [](std::string& s, std::uint32_t v) {
+    for (int k = 0; k < 4; ++k) s.push_back(static_cast<char>(v >> (8 * k)));
+  };
+  const std::uint32_t head = 16 + 32 * count;
+  const std::uint32_t size = (head + static_cast<std::uint32_t>(names.size()) + 7) & ~7u;
+  std::string b = "KQRS";
+  put(b, 1);
+  put(b, size);
+  put(b, count);
+  for (std::uint32_t k = 0; k < count; ++k)
+    for (std::uint32_t v : {0u, head + typeAt(k), k + 1, 0u, 0x409u, head, 0u, 0u}) put(b, v);
+  b += names;
+  b.resize(size, '\0');
+  return b;
+}
+
+// 8,000 resources naming one type name of 128K characters (a 518 KB module): the name is read
+// once and shared, and the version calls find no version resource in a moment. Names that overlap
+// one another (each entry naming the same long name one character further in) would hold more
+// characters than the section has bytes: the blob is refused there.
+TEST_F(Loader, RepeatedResourceNamesAreReadOnceAndSharedAndOverlappingOnesAreRefused) {
+  std::string name;
+  for (int k = 0; k < 128 * 1024; ++k) name += "A";
+  name = [&] {
+    std::string utf16;
+    for (char c : name) utf16 += std::string{c, '\0'};
+    return utf16 + std::string(2, '\0');
+  }();
+  const std::string shared = ModuleFile(NamedBlob(8000, name, [](std::uint32_t) { return 0u; }));
+  EXPECT_GT(shared.size(), 500'000u);
+  root_.WriteFile("Windows/System32/shared.dll", shared);
+  const auto set = kq::loader::detail::ReadModuleResources(root_.path() / "Windows/System32/shared.dll");
+  ASSERT_TRUE(set && *set);
+  ASSERT_EQ((*set)->entries.size(), 8000u);
+  EXPECT_EQ((*set)->names.size(), 1u);
+  EXPECT_EQ((*set)->entries.back().typeName.size(), 128u * 1024);
+  EXPECT_EQ((*set)->entries.back().typeName.data(), (*set)->entries.front().typeName.data());
+  DWORD handle = 0;
+  SetLastError(0);
+  EXPECT_EQ(GetFileVersionInfoSizeW(u"C:\\Windows\\System32\\shared.dll", &handle), 0u);
+  EXPECT_EQ(GetLastError(), ERROR_RESOURCE_TYPE_NOT_FOUND);
+
+  root_.WriteFile("Windows/System32/overlapping.dll",
+                  ModuleFile(NamedBlob(8000, name, [](std::uint32_t k) { return 2 * k; })));
+  const auto refused = kq::loader::detail::ReadModuleResources(root_.path() / "Windows/System32/overlapping.dll");
+  ASSERT_TRUE(refused && *refused);
+  EXPECT_LT((*refused)->entries.size(), 8u);
 }
 
 // A 368-byte module file whose resource section claims a gigabyte: the loader looks at the file's

@@ -240,6 +240,8 @@ bool RasterPlanes::AllocateLayer(Layer& layer, int index, bool withWhite, int& c
       code = kErrAllocColourPlanes;
       return false;
     }
+    layer.firstRow = INT_MAX;  // fresh planes hold nothing
+    layer.lastRow = -1;
   }
   if (withWhite && !layer.white && !AllocatePlane(layer.white, pixels, index)) {
     code = kErrAllocWhitePlane;
@@ -465,6 +467,8 @@ int RasterPlanes::RasterRow(int opcode, std::uint32_t length, BlockReader& reade
   int previewRow = cur_.row / 8;
   if (previewRow >= layer.height) return 0;
   if (cur_.direction == 0) previewRow = layer.height - 1 - previewRow;
+  layer.firstRow = std::min(layer.firstRow, previewRow);
+  layer.lastRow = std::max(layer.lastRow, previewRow);
   const std::uint16_t* weight = twoBit ? Weights().twoBit.data() : Weights().oneBit.data();
   // The decoded bytes from left up to the end of the data, within the layer's columns.
   const std::size_t limit = static_cast<std::size_t>(layer.width);
@@ -497,28 +501,46 @@ void RasterPlanes::FitResolution(Layer& layer, PlaneBuffer& plane, int perPixel)
   std::uint16_t* base = plane.get();
   auto rowAt = [&](int index) { return base + static_cast<std::size_t>(index) * stride; };
   if (h <= 0 || w <= 0) return;
+  // A row copied from a zero row onto a zero row changes nothing: only rows that may hold dots
+  // are copied, and the rows they reach may hold dots afterwards.
+  const int first = layer.firstRow, last = layer.lastRow;
+  auto holds = [&](int row) { return row >= first && row <= last; };
+  auto reached = [&](int row) {
+    layer.firstRow = std::min(layer.firstRow, row);
+    layer.lastRow = std::max(layer.lastRow, row);
+  };
   if (layer.xResolution == 600 && layer.yResolution == 600) {
     // Content in the first half of the columns and the last half of the rows, counted from the
     // top of the page: each pixel becomes 2 x 2. Bottom rows and right columns first, so that
     // no source is overwritten before it is read.
     for (int t = h - 1; t >= 0; --t) {
-      std::uint16_t* dst = rowAt(h - 1 - t);
-      const std::uint16_t* src = rowAt(h - 1 - t / 2);
+      const int to = h - 1 - t, from = h - 1 - t / 2;
+      if (!holds(from) && !holds(to)) continue;
+      if (holds(from)) reached(to);
+      std::uint16_t* dst = rowAt(to);
+      const std::uint16_t* src = rowAt(from);
       for (int c = w - 1; c >= 0; --c)
         for (int k = 0; k < perPixel; ++k)
           dst[static_cast<std::size_t>(c) * perPixel + k] = src[static_cast<std::size_t>(c / 2) * perPixel + k];
     }
   } else if (layer.xResolution == 1200 && layer.yResolution == 600) {
-    for (int t = h - 1; t >= 1; --t)
-      std::copy(rowAt(h - 1 - t / 2), rowAt(h - 1 - t / 2) + rowValues, rowAt(h - 1 - t));
+    for (int t = h - 1; t >= 1; --t) {
+      const int to = h - 1 - t, from = h - 1 - t / 2;
+      if (!holds(from) && !holds(to)) continue;
+      if (holds(from)) reached(to);
+      std::copy(rowAt(from), rowAt(from) + rowValues, rowAt(to));
+    }
   } else if (layer.xResolution == 1200 && layer.yResolution == 900) {
     // Source row n (from the top of the content) goes to rows h - floor(4n/3) - 2 and - 1.
     const int sourceRows = h - h / 4;
     for (int n = sourceRows - 1; n >= 0; --n) {
-      const std::uint16_t* src = rowAt(h - 1 - n);
+      const int from = h - 1 - n;
+      const std::uint16_t* src = rowAt(from);
       const int top = h - 4 * n / 3 - 1;
       for (int d : {top - 1, top}) {
         if (d < 0 || d >= h || d == h - 1 - n) continue;
+        if (!holds(from) && !holds(d)) continue;
+        if (holds(from)) reached(d);
         std::copy(src, src + rowValues, rowAt(d));
       }
     }
@@ -527,10 +549,12 @@ void RasterPlanes::FitResolution(Layer& layer, PlaneBuffer& plane, int perPixel)
 
 void RasterPlanes::FinishWhite(Layer& layer, const JobContext& job) {
   const int w = layer.width, h = layer.height;
+  // Rows outside the layer's reach are zero, which no step below changes.
+  const int top = std::max(0, layer.firstRow), bottom = std::min(h, layer.lastRow + 1);
   const std::size_t stride = static_cast<std::size_t>(layer.stride);
   std::uint16_t* base = layer.white.get();
   auto each = [&](auto&& f) {
-    for (int r = 0; r < h; ++r) {
+    for (int r = top; r < bottom; ++r) {
       std::uint16_t* row = base + static_cast<std::size_t>(r) * stride;
       for (int c = 0; c < w; ++c) row[c] = f(row[c]);
     }
@@ -541,7 +565,7 @@ void RasterPlanes::FinishWhite(Layer& layer, const JobContext& job) {
     each([](std::uint16_t v) { return static_cast<std::uint16_t>(std::min<std::uint32_t>(kPlaneCeiling, v)); });
 
   if (layer.whiteMode != 0 && layer.colour2Bit && !layer.white2Bit) {
-    for (int r = 0; r < h; ++r) {
+    for (int r = top; r < bottom; ++r) {
       std::uint16_t* row = base + static_cast<std::size_t>(r) * stride;
       for (int c = w - 1; c >= 0; --c) row[c] = row[c / 2];
     }
@@ -600,7 +624,8 @@ void RasterPlanes::AddToComposite(Layer& layer, int index, const JobContext& job
   total.width = std::max(total.width, layer.width);
   const std::size_t ch = static_cast<std::size_t>(channels_);
   const std::size_t values = static_cast<std::size_t>(layer.width) * ch;
-  for (int r = 0; r < total.height; ++r) {
+  // The layer's rows outside its reach are zero: they add nothing.
+  for (int r = std::max(0, layer.firstRow); r < std::min(total.height, layer.lastRow + 1); ++r) {
     const std::size_t rowStart = static_cast<std::size_t>(r) * static_cast<std::size_t>(total.stride);
     const std::uint16_t* src = layer.colour.get() + rowStart * ch;
     std::uint16_t* dst = total.colour.get() + rowStart * ch;

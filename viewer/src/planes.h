@@ -11,6 +11,7 @@
 // is deterministic the replayed planes are the ones the first walk made.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -27,6 +28,11 @@ namespace kq::viewer {
 // Everything above this limit saturates while dots are summed; the planes' own ceiling is
 // 16,384 (8 rows of full 2,048 bytes), applied where layers are fitted and composed.
 inline constexpr std::uint32_t kPlaneCeiling = 16384;
+
+// The largest platen side, in inches, a print file may give: the printer's platens are at most
+// 16 x 21 inches, so no job of it comes near; the bound keeps a layer's planes and the preview
+// of a hostile file to some 70 million values (a 32 x 32 inch grid of 9,600 x 4,800).
+inline constexpr int kLargestPlatenInches = 32;
 
 // A zero-filled 16-bit buffer. Allocated with calloc so that a large, mostly empty plane costs
 // no more than the pages that are touched.
@@ -49,6 +55,11 @@ struct Layer {
   int stride = 0;  // allocated columns per row
   int height = 0;
   int channels = 4;
+  // The rows of the planes that may hold dots (the others are still zero; none when first is
+  // past last), so that finishing and summing a layer of a few rows costs those rows, not the
+  // whole platen.
+  int firstRow = INT_MAX;
+  int lastRow = -1;
   PlaneBuffer colour;
   PlaneBuffer white;
   std::uint8_t start[16] = {};  // the graphics-start payload

@@ -159,6 +159,10 @@ class CQdpFile::Walk {
                           "incomplete platen command")))
           return code;
         if (p[0] != 1) return Fail(kErrPlatenUndefined, "undefine platen command");
+        // The planes and the preview are made at the platen's size: a platen larger than the
+        // printer takes is no job of it, and is refused before any plane is made for it.
+        if (Be16(p + 2) / 600 > kLargestPlatenInches || Be16(p + 4) / 600 > kLargestPlatenInches)
+          return Fail(kErrPlatenIllegal, "illegal platen command");
         s.platenSeen = true;
         s.platenWidth = Be16(p + 2) / 600;
         s.platenHeight = Be16(p + 4) / 600;

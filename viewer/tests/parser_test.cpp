@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "viewer_test_util.h"
@@ -34,7 +36,7 @@ TEST_F(Parser, TopLevelGrammarErrors) {
       {"escape cut short", "\x1B\x7C\x31", -22, "incomplete escape command"},
       {"unknown job command", "\x1B\x7C\x31\x30\x23", -24, "illegal job command"},
       {"wrong escape bytes", "\x1B\x7C\x31\x31\x40", -23, "illegal escape command"},
-      {"start cut short", "\x1B\x7C\x31\x30\x40\x0C\x50\x00", -25, "incomplete start command"},
+      {"start cut short", std::string("\x1B\x7C\x31\x30\x40\x0C\x50\x00", 8), -25, "incomplete start command"},
       {"start without form feed", StreamBuilder().Raw({0x1B, 0x7C, 0x31, 0x30, 0x40, 0x0D, 'P'}).Zeros(25).str(), -26,
        "illegal start command"},
       {"start not for print", StreamBuilder().Raw({0x1B, 0x7C, 0x31, 0x30, 0x40, 0x0C, 'C'}).Zeros(25).str(), -27,
@@ -54,6 +56,24 @@ TEST_F(Parser, TopLevelGrammarErrors) {
   }
 }
 
+// A 22 KB file of 254 white layers of one row each on a platen of 109 x 109 inches: refused at its
+// platen, before a plane is made. The same layers on the largest platen a file may give (32 x 32
+// inches) load, each layer costing its one row and not the platen's 4,800.
+TEST_F(Parser, AHugePlatenIsRefusedAndManyOneRowLayersCostTheirRows) {
+  std::ifstream in(std::string(KQ_VIEWER_FIXTURES) + "/qdv-huge-platen-254-layers.qdv6e", std::ios::binary);
+  std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(file.size(), 22840u);
+  Loaded r = LoadStream(file);
+  EXPECT_EQ(r.code, -37);
+  EXPECT_EQ(r.message, "illegal platen command");
+  const std::size_t platen = file.find(std::string("##\x00\x04\x00\x00\x00\x20\x01", 9));
+  ASSERT_NE(platen, std::string::npos);
+  file.replace(platen + 9 + 1, 4, std::string("\x4B\x00\x4B\x00", 4));  // 19,200 / 600 = 32 inches
+  r = LoadStream(file);
+  ASSERT_EQ(r.code, 0) << r.message;
+  EXPECT_EQ(r.file->LayerCount(), 8) << "the list holds its capacity of 6 + 2 entries";
+}
+
 TEST_F(Parser, RecordErrors) {
   const Bytes platen = [] {
     Bytes p(32, 0);
@@ -69,6 +89,24 @@ TEST_F(Parser, RecordErrors) {
       {"platen length", Lead().Sharp(0x04, Bytes(28, 0)), -37, "illegal platen command"},
       {"platen cut", Lead().SharpWithLength(0x04, 32, Bytes(10, 1), false), -38, "incomplete platen command"},
       {"platen kind", Lead().Sharp(0x04, Bytes(32, 2)), -39, "undefine platen command"},
+      {"platen wider than a printer takes",
+       Lead().Sharp(0x04,
+                    [&] {
+                      Bytes p = platen;
+                      p[2] = 0x4D;  // 33 inches (19,800 / 600)
+                      p[3] = 0x58;
+                      return p;
+                    }()),
+       -37, "illegal platen command"},
+      {"platen longer than a printer takes",
+       Lead().Sharp(0x04,
+                    [&] {
+                      Bytes p = platen;
+                      p[4] = 0xFF;  // 109 inches
+                      p[5] = 0xFF;
+                      return p;
+                    }()),
+       -37, "illegal platen command"},
       {"print count length", Lead().Sharp(0x05, Bytes(16, 0)), -40, "illegal print count command"},
       {"print count cut", Lead().SharpWithLength(0x05, 8, {0, 1}, false), -41, "incomplete print count command"},
       {"comment cut", Lead().SharpWithLength(0x06, 40, {'a', 'b'}, false), -42, "incomplete job comment"},
@@ -104,7 +142,7 @@ TEST_F(Parser, RecordErrors) {
        Lead().Sharp(0x53,
                     [] {
                       Bytes p(64, 0);
-                      p[8 * 5] = 8;
+                      p[std::size_t{8} * 5] = 8;
                       return p;
                     }()),
        -35, "undefine dot count mode command"},
@@ -120,7 +158,7 @@ TEST_F(Parser, RecordErrors) {
        Lead().Sharp(0x53,
                     [] {
                       Bytes p(128, 0);
-                      p[16 * 2] = 9;
+                      p[std::size_t{16} * 2] = 9;
                       return p;
                     }()),
        -35, "undefine dot count mode command"},
@@ -347,7 +385,7 @@ TEST_F(Parser, InkEstimatesFromDotCounts) {
   // 3 (channel 1, kind 1); colour dots 1,010,000 (channel 4) and extra 7 (channel 6, kind 1).
   Bytes p(64, 0);
   auto entry = [&](int i, std::uint8_t ch, std::uint8_t kind, std::uint32_t count) {
-    p[8 * i] = ch;
+    p[std::size_t{8} * i] = ch;
     p[8 * i + 1] = kind;
     StreamBuilder::Put32(p, 8 * i + 4, count);
   };

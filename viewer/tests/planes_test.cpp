@@ -375,7 +375,8 @@ TEST_F(Planes, RasterOutsideALayerIsCheckedNotSummed) {
 TEST_F(Planes, EveryAllocationFailureHasItsCode) {
   // A 1 x 1 inch platen: row buffer 300 bytes, bitmap 900 x 150 bytes, colour planes
   // 300 x 150 x 4 x 2 bytes, white plane 300 x 150 x 2 bytes.
-  constexpr std::size_t kRow = 300, kBitmap = 900 * 150, kColour = 300 * 150 * 8, kWhite = 300 * 150 * 2;
+  constexpr std::size_t kRow = 300, kBitmap = std::size_t{900} * 150, kColour = std::size_t{300} * 150 * 8,
+                        kWhite = std::size_t{300} * 150 * 2;
   struct Case {
     const char* name;
     std::size_t limit;
@@ -407,7 +408,7 @@ TEST_F(Planes, EveryAllocationFailureHasItsCode) {
 TEST_F(Planes, MemoryLimitFailsLikeAnAllocation) {
   StreamBuilder body;
   GraphicsStart(body, GraphicsStartFields{}).GraphicsEnd();
-  const std::string job = Job(body.str(), 0x10, 100, 100);
+  const std::string job = Job(body.str(), 0x10, 32, 32);  // the largest platen a file may give
   root_.WriteFile("Users/op/Documents/big.qdv6", job);
   CQdpFile f(u"C:\\Users\\op\\Documents\\big.qdv6");
   f.SetMemoryLimit(std::size_t{16} << 20);

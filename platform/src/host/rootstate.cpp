@@ -225,7 +225,8 @@ void ApplyLines(J& doc, std::string_view text, std::uint64_t& line, std::uint64_
     J patch = J::parse(payload, nullptr, false);
     const std::string refused = patch.is_discarded() ? "is not a change of the document" : CheckPatch(patch);
     if (!refused.empty()) {
-      damage = where + " " + refused;
+      damage = where;
+      damage.append(" ").append(refused);
       return;
     }
     try {

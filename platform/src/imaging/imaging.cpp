@@ -3,6 +3,7 @@
 #include "platform/imaging.h"
 
 #include <png.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <csetjmp>
@@ -105,6 +106,12 @@ bool DecodePng(std::FILE* file, Decoded& out) {
   int depth = 0, colour = 0;
   png_get_IHDR(png, info, &width, &height, &depth, &colour, nullptr, nullptr, nullptr);
   if (width == 0 || height == 0 || std::size_t{width} * height > kMaxPixels) png_error(png, "size");
+  // The rows as stored (a filter byte and the samples each) come out of deflate data, which
+  // makes at most 1032 bytes of each byte it has: a file too small to hold them is refused
+  // before their memory is asked for.
+  struct stat st {};
+  const std::size_t stored = std::size_t{height} * (1 + png_get_rowbytes(png, info));
+  if (::fstat(fileno(file), &st) != 0 || stored / 1032 > static_cast<std::size_t>(st.st_size)) png_error(png, "data");
   const bool alpha = (colour & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
   png_set_expand(png);
   png_set_strip_16(png);

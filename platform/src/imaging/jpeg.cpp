@@ -20,12 +20,24 @@
 namespace kq::imaging::detail {
 namespace {
 
+// Scans a picture may have. Each scan is a pass over every block of the components it covers;
+// encoders write one (sequential) or about ten (progressive), and even a progression sending each
+// band of coefficients and each of their bits apart has fewer than a hundred, so a file of more
+// is refused rather than decoded for minutes.
+constexpr int kMostScans = 100;
+
 struct ErrorManager {
   jpeg_error_mgr base;
   std::jmp_buf jump;
+  jpeg_progress_mgr progress;
 };
 
 [[noreturn]] void Fail(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1); }
+
+// Called by the library before each step of reading its input.
+void Progress(j_common_ptr cinfo) {
+  if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMostScans) Fail(cinfo);
+}
 
 // Warnings are passed over, but a file that ends early fails, whether its data runs out at the
 // end of the file or at a marker inside it: the library would fill the rest of the picture in,
@@ -47,6 +59,8 @@ bool Decode(const BYTE* data, std::size_t size, DecodedImage& out, jpeg_decompre
     return false;
   }
   jpeg_create_decompress(&cinfo);
+  errors.progress.progress_monitor = Progress;
+  cinfo.progress = &errors.progress;
   jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
   jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
   jpeg_read_header(&cinfo, TRUE);
@@ -72,6 +86,10 @@ bool Decode(const BYTE* data, std::size_t size, DecodedImage& out, jpeg_decompre
   jpeg_calc_output_dimensions(&cinfo);
   const std::size_t w = cinfo.output_width, h = cinfo.output_height;
   if (w == 0 || h == 0 || w * h > kMaxPixels) Fail(reinterpret_cast<j_common_ptr>(&cinfo));
+  // Huffman-coded data gives every block of 64 samples of the fullest component one bit at the
+  // least (its DC code): a file too small for the picture it declares is refused before its
+  // memory is asked for. (Arithmetic coding can spend less.)
+  if (!cinfo.arith_code && w * h / 512 > size) Fail(reinterpret_cast<j_common_ptr>(&cinfo));
   out.pixels.resize(w * h * 3);  // a bad_alloc leaves through the caller's handler
   jpeg_start_decompress(&cinfo);
   JSAMPARRAY scratch = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,

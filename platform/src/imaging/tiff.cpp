@@ -58,6 +58,56 @@ struct OptionsFree {
   void operator()(TIFFOpenOptions* o) const { TIFFOpenOptionsFree(o); }
 };
 
+// Most bytes of image data one byte of a strip's data makes, by the compression of the file's
+// strips: none, PackBits (a run of 128 in two bytes), and the LZW, deflate and JPEG codecs, none
+// of which makes more than 4096 bytes of a byte (an LZW code of 12 bits names at most 4096
+// bytes; deflate makes at most 1032). 0 for the others (fax and the like), whose data is checked
+// only for lying inside the file.
+std::uint64_t MostExpansion(TIFF* tif) {
+  std::uint16_t compression = COMPRESSION_NONE;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+  switch (compression) {
+    case COMPRESSION_NONE: return 1;
+    case COMPRESSION_PACKBITS: return 64;
+    case COMPRESSION_LZW:
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE:
+    case COMPRESSION_JPEG:
+    case COMPRESSION_OJPEG: return 4096;
+    default: return 0;
+  }
+}
+
+// Whether the directory's strips (or tiles) lie inside the file and hold enough bytes for the
+// image they declare, checked before any memory is asked for the pixels: a header declaring a
+// large picture over data that is not there costs no more than the header.
+bool DataInFile(TIFF* tif, std::size_t fileSize) {
+  const bool tiled = TIFFIsTiled(tif) != 0;
+  const std::uint64_t pieces = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+  // Each piece has its offset in the file (four bytes at least), but for a single one in its tag.
+  if (pieces == 0 || pieces > fileSize / 4 + 1) return false;
+  std::uint64_t held = 0;
+  for (std::uint64_t i = 0; i < pieces; ++i) {
+    int fault = 0;
+    const std::uint64_t offset = TIFFGetStrileOffsetWithErr(tif, static_cast<std::uint32_t>(i), &fault);
+    const std::uint64_t count = TIFFGetStrileByteCountWithErr(tif, static_cast<std::uint32_t>(i), &fault);
+    if (fault || offset > fileSize || count > fileSize - offset) return false;
+    held += count;
+  }
+  const std::uint64_t most = MostExpansion(tif);
+  if (most == 0) return true;
+  std::uint16_t planar = PLANARCONFIG_CONTIG, samples = 1;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  std::uint32_t height = 0;
+  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+  const std::uint64_t needed = tiled ? TIFFTileSize64(tif) * pieces
+                                     : TIFFVStripSize64(tif, height) * (planar == PLANARCONFIG_SEPARATE ? samples : 1);
+  // The last strip or tile of a picture may stop short of its full size.
+  const std::uint64_t last = tiled ? TIFFTileSize64(tif) : TIFFStripSize64(tif);
+  return needed <= held * most + last;
+}
+
 }  // namespace
 
 bool IsTiff(const BYTE* data, std::size_t size) {
@@ -84,6 +134,7 @@ Status DecodeTiff(const BYTE* data, std::size_t size, DecodedImage& out) {
     if (!TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &height))
       return OutOfMemory;
     if (width == 0 || height == 0 || std::size_t{width} * height > kMaxPixels) return OutOfMemory;
+    if (!DataInFile(tif.get(), size)) return OutOfMemory;
     std::uint16_t orientation = 0;
     const bool hasOrientation = TIFFGetField(tif.get(), TIFFTAG_ORIENTATION, &orientation) == 1;
     // The density tags are floating point; kept in thousandths. Unit 1 (none) states only the

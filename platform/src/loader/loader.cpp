@@ -465,7 +465,8 @@ std::vector<kq::loader::ResourceId> kq::loader::ResourcesOf(HMODULE module, LPCW
   if (!set || !type) return out;
   const auto key = kq::loader::detail::KeyOf(type);
   for (const auto& e : set->entries)
-    if (e.typeId == key.id && e.typeName == key.name) out.push_back(ResourceId{e.nameId, e.name, e.lang});
+    if (e.typeId == key.id && e.typeName == key.name)
+      out.push_back(ResourceId{e.nameId, std::u16string(e.name), e.lang});
   return out;
 }
 

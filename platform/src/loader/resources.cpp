@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <unordered_map>
 
 #include "resformat.h"
 
@@ -24,16 +25,18 @@ std::uint32_t U32(const std::vector<unsigned char>& b, std::size_t at) {
   return v;
 }
 
-// A NUL-terminated UTF-16 name inside the set, or nothing when it runs past the end.
+// A NUL-terminated UTF-16 name inside the set, or nothing when it runs past the end or past
+// `budget` characters (which it takes off the budget).
 std::optional<std::u16string> NameAt(const std::vector<unsigned char>& b, std::size_t blobStart, std::size_t blobEnd,
-                                     std::uint32_t offset) {
+                                     std::uint32_t offset, std::size_t& budget) {
   std::size_t at = blobStart + offset;
   std::u16string s;
   while (true) {
-    if (at + 2 > blobEnd) return std::nullopt;
+    if (at + 2 > blobEnd || budget == 0) return std::nullopt;
     char16_t c = static_cast<char16_t>(b[at] | (b[at + 1] << 8));
     if (!c) return s;
     s += c;
+    --budget;
     at += 2;
   }
 }
@@ -42,6 +45,20 @@ std::optional<std::u16string> NameAt(const std::vector<unsigned char>& b, std::s
 void ParseBlobs(ResourceSet& set) {
   namespace fmt = kq::loader::format;
   const auto& b = set.bytes;
+  // A name is read once however many entries name it (a module names a type once per entry of
+  // it), and all the names read together hold no more characters than the section has bytes: the
+  // compiler writes each name out, so only names overlapping one another would hold more.
+  std::unordered_map<std::size_t, std::u16string_view> read;
+  std::size_t budget = b.size();
+  const auto nameAt = [&](std::size_t blob, std::size_t end,
+                          std::uint32_t offset) -> std::optional<std::u16string_view> {
+    if (auto it = read.find(blob + offset); it != read.end()) return it->second;
+    auto n = NameAt(b, blob, end, offset, budget);
+    if (!n) return std::nullopt;
+    const std::u16string_view kept = set.names.emplace_back(std::move(*n));
+    read.emplace(blob + offset, kept);
+    return kept;
+  };
   std::size_t pos = 0;
   while (pos + fmt::kHeaderSize <= b.size()) {
     if (std::memcmp(&b[pos], fmt::kMagic, 4) != 0) {
@@ -66,16 +83,16 @@ void ParseBlobs(ResourceSet& set) {
       r.offset = static_cast<std::uint32_t>(pos + off);
       r.size = len;
       if (std::uint32_t t = U32(b, e + 4)) {
-        auto n = NameAt(b, pos, end, t);
+        auto n = nameAt(pos, end, t);
         if (!n) return;
         r.typeName = *n;
       }
       if (std::uint32_t t = U32(b, e + 12)) {
-        auto n = NameAt(b, pos, end, t);
+        auto n = nameAt(pos, end, t);
         if (!n) return;
         r.name = *n;
       }
-      set.entries.push_back(std::move(r));
+      set.entries.push_back(r);
     }
     pos = end;
   }
@@ -83,10 +100,31 @@ void ParseBlobs(ResourceSet& set) {
 
 char16_t Up(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; }
 
-bool Matches(std::uint32_t id, const std::u16string& name, const ResourceKey& key) {
+bool Matches(std::uint32_t id, std::u16string_view name, const ResourceKey& key) {
   if (key.name.empty()) return name.empty() && id == key.id;
   return name == key.name;
 }
+
+// Matches over the entries of one set, comparing each of its names with the key once: entries
+// naming one name share it, so a lookup costs the entries and the distinct names, not the
+// entries times the name.
+class Matcher {
+ public:
+  explicit Matcher(const ResourceKey& key) : key_(key) {}
+  bool operator()(std::uint32_t id, std::u16string_view name) {
+    if (key_.name.empty() || name.empty()) return Matches(id, name, key_);
+    if (name.data() != last_) {
+      last_ = name.data();
+      lastMatched_ = Matches(id, name, key_);
+    }
+    return lastMatched_;
+  }
+
+ private:
+  const ResourceKey& key_;
+  const char16_t* last_ = nullptr;
+  bool lastMatched_ = false;
+};
 
 }  // namespace
 
@@ -164,10 +202,11 @@ FindResult Find(const ResourceSet& set, const ResourceKey& type, const ResourceK
   const ResourceEntry* neutral = nullptr;
   const ResourceEntry* english = nullptr;
   const ResourceEntry* first = nullptr;
+  Matcher typeMatches(type), nameMatches(name);
   for (const auto& r : set.entries) {
-    if (!Matches(r.typeId, r.typeName, type)) continue;
+    if (!typeMatches(r.typeId, r.typeName)) continue;
     anyType = true;
-    if (!Matches(r.nameId, r.name, name)) continue;
+    if (!nameMatches(r.nameId, r.name)) continue;
     anyName = true;
     if (lang != LANG_NEUTRAL) {
       if (r.lang == lang) {

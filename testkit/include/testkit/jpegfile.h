@@ -25,7 +25,8 @@ struct JpegPicture {
   // The JFIF header's density: unit (0 aspect ratio only, 1 per inch, 2 per centimetre), x, y.
   // Unset: the library's default (unit 0, 1:1).
   std::optional<std::array<int, 3>> jfifDensity;
-  bool jfif = true;  // write the JFIF header (APP0)
+  bool jfif = true;          // write the JFIF header (APP0)
+  bool progressive = false;  // the library's usual progression of scans, else one scan
 };
 
 // The JPEG bytes of a picture (quality 100, no chroma subsampling).

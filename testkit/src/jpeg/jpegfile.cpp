@@ -62,6 +62,7 @@ std::string EncodeJpeg(const JpegPicture& picture) {
     cinfo.X_density = static_cast<UINT16>((*picture.jfifDensity)[1]);
     cinfo.Y_density = static_cast<UINT16>((*picture.jfifDensity)[2]);
   }
+  if (picture.progressive) jpeg_simple_progression(&cinfo);
   jpeg_start_compress(&cinfo, 1);
   if (picture.orientation || picture.exif) {
     const std::string app1 = std::string("Exif\0\0", 6) +
