@@ -258,6 +258,37 @@ TEST(DamagedStore, TheCheckOfARootNamesEachDamagedFileWithItsReason) {
   EXPECT_EQ(Slurp(root.path() / "registry/HKLM.json"), "hive");
 }
 
+TEST(DamagedStore, AStoreThatIsAFolderOrCannotBeReadIsNamedSoAndNeverTakenForAnEmptyOne) {
+  kq::testkit::TempHostRoot root;
+  std::filesystem::create_directories(root.path() / "spooler/spooler.json");
+  std::filesystem::create_directories(root.path() / "usb");
+  // A name that cannot be opened, whoever asks (a permission would not stop the superuser).
+  std::filesystem::create_symlink("usb.json", root.path() / "usb/usb.json");
+  root.WriteFile("net/hosts.json", "{\"hosts\": ");
+
+  struct Row {
+    std::string file;
+    std::string reason;
+  } expected[] = {
+      {"spooler/spooler.json", "it is a folder, not a file"},
+      {"usb/usb.json", "the file cannot be read (Too many levels of symbolic links)"},
+      {"net/hosts.json", "cut short"},
+  };
+  const auto rows = kq::host::CheckRoot(root.path());
+  ASSERT_EQ(rows.size(), std::size(expected));
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(expected[i].file);
+    EXPECT_EQ(rows[i].file, expected[i].file);
+    EXPECT_EQ(rows[i].reason.substr(0, expected[i].reason.size()), expected[i].reason) << rows[i].reason;
+  }
+  // The spooler's calls fail on it as on a damaged file, and write nothing in its place.
+  SetLastError(0);
+  EXPECT_FALSE(sp::AddQueue({.name = u"Q", .driver = u"D", .port = u"FILE:"}));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_DATA);
+  EXPECT_TRUE(std::filesystem::is_directory(root.path() / "spooler/spooler.json"));
+  EXPECT_TRUE(std::filesystem::is_symlink(root.path() / "usb/usb.json"));
+}
+
 // A journal of `lines` (each with its right checksum) after the document `document`.
 std::string JournalAfter(const std::string& document, const std::vector<std::string>& lines) {
   char hash[17];

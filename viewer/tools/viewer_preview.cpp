@@ -2,7 +2,10 @@
 // ink values that the parser found, and writes the preview of the last layer (the composite
 // when there is more than one) as a PNG beside the file.
 //   viewer_preview FILE [OUT.png]
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -20,8 +23,23 @@ int main(int argc, char** argv) {
   const std::filesystem::path file = std::filesystem::absolute(argv[1]);
   const std::filesystem::path out =
       argc == 3 ? std::filesystem::path(argv[2]) : std::filesystem::path(file.string() + ".png");
-  // The file's folder plays the machine's root, so the viewer sees it as C:\<name>.
-  kq::host::SetRoot(file.parent_path());
+  // A machine of its own, in a temporary folder, holds a link to the file, so the viewer sees it
+  // as C:\<name> and nothing of the machine's state lands beside the file.
+  std::string folder = (std::filesystem::temp_directory_path() / "viewer_preview-XXXXXX").string();
+  if (!::mkdtemp(folder.data())) {
+    std::fprintf(stderr, "viewer_preview: cannot make a temporary folder: %s\n", std::strerror(errno));
+    return 1;
+  }
+  const struct Removed {
+    std::filesystem::path folder;
+    ~Removed() {
+      std::error_code ec;
+      std::filesystem::remove_all(folder, ec);
+    }
+  } removed{folder};
+  std::error_code ec;
+  std::filesystem::create_symlink(file, std::filesystem::path(folder) / file.filename(), ec);
+  kq::host::SetRoot(folder);
   const std::u16string path = u"C:\\" + kq::host::Utf8ToWide(file.filename().string());
   kq::viewer::CQdpFile qdp(path.c_str());
   WCHAR message[kq::viewer::kMessageChars];

@@ -142,7 +142,9 @@ KQ_PLATFORM_API Status GdiplusStartup(ULONG_PTR* token, const GdiplusStartupInpu
 KQ_PLATFORM_API void GdiplusShutdown(ULONG_PTR token);
 
 // FileNotFound for a file that is not there, UnknownImageFormat for a format that is not read,
-// OutOfMemory for a broken file of a format that is; WrongState before GdiplusStartup.
+// OutOfMemory for a broken file of a format that is; WrongState before GdiplusStartup. An
+// OutOfMemory of a picture larger than the readers take (2^28 pixels) or than memory holds leaves
+// the thread's last error at ERROR_NOT_ENOUGH_MEMORY, one of a broken file at ERROR_INVALID_DATA.
 KQ_PLATFORM_API Status GdipCreateBitmapFromFile(const WCHAR* fileName, GpBitmap** bitmap);
 KQ_PLATFORM_API Status GdipDisposeImage(GpImage* image);
 KQ_PLATFORM_API Status GdipGetImageWidth(GpImage* image, UINT* width);

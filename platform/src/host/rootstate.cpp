@@ -336,28 +336,56 @@ struct FileId {
 
 FileId Identify(const std::filesystem::path& p) {
   struct stat st {};
-  if (::stat(p.c_str(), &st) != 0) return {};
+  // A name that cannot even be looked at (a loop of links, no right to search its folder) is
+  // there all the same: reading it tells why it cannot be used.
+  if (::stat(p.c_str(), &st) != 0) return {errno != ENOENT && errno != ENOTDIR};
   return {true, st.st_dev, st.st_ino, st.st_size,
           static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
-// Bytes from `offset` to the end (at most `limit` of them); false when the file is missing.
+// Bytes from `offset` to the end (at most `limit` of them); false when the file is missing. A
+// file that is there but cannot be read (a folder in its place, no right to read it, a failing
+// read) is not taken for a missing or empty one: `unreadable` gets the reason, where asked.
 bool ReadBytes(const std::filesystem::path& p, std::string& out, std::uint64_t offset = 0,
-               std::uint64_t limit = UINT64_MAX) {
+               std::uint64_t limit = UINT64_MAX, std::string* unreadable = nullptr) {
   out.clear();
+  const auto why = [](int e) { return "the file cannot be read (" + std::generic_category().message(e) + ")"; };
   int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return false;
+    if (unreadable) *unreadable = why(errno);
+    return true;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    if (unreadable) *unreadable = "it is a folder, not a file";
+    return true;
+  }
   char block[65536];
   for (;;) {
     const std::uint64_t want = std::min<std::uint64_t>(sizeof block, limit - out.size());
     if (want == 0) break;
     ssize_t n = ::pread(fd, block, want, static_cast<off_t>(offset + out.size()));
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && unreadable) *unreadable = why(errno);
     if (n <= 0) break;
     out.append(block, static_cast<std::size_t>(n));
   }
   ::close(fd);
   return true;
+}
+
+// A store file or its journal that is there but cannot be read makes the store unusable.
+template <class J>
+void NoteUnreadable(Loaded<J>& l, const std::string& document, const std::string& journal) {
+  if (!document.empty()) {
+    l.damage = document;
+    l.damageInJournal = false;
+  } else if (!journal.empty()) {
+    l.damage = journal;
+    l.damageInJournal = true;
+  }
 }
 
 bool WriteAll(int fd, std::string_view bytes) {
@@ -499,10 +527,11 @@ std::shared_ptr<Entry<J>> EntryOf(const std::filesystem::path& file) {
 
 template <class J>
 void FullLoad(Entry<J>& e, const std::filesystem::path& file, ShapeCheck<J> check) {
-  std::string document, journal;
-  const bool hasDocument = ReadBytes(file, document);
-  const bool hasJournal = ReadBytes(JournalOf(file), journal);
+  std::string document, journal, documentUnreadable, journalUnreadable;
+  const bool hasDocument = ReadBytes(file, document, 0, UINT64_MAX, &documentUnreadable);
+  const bool hasJournal = ReadBytes(JournalOf(file), journal, 0, UINT64_MAX, &journalUnreadable);
   Loaded<J> l = Load<J>(hasDocument ? &document : nullptr, hasJournal ? &journal : nullptr, check);
+  NoteUnreadable(l, documentUnreadable, journalUnreadable);
   e.documentExists = hasDocument;
   e.documentSize = document.size();
   e.documentHash = l.documentHash;
@@ -605,10 +634,12 @@ Loaded<J> Inspect(const std::filesystem::path& file, ShapeCheck<J> check, bool* 
   if (exists) *exists = there;
   if (!there) return Load<J>(nullptr, nullptr, check);
   FileLock lock(file, false);
-  std::string document, journal;
-  const bool hasDocument = ReadBytes(file, document);
-  const bool hasJournal = ReadBytes(JournalOf(file), journal);
-  return Load<J>(hasDocument ? &document : nullptr, hasJournal ? &journal : nullptr, check);
+  std::string document, journal, documentUnreadable, journalUnreadable;
+  const bool hasDocument = ReadBytes(file, document, 0, UINT64_MAX, &documentUnreadable);
+  const bool hasJournal = ReadBytes(JournalOf(file), journal, 0, UINT64_MAX, &journalUnreadable);
+  Loaded<J> l = Load<J>(hasDocument ? &document : nullptr, hasJournal ? &journal : nullptr, check);
+  NoteUnreadable(l, documentUnreadable, journalUnreadable);
+  return l;
 }
 
 template <class J>

@@ -42,7 +42,10 @@ Status DecodeBmp(const BYTE* data, std::size_t size, DecodedImage& out) {
   const bool topDown = rawHeight < 0;
   const std::uint64_t w = static_cast<std::uint32_t>(width);
   const std::uint64_t h = static_cast<std::uint32_t>(topDown ? -rawHeight : rawHeight);
-  if (w * h > kMaxPixels) return OutOfMemory;
+  if (w * h > kMaxPixels) {
+    NoteTooLarge();
+    return OutOfMemory;
+  }
 
   // The palette follows the information header: BGR and a reserved byte per colour.
   BYTE palette[256][3] = {};  // an index past the palette's colours reads as black

@@ -14,6 +14,10 @@ namespace kq::imaging::detail {
 // No image larger than this many pixels is decoded (OutOfMemory, as for a file too big to hold).
 constexpr std::size_t kMaxPixels = std::size_t{1} << 28;
 
+// Marks the OutOfMemory of a picture past kMaxPixels as one of size, not of a broken file (the
+// thread's last error, which GdipCreateBitmapFromFile otherwise leaves at ERROR_INVALID_DATA).
+inline void NoteTooLarge() { ::SetLastError(ERROR_NOT_ENOUGH_MEMORY); }
+
 constexpr std::uint16_t kUnitInch = ResolutionUnitInch;
 constexpr std::uint16_t kUnitCentimetre = ResolutionUnitCentimetre;
 

@@ -131,7 +131,11 @@ Status DecodeGif(const BYTE* data, std::size_t size, DecodedImage& out) {
   const BYTE screenFlags = data[10];
   const BYTE background = data[11];
   c.at += 7;
-  if (width == 0 || height == 0 || width * height > kMaxPixels) return OutOfMemory;
+  if (width == 0 || height == 0) return OutOfMemory;
+  if (width * height > kMaxPixels) {
+    NoteTooLarge();
+    return OutOfMemory;
+  }
   // Colour tables: an index past the table reads as black.
   BYTE global[256][3] = {};
   const bool hasGlobal = screenFlags & 0x80;
@@ -164,7 +168,11 @@ Status DecodeGif(const BYTE* data, std::size_t size, DecodedImage& out) {
   const unsigned minimumCodeSize = data[c.at++];
   if (minimumCodeSize < 2 || minimumCodeSize > 8) return OutOfMemory;
   // A frame is bounded like the screen.
-  if (frameWidth == 0 || frameHeight == 0 || frameWidth * frameHeight > kMaxPixels) return OutOfMemory;
+  if (frameWidth == 0 || frameHeight == 0) return OutOfMemory;
+  if (frameWidth * frameHeight > kMaxPixels) {
+    NoteTooLarge();
+    return OutOfMemory;
+  }
   try {
     std::vector<BYTE> stream;
     if (!SubBlocks(c, &stream)) return OutOfMemory;

@@ -105,6 +105,7 @@ bool DecodePng(std::FILE* file, Decoded& out) {
   png_uint_32 width = 0, height = 0;
   int depth = 0, colour = 0;
   png_get_IHDR(png, info, &width, &height, &depth, &colour, nullptr, nullptr, nullptr);
+  if (std::size_t{width} * height > kMaxPixels) detail::NoteTooLarge();
   if (width == 0 || height == 0 || std::size_t{width} * height > kMaxPixels) png_error(png, "size");
   // The rows as stored (a filter byte and the samples each) come out of deflate data, which
   // makes at most 1032 bytes of each byte it has: a file too small to hold them is refused
@@ -202,7 +203,10 @@ Status ReadWhole(std::FILE* file, std::vector<BYTE>& bytes) {
   for (;;) {
     const std::size_t n = std::fread(chunk, 1, sizeof chunk, file);
     if (n == 0) break;
-    if (bytes.size() + n > kMaxFileBytes) return OutOfMemory;
+    if (bytes.size() + n > kMaxFileBytes) {
+      detail::NoteTooLarge();
+      return OutOfMemory;
+    }
     bytes.insert(bytes.end(), chunk, chunk + n);
   }
   return std::ferror(file) ? Win32Error : Ok;
@@ -233,6 +237,7 @@ Status GdipCreateBitmapFromFile(const WCHAR* fileName, GpBitmap** bitmap) {
   if (!fs::is_regular_file(path, ec)) return FileNotFound;
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
   if (!file) return FileNotFound;
+  ::SetLastError(ERROR_INVALID_DATA);  // what an OutOfMemory below means unless a reader notes its size
   try {
     // The format is told by the file's first bytes, never by its name.
     BYTE signature[8] = {};
@@ -299,8 +304,10 @@ Status GdipCreateBitmapFromFile(const WCHAR* fileName, GpBitmap** bitmap) {
       b->properties[PropertyTagResolutionUnit] = std::move(unit);
     }
     *bitmap = b.release();
+    ::SetLastError(ERROR_SUCCESS);
     return Ok;
   } catch (const std::bad_alloc&) {
+    detail::NoteTooLarge();
     return OutOfMemory;
   }
 }

@@ -85,6 +85,7 @@ bool Decode(const BYTE* data, std::size_t size, DecodedImage& out, jpeg_decompre
   cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
   jpeg_calc_output_dimensions(&cinfo);
   const std::size_t w = cinfo.output_width, h = cinfo.output_height;
+  if (w * h > kMaxPixels) NoteTooLarge();
   if (w == 0 || h == 0 || w * h > kMaxPixels) Fail(reinterpret_cast<j_common_ptr>(&cinfo));
   // Huffman-coded data gives every block of 64 samples of the fullest component one bit at the
   // least (its DC code): a file too small for the picture it declares is refused before its

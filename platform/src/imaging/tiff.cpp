@@ -133,7 +133,11 @@ Status DecodeTiff(const BYTE* data, std::size_t size, DecodedImage& out) {
     std::uint32_t width = 0, height = 0;
     if (!TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &height))
       return OutOfMemory;
-    if (width == 0 || height == 0 || std::size_t{width} * height > kMaxPixels) return OutOfMemory;
+    if (width == 0 || height == 0) return OutOfMemory;
+    if (std::size_t{width} * height > kMaxPixels) {
+      NoteTooLarge();
+      return OutOfMemory;
+    }
     if (!DataInFile(tif.get(), size)) return OutOfMemory;
     std::uint16_t orientation = 0;
     const bool hasOrientation = TIFFGetField(tif.get(), TIFFTAG_ORIENTATION, &orientation) == 1;

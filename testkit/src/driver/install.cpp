@@ -38,7 +38,8 @@ bool InstallDriver(const fs::path& moduleFolder, std::string* error) {
     }
     fs::copy_file(from, driverFolder / module, fs::copy_options::overwrite_existing, ec);
     if (ec) {
-      if (error) *error = "cannot install " + from.string() + ": " + ec.message();
+      if (error)
+        *error = "cannot install " + std::string(module) + " in " + driverFolder.string() + ": " + ec.message();
       return false;
     }
   }
@@ -46,7 +47,7 @@ bool InstallDriver(const fs::path& moduleFolder, std::string* error) {
   if (fs::exists(moduleFolder / "optpanel.so")) {
     fs::copy_file(moduleFolder / "optpanel.so", driverFolder / "optpanel.so", fs::copy_options::overwrite_existing, ec);
     if (ec) {
-      if (error) *error = "cannot install optpanel.so: " + ec.message();
+      if (error) *error = "cannot install optpanel.so in " + driverFolder.string() + ": " + ec.message();
       return false;
     }
   }
@@ -67,8 +68,10 @@ bool InstallDriver(const fs::path& moduleFolder, std::string* error) {
   fs::copy_file(moduleFolder / "KQV6PTFportmon.so", staged, fs::copy_options::overwrite_existing, ec);
   if (!ec) fs::rename(staged, monitorLibrary, ec);
   if (ec) {
+    const std::string why = ec.message();
     fs::remove(staged, ec);
-    if (error) *error = "cannot install the file-output port monitor from " + moduleFolder.string();
+    if (error)
+      *error = "cannot install the file-output port monitor in " + monitorLibrary.parent_path().string() + ": " + why;
     return false;
   }
   std::u16string monitorName = kFileOutputPort, environment = kEnvironmentX64, library = u"KQV6PTFportmon.dll";

@@ -1,8 +1,10 @@
 #include "image.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -93,16 +95,19 @@ bool LoadImage(const fs::path& file, LoadedImage& out, std::string& error) {
   const std::string name = file.string();
   std::error_code ec;
   if (!fs::exists(file, ec)) {
-    error = "cannot read " + name + ": there is no such file";
+    // A name that cannot even be looked at says why (no right to its folder, a loop of links).
+    error = "cannot read " + name + ": " + (ec ? ec.message() : "there is no such file");
     return false;
   }
   if (!fs::is_regular_file(file, ec)) {
     error = "cannot read " + name + ": it is not a file";
     return false;
   }
-  if (!std::ifstream(file, std::ios::binary)) {
-    error = "cannot read " + name + ": it cannot be opened";
+  if (const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC); fd < 0) {
+    error = "cannot read " + name + ": " + std::generic_category().message(errno);
     return false;
+  } else {
+    ::close(fd);
   }
   const StagedFile staged(file);
   if (staged.WindowsPath().empty()) {
@@ -118,7 +123,10 @@ bool LoadImage(const fs::path& file, LoadedImage& out, std::string& error) {
       error = "cannot read " + name + ": it is not an image of a format kqprint reads (PNG, JPEG, TIFF, BMP or GIF)";
       return false;
     case img::OutOfMemory:
-      error = "cannot read " + name + ": the image is damaged, cut short or too large";
+      error = "cannot read " + name +
+              (::GetLastError() == ERROR_NOT_ENOUGH_MEMORY
+                   ? ": the image is too large to read (more than 268,435,456 pixels)"
+                   : ": the image is damaged or cut short");
       return false;
     default: error = "cannot read " + name + ": it cannot be opened"; return false;
   }

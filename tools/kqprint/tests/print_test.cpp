@@ -332,6 +332,26 @@ TEST_F(Kqprint, BadInputGivesItsMessageAndExitCodeAndNoPrintDataFile) {
   // 4,000 pixels at 300 dpi are 338.7 mm: 160.9 mm wider than the 7x8 Youth (177.8 mm).
   kq::testkit::PngPicture wide{4000, 10, false, Solid(4000, 10, {0, 0, 0}), std::nullopt, std::nullopt, std::nullopt};
   kq::testkit::WritePng(Input("wide.png"), wide);
+  std::filesystem::create_symlink("loop.png", Input("loop.png"));  // fails for whoever opens it
+  // A PNG of 20000 x 20000 pixels by its header (the reader refuses it before its pixels).
+  {
+    const auto chunk = [](const std::string& type, const std::string& data) {
+      auto be32 = [](std::uint32_t v) {
+        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                           static_cast<char>(v)};
+      };
+      const std::string body = type + data;
+      std::uint32_t crc = 0xFFFFFFFFu;  // the chunk's CRC-32, bit by bit
+      for (unsigned char c : body) {
+        crc ^= c;
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+      }
+      return be32(static_cast<std::uint32_t>(data.size())) + body + be32(~crc);
+    };
+    const std::string ihdr("\x00\x00\x4e\x20\x00\x00\x4e\x20\x08\x02\x00\x00\x00", 13);
+    std::ofstream(Input("huge.png"), std::ios::binary)
+        << std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", "") + chunk("IEND", "");
+  }
   const struct {
     const char* name;
     std::vector<std::string> arguments;
@@ -341,7 +361,12 @@ TEST_F(Kqprint, BadInputGivesItsMessageAndExitCodeAndNoPrintDataFile) {
       {"a truncated JPEG",
        {Input("cut.jpg")},
        2,
-       "kqprint: cannot read " + Input("cut.jpg") + ": the image is damaged, cut short or too large\n"},
+       "kqprint: cannot read " + Input("cut.jpg") + ": the image is damaged or cut short\n"},
+      {"a picture larger than the reader takes",
+       {Input("huge.png")},
+       2,
+       "kqprint: cannot read " + Input("huge.png") +
+           ": the image is too large to read (more than 268,435,456 pixels)\n"},
       {"a file that is not an image",
        {Input("notes.txt")},
        2,
@@ -351,6 +376,10 @@ TEST_F(Kqprint, BadInputGivesItsMessageAndExitCodeAndNoPrintDataFile) {
        {Input("none.png")},
        2,
        "kqprint: cannot read " + Input("none.png") + ": there is no such file\n"},
+      {"a name that cannot be opened",
+       {Input("loop.png")},
+       2,
+       "kqprint: cannot read " + Input("loop.png") + ": Too many levels of symbolic links\n"},
       {"an unknown option", {"--colour", "red"}, 2, "kqprint: --colour is not an option (see --help)\n"},
       {"an option without its value", {"--highlight"}, 2, "kqprint: --highlight needs a value (see --help)\n"},
       {"an out-of-range value",

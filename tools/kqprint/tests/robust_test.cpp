@@ -207,6 +207,22 @@ TEST_F(KqprintRobust, AFullDiskFailsThePrintWithAClearMessageAndGivesItsRoomBack
   EXPECT_NE(ReadAll(after.out).find("Printed "), std::string::npos);
 }
 
+TEST_F(KqprintRobust, ARootThatCannotBeWrittenIsNamedInTheMessage) {
+  if (!SmallDisk(24u << 20)) GTEST_SKIP() << "the test may not mount a file system of its own";
+  const fs::path root = disk_ / "root";
+  const std::string small = (logs_ / "small.png").string();
+  Started first = Start(root, logs_, "first", {small});
+  ASSERT_EQ(Wait(first), 0) << ReadAll(first.err);
+  ASSERT_EQ(::mount(nullptr, disk_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+  Started refused = Start(root, logs_, "refused", {small});
+  EXPECT_EQ(Wait(refused), 1);
+  // A folder of the root that it cannot write, and why (not a module it would copy there).
+  const std::string said = ReadAll(refused.err);
+  EXPECT_NE(said.find(" " + root.string() + "/"), std::string::npos) << said;
+  EXPECT_NE(said.find(": Read-only file system"), std::string::npos) << said;
+  EXPECT_EQ(said.find(KQ_BIN_DIR), std::string::npos) << said;
+}
+
 TEST_F(KqprintRobust, PrintsKilledAtRandomMomentsLeaveNothingOfThemBehind) {
   const fs::path root = root_.path();
   const std::string small = (logs_ / "small.png").string(), large = (logs_ / "large.png").string();
