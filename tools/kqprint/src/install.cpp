@@ -1,6 +1,10 @@
 #include "install.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -98,6 +102,14 @@ bool InstallDriverPackage(const fs::path& package, std::string& error) {
   }
   std::error_code ec;
   fs::create_directories(kq::host::Root(), ec);
+  // A machine whose folders cannot be written is named with the reason, before anything is tried
+  // on it (the set-up turn is an object in its kernel folder; the spooler writes its jobs).
+  for (const fs::path& folder : {kq::host::Root() / "kernel", kq::host::Root() / "spooler", kq::host::Root()}) {
+    if (fs::is_directory(folder, ec) && ::access(folder.c_str(), W_OK) != 0) {
+      error = "cannot write in " + folder.string() + ": " + std::strerror(errno);
+      return false;
+    }
+  }
   HANDLE setup = CreateMutexW(nullptr, FALSE, kSetupMutex);
   if (!setup) {
     error = "cannot take the machine's set-up turn (error " + std::to_string(::GetLastError()) + ")";
