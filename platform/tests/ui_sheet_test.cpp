@@ -206,6 +206,46 @@ TEST_F(UiSheet, PropertySheetAppliesEveryPageMadeOnOk) {
   EXPECT_EQ(HeardSince(mark), (std::vector<std::pair<int, UINT>>{{510, PSN_KILLACTIVE}, {510, PSN_APPLY}}));
 }
 
+// The sheet's own buttons speak the machine's UI language: a wizard's and a property sheet's,
+// in the ten languages the package carries, English for any other.
+TEST_F(UiSheet, TheButtonsSpeakTheMachinesLanguage) {
+  struct Case {
+    LANGID language;
+    std::u16string back, next, cancel, ok, apply;
+  };
+  const Case cases[] = {
+      {1033, u"< &Back", u"&Next >", u"Cancel", u"OK", u"&Apply"},
+      {1031, u"< &Zurück", u"&Weiter >", u"Abbrechen", u"OK", u"Ü&bernehmen"},
+      {1036, u"< &Précédent", u"&Suivant >", u"Annuler", u"OK", u"&Appliquer"},
+      {1040, u"< &Indietro", u"&Avanti >", u"Annulla", u"OK", u"&Applica"},
+      {3082, u"< &Atrás", u"&Siguiente >", u"Cancelar", u"Aceptar", u"&Aplicar"},
+      {1041, u"< 戻る(&B)", u"次へ(&N) >", u"キャンセル", u"OK", u"適用(&A)"},
+      {1042, u"< 뒤로(&B)", u"다음(&N) >", u"취소", u"확인", u"적용(&A)"},
+      {1049, u"< &Назад", u"&Далее >", u"Отмена", u"ОК", u"&Применить"},
+      {1055, u"< &Geri", u"İ&leri >", u"İptal", u"Tamam", u"&Uygula"},
+      {2052, u"< 上一步(&B)", u"下一步(&N) >", u"取消", u"确定", u"应用(&A)"},
+      {1043, u"< &Back", u"&Next >", u"Cancel", u"OK", u"&Apply"},  // Dutch: not carried
+  };
+  auto text = [](HWND sheet, int id) { return ut::Text(GetDlgItem(sheet, id)); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    kq::host::SetUserDefaultUILanguage(c.language);
+    HWND wizard = Run(PSH_WIZARD | PSH_WIZARDHASFINISH);
+    ASSERT_NE(wizard, nullptr);
+    EXPECT_EQ(text(wizard, IDC_PS_BACK), c.back);
+    EXPECT_EQ(text(wizard, IDC_PS_NEXT), c.next);
+    EXPECT_EQ(text(wizard, IDCANCEL), c.cancel);
+    EXPECT_TRUE(ut::PressEscape(wizard));
+    ui_.join();
+    HWND sheet = Run(0);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(text(sheet, IDOK), c.ok);
+    EXPECT_EQ(text(sheet, IDC_PS_APPLYNOW), c.apply);
+    EXPECT_TRUE(ut::PressEscape(sheet));
+    ui_.join();
+  }
+}
+
 // ---- Through the input path ---------------------------------------------------------------
 
 TEST_F(UiSheet, AWizardGoesOnByMouseAndKeys) {

@@ -187,6 +187,12 @@ KQ_PLATFORM_API void SetOsVersion(const OsVersion& version);
 
 KQ_PLATFORM_API void SetAnsiCodePage(UINT codePage);
 
+// The machine's UI language, in which the system's own parts speak (the buttons of message
+// boxes, property sheets and wizards, the colour dialog): machine.json "ui_language", else
+// English (1033).
+KQ_PLATFORM_API LANGID GetUserDefaultUILanguage();
+KQ_PLATFORM_API void SetUserDefaultUILanguage(LANGID language);
+
 // The processor as CPUID reports it: leaf in, EAX, EBX, ECX, EDX out. A machine.json "cpu"
 // entry {"vendor": 12 chars, "brand": up to 48 chars or absent} replaces the real processor
 // (without a brand the extended leaves stop below 0x80000002).

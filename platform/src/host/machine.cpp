@@ -28,6 +28,7 @@ std::string CheckMachine(const nlohmann::json& doc) {
            kq::rootstate::CheckFields(doc,
                                       {{"os", Kind::kObject},
                                        {"ansi_code_page", Kind::kUnsigned},
+                                       {"ui_language", Kind::kUnsigned},
                                        {"cpu", Kind::kObject},
                                        {"memory", Kind::kObject},
                                        {"removable_drives", Kind::kString}},
@@ -106,6 +107,16 @@ void SetOsVersion(const OsVersion& v) {
 
 void SetAnsiCodePage(UINT codePage) {
   ChangeMachine([&](json& doc) { doc["ansi_code_page"] = codePage; });
+}
+
+LANGID GetUserDefaultUILanguage() {
+  const json doc = ReadMachine();
+  const std::uint64_t language = Get(doc, "ui_language", 1033);
+  return language > 0 && language <= 0xFFFF ? static_cast<LANGID>(language) : 1033;
+}
+
+void SetUserDefaultUILanguage(LANGID language) {
+  ChangeMachine([&](json& doc) { doc["ui_language"] = language; });
 }
 
 void SetCpu(const std::string& vendor, const std::string* brand) {

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/host.h"
 #include "platform/uitest.h"
+#include "system_texts.h"
 
 namespace kq::ui::test {
 namespace {
@@ -85,14 +87,18 @@ LRESULT CALLBACK BoxProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   }
 }
 
+// The box's buttons in the machine's UI language, as the desktop's boxes show them.
 std::vector<const char16_t*> Buttons(UINT type) {
+  using kq::ui::detail::SystemText;
+  const LANGID language = kq::host::GetUserDefaultUILanguage();
+  auto text = [language](SystemText t) { return kq::ui::detail::SystemTextOf(t, language); };
   switch (type & 0xF) {
-    case MB_OKCANCEL: return {u"OK", u"Cancel"};
-    case MB_ABORTRETRYIGNORE: return {u"&Abort", u"&Retry", u"&Ignore"};
-    case MB_YESNOCANCEL: return {u"&Yes", u"&No", u"Cancel"};
-    case MB_YESNO: return {u"&Yes", u"&No"};
-    case MB_RETRYCANCEL: return {u"&Retry", u"Cancel"};
-    default: return {u"OK"};
+    case MB_OKCANCEL: return {text(SystemText::Ok), text(SystemText::Cancel)};
+    case MB_ABORTRETRYIGNORE: return {text(SystemText::Abort), text(SystemText::Retry), text(SystemText::Ignore)};
+    case MB_YESNOCANCEL: return {text(SystemText::Yes), text(SystemText::No), text(SystemText::Cancel)};
+    case MB_YESNO: return {text(SystemText::Yes), text(SystemText::No)};
+    case MB_RETRYCANCEL: return {text(SystemText::Retry), text(SystemText::Cancel)};
+    default: return {text(SystemText::Ok)};
   }
 }
 

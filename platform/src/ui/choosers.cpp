@@ -7,6 +7,7 @@
 
 #include "../host/wide_text.h"
 #include "desktop/chooser.h"
+#include "desktop/colour_dialog.h"
 #include "platform/host.h"
 #include "platform/uidisplay.h"
 #include "ui_internal.h"
@@ -358,7 +359,12 @@ BOOL ChooseColorW(CHOOSECOLORW* choose) {
   call.owner = choose->hwndOwner;
   call.flags = choose->Flags;
   call.color = choose->rgbResult;
-  ChooserAnswer a = Ask(call, {});
+  ChooserAnswer a = Ask(call, [&] {
+    ChooserAnswer shown;
+    shown.color = choose->rgbResult;
+    shown.ok = kq::ui::detail::DesktopColourDialog(choose->hwndOwner, choose->Flags, shown.color, choose->lpCustColors);
+    return shown;
+  });
   if (a.error) {
     t_lastError = a.error;
     return FALSE;

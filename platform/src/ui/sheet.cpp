@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "../host/wide_text.h"
+#include "system_texts.h"
 #include "ui_internal.h"
 
 struct _PSP {
@@ -685,10 +686,10 @@ INT_PTR PropertySheetW(LPCPROPSHEETHEADERW header) {
     SendMessageW(b, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   };
   if (d->wizard) {
-    button(IDC_PS_BACK, u"< &Back", WS_VISIBLE);
-    button(IDC_PS_NEXT, u"&Next >", WS_VISIBLE | BS_DEFPUSHBUTTON);
-    button(IDC_PS_FINISH, u"Finish", (header->dwFlags & PSH_WIZARDHASFINISH) ? WS_VISIBLE : 0);
-    button(IDCANCEL, u"Cancel", WS_VISIBLE);
+    button(IDC_PS_BACK, SystemTextOf(SystemText::Back), WS_VISIBLE);
+    button(IDC_PS_NEXT, SystemTextOf(SystemText::Next), WS_VISIBLE | BS_DEFPUSHBUTTON);
+    button(IDC_PS_FINISH, SystemTextOf(SystemText::Finish), (header->dwFlags & PSH_WIZARDHASFINISH) ? WS_VISIBLE : 0);
+    button(IDCANCEL, SystemTextOf(SystemText::Cancel), WS_VISIBLE);
   } else {
     HWND tab =
         CreateWindowExW(0, u"SysTabControl32", u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 7, 7, 80, 20, sheet,
@@ -696,11 +697,12 @@ INT_PTR PropertySheetW(LPCPROPSHEETHEADERW header) {
     d->pageArea = RECT{11, 32, 11, 32};
     SyncTabs(sheet, *d, true);
     (void)tab;
-    button(IDOK, u"OK", WS_VISIBLE | BS_DEFPUSHBUTTON);
-    button(IDCANCEL, u"Cancel", WS_VISIBLE);
-    button(IDC_PS_APPLYNOW, u"&Apply", (header->dwFlags & PSH_NOAPPLYNOW) ? 0 : (WS_VISIBLE | WS_DISABLED));
+    button(IDOK, SystemTextOf(SystemText::Ok), WS_VISIBLE | BS_DEFPUSHBUTTON);
+    button(IDCANCEL, SystemTextOf(SystemText::Cancel), WS_VISIBLE);
+    button(IDC_PS_APPLYNOW, SystemTextOf(SystemText::Apply),
+           (header->dwFlags & PSH_NOAPPLYNOW) ? 0 : (WS_VISIBLE | WS_DISABLED));
   }
-  if (header->dwFlags & PSH_HASHELP) button(IDHELP, u"&Help", WS_VISIBLE);
+  if (header->dwFlags & PSH_HASHELP) button(IDHELP, SystemTextOf(SystemText::Help), WS_VISIBLE);
   if (header->dwFlags & PSH_USEHICON)
     SendMessageW(sheet, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(header->hIcon));
   else if (header->dwFlags & PSH_USEICONID)

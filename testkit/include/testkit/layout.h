@@ -51,8 +51,11 @@ std::vector<std::pair<UINT, std::u16string>> StringTable(HMODULE module, LANGID 
 std::vector<std::string> MessagesToGallery(const std::vector<std::pair<UINT, std::u16string>>& texts,
                                            std::u16string_view caption, std::string_view module, LANGID language);
 
-// The tools key's language setting (SetupLangID) that the operator programs start in.
+// The tools key's language setting (SetupLangID) that the operator programs start in, and the
+// machine's UI language (SetMachineLanguage): the programs run on a machine of that language.
 void SetToolsLanguage(LANGID language);
+// The machine's UI language, in which the system's own buttons speak.
+void SetMachineLanguage(LANGID language);
 
 // The short name of a UI language ("en", "de", "ja", ...; "neutral" for LANG_NEUTRAL, else the
 // number).

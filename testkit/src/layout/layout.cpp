@@ -268,7 +268,10 @@ void SetToolsLanguage(LANGID language) {
   const DWORD primary = language & 0x3FF;
   RegSetValueExW(key, u"SetupLangID", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&primary), 4);
   RegCloseKey(key);
+  SetMachineLanguage(language);
 }
+
+void SetMachineLanguage(LANGID language) { kq::host::SetUserDefaultUILanguage(language); }
 
 std::string LanguageTag(LANGID language) {
   switch (language) {

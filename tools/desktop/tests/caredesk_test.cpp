@@ -250,3 +250,55 @@ TEST(DesktopCaredesk, TheWhiteCirculationScheduleGoesToThePrinterChosenInTheList
 
 }  // namespace
 }  // namespace desktop_test
+
+namespace desktop_test {
+namespace {
+
+// The tool's main page worked by the keyboard alone: Tab goes from the printer box over Search
+// into the procedure menu at its checked procedure, Down checks the next one, Enter presses
+// Next (the procedure's first page replaces the menu), Alt+B goes back, Escape ends the tool.
+TEST(DesktopCaredesk, TheMainPageIsWorkedByTheKeyboardAlone) {
+  if (std::string missing = kq::testkit::ScreenMissing(); !missing.empty()) GTEST_SKIP() << missing;
+  kq::testkit::TempHostRoot root;
+  kq::testkit::Screen screen(1280, 1024);
+  ASSERT_TRUE(screen.ok()) << screen.error();
+  kq::testkit::ScreenProgram caredesk(screen, KQ_CAREDESK_PROGRAM, {"-demo"}, {"KQ_HOST_ROOT=" + root.path().string()});
+  const unsigned long sheet = screen.WaitWindow(kSheet);
+  ASSERT_NE(sheet, 0u) << "the tool did not show";
+  const ScreenRect place = screen.Place(sheet);
+  const ScreenRect all{0, 0, place.width, place.height};
+  screen.Focus(sheet);
+  // The menu's radio buttons, and which of them is checked (-1: none shows).
+  auto checked = [&](const PngPicture& p) {
+    const auto radios = kq::testkit::FindRadioButtons(p, all);
+    for (std::size_t i = 0; i < radios.size(); ++i)
+      if (radios[i].checked) return static_cast<int>(i);
+    return -1;
+  };
+  PngPicture menu = screen.WaitFor(place, [&](const PngPicture& p) { return checked(p) == 0; });
+  ASSERT_GT(menu.width, 0) << "the menu does not show its first procedure checked";
+  screen.SaveScreenshot("caredesk-keys-menu");
+
+  screen.Key("Tab");  // Search
+  screen.Key("Tab");  // the menu, at its checked procedure
+  screen.Key("Down");
+  PngPicture moved = screen.WaitFor(place, [&](const PngPicture& p) { return checked(p) == 1; });
+  screen.SaveScreenshot("caredesk-keys-down");
+  ASSERT_GT(moved.width, 0) << "Down did not check the second procedure";
+
+  screen.Key("Return");  // Next
+  PngPicture page = screen.WaitFor(place, [&](const PngPicture& p) { return checked(p) == -1; });
+  screen.SaveScreenshot("caredesk-keys-next");
+  ASSERT_GT(page.width, 0) << "Enter did not go on to the procedure's page";
+
+  screen.Key("b", {"Alt_L"});  // < Back
+  PngPicture back = screen.WaitFor(place, [&](const PngPicture& p) { return checked(p) == 1; });
+  ASSERT_GT(back.width, 0) << "Alt+B did not go back to the menu with the procedure chosen";
+
+  screen.Key("Escape");  // Cancel: the tool ends
+  EXPECT_TRUE(screen.WaitNoWindow(kSheet));
+  EXPECT_NE(caredesk.Wait(), -1);
+}
+
+}  // namespace
+}  // namespace desktop_test

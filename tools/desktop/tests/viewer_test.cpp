@@ -1,6 +1,8 @@
 // The viewer on the desktop, as its user works it: started without a file it asks for one in the
 // file chooser, which takes the printed file's path typed at the keyboard; the viewer then shows
-// that file, and a click on "White Data" switches its preview to the white layer.
+// that file, and a click on "White Data" switches its preview to the white layer. Its background
+// colour is chosen in the colour dialog that "Change..." opens, by the colour's values typed into
+// its fields, and the preview's background follows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -78,6 +80,50 @@ TEST(DesktopViewer, OpensAPrintedFileChosenInTheChooserAndSwitchesItsPreviewToTh
   const kq::testkit::PngPicture after = screen.WaitFor(place, switched);
   ASSERT_GT(after.width, 0) << "the preview did not switch to the white layer, or the box shows no check";
   screen.SaveScreenshot("viewer-white-layer");
+}
+
+TEST(DesktopViewer, ABackgroundColourPickedInTheColourDialogShowsBehindThePreview) {
+  if (std::string missing = kq::testkit::ScreenMissing(); !missing.empty()) GTEST_SKIP() << missing;
+  kq::testkit::TempHostRoot root;
+  const std::string rootVariable = "KQ_HOST_ROOT=" + root.path().string();
+  const auto printed = kq::testkit::RunProgram(KQ_KQPRINT_PROGRAM, {}, {rootVariable, "PATH=/usr/bin:/bin"}, 60000);
+  ASSERT_EQ(printed.status, 0) << printed.err;
+  kq::testkit::Screen screen(1280, 1024);
+  ASSERT_TRUE(screen.ok()) << screen.error();
+  kq::testkit::ScreenProgram viewer(screen, KQ_JOBPEEK_PROGRAM, {kPrinted}, {rootVariable});
+  const unsigned long window = screen.WaitWindow(kPrinted);
+  ASSERT_NE(window, 0u) << "the viewer did not open the printed file";
+  const kq::testkit::ScreenRect place = screen.Place(window);
+  auto opened = [](const kq::testkit::PngPicture& now) { return kq::testkit::FindEmptyBoxes(now).size() == 2; };
+  const kq::testkit::PngPicture before = screen.WaitFor(place, opened);
+  ASSERT_GT(before.width, 0) << "the view's check boxes do not show";
+  // "Change..." is the button below the "White Data" box, right of the background's sample.
+  const kq::testkit::ScreenRect white = kq::testkit::FindEmptyBoxes(before)[0];
+  const auto buttons = kq::testkit::FindButtons(before, {white.x - 160, white.y + 14, 160, 40});
+  ASSERT_FALSE(buttons.empty()) << "no Change... button below the White Data box";
+  const kq::testkit::ScreenRect change = buttons.back();
+  screen.Click(place.x + change.CenterX(), place.y + change.CenterY());
+
+  const unsigned long dialog = screen.WaitWindow("Color");
+  ASSERT_NE(dialog, 0u) << "Change... opened no colour dialog";
+  ASSERT_TRUE(screen.WaitPainted(dialog));
+  screen.Focus(dialog);
+  // The viewer opens it whole: the value fields take the colour, each reached by its label's letter.
+  constexpr std::uint32_t kChosen = 0x28C85A;  // red 40, green 200, blue 90
+  for (auto [letter, value] : {std::pair<const char*, const char*>{"r", "40"}, {"g", "200"}, {"u", "90"}}) {
+    screen.Key(letter, {"Alt_L"});
+    screen.Type(value);
+  }
+  // The dialog's sample shows the colour typed.
+  ASSERT_TRUE(screen.WaitColour(screen.Place(dialog), kChosen)) << "the dialog's sample does not show the colour";
+  screen.SaveScreenshot("viewer-colour-dialog");
+  screen.Key("Return");  // OK
+  EXPECT_TRUE(screen.WaitNoWindow("Color"));
+  // The preview's background (most of the preview, round the small chart) is the colour now.
+  const kq::testkit::PngPicture after = screen.WaitFor(
+      place, [&](const kq::testkit::PngPicture& now) { return kq::testkit::CountColour(now, kChosen) > 100000; });
+  screen.SaveScreenshot("viewer-background-chosen");
+  EXPECT_GT(after.width, 0) << "the preview's background did not take the colour chosen";
 }
 
 }  // namespace

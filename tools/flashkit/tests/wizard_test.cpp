@@ -166,6 +166,7 @@ TEST_F(Wizard, EveryLanguageKeepsItsTextsInsideOnEveryPage) {
   for (LANGID language : kq::testkit::kUiLanguages) {
     SCOPED_TRACE(language);
     hosthelpers::SetAppLanguage(language);
+    kq::testkit::SetMachineLanguage(language);
     kq::ui::ClearMessageBoxLog();
     Run(1);
     std::vector<std::string> faults;

@@ -6,7 +6,9 @@
 #include <cstring>
 #include <vector>
 
+#include "../system_texts.h"
 #include "own_dialogs.h"
+#include "platform/host.h"
 #include "platform/uigdi.h"
 
 namespace kq::ui::detail {
@@ -27,15 +29,20 @@ struct ButtonRow {
   const char16_t* text;
 };
 
-// The buttons of each button set, left to right.
+// The buttons of each button set, left to right, in the machine's UI language.
 std::vector<ButtonRow> ButtonsOf(UINT type) {
+  const LANGID language = kq::host::GetUserDefaultUILanguage();
+  auto Text = [language](SystemText t) { return SystemTextOf(t, language); };
   switch (type & 0xF) {
-    case MB_OKCANCEL: return {{IDOK, u"OK"}, {IDCANCEL, u"Cancel"}};
-    case MB_ABORTRETRYIGNORE: return {{IDABORT, u"&Abort"}, {IDRETRY, u"&Retry"}, {IDIGNORE, u"&Ignore"}};
-    case MB_YESNOCANCEL: return {{IDYES, u"&Yes"}, {IDNO, u"&No"}, {IDCANCEL, u"Cancel"}};
-    case MB_YESNO: return {{IDYES, u"&Yes"}, {IDNO, u"&No"}};
-    case MB_RETRYCANCEL: return {{IDRETRY, u"&Retry"}, {IDCANCEL, u"Cancel"}};
-    default: return {{IDOK, u"OK"}};
+    case MB_OKCANCEL: return {{IDOK, Text(SystemText::Ok)}, {IDCANCEL, Text(SystemText::Cancel)}};
+    case MB_ABORTRETRYIGNORE:
+      return {
+          {IDABORT, Text(SystemText::Abort)}, {IDRETRY, Text(SystemText::Retry)}, {IDIGNORE, Text(SystemText::Ignore)}};
+    case MB_YESNOCANCEL:
+      return {{IDYES, Text(SystemText::Yes)}, {IDNO, Text(SystemText::No)}, {IDCANCEL, Text(SystemText::Cancel)}};
+    case MB_YESNO: return {{IDYES, Text(SystemText::Yes)}, {IDNO, Text(SystemText::No)}};
+    case MB_RETRYCANCEL: return {{IDRETRY, Text(SystemText::Retry)}, {IDCANCEL, Text(SystemText::Cancel)}};
+    default: return {{IDOK, Text(SystemText::Ok)}};
   }
 }
 

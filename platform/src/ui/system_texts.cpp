@@ -1,0 +1,61 @@
+#include "system_texts.h"
+
+#include <array>
+
+#include "platform/host.h"
+
+namespace kq::ui::detail {
+namespace {
+
+struct Row {
+  LANGID language;
+  // In SystemText's order.
+  std::array<const char16_t*, 12> texts;
+};
+
+// The ten UI languages of the package.
+constexpr Row kRows[] = {
+    {1033,
+     {u"OK", u"Cancel", u"&Apply", u"< &Back", u"&Next >", u"Finish", u"&Help", u"&Yes", u"&No", u"&Abort", u"&Retry",
+      u"&Ignore"}},
+    {1031,
+     {u"OK", u"Abbrechen", u"Ü&bernehmen", u"< &Zurück", u"&Weiter >", u"Fertig stellen", u"&Hilfe", u"&Ja", u"&Nein",
+      u"&Abbrechen", u"&Wiederholen", u"&Ignorieren"}},
+    {1036,
+     {u"OK", u"Annuler", u"&Appliquer", u"< &Précédent", u"&Suivant >", u"Terminer", u"&Aide", u"&Oui", u"&Non",
+      u"&Abandonner", u"&Réessayer", u"&Ignorer"}},
+    {1040,
+     {u"OK", u"Annulla", u"&Applica", u"< &Indietro", u"&Avanti >", u"Fine", u"?", u"&Sì", u"&No", u"&Interrompi",
+      u"&Riprova", u"I&gnora"}},
+    {3082,
+     {u"Aceptar", u"Cancelar", u"&Aplicar", u"< &Atrás", u"&Siguiente >", u"Finalizar", u"Ay&uda", u"&Sí", u"&No",
+      u"&Anular", u"&Reintentar", u"&Omitir"}},
+    {1041,
+     {u"OK", u"キャンセル", u"適用(&A)", u"< 戻る(&B)", u"次へ(&N) >", u"完了", u"ヘルプ(&H)", u"はい(&Y)",
+      u"いいえ(&N)", u"中止(&A)", u"再試行(&R)", u"無視(&I)"}},
+    {1042,
+     {u"확인", u"취소", u"적용(&A)", u"< 뒤로(&B)", u"다음(&N) >", u"마침", u"도움말(&H)", u"예(&Y)", u"아니요(&N)",
+      u"중단(&A)", u"다시 시도(&R)", u"무시(&I)"}},
+    {1049,
+     {u"ОК", u"Отмена", u"&Применить", u"< &Назад", u"&Далее >", u"Готово", u"&Справка", u"&Да", u"&Нет", u"&Прервать",
+      u"П&овторить", u"П&ропустить"}},
+    {1055,
+     {u"Tamam", u"İptal", u"&Uygula", u"< &Geri", u"İ&leri >", u"Son", u"&Yardım", u"&Evet", u"&Hayır", u"&Durdur",
+      u"&Yeniden Dene", u"&Yoksay"}},
+    {2052,
+     {u"确定", u"取消", u"应用(&A)", u"< 上一步(&B)", u"下一步(&N) >", u"完成", u"帮助(&H)", u"是(&Y)", u"否(&N)",
+      u"中止(&A)", u"重试(&R)", u"忽略(&I)"}},
+};
+
+}  // namespace
+
+const char16_t* SystemTextOf(SystemText text, LANGID language) {
+  const auto index = static_cast<std::size_t>(text);
+  for (const Row& r : kRows)
+    if (r.language == language) return r.texts[index];
+  return kRows[0].texts[index];
+}
+
+const char16_t* SystemTextOf(SystemText text) { return SystemTextOf(text, kq::host::GetUserDefaultUILanguage()); }
+
+}  // namespace kq::ui::detail
