@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <fstream>
+#include <limits>
+#include <map>
+#include <unordered_map>
 
 #include "handles.h"
 #include "pack.h"
@@ -46,28 +49,72 @@ bool Settle(json& doc) {
   return changed;
 }
 
+// What the job lists need of one state document, worked out once per document and thread (a
+// query then costs the same over a thousand jobs as over ten): when the first held job leaves,
+// the jobs being written (whose writer may have ended), and per queue asked for its listed jobs
+// and where each job id stands among them.
+struct Listing {
+  std::vector<const json*> jobs;
+  std::unordered_map<DWORD, std::size_t> position;
+};
+struct JobIndex {
+  State state;  // the document the pointers point into
+  std::uint64_t firstLeave = std::numeric_limits<std::uint64_t>::max();
+  json writing = json::object();  // {"jobs": the records being written}
+  std::map<std::string, Listing> queues;
+};
+
+JobIndex& IndexOf(const State& state) {
+  thread_local JobIndex index;
+  if (index.state == state) return index;
+  // Made whole before it is kept: a record that cannot be read keeps no index of half of them.
+  JobIndex made;
+  made.writing["jobs"] = json::array();
+  const json& doc = *state;
+  if (doc.contains("jobs") && doc["jobs"].is_array())
+    for (const json& j : doc["jobs"]) {
+      if (!j.is_object() || !j.value("in_queue", false)) continue;
+      if (j.contains("leave_at_ms")) made.firstLeave = std::min(made.firstLeave, j["leave_at_ms"].get<std::uint64_t>());
+      if (j.value("writing", false)) made.writing["jobs"].push_back(j);
+    }
+  made.state = state;
+  index = std::move(made);
+  return index;
+}
+
+const Listing& ListingOf(JobIndex& index, const std::string& queue) {
+  auto [at, made] = index.queues.try_emplace(queue);
+  Listing& listing = at->second;
+  if (!made) return listing;
+  const json& doc = *index.state;
+  if (!doc.contains("jobs") || !doc["jobs"].is_array()) return listing;
+  for (const auto& j : doc["jobs"])
+    if (j.is_object() && j.value("in_queue", false) && SameName(j.value("queue", std::string()), queue)) {
+      listing.position.try_emplace(j.value("id", 0u), listing.jobs.size());
+      listing.jobs.push_back(&j);
+    }
+  return listing;
+}
+
 // The listed jobs of a queue, oldest first: records of `state`, which holds them. Reading them
-// changes the state only where a held job's time is up.
+// changes the state only where a held job's time is up or its writer ended. `position` (valid
+// until the thread's next listing) gives where a job id stands among them.
 struct ListedJobs {
   State state;
   std::vector<const json*> jobs;
+  const std::unordered_map<DWORD, std::size_t>* position = nullptr;
 };
 ListedJobs Listed(const std::string& queue) {
   ListedJobs out{Read(), {}};
-  const auto due = [](const json& doc) {
-    if (!doc.contains("jobs") || !doc["jobs"].is_array()) return false;
-    const std::uint64_t now = kq::clock::NowMs();
-    return std::any_of(doc["jobs"].begin(), doc["jobs"].end(), [&](const json& j) { return LeavesNow(j, now); });
-  };
-  if (due(*out.state) || AbandonedJobs(*out.state)) {
+  JobIndex* index = &IndexOf(out.state);
+  if (index->firstLeave <= kq::clock::NowMs() || AbandonedJobs(index->writing)) {
     Update(Settle);
     out.state = Read();
+    index = &IndexOf(out.state);
   }
-  const json& doc = *out.state;
-  if (!doc.contains("jobs") || !doc["jobs"].is_array()) return out;
-  for (const auto& j : doc["jobs"])
-    if (j.is_object() && j.value("in_queue", false) && SameName(j.value("queue", std::string()), queue))
-      out.jobs.push_back(&j);
+  const Listing& listing = ListingOf(*index, queue);
+  out.jobs = listing.jobs;
+  out.position = &listing.position;
   return out;
 }
 
@@ -141,10 +188,9 @@ BOOL GetJobW(HANDLE printer, DWORD jobId, DWORD level, BYTE* buffer, DWORD size,
     std::string queue;
     if (!QueueName(printer, queue)) return FALSE;
     const ListedJobs listed = Listed(queue);
-    for (std::size_t i = 0; i < listed.jobs.size(); ++i) {
-      if (listed.jobs[i]->value("id", 0u) != jobId) continue;
+    if (const auto at = listed.position->find(jobId); at != listed.position->end()) {
       DWORD n = 0;
-      return Lay({listed.jobs[i]}, static_cast<DWORD>(i), level, buffer, size, needed, &n);
+      return Lay({listed.jobs[at->second]}, static_cast<DWORD>(at->second), level, buffer, size, needed, &n);
     }
     ::SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
