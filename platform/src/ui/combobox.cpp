@@ -138,7 +138,9 @@ void Open(HWND window, const std::shared_ptr<ListData>& d) {
   // As many rows as the height the combo box was made with holds (every item when they fit), or
   // eight when that height is not known.
   int rows = dropHeight > 0 ? std::clamp((dropHeight - 2) / height, 1, std::max(count, 1)) : std::clamp(count, 1, 8);
-  DWORD style = WS_POPUP | WS_BORDER | (StyleOf(window) & kOwnerDrawBits);
+  // More items than rows: the list gets its scroll bar (as a drop-down does whose combo box asks
+  // for one, which the dialogs' combo boxes do).
+  DWORD style = WS_POPUP | WS_BORDER | (StyleOf(window) & kOwnerDrawBits) | (count > rows ? WS_VSCROLL : 0);
   HWND popup =
       CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, u"ComboLBox", u"", style, r.left, r.bottom, r.right - r.left,
                       rows * height + 2, GetAncestor(window, GA_ROOT), nullptr, nullptr, nullptr);
@@ -270,6 +272,47 @@ LRESULT ComboListProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (!combo) return ListBoxProc(window, message, wParam, lParam);
   POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
   RECT client = ClientOf(window);
+  const DropBar bar = DropBarOf(window, *d);
+  // The scroll bar: an arrow steps an item, the track a page, the thumb drags the list.
+  auto scrollTo = [&](int top) {
+    SendMessageW(window, LB_SETTOPINDEX, static_cast<WPARAM>(std::clamp(top, 0, bar.count - bar.page)), 0);
+  };
+  auto dragTo = [&](int y, int grab) {
+    const int track = bar.down.top - bar.up.bottom, length = bar.thumb.bottom - bar.thumb.top;
+    if (track > length)
+      scrollTo(((y - grab - bar.up.bottom) * (bar.count - bar.page) + (track - length) / 2) / (track - length));
+  };
+  int grab;
+  {
+    Lock lock(Mutex());
+    grab = d->thumbGrab;
+  }
+  if (grab >= 0 && (message == WM_MOUSEMOVE || message == WM_LBUTTONUP)) {
+    dragTo(p.y, grab);
+    if (message == WM_LBUTTONUP) {
+      Lock lock(Mutex());
+      d->thumbGrab = -1;
+    }
+    return 0;
+  }
+  if (bar.shown && PtInRect(&bar.bar, p)) {
+    if (message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK) {
+      if (PtInRect(&bar.up, p)) {
+        scrollTo(bar.top - 1);
+      } else if (PtInRect(&bar.down, p)) {
+        scrollTo(bar.top + 1);
+      } else if (p.y < bar.thumb.top) {
+        scrollTo(bar.top - bar.page);
+      } else if (p.y >= bar.thumb.bottom) {
+        scrollTo(bar.top + bar.page);
+      } else {
+        Lock lock(Mutex());
+        d->thumbGrab = p.y - bar.thumb.top;
+      }
+    }
+    if (message == WM_MOUSEMOVE || message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK || message == WM_LBUTTONUP)
+      return 0;
+  }
   switch (message) {
     case WM_MOUSEMOVE: {
       int i = ListItemAt(window, *d, p);

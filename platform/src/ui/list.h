@@ -37,6 +37,7 @@ struct ListData : ControlData {
   HWND combo = nullptr;
   int selectionAtDrop = -1;
   int hot = -1;           // the drop-down's highlighted item (under the pointer, or reached by the keys)
+  int thumbGrab = -1;     // the drop-down's thumb held: where in the thumb it was pressed (-1: not held)
   bool tracking = false;  // a list box's button held: the selection follows the pointer
 };
 
@@ -76,6 +77,16 @@ void AfterListChange(HWND window, ListData& d, bool combo, UINT message, LPARAM 
 
 // The item a typed character leads to (-1: none), at the message's time.
 int TypeAheadTo(ListData& d, char16_t c, DWORD time);
+
+// A combo box's drop-down that holds more items than it shows has a scroll bar along its right
+// side: its parts in the list's client coordinates (empty when it has none).
+struct DropBar {
+  RECT bar{}, up{}, down{}, thumb{};
+  int page = 1, count = 0, top = 0;
+  bool shown = false;
+};
+DropBar DropBarOf(HWND window, const ListData& d);
+void PaintDropBar(HWND window, HDC dc, const DropBar& b);
 
 // The person chose an item of a list box (or of a combo box's drop-down list): it becomes the
 // selection, comes into view, and the owner hears of it (LBN_SELCHANGE, CBN_SELCHANGE).

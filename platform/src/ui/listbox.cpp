@@ -108,6 +108,7 @@ void PaintListBox(HWND window, ListData& d) {
     }
     PaintListLook(window, dc, texts, selected, top, height, CaretOf(d));
   }
+  PaintDropBar(window, dc, DropBarOf(window, d));
   EndPaint(window, &ps);
 }
 
@@ -124,6 +125,43 @@ int ListItemAt(HWND window, const ListData& d, POINT p) {
   Lock lock(Mutex());
   int i = std::max(d.top, 0) + (p.y - inside.top) / std::max(d.itemHeight, 1);
   return i < static_cast<int>(d.items.size()) ? i : -1;
+}
+
+DropBar DropBarOf(HWND window, const ListData& d) {
+  DropBar b;
+  if (!(StyleOf(window) & WS_VSCROLL)) return b;
+  const RECT inside = InsideBorder(window, ClientOf(window));
+  {
+    Lock lock(Mutex());
+    if (d.popup != window) return b;
+    b.count = static_cast<int>(d.items.size());
+    b.top = d.top;
+    b.page = std::max(1, static_cast<int>(inside.bottom - inside.top) / std::max(d.itemHeight, 1));
+  }
+  if (b.count <= b.page) return b;
+  const LONG thick = GetSystemMetrics(SM_CXVSCROLL);
+  b.shown = true;
+  b.bar = RECT{std::max(inside.left, inside.right - thick), inside.top, inside.right, inside.bottom};
+  b.up = RECT{b.bar.left, b.bar.top, b.bar.right, std::min(b.bar.bottom, b.bar.top + thick)};
+  b.down = RECT{b.bar.left, std::max(b.up.bottom, b.bar.bottom - thick), b.bar.right, b.bar.bottom};
+  const LONG track = b.down.top - b.up.bottom;
+  const LONG length = std::max<LONG>(std::min<LONG>(8, track), track * b.page / b.count);
+  const int range = b.count - b.page;
+  const LONG at = b.up.bottom + (track - length) * std::clamp(b.top, 0, range) / std::max(range, 1);
+  b.thumb = RECT{b.bar.left, at, b.bar.right, at + length};
+  return b;
+}
+
+void PaintDropBar(HWND window, HDC dc, const DropBar& b) {
+  if (!b.shown) return;
+  Solid(dc, b.bar, RGB(0xC8, 0xC8, 0xC8));
+  const COLORREF ink = GetSysColor(IsWindowEnabled(window) ? COLOR_BTNTEXT : COLOR_GRAYTEXT);
+  for (const auto& [r, arrow] : {std::pair{b.up, Arrow::Up}, std::pair{b.down, Arrow::Down}}) {
+    Solid(dc, r, GetSysColor(COLOR_BTNFACE));
+    Triangle(dc, Raised(dc, r), arrow, ink);
+  }
+  Solid(dc, b.thumb, GetSysColor(COLOR_BTNFACE));
+  Raised(dc, b.thumb);
 }
 
 int ListPageOf(HWND window, const ListData& d) {

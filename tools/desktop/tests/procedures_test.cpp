@@ -583,6 +583,33 @@ TEST_F(CaredeskProcedure, PlatenRollingAdjustmentGoesThroughBothPhases) {
   ASSERT_TRUE(ConfirmResult("the second feeding pattern's page"));
   ASSERT_TRUE(ClickNext("the print page", true));
   ASSERT_TRUE(ClickNext("the belt pitch values", true));
+  // The first list's 21 values drop down with a scroll bar: its down arrow moves them; Escape
+  // closes the list as it was.
+  {
+    const ScreenRect face = FocusedList();
+    ASSERT_GT(face.width, 0) << "no list has the focus";
+    const PngPicture closed = now_;
+    Click(face);
+    const ScreenRect below{0, Bottom(face), place_.width, place_.height - Bottom(face)};
+    now_ = screen().WaitFor(place_, [&](const PngPicture& p) {
+      return kq::testkit::BoundsOfColour(p, kSelection, below).width > 0 && FindTrack(p, below).width > 0;
+    });
+    ASSERT_GT(now_.width, 0) << "the list dropped down without its scroll bar";
+    Shot("caredesk-list-scroll-bar");
+    const ScreenRect track = FindTrack(now_, below);
+    const ScreenRect list{face.x, Bottom(face), track.x + track.width - face.x, Bottom(track) - Bottom(face)};
+    const PngPicture before = now_;
+    // The down arrow: the bar's bottom square, under its track.
+    screen().Click(place_.x + track.CenterX(), place_.y + Bottom(track) + track.width / 2 + 2);
+    now_ = screen().WaitFor(place_,
+                            [&](const PngPicture& p) { return kq::testkit::CountDifferent(p, before, list) > 20; });
+    ASSERT_GT(now_.width, 0) << "the scroll bar's arrow did not move the list";
+    screen().Key("Escape");
+    now_ = screen().WaitFor(place_, [&](const PngPicture& p) {
+      return kq::testkit::CountDifferent(p, closed, list) == 0 && kq::testkit::CountDifferent(p, closed, face) == 0;
+    });
+    ASSERT_GT(now_.width, 0) << "Escape did not close the list as it was";
+  }
   ASSERT_TRUE(KeyInList("Up"));  // the first "+1"
   now_ = screen().WaitFor(place_, [&](const PngPicture& p) { return NextOffered(p); });
   ASSERT_GT(now_.width, 0);
