@@ -107,6 +107,48 @@ TEST_F(Kernel, GlobalMutexLivesWhileAProcessHoldsIt) {
   EXPECT_TRUE(CloseHandle(h));
 }
 
+TEST_F(Kernel, NamesKeptPrivateAreThisProcesssOwnAndReachNoOtherProcess) {
+  Peer a(root_.path());
+  ASSERT_EQ(a.Ask("mutex Global\\KQ-Own_Mutex"), "ok 0");
+  kq::kernel::KeepNamesPrivate(u"Global\\KQ-Own_");
+  // The peer's object of that name is not this process's...
+  EXPECT_EQ(OpenMutexW(SYNCHRONIZE, FALSE, u"Global\\KQ-Own_Mutex"), nullptr);
+  HANDLE own = CreateMutexW(nullptr, FALSE, u"Global\\KQ-Own_Mutex");
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+  // ...nor is this one the peer's, while names of other prefixes are still shared.
+  EXPECT_EQ(a.Ask("close Global\\KQ-Own_Mutex"), "ok");
+  EXPECT_EQ(a.Ask("open-mutex Global\\KQ-Own_Mutex"), "fail " + Code(ERROR_FILE_NOT_FOUND));
+  HANDLE shared = CreateMutexW(nullptr, FALSE, u"Global\\KQ-Shared_Mutex");
+  EXPECT_EQ(a.Ask("open-mutex Global\\KQ-Shared_Mutex"), "ok");
+  CloseHandle(shared);
+  CloseHandle(own);
+}
+
+TEST_F(Kernel, TheProcessTableKeepsNoEntryOfAProcessThatWasKilledOnceAnotherStarts) {
+  const auto procs = root_.path() / "kernel" / "procs";
+  // Two processes with a registered thread each: each has its entry.
+  Peer killed(root_.path()), living(root_.path());
+  for (Peer* p : {&killed, &living}) {
+    ASSERT_EQ(p->Ask("event Global\\KQ-Table_Event manual unset").substr(0, 2), "ok");
+    ASSERT_EQ(p->Ask("block Global\\KQ-Table_Event"), "blocking");
+  }
+  const auto killedEntry = procs / std::to_string(killed.pid());
+  const auto livingEntry = procs / std::to_string(living.pid());
+  ASSERT_TRUE(std::filesystem::exists(killedEntry));
+  ASSERT_TRUE(std::filesystem::exists(livingEntry));
+  killed.Kill();
+  EXPECT_TRUE(std::filesystem::exists(killedEntry)) << "nothing ran at its end";
+
+  // The next process that starts takes the killed one's entry away, and only that one.
+  Peer next(root_.path());
+  ASSERT_EQ(next.Ask("event Global\\KQ-Table_Event manual unset").substr(0, 2), "ok");
+  ASSERT_EQ(next.Ask("block Global\\KQ-Table_Event"), "blocking");
+  EXPECT_FALSE(std::filesystem::exists(killedEntry));
+  EXPECT_TRUE(std::filesystem::exists(livingEntry));
+  EXPECT_TRUE(std::filesystem::exists(procs / std::to_string(next.pid())));
+}
+
 TEST_F(Kernel, ObjectOutlivesAKilledHolderWhileAnotherHoldsIt) {
   Peer a(root_.path());
   ASSERT_EQ(a.Ask("mutex Global\\KQ-Kept"), "ok 0");

@@ -197,6 +197,12 @@ KQ_PLATFORM_API bool WaitUntilIdle(std::uint32_t realLimitMs = 60000);
 KQ_PLATFORM_API bool ProcessIdle(DWORD processId);
 KQ_PLATFORM_API bool WaitUntilProcessIdle(DWORD processId, std::uint32_t realLimitMs = 60000);
 
+// From now on the named objects (mutexes, events) whose names begin with `prefix` are this
+// process's own: other processes neither see nor reach them, nor it theirs. For a program that
+// plays both sides of a protocol of machine-wide names for itself (a print command that takes
+// the messenger's part for its own job), so that it never answers for another process.
+KQ_PLATFORM_API void KeepNamesPrivate(std::u16string_view prefix);
+
 // poll(2) for a thread that waits on descriptors (sockets, pipes) outside the kernel's waits:
 // while it blocks, the thread counts as parked unless one of the descriptors is ready. A
 // clockBound wait is one whose end the caller decides on the platform clock (a time-out): it

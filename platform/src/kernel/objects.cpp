@@ -228,8 +228,20 @@ std::string Escape(const std::string& utf8) {
   return out;
 }
 
+// The name prefixes this process keeps to itself (KeepNamesPrivate).
+std::mutex& g_privateMutex = *new std::mutex;
+std::vector<std::u16string>& g_privatePrefixes = *new std::vector<std::u16string>;  // guarded by g_privateMutex
+
+bool PrivateName(std::u16string_view name) {
+  std::lock_guard lock(g_privateMutex);
+  for (const auto& p : g_privatePrefixes)
+    if (name.substr(0, p.size()) == p) return true;
+  return false;
+}
+
 Name NameOf(std::u16string_view name) {
   auto root = kq::host::Root() / "kernel";
+  if (PrivateName(name)) return {root / ("process-" + std::to_string(::getpid())), Escape(kq::host::WideToUtf8(name))};
   constexpr std::u16string_view kGlobal = u"Global\\";
   constexpr std::u16string_view kLocal = u"Local\\";
   if (name.substr(0, kGlobal.size()) == kGlobal)
@@ -562,6 +574,11 @@ std::shared_ptr<Object> FindHandle(HANDLE handle) {
     return nullptr;
   }
   return it->second;
+}
+
+void KeepNamesPrivate(std::u16string_view prefix) {
+  std::lock_guard lock(detail::g_privateMutex);
+  detail::g_privatePrefixes.emplace_back(prefix);
 }
 
 }  // namespace kq::kernel

@@ -141,27 +141,45 @@ std::filesystem::path& g_publishedPath = *new std::filesystem::path;  // guarded
 // (The path is set once, before this is registered, and never changes; a forked child that
 // inherits it leaves its parent's entry alone.)
 pid_t g_publishedBy = 0;
+// A process's private named objects (KeepNamesPrivate) live in kernel/process-<pid>, which goes
+// the same ways.
+std::filesystem::path& g_privateFolder = *new std::filesystem::path;
+
 void RemovePublished() {
-  if (!g_publishedPath.empty() && g_publishedBy == ::getpid()) ::unlink(g_publishedPath.c_str());
+  if (g_publishedPath.empty() || g_publishedBy != ::getpid()) return;
+  ::unlink(g_publishedPath.c_str());
+  std::error_code ec;
+  std::filesystem::remove_all(g_privateFolder, ec);
 }
 
-void RemoveDeadEntries(const std::filesystem::path& folder) {
+bool Ended(const std::string& digits) {
+  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9) return false;
+  const auto pid = static_cast<pid_t>(std::stol(digits));
+  return pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+void RemoveDeadEntries(const std::filesystem::path& kernel) {
   std::error_code ec;
-  for (auto it = std::filesystem::directory_iterator(folder, ec); !ec && it != std::filesystem::directory_iterator();
+  for (auto it = std::filesystem::directory_iterator(kernel / "procs", ec);
+       !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
+    if (Ended(it->path().filename().string())) ::unlink(it->path().c_str());
+  static const std::string kPrivate = "process-";
+  for (auto it = std::filesystem::directory_iterator(kernel, ec); !ec && it != std::filesystem::directory_iterator();
        it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos || name.size() > 9) continue;
-    const auto pid = static_cast<pid_t>(std::stol(name));
-    if (pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH) ::unlink(it->path().c_str());
+    std::error_code removed;
+    if (name.compare(0, kPrivate.size(), kPrivate) == 0 && Ended(name.substr(kPrivate.size())))
+      std::filesystem::remove_all(it->path(), removed);
   }
 }
 
 void PublishLocked() {
   if (!g_published && g_publishedPath.empty()) {
-    auto folder = kq::host::Root() / "kernel" / "procs";
-    RemoveDeadEntries(folder);
+    auto kernel = kq::host::Root() / "kernel";
+    RemoveDeadEntries(kernel);
     g_publishedBy = ::getpid();
-    g_publishedPath = folder / std::to_string(g_publishedBy);
+    g_publishedPath = kernel / "procs" / std::to_string(g_publishedBy);
+    g_privateFolder = kernel / ("process-" + std::to_string(g_publishedBy));
     g_published = static_cast<Published*>(MapRootFile(g_publishedPath, 4096));
     if (!g_published) ::unlink(g_publishedPath.c_str());
     std::atexit(RemovePublished);

@@ -30,36 +30,59 @@ bool InstallDriver(const fs::path& moduleFolder, std::string* error) {
       return false;
     }
   }
+  // The driver's files are made whole in a folder of this process's own and then renamed into
+  // the driver folder one by one, so that another process printing meanwhile reads either the
+  // old file or the new one, never one half written (nor a module changed under its mapping).
+  const fs::path staging = root / "Temp" / ("kqprint-" + std::to_string(::getpid()) + "-driver");
+  struct Removed {
+    fs::path folder;
+    ~Removed() {
+      std::error_code ignored;
+      fs::remove_all(folder, ignored);
+    }
+  } removed{staging};
+  fs::create_directories(staging, ec);
+  if (ec) {
+    if (error) *error = "cannot make " + staging.string() + ": " + ec.message();
+    return false;
+  }
   for (const char* module : {"rendershim.so", "uishim.so"}) {
     const fs::path from = moduleFolder / module;
     if (!fs::exists(from)) {
       if (error) *error = "missing module " + from.string();
       return false;
     }
-    fs::copy_file(from, driverFolder / module, fs::copy_options::overwrite_existing, ec);
+    fs::copy_file(from, staging / module, fs::copy_options::overwrite_existing, ec);
     if (ec) {
-      if (error)
-        *error = "cannot install " + std::string(module) + " in " + driverFolder.string() + ": " + ec.message();
+      if (error) *error = "cannot install " + std::string(module) + " in " + staging.string() + ": " + ec.message();
       return false;
     }
   }
   // The advanced-settings dialog, where it was built, with its colour list beside it.
   if (fs::exists(moduleFolder / "optpanel.so")) {
-    fs::copy_file(moduleFolder / "optpanel.so", driverFolder / "optpanel.so", fs::copy_options::overwrite_existing, ec);
+    fs::copy_file(moduleFolder / "optpanel.so", staging / "optpanel.so", fs::copy_options::overwrite_existing, ec);
     if (ec) {
-      if (error) *error = "cannot install optpanel.so in " + driverFolder.string() + ": " + ec.message();
+      if (error) *error = "cannot install optpanel.so in " + staging.string() + ": " + ec.message();
       return false;
     }
   }
   try {
-    WriteColorList(driverFolder);
-    WriteColourTables(driverFolder);
-    WriteAutoSettingFiles(driverFolder);
-    WriteQdbhFiles(driverFolder);
-    WritePlatenTable(driverFolder);
+    WriteColorList(staging);
+    WriteColourTables(staging);
+    WriteAutoSettingFiles(staging);
+    WriteQdbhFiles(staging);
+    WritePlatenTable(staging);
   } catch (const std::exception& e) {
     if (error) *error = std::string("cannot write the table files: ") + e.what();
     return false;
+  }
+  for (auto it = fs::directory_iterator(staging, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    std::error_code moved;
+    fs::rename(it->path(), driverFolder / it->path().filename(), moved);
+    if (moved) {
+      if (error) *error = "cannot install the driver in " + driverFolder.string() + ": " + moved.message();
+      return false;
+    }
   }
   // The family's file-output port monitor, its library put in the system directory whole under
   // a new name and renamed over the old one, so that a process that has it loaded keeps its copy.

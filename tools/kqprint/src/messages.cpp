@@ -40,6 +40,19 @@ TerminalMessenger::~TerminalMessenger() { Stop(); }
 
 bool TerminalMessenger::Start() {
   if (state_->running) return true;
+  // Where the messenger runs on the desktop it takes the job's messages (and its print file).
+  // Else kqprint plays its part, for its own job alone: the messenger's objects become this
+  // process's own, so that neither another print command's driver nor its port (which would
+  // take this stand-in for a messenger that saves print files) ever reaches it.
+  static const bool own = [] {
+    if (HANDLE resident = OpenMutexW(SYNCHRONIZE, FALSE, msg::kResidencyMutex)) {
+      CloseHandle(resident);
+      return false;
+    }
+    kq::kernel::KeepNamesPrivate(u"Global\\KQV-6PT_");
+    return true;
+  }();
+  (void)own;
   state_->receiver = std::make_unique<notifier::Receiver>();
   if (!state_->receiver->Open()) {
     state_->receiver.reset();

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "job.h"
 #include "platform/host.h"
 #include "platform/spooler.h"
 #include "testkit/hostroot.h"
@@ -221,6 +223,47 @@ TEST_F(KqprintRobust, ARootThatCannotBeWrittenIsNamedInTheMessage) {
   EXPECT_NE(said.find(" " + root.string() + "/"), std::string::npos) << said;
   EXPECT_NE(said.find(": Read-only file system"), std::string::npos) << said;
   EXPECT_EQ(said.find(KQ_BIN_DIR), std::string::npos) << said;
+}
+
+TEST_F(KqprintRobust, EightPrintsAtOnceIntoOneRootEachMakeTheirOwnWholeJob) {
+  const fs::path root = root_.path();
+  // Four images, and one of them four times more.
+  std::vector<std::string> images;
+  for (int i = 0; i < 4; ++i) {
+    kq::testkit::PngPicture p;
+    p.width = 300 + 40 * i;
+    p.height = 200 + 30 * i;
+    p.samples.resize(static_cast<std::size_t>(p.width) * p.height * 3);
+    for (std::size_t k = 0; k < p.samples.size(); ++k) p.samples[k] = static_cast<std::uint8_t>(k * (i + 3));
+    images.push_back((logs_ / ("picture-" + std::to_string(i) + ".png")).string());
+    kq::testkit::WritePng(images.back(), p);
+  }
+  for (int i = 0; i < 4; ++i) images.push_back(images[0]);
+
+  std::vector<Started> prints;
+  for (std::size_t i = 0; i < images.size(); ++i)
+    prints.push_back(Start(root, logs_, "print-" + std::to_string(i), {images[i]}));
+  std::vector<std::string> files;
+  for (std::size_t i = 0; i < prints.size(); ++i) {
+    SCOPED_TRACE("print " + std::to_string(i) + " of " + images[i]);
+    EXPECT_EQ(Wait(prints[i]), 0) << ReadAll(prints[i].err);
+    // Its own file, named after the image, holding one whole job; no other process's words.
+    const std::string said = ReadAll(prints[i].out);
+    const std::size_t at = said.rfind(": ");
+    const std::size_t end = said.rfind(" (");
+    ASSERT_NE(at, std::string::npos) << said;
+    ASSERT_NE(end, std::string::npos) << said;
+    const std::string file = said.substr(at + 2, end - at - 2);
+    EXPECT_EQ(fs::path(file).parent_path(), root / "spooler" / "output") << said;
+    EXPECT_EQ(fs::path(file).filename().string().rfind(fs::path(images[i]).stem().string(), 0), 0u) << file;
+    EXPECT_TRUE(kqprint::CompleteJob(ReadAll(file), false)) << file;
+    EXPECT_EQ(ReadAll(prints[i].err), "");
+    files.push_back(file);
+  }
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(std::unique(files.begin(), files.end()), files.end()) << "two prints named one file";
+  ExpectNothingLeft(root);
+  ExpectStoresWhole(root);
 }
 
 TEST_F(KqprintRobust, PrintsKilledAtRandomMomentsLeaveNothingOfThemBehind) {
