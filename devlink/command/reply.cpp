@@ -14,7 +14,7 @@ constexpr std::uint8_t kTrailerMagic[5] = {0x1B, 0x7C, 0x31, 0x30, 0x24};
 constexpr std::size_t kChunkSize = 1024;
 // Payloads are copied in pieces of at most this size, so a length is never allocated before
 // the bytes behind it have arrived.
-constexpr std::size_t kGrowStep = 64 * 1024;
+constexpr std::size_t kGrowStep = std::size_t{64} * 1024;
 
 [[noreturn]] void BadReply() { throw Error::BadReply(); }
 

@@ -104,7 +104,7 @@ std::vector<std::string> Seeds() {
   for (std::size_t size : {0u, 3u, 4u, 16u, 24u, 36u, 40u, 121u, 170u}) seeds.emplace_back(size, '\0');
   // Log items: code 6 (odd first byte), length 17, a piece of one byte; numbers 1 then 0.
   std::string logs;
-  for (char index : {1, 0, 2}) {
+  for (const char index : {'\x01', '\x00', '\x02'}) {
     std::string item = {1, 6, 0, 17};
     std::string payload(17, '\0');
     payload[7] = index;

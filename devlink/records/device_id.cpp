@@ -2,7 +2,7 @@
 
 namespace KqBidi {
 
-std::string ParseDeviceIdModel(std::string device_id) {
+std::string ParseDeviceIdModel(const std::string& device_id) {
   const std::size_t key = device_id.find("MDL:");
   if (key == std::string::npos) return std::string();
   const std::size_t start = key + 4;

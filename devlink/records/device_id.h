@@ -8,6 +8,6 @@ namespace KqBidi {
 // The characters between the first "MDL:" (case-sensitive, anywhere in the text, even inside
 // another key) and the first ';' after it, untrimmed. No "MDL:", or no ';' after it, gives the
 // empty text. Never fails.
-std::string ParseDeviceIdModel(std::string device_id);
+std::string ParseDeviceIdModel(const std::string& device_id);
 
 }  // namespace KqBidi

@@ -23,7 +23,7 @@ TEST(DevlinkError, ConstructorsCarryCodeAndDetail) {
   EXPECT_STREQ(Error::System().detail(), "UsbPort::Read");
   static const char kDetail[] = "Connection::Send";
   Error io = Error::Io(kDetail);
-  Error copy = io;
+  const Error copy = io;  // NOLINT(performance-unnecessary-copy-initialization): the copy is what is tested
   EXPECT_EQ(copy.code(), 1011);
   EXPECT_EQ(copy.detail(), kDetail);  // same pointer, not a copy of the text
 }

@@ -121,7 +121,7 @@ void GetCpuBrand(CpuBrandRecord& out) {
   }
   for (std::uint32_t k = 0; k < 3; ++k) {
     kq::host::Cpuid(0x80000002u + k, regs);
-    std::memcpy(out.text + 16 * k, regs, sizeof(regs));  // EAX, EBX, ECX, EDX
+    std::memcpy(out.text + std::size_t{16} * k, regs, sizeof(regs));  // EAX, EBX, ECX, EDX
   }
 }
 

@@ -331,7 +331,7 @@ TEST_F(HostEnv, ProcessorBrandOrVendor) {
 
 TEST_F(HostEnv, MemoryInMiBCutToSixteenBits) {
   constexpr std::uint64_t MiB = 1 << 20;
-  kq::host::SetMemory({70 * 1024 * MiB, 8 * 1024 * MiB + 5, 128ull * 1024 * 1024 * MiB, 3 * MiB + MiB / 2});
+  kq::host::SetMemory({70ull * 1024 * MiB, 8ull * 1024 * MiB + 5, 128ull * 1024 * 1024 * MiB, 3 * MiB + MiB / 2});
   MemoryRecord m;
   GetMemoryInfo(m);
   EXPECT_EQ(m.totalPhysMiB, 6144);  // 71,680 MiB, low 16 bits

@@ -21,6 +21,7 @@ std::vector<std::u16string> Split(const char16_t* line) {
   int n = 0;
   LPWSTR* argv = CommandLineToArgvW(line, &n);
   std::vector<std::u16string> out;
+  out.reserve(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) out.emplace_back(argv[i]);
   LocalFree(argv);
   return out;

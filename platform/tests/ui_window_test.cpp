@@ -103,7 +103,7 @@ TEST_F(UiWindow, WindowDataStylesAndProperties) {
   EXPECT_EQ(GetWindowLongPtrW(w, 16), 0);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_INDEX);
 
-  SetWindowLongW(w, GWL_EXSTYLE, GetWindowLongW(w, GWL_EXSTYLE) | WS_EX_CONTEXTHELP);
+  SetWindowLongW(w, GWL_EXSTYLE, static_cast<LONG>(GetWindowLongW(w, GWL_EXSTYLE) | WS_EX_CONTEXTHELP));
   EXPECT_TRUE(GetWindowLongW(w, GWL_EXSTYLE) & WS_EX_CONTEXTHELP);
 
   int value = 5;

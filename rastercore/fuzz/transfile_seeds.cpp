@@ -30,7 +30,7 @@ std::vector<std::string> Seeds() {
   // Raw and packed rows, a row of the whole width, rows out of order and a gap.
   seeds.push_back(Header(8) + Row(6) + Data(2, 2, "\x09\x09\x09\x09") + Row(7) + Data(0, 0, "\xF9\x0A"));
   seeds.push_back(Header(16) + Row(0) + Data(0, 0, std::string(16, '\x40')) + Row(3) +
-                  Data(4, 4, std::string("\x02\x01\x02\x03\xFB\x00", 6)) + Row(2) + Data(15, 0, "\x00"));
+                  Data(4, 4, std::string("\x02\x01\x02\x03\xFB\x00", 6)) + Row(2) + Data(15, 0, std::string(1, '\0')));
   seeds.push_back(Header(300) + Row(100) + Data(10, 20, std::string("\x81\x11\x81\x22\xA8\x33", 6)));
   seeds.push_back(Header(0));
   return seeds;

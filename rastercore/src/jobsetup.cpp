@@ -224,7 +224,7 @@ Status RunJobSetup(QDImgProcessParam& param, const QDPlatenParam& platen, const 
     param.InkLimitResult =
         static_cast<std::int32_t>((10 - static_cast<std::int64_t>(param.InkReduction)) * baseLimit / 10);
     if (param.InkReduction >= 0 && param.InkReduction <= 9)
-      param.InkLevelResult = GetLEFloat(record + 120 + 4 * param.InkReduction);
+      param.InkLevelResult = GetLEFloat(record + 120 + std::ptrdiff_t{4} * param.InkReduction);
   }
   return Status::Ok();
 }

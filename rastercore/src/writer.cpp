@@ -174,7 +174,7 @@ Status CommandWriter::SoftwareVersions() {
   std::uint8_t info[sizeof(QDSystemInfoBlock)];
   std::memcpy(info, &setup_.param.SystemInfoBlock, sizeof info);
   std::uint8_t p[16] = {info[0]};
-  for (int i = 0; i < 3; ++i) PutBE32(p + 4 + 4 * i, GetLE32(info + 4 + 4 * i));
+  for (std::ptrdiff_t i = 0; i < 3; ++i) PutBE32(p + 4 + 4 * i, GetLE32(info + 4 + 4 * i));
   return SendRecord(0x70, p, Code(WriterCode::SoftwareVersionsWrite));
 }
 
@@ -184,7 +184,7 @@ Status CommandWriter::HostInformation() {
   std::uint8_t p[64] = {};
   std::memcpy(p, info + 16, 4);  // as stored
   std::memcpy(p + 4, info + 20, 48);
-  for (int i = 0; i < 3; ++i) PutBE16(p + 52 + 2 * i, GetLE16(info + 68 + 2 * i));
+  for (std::ptrdiff_t i = 0; i < 3; ++i) PutBE16(p + 52 + 2 * i, GetLE16(info + 68 + 2 * i));
   p[58] = 1;
   return SendRecord(0x71, p, Code(WriterCode::HostInformationWrite));
 }

@@ -43,7 +43,7 @@ std::unique_ptr<RtEngine> Make(LcgSet set, int width, bool doubled = false, int 
 // Error of sample x of the row just made (it is in the "previous" half after the row).
 int32_t Made(const RtEngine& e, int c, int x) {
   const auto& r = e.record(c);
-  return r.line[static_cast<std::size_t>(2 * x + r.prev)];
+  return r.line[2 * static_cast<std::size_t>(x) + static_cast<std::size_t>(r.prev)];
 }
 
 TEST(HalftoneRtEngine, LinesStartFromTheSeeds) {

@@ -59,9 +59,8 @@ class CQdpFile::Walk {
       if (!in_.Get(b)) break;
       any = true;
       int code = 0;
-      if (b == 0x00) {
-        continue;
-      } else if (b == 0x1B) {
+      if (b == 0x00) continue;
+      if (b == 0x1B) {
         code = Escape();
       } else if (b == '#') {
         if (!f_.startSeen) return Fail(kErrSharpWithoutStart, "sharp command without start command");

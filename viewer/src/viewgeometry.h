@@ -44,7 +44,7 @@ struct ScrollAxis {
   // Scroll bar requests: a line is page / 16, a page one page.
   void Line(int zoom, int direction);
   void PageStep(int zoom, int direction);
-  void Thumb(int zoom, int position);
+  void Thumb(int zoom, int to);
 };
 
 // A panning step: the grid cells that a mouse move of `pixels` over a preview of `previewPixels`

@@ -32,7 +32,7 @@ class CColorList : public CComboBox {
   explicit CColorList(CAdvancedDlg& dialog) : dialog_(dialog) {}
   void OnMouseMove(UINT flags, CPoint point) override;
   // Draws one item (or the selection field) into the context the window system gives.
-  void DrawItem(DRAWITEMSTRUCT* item) override;
+  void DrawItem(DRAWITEMSTRUCT* draw) override;
 
  private:
   CAdvancedDlg& dialog_;

@@ -109,7 +109,8 @@ ULONG OEMDitherColor(DHPDEV d, ULONG mode, ULONG rgb,
     }
     char* name = state->page.platenParams.DocumentName;
     std::memset(name, 0, sizeof state->page.platenParams.DocumentName);
-    std::memcpy(name, ansi, std::min(std::strlen(ansi), sizeof state->page.platenParams.DocumentName));
+    // The field is a fixed-width record field, zero-filled above: a name of its full width has no terminator.
+    std::copy_n(ansi, std::min(std::strlen(ansi), sizeof state->page.platenParams.DocumentName), name);
   }
   KQ_FORWARD(kStartDoc, PFN_DrvStartDoc, FALSE, s, s, docName, jobId)
 }

@@ -28,7 +28,7 @@ constexpr std::size_t kItemRingSize = 100;
 // A copy of a text in the sheet's OEM heap (null when the heap cannot give the room).
 LPWSTR HeapText(HANDLE heap, const std::u16string& text) {
   auto* out = static_cast<LPWSTR>(HeapAlloc(heap, HEAP_ZERO_MEMORY, (text.size() + 1) * sizeof(WCHAR)));
-  if (out) std::memcpy(out, text.data(), text.size() * sizeof(WCHAR));
+  if (out) std::copy(text.begin(), text.end(), out);  // the heap block is zeroed: the terminator is there
   return out;
 }
 
@@ -90,7 +90,8 @@ void CheckCallerIsPrinterProperty(PROPSHEETUI_INFO* info, IPrintOemDriverUI* hel
   part->uiLanguage = hosthelpers::ReadUiLanguage();
 
   OEMUIPSPARAM* address = sheet;
-  CPSUIDATABLOCK block{sizeof address, reinterpret_cast<BYTE*>(&address)};
+  // The block carries the pointer itself, so its size is a pointer's.
+  CPSUIDATABLOCK block{sizeof(void*), reinterpret_cast<BYTE*>(&address)};
   info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_SET_DATABLOCK, reinterpret_cast<LPARAM>(&block), kSheetParamBlock);
 
   part->sheetFlags &= ~1u;
@@ -110,7 +111,7 @@ void CheckCallerIsPrinterProperty(PROPSHEETUI_INFO* info, IPrintOemDriverUI* hel
   std::u16string tab = LoadUiString(kStrMainSetting, static_cast<LANGID>(part->uiLanguage));
   if (tab.size() > kTabNameUnits) tab.resize(kTabNameUnits);
   std::memset(tabName, 0, sizeof tabName);
-  std::memcpy(tabName, tab.data(), tab.size() * sizeof(WCHAR));
+  std::copy(tab.begin(), tab.end(), tabName);
   page = DLGPAGE{};
   page.cbSize = sizeof(DLGPAGE);
   page.DlgProc = MainPageDlgProc;

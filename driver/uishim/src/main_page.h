@@ -83,7 +83,7 @@ driver::PrintSettingsRecord BuildPageSettingsRecord(driver::DialogControls& c, c
 LONG SaveMainPage(driver::DialogControls& c, PageState& st, driver::OemPrivateDevmode& part);
 void LeaveMainPage(driver::DialogControls& c, PageState& st, driver::OemPrivateDevmode& part);
 void DefaultSettings(driver::DialogControls& c, PageState& st, driver::OemPrivateDevmode& part);
-void FillExchangeInputs(driver::DialogControls& c, AdvancedExchangeRecord& record);
+void FillExchangeInputs(driver::DialogControls& c, AdvancedExchangeRecord& x);
 void ShowAdvancedDialog(driver::DialogControls& c, PageState& st, driver::OemPrivateDevmode& part);
 void ShowDeveloperDialog(driver::DialogControls& c, PageState& st, driver::OemPrivateDevmode& part);
 // A click (BN_CLICKED) or a list's selection change; developerKeys: Ctrl and the left Shift key

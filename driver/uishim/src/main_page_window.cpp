@@ -61,10 +61,11 @@ INT_PTR MainPageDlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
       const auto* info = reinterpret_cast<const PSPINFO*>(lParam);
       OEMUIPSPARAM* sheetParam = nullptr;
       if (info && info->pfnComPropSheet) {
-        CPSUIDATABLOCK block{sizeof sheetParam, reinterpret_cast<BYTE*>(&sheetParam)};
+        // The block carries the sheet's pointer itself, so its size is a pointer's.
+        CPSUIDATABLOCK block{sizeof(void*), reinterpret_cast<BYTE*>(&sheetParam)};
         const LONG_PTR got = info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_QUERY_DATABLOCK,
                                                    reinterpret_cast<LPARAM>(&block), kSheetParamBlock);
-        if (got != sizeof sheetParam) sheetParam = nullptr;
+        if (got != sizeof(void*)) sheetParam = nullptr;
       }
       OemPrivateDevmode* part = sheetParam && sheetParam->cbSize == sizeof(OEMUIPSPARAM) ? PartOf(sheetParam) : nullptr;
       if (part) {

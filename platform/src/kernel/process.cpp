@@ -32,6 +32,7 @@ BOOL CreateProcessW(LPCWSTR appName, LPWSTR commandLine, LPSECURITY_ATTRIBUTES, 
     return FALSE;
   }
   std::vector<std::string> args;
+  args.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) args.push_back(kq::host::WideToUtf8(kq::host::detail::Wide(argv[i])));
   std::u16string program = kq::host::detail::Wide(argv[0]);
   LocalFree(argv);

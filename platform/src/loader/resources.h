@@ -46,7 +46,7 @@ struct ResourceKey {
   std::uint32_t id = 0;
   std::u16string name;
 };
-ResourceKey KeyOf(LPCWSTR typeOrName);
+ResourceKey KeyOf(LPCWSTR p);
 
 enum class FindResult { Found, NoType, NoName, NoLanguage };
 // Exact language, except LANG_NEUTRAL, which takes any (neutral, then 1033, then the first).

@@ -81,11 +81,11 @@ class Font {
 // The font a LOGFONTW describes (lfHeight < 0: the character height in pixels, > 0: the cell
 // height, 0: 8 points at the screen's dpi). Equal LOGFONTWs share one font. Never null: a face
 // name nothing matches draws in the user-interface face.
-std::shared_ptr<Font> FontFor(const LOGFONTW& font, int dpi);
+std::shared_ptr<Font> FontFor(const LOGFONTW& lf, int dpi);
 
 // A dialog's base units in the font, as Windows computes them: the average width of the 52
 // letters A-Z and a-z, (width / 26 + 1) / 2, and the height of a line.
-void DialogBaseUnits(const LOGFONTW& font, int dpi, int& x, int& y);
+void DialogBaseUnits(const LOGFONTW& lf, int dpi, int& x, int& y);
 
 // The Han forms a text wants: by its kana or Hangul, else by the font's character set or face.
 HanForms FormsOf(std::u16string_view text, const LOGFONTW& font);

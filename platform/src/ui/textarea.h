@@ -9,6 +9,6 @@ namespace kq::ui::detail {
 
 // The text area of a button (push button, check box, radio button, group box) or a text static
 // of the given styles and client size; shown false for the kinds that draw no text.
-kq::ui::test::TextArea TextAreaFor(const char16_t* className, DWORD style, DWORD exStyle, RECT client, HFONT font);
+kq::ui::test::TextArea TextAreaFor(const char16_t* className, DWORD style, DWORD exStyle, RECT r, HFONT font);
 
 }  // namespace kq::ui::detail

@@ -295,12 +295,12 @@ std::u16string Upper(std::u16string_view s);
 int CopyOut(const std::u16string& text, LPWSTR buffer, int size);
 
 // Dialog helpers shared with the sheet.
-HWND CreateDialogFromTemplate(HINSTANCE instance, const void* dialogTemplate, HWND parent, DLGPROC proc, LPARAM param,
+HWND CreateDialogFromTemplate(HINSTANCE instance, const void* bytes, HWND parent, DLGPROC proc, LPARAM param,
                               int templateId, bool forceChild);
 const void* FindDialogTemplate(HINSTANCE instance, LPCWSTR name);
 // The client size in pixels a dialog made from the template has (its dialog units in its font's
 // base units); false when the template cannot be read.
-bool DialogTemplateSize(const void* dialogTemplate, SIZE& size);
+bool DialogTemplateSize(const void* bytes, SIZE& size);
 INT_PTR RunModalLoop(HWND dialog);
 bool IsDialogWindow(HWND window);
 // A push button (BS_PUSHBUTTON or BS_DEFPUSHBUTTON) of the Button class.
@@ -313,7 +313,7 @@ bool IsSheet(HWND window);
 // Ctrl+Tab and Ctrl+Shift+Tab in a property sheet: the next or the previous page (not in a wizard).
 bool SheetStep(HWND sheet, bool forward);
 // The caption a dialog template gives its dialog.
-std::u16string TemplateCaption(const void* dialogTemplate);
+std::u16string TemplateCaption(const void* bytes);
 // A sheet's state for the test driver.
 HWND SheetCurrentPage(HWND sheet);
 int SheetCurrentIndex(HWND sheet);
@@ -353,8 +353,8 @@ int SelectionOf(HWND list);
 LRESULT ItemDataOf(HWND list, int index);
 bool PositionOf(HWND control, int* pos, int* minPos, int* maxPos);
 HANDLE ImageOf(HWND control);
-std::vector<std::vector<std::u16string>> ListViewRowsOf(HWND listView);
-std::vector<std::pair<std::u16string, int>> ListViewColumnsOf(HWND listView);
+std::vector<std::vector<std::u16string>> ListViewRowsOf(HWND window);
+std::vector<std::pair<std::u16string, int>> ListViewColumnsOf(HWND window);
 
 // Key state held by tests, and kept by the input path as it takes key and button events.
 void SetKeysHeld(const std::vector<int>& keys);

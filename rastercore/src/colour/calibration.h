@@ -85,12 +85,12 @@ Status ReadGammaFile(std::string_view path, GammaFile& out);
 void ApplyGamma(Curve256& curve, double g);
 
 // Expands a 256-entry curve to the 4,081 sample levels, with an optional floor.
-void ExpandCurve(const Curve256& in, Curve4081& out, std::uint16_t floor = 0);
+void ExpandCurve(const Curve256& c, Curve4081& out, std::uint16_t floor = 0);
 // Stretches a curve so that level 4,064 reaches 65,280 (no change when that level is 0).
 void NormaliseCurve(Curve4081& curve);
 
 // Blends five curves (levels 0, 10, 20, 30, 40) for a level; a level outside 0..40 gives curve 0.
-void BlendLevelCurves(const Curve256 (&curves)[5], int level, Curve256& out);
+void BlendLevelCurves(const Curve256 (&w)[5], int level, Curve256& out);
 
 // The eight expanded curves of a page.
 struct CalibrationCurves {

@@ -54,7 +54,7 @@ class ColourConverter {
  public:
   // Opens the stage for n channels (4 + 2 x special + white): the first failing code
   // (-700..-716, -500..-506, -900).
-  static Result<std::unique_ptr<ColourConverter>> Open(const ColourSettings& settings, int channels);
+  static Result<std::unique_ptr<ColourConverter>> Open(const ColourSettings& settings, int n);
   // A converter over a table already in memory (tests, benchmarks, the replay tools).
   static std::unique_ptr<ColourConverter> FromLut(std::unique_ptr<ColourLut> lut, bool white, bool grey);
 

@@ -41,9 +41,9 @@ class ColourLut {
  public:
   // Reads the table at path for n channels (4..7): the header's table kind must be n - 2.
   // -700..-704; grid values above 4,080 (outside the sample range) are refused with -704.
-  static Result<std::unique_ptr<ColourLut>> Open(std::string_view path, int channels, bool whiteAndOff);
+  static Result<std::unique_ptr<ColourLut>> Open(std::string_view path, int n, bool whiteAndOff);
   // A table from grid values in memory (n x 4,913 values, node (i, j, k) at ((i*17+j)*17+k)*n).
-  static std::unique_ptr<ColourLut> FromGrid(const std::uint16_t* grid, int channels, bool whiteAndOff);
+  static std::unique_ptr<ColourLut> FromGrid(const std::uint16_t* grid, int n, bool whiteAndOff);
 
   // Interpolates one colour into channels() values. Read-only: any number of threads may call it.
   void LookUp(int r, int g, int b, std::uint16_t* out) const { lookUp_(grid_.get(), r, g, b, out); }

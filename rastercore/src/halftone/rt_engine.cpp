@@ -33,6 +33,9 @@ struct PlaneArgs {
 // the dot and sets `pre`, the error before a dot is taken off: the stored error is
 // pre - 0xFF0000 x dot. The dot decision of the common case is a comparison without a branch,
 // since mid tones make it unpredictable.
+// The row kernels index a row's error pairs by 2 x a position within the row: positions stay far
+// below INT_MAX / 2 (a row is at most a platen's width), so the products are taken in int.
+// NOLINTBEGIN(bugprone-implicit-widening-of-multiplication-result)
 template <bool kSetA>
 inline unsigned Sample(int32_t w, int32_t left, int32_t half, int32_t up, const uint8_t* offsets, int& p,
                        int& seedIndex, int32_t& pre) {
@@ -553,6 +556,8 @@ constexpr FastFn kFastFns[8] = {FastRowsA<false, false, false, kLanes>, FastRows
                                 FastRowsA<true, true, false, kLanes>,   FastRowsA<true, true, true, kLanes>};
 
 }  // namespace
+
+// NOLINTEND(bugprone-implicit-widening-of-multiplication-result)
 
 std::unique_ptr<RtEngine> RtEngine::Create(LcgSet set, int width, bool doubled, int channelCount, Kernel kernel) {
   if (width < 0 || channelCount < 0 || channelCount > kMaxChannels) return nullptr;

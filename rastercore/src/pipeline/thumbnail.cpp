@@ -34,7 +34,7 @@ constexpr std::uint8_t kSpecialColours[2][2][3] = {
     {{255, 20, 147}, {204, 255, 0}},  // set 2, the JN pair
 };
 
-constexpr std::size_t kPngGrowth = 64 * 1024;
+constexpr std::size_t kPngGrowth = std::size_t{64} * 1024;
 
 struct PngBuffer {
   std::vector<std::uint8_t> bytes;
@@ -116,7 +116,7 @@ ThumbnailGeometry ThumbnailGeometryFor(std::int32_t platenWidth, std::int32_t pl
   const std::int64_t area =
       static_cast<std::int64_t>(platenLength) * platenWidth / (static_cast<std::int64_t>(g.gridWidth) * g.gridHeight);
   g.step = area % 16 == 0 ? 4 : (area % 9 == 0 ? 3 : (area % 4 == 0 ? 2 : 1));
-  g.samplesPerCell = area / (g.step * g.step);
+  g.samplesPerCell = area / (std::int64_t{g.step} * g.step);
   return g;
 }
 
@@ -166,8 +166,8 @@ void PageThumbnail::SampleRows(const std::uint8_t* colour, const std::uint8_t* m
     for (int x = 0; x < xEnd; x += s) {
       int v[3];
       bool fromColour = true;
-      if (sp != nullptr && sp[2 * x] > 0) {
-        for (int k = 0; k < 3; ++k) v[k] = specialColour[0][k] * sp[2 * x] / 255;
+      if (sp != nullptr && sp[2 * std::ptrdiff_t{x}] > 0) {
+        for (int k = 0; k < 3; ++k) v[k] = specialColour[0][k] * sp[2 * std::ptrdiff_t{x}] / 255;
         fromColour = false;
       } else if (sp != nullptr && sp[2 * x + 1] > 0) {
         for (int k = 0; k < 3; ++k) v[k] = specialColour[1][k] * sp[2 * x + 1] / 255;

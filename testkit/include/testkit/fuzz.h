@@ -27,15 +27,17 @@ struct Random {
 // Defined by every target.
 std::vector<std::string> Seeds();
 
-// One mutated input made from `input` (one of the seeds). The generic mutation
-// (testkit/fuzz/mutate.cpp: byte values, truncations, insertions, deletions, repeats and splices
-// of other seeds) unless the target is added with OWN_MUTATION and defines its own.
-std::string Mutate(std::string input, Random& random, const std::vector<std::string>& seeds);
+// One mutated input made from an input (one of the seeds), drawing on the random source and the
+// other seeds. The generic mutation (testkit/fuzz/mutate.cpp: byte values, truncations,
+// insertions, deletions, repeats and splices of other seeds) unless the target is added with
+// OWN_MUTATION and defines its own. The parameters are unnamed here, as each target's definition
+// names them in its own words.
+std::string Mutate(std::string, Random&, const std::vector<std::string>&);
 
 // A mutation over a text or record format's tokens, for a target's own Mutate: one to four
 // steps, each a random byte, an inserted token, a truncation, a deleted span, a piece of another
 // seed or a repeated span (more lines, more records).
-std::string MutateWithTokens(std::string input, Random& random, const std::vector<std::string>& seeds,
+std::string MutateWithTokens(std::string s, Random& r, const std::vector<std::string>& seeds,
                              std::span<const std::string_view> tokens);
 
 // The target's private host root, a new folder kq<name>-fuzz-XXXXXX (in /dev/shm where the

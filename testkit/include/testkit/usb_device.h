@@ -27,7 +27,7 @@ class EmulatedUsbDevice {
   };
 
   // Serves the device with this instance id; the printer answers its requests.
-  EmulatedUsbDevice(PrinterEmulator& printer, std::u16string instance_id);
+  EmulatedUsbDevice(PrinterEmulator& printer, const std::u16string& instance_id);
   ~EmulatedUsbDevice();
   EmulatedUsbDevice(const EmulatedUsbDevice&) = delete;
   EmulatedUsbDevice& operator=(const EmulatedUsbDevice&) = delete;

@@ -191,7 +191,7 @@ void EmulatedUsbDevice::Impl::Answer() {
   }
 }
 
-EmulatedUsbDevice::EmulatedUsbDevice(PrinterEmulator& printer, std::u16string instance_id)
+EmulatedUsbDevice::EmulatedUsbDevice(PrinterEmulator& printer, const std::u16string& instance_id)
     : impl_(std::make_unique<Impl>()) {
   impl_->printer = &printer;
   impl_->path = kq::usb::EmulatedSocket(instance_id);

@@ -39,10 +39,10 @@ std::vector<std::string> Seeds() {
           "[]"};
 }
 
-std::string Mutate(std::string input, Random& random, const std::vector<std::string>& seeds) {
+std::string Mutate(std::string s, Random& r, const std::vector<std::string>& seeds) {
   static constexpr std::string_view kTokens[] = {"{",     "}",    "\"", ":", ",",       "\"long\"", "\"07:45\"",
                                                  "\"5\"", "null", "[",  "]", "\\u0000", "99:99"};
-  return MutateWithTokens(std::move(input), random, seeds, kTokens);
+  return MutateWithTokens(std::move(s), r, seeds, kTokens);
 }
 
 }  // namespace kq::fuzz

@@ -165,8 +165,8 @@ void CFirmUpSelectPrinter::FillPrinterCombo() {
     PrinterCombo.SetCurSel(0);
   } else {
     hosthelpers::EnumTargetPrinters(kPrinterMask, AddPrinterToCombo, &PrinterCombo);
-    const int found = remembered.empty() ? CB_ERR : PrinterCombo.FindStringExact(-1, remembered.c_str());
-    PrinterCombo.SetCurSel(found != CB_ERR ? found : 0);
+    const LRESULT found = remembered.empty() ? CB_ERR : PrinterCombo.FindStringExact(-1, remembered.c_str());
+    PrinterCombo.SetCurSel(found != CB_ERR ? static_cast<int>(found) : 0);
   }
   OnSelectionChange();
 }

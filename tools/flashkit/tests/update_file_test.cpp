@@ -116,7 +116,8 @@ TEST_F(UpdateFileTest, EveryValidationStep) {
        with([](UpdateFileSpec&, std::string& f) { f[386] = '\x12', f[387] = '\x34'; }), FileCheck::Valid},
       {"one image byte changed", with([](UpdateFileSpec&, std::string& f) { f[962] ^= 0x01; }),
        FileCheck::ChecksumMismatch},
-      {"CRC field changed", with([](UpdateFileSpec&, std::string& f) { f[385] ^= 0x80; }), FileCheck::ChecksumMismatch},
+      {"CRC field changed", with([](UpdateFileSpec&, std::string& f) { f[385] = static_cast<char>(f[385] ^ 0x80); }),
+       FileCheck::ChecksumMismatch},
       {"unread header bytes hold anything", fromSpec([](UpdateFileSpec& s) { s.header_fill = 0xA5; }),
        FileCheck::Valid},
       // Area length, offset and CRC all read 0 beyond the end: an empty area with CRC 0x0000.

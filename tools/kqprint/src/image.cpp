@@ -103,12 +103,12 @@ bool LoadImage(const fs::path& file, LoadedImage& out, std::string& error) {
     error = "cannot read " + name + ": it is not a file";
     return false;
   }
-  if (const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC); fd < 0) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
     error = "cannot read " + name + ": " + std::generic_category().message(errno);
     return false;
-  } else {
-    ::close(fd);
   }
+  ::close(fd);
   const StagedFile staged(file);
   if (staged.WindowsPath().empty()) {
     error = "cannot read " + name + ": no room for it in the machine's temporary folder";

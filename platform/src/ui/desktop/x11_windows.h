@@ -15,11 +15,11 @@ struct X11WindowTraits {
 
 // Sets the window's type and the functions and decorations its frame offers, before the window
 // is mapped. Nothing where the window is not on X11. On the display thread.
-void SetX11WindowTraits(SDL_Window* window, const X11WindowTraits& traits);
+void SetX11WindowTraits(SDL_Window* sdl, const X11WindowTraits& traits);
 
 // Whether a window manager runs on the window's X11 screen (it names itself on the root window,
 // as every EWMH window manager does); true where the window is not on X11 (a Wayland
 // compositor always frames its windows). On the display thread.
-bool X11WindowManagerRuns(SDL_Window* window);
+bool X11WindowManagerRuns(SDL_Window* sdl);
 
 }  // namespace kq::ui::detail

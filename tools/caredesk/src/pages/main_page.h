@@ -21,7 +21,7 @@ class CMainPanelDlg : public CDialog {
   void OnVScroll(UINT code, UINT position, CScrollBar* bar) override;
 
  private:
-  void ScrollTo(int position);
+  void ScrollTo(int target);
 };
 
 class CMainPage : public CMelvoPage {

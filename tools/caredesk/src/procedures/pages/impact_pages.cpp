@@ -10,6 +10,9 @@
 namespace caredesk {
 namespace {
 
+// A value as the printer's signed byte carries it: the low eight bits, two's complement.
+constexpr int SignedByte(int value) { return ((value & 0xFF) ^ 0x80) - 0x80; }
+
 using namespace procedures;
 
 constexpr int kListForward = 1037, kListReverse = 1038;
@@ -127,8 +130,8 @@ class CImpact3Page : public CProcedurePage {
   }
   LRESULT OnWizardBack() override { return entryMarker_ == kPageImpact5 ? kPageImpact5 : kPageImpact2; }
   LRESULT OnWizardNext() override {
-    const int forward = static_cast<std::int8_t>(PlatenValue(Position(kListForward)));
-    const int reverse = static_cast<std::int8_t>(PlatenValue(Position(kListReverse)));
+    const int forward = SignedByte(PlatenValue(Position(kListForward)));
+    const int reverse = SignedByte(PlatenValue(Position(kListReverse)));
     const int code = Sheet()->UpdateCarriageCorrection(forward, reverse);
     if (code != 0) return Failed(code);
     Sheet()->SetReturnMarker(kPageImpact3);
@@ -176,7 +179,7 @@ class CImpact8Page : public CProcedurePage {
   LRESULT OnWizardBack() override { return 0; }
   LRESULT OnWizardNext() override {
     std::array<int, 4> v{};
-    for (std::size_t i = 0; i < 4; ++i) v[i] = static_cast<std::int8_t>(ListTextValue(Text(kPitchLists[i])));
+    for (std::size_t i = 0; i < 4; ++i) v[i] = SignedByte(ListTextValue(Text(kPitchLists[i])));
     const int code = Sheet()->UpdateBeltPitchCorrection(v[0], v[1], v[2], v[3]);
     if (code != 0) return Failed(code);
     ShowInfo(443);
