@@ -1,5 +1,6 @@
-// checkroot [DIR]: reads every store of a host root (DIR, else KQ_HOST_ROOT) the way the
-// platform's calls read them and names each state file that cannot be used, with the reason.
+// checkroot [DIR]: reads every store of a host root (DIR, else KQ_HOST_ROOT, else the user's
+// machine in the XDG data folder) the way the platform's calls read them and names each state
+// file that cannot be used, with the reason.
 // Changes nothing. Exit code 0 when every store reads whole, 1 when one does not, 2 for a root
 // that is not there.
 #include <cstdio>
@@ -15,7 +16,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const char* env = std::getenv("KQ_HOST_ROOT");
-  const std::filesystem::path root = argc == 2 ? argv[1] : env && *env ? env : "hostroot";
+  const std::filesystem::path root = argc == 2 ? argv[1] : env && *env ? env : kq::host::DefaultRoot();
   std::error_code ec;
   if (!std::filesystem::is_directory(root, ec)) {
     std::fprintf(stderr, "checkroot: %s is not a host root (no such folder)\n", root.c_str());

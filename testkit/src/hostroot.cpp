@@ -16,10 +16,18 @@ TempHostRoot::TempHostRoot() : previous_(kq::host::Root()) {
                           "registry", "spooler", "usb"})
     std::filesystem::create_directories(path_ / dir);
   kq::host::SetRoot(path_);
+  // The profile folders stay in the test's machine, never the home folder of whoever runs it.
+  const char* folders = std::getenv("KQ_USER_FOLDERS");
+  previousFolders_ = folders ? std::optional<std::string>(folders) : std::nullopt;
+  ::setenv("KQ_USER_FOLDERS", "root", 1);
 }
 
 TempHostRoot::~TempHostRoot() {
   kq::host::SetRoot(previous_);
+  if (previousFolders_)
+    ::setenv("KQ_USER_FOLDERS", previousFolders_->c_str(), 1);
+  else
+    ::unsetenv("KQ_USER_FOLDERS");
   std::error_code ec;
   std::filesystem::remove_all(path_, ec);
 }

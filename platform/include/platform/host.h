@@ -17,18 +17,51 @@
 namespace kq::host {
 
 // The root folder. Taken from KQ_HOST_ROOT at first use unless SetRoot was called; a process
-// without either uses "./hostroot". Thread-safe.
+// without either uses the user's machine in the XDG data folder, DefaultRoot(). Thread-safe.
 KQ_PLATFORM_API std::filesystem::path Root();
 KQ_PLATFORM_API void SetRoot(const std::filesystem::path& root);
+// "$XDG_DATA_HOME/kq-hostroot" ("~/.local/share/kq-hostroot" without it): the one machine that
+// every program of the user shares; "./hostroot" where neither names a folder.
+KQ_PLATFORM_API std::filesystem::path DefaultRoot();
+
+// The drive that holds the Linux file system: "Z:\home\ann\photo.png" is
+// /home/ann/photo.png. Only what the user named is reached through it (UserNamed: a file
+// given on the command line, dropped or chosen in a chooser, and the profile folders); any other
+// name on it (one a document or a reply carries) means the same path below the root, as a name
+// on a drive without a root does, so nothing else of the package reaches outside the root.
+constexpr char16_t kFileSystemDrive = u'Z';
 
 // Maps a Windows-form path ("C:\Windows\System32\x.dll", "\Temp\a", "Windows/System32") to the
-// file below the root. Both separators are accepted; a drive letter is dropped; "." and ".."
-// never climb above the root.
+// file below the root, or for a name on the file-system drive that the user named, to that Linux
+// file. Both separators are accepted; another drive letter is dropped; "." and ".." never climb
+// above the root (or above "/").
 KQ_PLATFORM_API std::filesystem::path MapPath(std::u16string_view windowsPath);
 KQ_PLATFORM_API std::filesystem::path MapPath(std::string_view windowsPath);
 
-// The Windows form of a file below the root ("C:\..."), the inverse of MapPath.
+// The Windows form of a Linux file, the inverse of MapPath: "C:\..." below the root, else its
+// name on the file-system drive ("Z:\home\ann\x.png").
 KQ_PLATFORM_API std::u16string WindowsPathOf(const std::filesystem::path& hostPath);
+
+// The user named this file or folder (a Windows-form path; names below the root need nothing):
+// from now on this process reaches it on the file-system drive, and with it what lies below a
+// folder, or beside a file (the copy or the preview a program writes next to it). Thread-safe.
+KQ_PLATFORM_API void UserNamed(std::u16string_view windowsPath);
+
+// A command-line argument in Linux form ("photo.png", "../x.png", "/home/ann/x.png"), relative
+// to the process's Linux current folder, as the package names it ("Z:\home\ann\x.png" or
+// "C:\..."), and named by the user; any other argument (an option, a Windows path, a word that
+// names no file) unchanged. A path is taken as one when it exists, or when it has a folder part
+// and that folder exists (a file to be written).
+KQ_PLATFORM_API std::u16string CommandLineArgument(std::string_view argument);
+
+// Whether the profile folders (Documents, Desktop, Downloads, Pictures) are the user's real ones
+// (the default) or folders below the root: KQ_USER_FOLDERS=root keeps them in the root, as tests
+// do, so that no test writes in the home folder of whoever runs it.
+KQ_PLATFORM_API bool RealUserFolders();
+// The user's profile folder in Linux form: "Documents", "Desktop", "Downloads" or "Pictures"
+// (as the XDG user-dirs file names them, else under $HOME), or "" for the home folder itself;
+// empty when there is no home.
+KQ_PLATFORM_API std::filesystem::path UserFolder(std::string_view which);
 
 // One state file of a host root as its store's calls read it: `reason` is empty when the store
 // can use it, else why not (the file is then left as it is, and every call on that store fails).

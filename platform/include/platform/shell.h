@@ -8,6 +8,9 @@
 #include "platform/win.h"
 
 constexpr int CSIDL_PERSONAL = 0x0005;
+constexpr int CSIDL_DESKTOPDIRECTORY = 0x0010;
+constexpr int CSIDL_MYPICTURES = 0x0027;
+constexpr int CSIDL_PROFILE = 0x0028;
 constexpr int CSIDL_APPDATA = 0x001A;
 constexpr int CSIDL_LOCAL_APPDATA = 0x001C;
 constexpr int CSIDL_COMMON_APPDATA = 0x0023;
@@ -22,9 +25,11 @@ constexpr DWORD FILE_ATTRIBUTE_ARCHIVE = 0x20;
 
 // The special folder into path (MAX_PATH units): CSIDL_LOCAL_APPDATA is
 // "C:\Users\<user>\AppData\Local" and CSIDL_APPDATA "...\AppData\Roaming" of the process's
-// user, CSIDL_COMMON_APPDATA "C:\ProgramData", CSIDL_PERSONAL "C:\Users\<user>\Documents";
-// CSIDL_WINDOWS, CSIDL_SYSTEM and CSIDL_PROGRAM_FILES the machine's folders. E_INVALIDARG for
-// other folders or a null path. The A form gives the path in the ANSI code page.
+// user, CSIDL_COMMON_APPDATA "C:\ProgramData"; CSIDL_PERSONAL, CSIDL_DESKTOPDIRECTORY,
+// CSIDL_MYPICTURES and CSIDL_PROFILE the user's real Documents, Desktop, Pictures and home
+// folder on the file-system drive (kq::host::RealUserFolders; else "C:\Users\<user>\Documents"
+// and so on below the root); CSIDL_WINDOWS, CSIDL_SYSTEM and CSIDL_PROGRAM_FILES the machine's folders. E_INVALIDARG
+// for other folders or a null path. The A form gives the path in the ANSI code page.
 KQ_PLATFORM_API HRESULT SHGetFolderPathW(void* owner, int folder, HANDLE token, DWORD flags, WCHAR* path);
 KQ_PLATFORM_API HRESULT SHGetFolderPathA(void* owner, int folder, HANDLE token, DWORD flags, char* path);
 
@@ -50,9 +55,10 @@ KQ_PLATFORM_API UINT GetTempFileNameW(LPCWSTR folder, LPCWSTR prefix, UINT uniqu
 KQ_PLATFORM_API BOOL SetFileAttributesW(LPCWSTR path, DWORD attributes);
 
 // Finding files: the pattern's last part may hold '*' and '?' (matched without regard to
-// case); the folder before it is a Windows path below the root. Entries come in name order;
+// case); the folder before it is a Windows path (see kq::host::MapPath). Entries come in name order;
 // "." and ".." are not listed. FindFirstFileW gives INVALID_HANDLE_VALUE with
-// ERROR_FILE_NOT_FOUND when nothing matches (ERROR_PATH_NOT_FOUND without the folder);
+// ERROR_FILE_NOT_FOUND when nothing matches (ERROR_PATH_NOT_FOUND without the folder,
+// ERROR_ACCESS_DENIED for a folder the user may not read);
 // FindNextFileW fails with ERROR_NO_MORE_FILES after the last one. Close with FindClose.
 struct WIN32_FIND_DATAW {
   DWORD dwFileAttributes;

@@ -81,7 +81,8 @@ std::u16string ProgramLine() {
     std::size_t end = all.find('\0', at + 1);
     if (end == std::string::npos) end = all.size();
     line += u' ';
-    line += Quote(kq::host::Utf8ToWide(std::string_view(all).substr(at + 1, end - at - 1)));
+    // A Linux path the user gave becomes the name the package can open.
+    line += Quote(kq::host::CommandLineArgument(std::string_view(all).substr(at + 1, end - at - 1)));
     at = end;
   }
   return line;

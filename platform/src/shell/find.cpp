@@ -92,6 +92,10 @@ HANDLE FindFirstFileW(LPCWSTR pattern, WIN32_FIND_DATAW* data) {
   FindState state;
   for (const auto& e : fs::directory_iterator(dir, ec))
     if (Matches(leaf, kq::host::Utf8ToWide(e.path().filename().string()))) state.entries.push_back(e);
+  if (ec == std::errc::permission_denied) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
   std::sort(state.entries.begin(), state.entries.end(),
             [](const auto& a, const auto& b) { return a.path().filename() < b.path().filename(); });
   if (state.entries.empty()) {

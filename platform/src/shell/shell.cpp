@@ -30,6 +30,23 @@ bool CopyOut(const std::u16string& text, WCHAR* out, std::size_t units) {
 
 using kq::host::detail::FromAnsi;
 
+// A profile folder ("Documents", ..., or "" for the profile itself): the user's real one on the
+// file-system drive, named by the user as theirs, or the one below the root where the user's
+// folders stay in the machine.
+std::u16string ProfileFolder(const std::string& which) {
+  if (kq::host::RealUserFolders()) {
+    const fs::path real = kq::host::UserFolder(which);
+    if (!real.empty()) {
+      std::u16string name = kq::host::WindowsPathOf(real);
+      kq::host::UserNamed(name);
+      return name;
+    }
+  }
+  std::u16string text = u"C:\\Users\\" + kq::spooler::CurrentUser();
+  if (!which.empty()) text += u"\\" + kq::host::Utf8ToWide(which);
+  return text;
+}
+
 }  // namespace
 
 HRESULT SHGetFolderPathW(void*, int folder, HANDLE, DWORD, WCHAR* path) {
@@ -39,7 +56,10 @@ HRESULT SHGetFolderPathW(void*, int folder, HANDLE, DWORD, WCHAR* path) {
     case CSIDL_LOCAL_APPDATA: text = u"C:\\Users\\" + kq::spooler::CurrentUser() + u"\\AppData\\Local"; break;
     case CSIDL_APPDATA: text = u"C:\\Users\\" + kq::spooler::CurrentUser() + u"\\AppData\\Roaming"; break;
     case CSIDL_COMMON_APPDATA: text = u"C:\\ProgramData"; break;
-    case CSIDL_PERSONAL: text = u"C:\\Users\\" + kq::spooler::CurrentUser() + u"\\Documents"; break;
+    case CSIDL_PERSONAL: text = ProfileFolder("Documents"); break;
+    case CSIDL_DESKTOPDIRECTORY: text = ProfileFolder("Desktop"); break;
+    case CSIDL_MYPICTURES: text = ProfileFolder("Pictures"); break;
+    case CSIDL_PROFILE: text = ProfileFolder(""); break;
     case CSIDL_WINDOWS: text = u"C:\\Windows"; break;
     case CSIDL_SYSTEM: text = u"C:\\Windows\\System32"; break;
     case CSIDL_PROGRAM_FILES: text = u"C:\\Program Files"; break;

@@ -50,9 +50,14 @@ ChooserAnswer Ask(const ChooserCall& call, const std::function<ChooserAnswer()>&
     g_log.push_back(call);
     answerer = g_answerer;
   }
-  if (answerer) return answerer(call);
-  if (onDesktop && !kq::ui::Headless()) return onDesktop();
-  return ChooserAnswer{};
+  ChooserAnswer answer;
+  if (answerer)
+    answer = answerer(call);
+  else if (onDesktop && !kq::ui::Headless())
+    answer = onDesktop();
+  // What the user chose is theirs to open, wherever it lies.
+  if (answer.ok) kq::host::UserNamed(answer.path);
+  return answer;
 }
 
 // Whether Ask will show the chooser on the desktop.

@@ -1,8 +1,11 @@
 // A temporary host root for one test: a fresh folder with the machine's standard folders,
-// made the process's root for the test's lifetime and removed afterwards.
+// made the process's root for the test's lifetime and removed afterwards. While it lives the
+// profile folders are those below it (KQ_USER_FOLDERS=root, which programs the test starts
+// inherit).
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace kq::testkit {
@@ -23,6 +26,7 @@ class TempHostRoot {
  private:
   std::filesystem::path path_;
   std::filesystem::path previous_;
+  std::optional<std::string> previousFolders_;
 };
 
 }  // namespace kq::testkit

@@ -16,7 +16,9 @@
 #include "testkit/emulator.h"
 #include "testkit/emulator_service.h"
 #include "testkit/hostroot.h"
+#include "testkit/model_printer.h"
 #include "testkit/printer_settings.h"
+#include "testkit/program.h"
 #include "testkit/screen.h"
 
 namespace desktop_test {
@@ -246,6 +248,62 @@ TEST(DesktopCaredesk, TheWhiteCirculationScheduleGoesToThePrinterChosenInTheList
   });
   EXPECT_GT(now.width, 0) << "the main page did not come back after the box's OK";
   screen.SaveScreenshot("caredesk-main-again");
+}
+
+// The operator's own printer: added by its address with the print command, then found by the
+// maintenance tool started as its operator starts it (no demonstration, no emulator of its own),
+// which talks to it once a procedure asks: the first procedure's head selection, Next, reads the
+// head's V-rating from the printer.
+TEST(DesktopCaredesk, APrinterAddedByItsAddressIsTheOneTheToolMaintains) {
+  if (std::string missing = kq::testkit::ScreenMissing(); !missing.empty()) GTEST_SKIP() << missing;
+  kq::testkit::TempHostRoot root;
+  kq::testkit::PrinterEmulator emulator("127.0.0.207");
+  emulator.SetDeviceId("MFG:Veltrin;CMD:QDV;MDL:KQV600 PLVM;CLS:PRINTER;");
+  kq::testkit::ModelPrinter model(emulator);
+  const std::string rootVariable = "KQ_HOST_ROOT=" + root.path().string();
+  const auto added = kq::testkit::RunProgram(KQ_KQPRINT_PROGRAM, {"--add-printer", "127.0.0.207"},
+                                             {rootVariable, "PATH=/usr/bin:/bin"}, 60000);
+  ASSERT_EQ(added.status, 0) << added.err;
+  EXPECT_NE(added.out.find("KQV-6 Polytint PLVM (127.0.0.207)"), std::string::npos) << added.out;
+  EXPECT_TRUE(emulator.Requests().empty()) << "adding the printer talked to it";
+
+  kq::testkit::Screen screen(1280, 1024);
+  ASSERT_TRUE(screen.ok()) << screen.error();
+  kq::testkit::ScreenProgram caredesk(screen, KQ_CAREDESK_PROGRAM, {}, {rootVariable});
+  const unsigned long sheet = screen.WaitWindow(kSheet);
+  ASSERT_NE(sheet, 0u) << "the tool did not show";
+  const ScreenRect place = screen.Place(sheet);
+  const ScreenRect all{0, 0, place.width, place.height};
+  const ScreenRect buttonRow{0, place.height - 45, place.width, 45};
+  screen.Focus(sheet);
+  auto nextOffered = [&](const PngPicture& p) {
+    const auto buttons = kq::testkit::FindButtons(p, buttonRow);
+    return buttons.size() == 3 && kq::testkit::ShowsBlackText(p, buttons[1]);
+  };
+  // The printer box shows the added printer, selected, and Next is offered.
+  PngPicture now = screen.WaitFor(
+      place, [&](const PngPicture& p) { return BoundsOfColour(p, kSelection, all).width > 0 && nextOffered(p); });
+  screen.SaveScreenshot("caredesk-added-printer");
+  ASSERT_GT(now.width, 0) << "the main page does not show the added printer";
+  // Next (the first procedure is chosen), then Next on its head selection.
+  for (const char* page : {"the head selection", "the head's serial number and V-rating"}) {
+    SCOPED_TRACE(page);
+    const PngPicture before = now;
+    const ScreenRect next = kq::testkit::FindButtons(now, buttonRow)[1];
+    screen.Click(place.x + next.CenterX(), place.y + next.CenterY());
+    now = screen.WaitFor(place, [&](const PngPicture& p) {
+      return kq::testkit::CountDifferent(p, before) > 3000 && kq::testkit::FindButtons(p, buttonRow).size() == 3;
+    });
+    ASSERT_GT(now.width, 0) << page << " did not follow";
+    if (std::string(page) == "the head selection") {
+      EXPECT_TRUE(emulator.Requests().empty()) << "the tool talked to the printer before a procedure asked";
+      now = screen.WaitFor(place, nextOffered);
+      ASSERT_GT(now.width, 0) << "Next is not offered on the head selection";
+    }
+  }
+  screen.SaveScreenshot("caredesk-added-printer-procedure");
+  ASSERT_TRUE(emulator.WaitForRequests(1)) << "the tool sent the added printer nothing";
+  EXPECT_TRUE(emulator.Requests().front().request.has_value()) << "not a request of the main channel";
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Files dragged from the desktop onto a program's window, as from a file manager: the
-// transparency tool makes the white of a dropped picture transparent beside it. A file outside
-// the host root has no name the program could open and is left alone.
+// transparency tool makes the white of a dropped picture transparent beside it, for a picture in
+// the machine as for one anywhere else in the user's file system.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -40,7 +40,7 @@ TEST(DesktopDrop, APictureDroppedOnTheTransparencyToolGetsItsTransparentCopy) {
   fs::create_directories(root.path() / "Pictures");
   const fs::path inside = root.path() / "Pictures" / "logo.png";
   kq::testkit::WritePng(inside, Picture());
-  // Beside the root, not in it.
+  // Beside the root, not in it: a picture of the user's own.
   const fs::path outside = root.path().parent_path() / (root.path().filename().string() + "-outside.png");
   kq::testkit::WritePng(outside, Picture());
   struct Removed {
@@ -66,20 +66,21 @@ TEST(DesktopDrop, APictureDroppedOnTheTransparencyToolGetsItsTransparentCopy) {
   screen.AskToClose(window);
   EXPECT_EQ(tool.Wait(), 0);
 
-  const std::optional<kq::testkit::PngPicture> made =
-      kq::testkit::ReadPng(root.path() / "Pictures" / "logo.png_out.png");
-  ASSERT_TRUE(made.has_value()) << "no transparent copy beside the dropped picture";
-  ASSERT_TRUE(made->alpha);
-  ASSERT_EQ(made->width, 4);
-  ASSERT_EQ(made->height, 2);
-  // Red, green, blue and alpha: the white pixels transparent, the others as they were.
-  const std::uint32_t expected[8] = {0xFFFFFF00, 0xFF0000FF, 0xFFFFFF00, 0x0000FFFF,
-                                     0x808080FF, 0xFFFFFF00, 0x000000FF, 0xFFFFFF00};
-  for (int i = 0; i < 8; ++i) {
-    SCOPED_TRACE("pixel " + std::to_string(i));
-    EXPECT_EQ(made->Rgba(i % 4, i / 4), expected[i]);
+  for (const fs::path& dropped : {inside, outside}) {
+    SCOPED_TRACE(dropped.string());
+    const std::optional<kq::testkit::PngPicture> made = kq::testkit::ReadPng(dropped.string() + "_out.png");
+    ASSERT_TRUE(made.has_value()) << "no transparent copy beside the dropped picture";
+    ASSERT_TRUE(made->alpha);
+    ASSERT_EQ(made->width, 4);
+    ASSERT_EQ(made->height, 2);
+    // Red, green, blue and alpha: the white pixels transparent, the others as they were.
+    const std::uint32_t expected[8] = {0xFFFFFF00, 0xFF0000FF, 0xFFFFFF00, 0x0000FFFF,
+                                       0x808080FF, 0xFFFFFF00, 0x000000FF, 0xFFFFFF00};
+    for (int i = 0; i < 8; ++i) {
+      SCOPED_TRACE("pixel " + std::to_string(i));
+      EXPECT_EQ(made->Rgba(i % 4, i / 4), expected[i]);
+    }
   }
-  EXPECT_FALSE(fs::exists(outside.string() + "_out.png")) << "a file outside the host root was converted";
 }
 
 }  // namespace

@@ -3,10 +3,14 @@
 // Next is offered, the space bar for the check box that the update page waits for, and Enter for
 // Finish on the last page (where Cancel is no longer offered), which ends the program. With a
 // printer the emulator plays, the pointer shows the wait cursor while the printer page's Next
-// asks the printer for its model, and the arrow again once it has answered.
+// asks the printer for its model, and the arrow again once it has answered. An update file kept
+// in a folder of the user's, outside the machine, dropped on the first page, is the one it takes.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <optional>
 #include <string>
@@ -91,6 +95,49 @@ TEST(DesktopFlashkit, TheDemonstrationIsWorkedThroughToItsLastPage) {
   screen.Key("Return");
   EXPECT_EQ(flashkit.Wait(), 0);
   EXPECT_TRUE(screen.WaitNoWindow(kSheet));
+}
+
+TEST(DesktopFlashkit, TakesAnUpdateFileDroppedFromAFolderOutsideTheMachine) {
+  if (std::string missing = kq::testkit::ScreenMissing(); !missing.empty()) GTEST_SKIP() << missing;
+  namespace fs = std::filesystem;
+  kq::testkit::TempHostRoot root;
+  std::string tmpl = (fs::temp_directory_path() / "kqhome-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+  const fs::path downloads = fs::path(tmpl) / "Downloads";
+  struct Removed {
+    fs::path folder;
+    ~Removed() {
+      std::error_code ec;
+      fs::remove_all(folder, ec);
+    }
+  } removed{tmpl};
+  fs::create_directories(downloads);
+  const fs::path file = downloads / "KQV6PT.vwf";
+  {
+    const std::string bytes = kq::testkit::MakeUpdateFile(Spec());
+    std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  kq::testkit::Screen screen(1280, 1024);
+  ASSERT_TRUE(screen.ok()) << screen.error();
+  kq::testkit::ScreenProgram flashkit(screen, KQ_FLASHKIT_PROGRAM, {"-demo"}, {"KQ_HOST_ROOT=" + root.path().string()});
+  const unsigned long sheet = screen.WaitWindow(kSheet);
+  ASSERT_NE(sheet, 0u) << "the wizard did not show";
+  ASSERT_TRUE(screen.WaitPainted(sheet));
+  const kq::testkit::ScreenRect place = screen.Place(sheet);
+  const kq::testkit::PngPicture first = screen.Capture(place);
+  ASSERT_TRUE(screen.DropFiles(sheet, place.CenterX(), place.CenterY(), {file})) << "the wizard did not take the drop";
+  // The file's name shows in the path box; Next reads the file and goes on to the welcome page.
+  const kq::testkit::PngPicture named = screen.WaitChange(place, first);
+  ASSERT_GT(named.width, 0) << "the dropped file's name did not show";
+  screen.SaveScreenshot("flashkit-dropped-file");
+  screen.Focus(sheet);
+  screen.Key("Return");
+  const kq::testkit::PngPicture next =
+      screen.WaitFor(place, [&](const auto& now) { return kq::testkit::CountDifferent(now, named) > 5000; });
+  screen.SaveScreenshot("flashkit-dropped-file-taken");
+  ASSERT_GT(next.width, 0) << "the wizard did not take the dropped update file";
+  for (const std::string& title : screen.Titles()) EXPECT_NE(title, "KQV-6 Update Error") << title;
+  screen.AskToClose(sheet);
 }
 
 // The reply to a request held back until the test lets it go (or the test ends).

@@ -2,13 +2,19 @@
 // file chooser, which takes the printed file's path typed at the keyboard; the viewer then shows
 // that file, and a click on "White Data" switches its preview to the white layer. Its background
 // colour is chosen in the colour dialog that "Change..." opens, by the colour's values typed into
-// its fields, and the preview's background follows.
+// its fields, and the preview's background follows. Given print files on its command line as
+// Linux paths, relative or absolute, inside the machine or in the user's own folders, it opens
+// and shows each.
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
+#include "platform/host.h"
 #include "testkit/hostroot.h"
 #include "testkit/program.h"
 #include "testkit/screen.h"
@@ -80,6 +86,61 @@ TEST(DesktopViewer, OpensAPrintedFileChosenInTheChooserAndSwitchesItsPreviewToTh
   const kq::testkit::PngPicture after = screen.WaitFor(place, switched);
   ASSERT_GT(after.width, 0) << "the preview did not switch to the white layer, or the box shows no check";
   screen.SaveScreenshot("viewer-white-layer");
+}
+
+TEST(DesktopViewer, OpensPrintFilesNamedByLinuxPathsInTheMachineAndInTheUsersOwnFolders) {
+  if (std::string missing = kq::testkit::ScreenMissing(); !missing.empty()) GTEST_SKIP() << missing;
+  namespace fs = std::filesystem;
+  kq::testkit::TempHostRoot root;
+  const std::string rootVariable = "KQ_HOST_ROOT=" + root.path().string();
+  const auto printed = kq::testkit::RunProgram(KQ_KQPRINT_PROGRAM, {}, {rootVariable, "PATH=/usr/bin:/bin"}, 60000);
+  ASSERT_EQ(printed.status, 0) << printed.err;
+  // A copy mailed to the operator, in a folder of theirs outside any machine.
+  std::string tmpl = (fs::temp_directory_path() / "kqhome-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+  const fs::path home = tmpl;
+  struct Removed {
+    fs::path folder;
+    ~Removed() {
+      std::error_code ec;
+      fs::remove_all(folder, ec);
+    }
+  } removed{home};
+  fs::create_directories(home / "Downloads");
+  const fs::path mailed = home / "Downloads" / "mailed chart.qdv6e";
+  fs::copy_file(root.path() / "spooler" / "output" / "Test chart.qdv6e", mailed);
+
+  kq::testkit::Screen screen(1280, 1024);
+  ASSERT_TRUE(screen.ok()) << screen.error();
+  // Started in the machine's spooler folder with a path relative to it, then from elsewhere
+  // with the copy's absolute path: each caption is the name the viewer opened.
+  const fs::path before = fs::current_path();
+  const struct {
+    fs::path folder;
+    std::string argument;
+    std::string caption;
+  } rows[] = {
+      {root.path() / "spooler", "output/Test chart.qdv6e", kPrinted},
+      {before, mailed.string(), kq::host::WideToUtf8(kq::host::WindowsPathOf(mailed))},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.argument);
+    fs::current_path(row.folder);
+    kq::testkit::ScreenProgram viewer(screen, KQ_JOBPEEK_PROGRAM, {row.argument}, {rootVariable});
+    fs::current_path(before);
+    const unsigned long window = screen.WaitWindow(row.caption);
+    ASSERT_NE(window, 0u) << "the viewer did not open " << row.caption;
+    ASSERT_TRUE(screen.WaitPainted(window));
+    const kq::testkit::ScreenRect place = screen.Place(window);
+    const kq::testkit::PngPicture shown = screen.WaitFor(place, [](const kq::testkit::PngPicture& now) {
+      const auto boxes = kq::testkit::FindEmptyBoxes(now);
+      return boxes.size() == 2 && CountColourful(now, {0, 0, now.width, boxes[0].y - 20}) > 200;
+    });
+    screen.SaveScreenshot(row.folder == before ? "viewer-mailed-file" : "viewer-relative-path");
+    ASSERT_GT(shown.width, 0) << "the preview of the file does not show";
+    screen.AskToClose(window);
+    EXPECT_EQ(viewer.Wait(), 0);
+  }
 }
 
 TEST(DesktopViewer, ABackgroundColourPickedInTheColourDialogShowsBehindThePreview) {

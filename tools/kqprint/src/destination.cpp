@@ -53,7 +53,13 @@ bool PrepareQueue(const Destination& destination, std::u16string& queue, std::st
       spec.kind = kq::spooler::PortKind::StandardTcpIp;
       spec.hostAddress = Utf8ToWide(host);
       spec.portNumber = port;
-      if (!kq::spooler::AddPort(spec) || !kq::spooler::AddQueue({queue, kModelDriver, portName})) {
+      // The operator who adds the printer administers it: the maintenance tool sends its check
+      // patterns through the queue.
+      if (!kq::spooler::AddPort(spec) ||
+          !kq::spooler::AddQueue({.name = queue,
+                                  .driver = kModelDriver,
+                                  .port = portName,
+                                  .fullAccess = {u"admin", kq::spooler::CurrentUser()}})) {
         error = "cannot make the queue for the printer at " + destination.target;
         return false;
       }

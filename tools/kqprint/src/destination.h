@@ -13,8 +13,9 @@ struct Destination {
   std::string target;  // the printer's address (host[:port]) or the queue's name
 };
 
-// The queue a job to the destination prints on, made when it is a printer's address (port
-// "IP_<address>", RAW port 9100 unless the address names one). False with a message when the
+// The queue a job to the destination prints on, made (or made again) when it is a printer's
+// address (port "IP_<address>", RAW port 9100 unless the address names one, the driver name by
+// which caredesk and flashkit find the printer). False with a message when the
 // address is not one, or the queue does not exist or is not one of this model.
 bool PrepareQueue(const Destination& destination, std::u16string& queue, std::string& error);
 

@@ -8,7 +8,9 @@
 
 namespace kqprint {
 
-// The driver the package's installer puts in place, and the file-output queue it makes.
+// The driver the package's installer puts in place (the driver name a queue of a printer of this
+// model carries, by which the maintenance tool and the firmware updater find it among the
+// machine's queues), and the file-output queue it makes.
 inline constexpr char16_t kModelDriver[] = u"Veltrin KQV-6 Polytint PLVM";
 inline constexpr char16_t kFileQueue[] = u"Veltrin KQV-6 Polytint PLVM FileOutput";
 

@@ -2,10 +2,10 @@
 // through its driver, one job per image. See --help and the README.
 //
 // On first use (and whenever the build's driver package changed) it installs the driver into
-// the host root (KQ_HOST_ROOT, else "printroot" beside the build's bin folder) with the
-// package's installer, pkgsetup; then it makes the job's settings through the UI plug-in,
-// places each image on the platen and prints it through the driver host on the chosen queue,
-// and names what the queue's port did with the job.
+// the user's machine (KQ_HOST_ROOT, else the one every program of the user shares, in the XDG
+// data folder) with the package's installer, pkgsetup; then it makes the job's settings through
+// the UI plug-in, places each image on the platen and prints it through the driver host on the
+// chosen queue, and names what the queue's port did with the job.
 #include <signal.h>
 #include <unistd.h>
 
@@ -221,7 +221,6 @@ int main(int argc, char** argv) {
   }
 
   const fs::path bin = ProgramFolder();
-  if (!std::getenv("KQ_HOST_ROOT")) kq::host::SetRoot(bin.parent_path() / "printroot");
   RemoveLeftStagedFiles();
   // The driver package the build made beside the bin folder, installed by its installer.
   if (!InstallDriverPackage(bin.parent_path() / "package", error)) {
@@ -238,6 +237,11 @@ int main(int argc, char** argv) {
   if (!PrepareQueue(request.destination, queue, error)) {
     Say(error);
     return kRefused;
+  }
+  if (request.addPrinter) {
+    std::printf("Added the printer at %s: the queue \"%s\" (kept in %s)\n", request.destination.target.c_str(),
+                kq::host::WideToUtf8(queue).c_str(), kq::host::Root().c_str());
+    return kPrinted;
   }
   kq::driver::OemPrivateDevmode defaults{};
   if (!DefaultPart(queue, defaults, error)) {

@@ -25,6 +25,8 @@ constexpr Plain kPlacementOptions[] = {
 constexpr Plain kJobOptions[] = {
     {"printer", "ADDRESS[:PORT]", "send the jobs to the printer at this address (its RAW port, 9100 unless given)"},
     {"queue", "NAME", "print on this spooler queue of the printer's model"},
+    {"add-printer", "ADDRESS[:PORT]",
+     "keep a queue for the printer at this address in the machine, for every program, and print nothing"},
     {"show-settings", "", "show the settings and each image's size and place, and print nothing"},
     {"dialog", "", "show the driver's Main Setting page first and print with what is chosen there"},
     {"help", "", "show this text"},
@@ -148,13 +150,14 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, Request& out, s
         out.placement.offsetXmm = x;
         out.placement.offsetYmm = y;
       }
-    } else if (name == "printer" || name == "queue") {
+    } else if (name == "printer" || name == "queue" || name == "add-printer") {
       if (!takeValue(true)) return false;
       if (out.destination.kind != Destination::Kind::FileQueue) {
-        error = "--printer and --queue name one destination: give one of them once";
+        error = "--printer, --queue and --add-printer name one printer: give one of them once";
         return false;
       }
-      out.destination.kind = name == "printer" ? Destination::Kind::Printer : Destination::Kind::Queue;
+      out.destination.kind = name == "queue" ? Destination::Kind::Queue : Destination::Kind::Printer;
+      out.addPrinter = name == "add-printer";
       out.destination.target = value;
     } else if (name == "show-settings") {
       if (!takeValue(false)) return false;

@@ -19,6 +19,7 @@ struct Request {
   bool showSettings = false;  // show the settings and placements, print nothing
   bool dialog = false;        // the driver's Main Setting page before printing
   bool help = false;
+  bool addPrinter = false;  // --add-printer: keep the printer's queue in the machine, print nothing
 };
 
 // Reads the arguments (without the program's name). Options take their value as the next

@@ -200,7 +200,8 @@ TEST(KqprintCommandLine, OptionsValuesImagesAndContradictions) {
       {{"--fit", "--height", "3in"}, "--fit cannot be used with --width or --height"},
       {{"--ppi", "300", "--fit"},
        "--ppi cannot be used with --width, --height or --fit, which size the image themselves"},
-      {{"--printer", "1.2.3.4", "--queue", "Q"}, "--printer and --queue name one destination: give one of them once"},
+      {{"--printer", "1.2.3.4", "--queue", "Q"},
+       "--printer, --queue and --add-printer name one printer: give one of them once"},
   };
   for (const auto& c : refused) {
     SCOPED_TRACE(c.arguments[0]);

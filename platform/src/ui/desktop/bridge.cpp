@@ -59,24 +59,33 @@ class Bridge final : public DisplayEvents {
   void CloseAsked(HWND window) override { input::Close(window); }
   void Minimized(HWND window) override { input::Minimized(window, true); }
   void Restored(HWND window) override { input::Minimized(window, false); }
-  // Files dropped from the desktop reach a window that accepts files as WM_DROPFILES, as the
-  // test driver's drops do. Only files below the host root have a name the program can open;
-  // the others are left out, and a drop of none of them is no drop.
+  // Files dropped from the desktop reach the window under the pointer that accepts files, or the
+  // nearest one above it that does (a wizard's page inside its sheet), as WM_DROPFILES, as the
+  // test driver's drops do: those below the host root by their names there, any other by its
+  // name on the file-system drive, named by the user who dropped it.
   void FilesDropped(HWND window, std::vector<std::string> paths, POINT point) override {
-    if (!(GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_ACCEPTFILES)) return;
-    const std::filesystem::path root = std::filesystem::weakly_canonical(kq::host::Root());
+    HWND at = window;
+    for (HWND child = ChildWindowFromPoint(at, point); child && child != at; child = ChildWindowFromPoint(at, point)) {
+      MapWindowPoints(at, child, &point, 1);
+      at = child;
+    }
+    while (at && !(GetWindowLongW(at, GWL_EXSTYLE) & WS_EX_ACCEPTFILES)) {
+      HWND parent = at == window ? nullptr : GetParent(at);
+      if (parent) MapWindowPoints(at, parent, &point, 1);
+      at = parent;
+    }
+    if (!at) return;
     std::vector<std::u16string> names;
     for (const std::string& p : paths) {
       std::error_code ec;
       const std::filesystem::path file = std::filesystem::weakly_canonical(p, ec);
-      if (ec) continue;
-      const std::filesystem::path inside = file.lexically_relative(root);
-      if (inside.empty() || *inside.begin() == "..") continue;
-      names.push_back(kq::host::WindowsPathOf(root / inside));
+      if (ec || !file.is_absolute()) continue;
+      names.push_back(kq::host::WindowsPathOf(file));
+      kq::host::UserNamed(names.back());
     }
     if (names.empty()) return;
     HDROP drop = MakeDrop(names, point);
-    if (!PostMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0)) DragFinish(drop);
+    if (!PostMessageW(at, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0)) DragFinish(drop);
   }
 };
 

@@ -1,8 +1,11 @@
-// The file and folder choosers on the desktop: dialogs of the window system over the Windows
-// folders below the host root. The file chooser lists the current folder (its parent "..", its
-// folders in brackets, then the files its type's patterns match), takes a name or a path typed
-// into its name box, and checks what the caller's flags ask for before it answers; the folder
-// chooser lists folders only and answers the one selected or typed.
+// The file and folder choosers on the desktop: dialogs of the window system over the machine's
+// folders and the whole Linux file system the user may read (on the file-system drive). The
+// places a Linux user expects (home, Desktop, Documents, Downloads, the system drive) are listed
+// beside the folder. The file chooser lists the current folder (its parent "..", its folders in
+// brackets, then the files its type's patterns match), takes a name or a path typed into its
+// name box, and checks what the caller's flags ask for before it answers; the folder chooser
+// lists folders only and answers the one selected or typed. A folder the user may not read is
+// not entered: a message says so.
 #include "chooser.h"
 
 #include <algorithm>
@@ -10,9 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "../../host/userfiles.h"
 #include "../ui_internal.h"
 #include "own_dialogs.h"
 #include "platform/host.h"
+#include "platform/loader.h"
 #include "platform/shell.h"
 
 namespace kq::ui::detail {
@@ -27,6 +32,7 @@ constexpr WORD kTypeLabel = 1005;
 constexpr WORD kTypes = 1006;
 constexpr WORD kLookInLabel = 1007;
 constexpr WORD kTitleText = 1008;
+constexpr WORD kPlaces = 1009;  // home, Desktop, Documents, Downloads, the system drive
 
 // ---- Windows paths -----------------------------------------------------------------------------
 
@@ -80,18 +86,30 @@ std::u16string NameOf(std::u16string_view path) {
   return std::u16string(slash == std::u16string_view::npos ? path : path.substr(slash + 1));
 }
 
+// The chooser looks at the file system for the user: every folder the user may read.
 bool IsFolder(const std::u16string& path) {
+  kq::host::detail::UserBrowsing reach;
   const DWORD a = GetFileAttributesW(path.c_str());
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 bool IsFile(const std::u16string& path) {
+  kq::host::detail::UserBrowsing reach;
   const DWORD a = GetFileAttributesW(path.c_str());
   return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// The user's Documents as the package names it (the real one, or the one below the root).
+std::u16string Documents() {
+  WCHAR documents[MAX_PATH] = {};
+  if (FAILED(SHGetFolderPathW(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, documents))) return {};
+  return documents;
+}
+
 // The folder a chooser starts in: the one asked for, else the folder of the first name, else the
-// process's current folder, else the system drive's root.
+// process's current folder (the Linux one the user started the program in, where the program
+// has not set its own: its program folder holds no file of the user's), else the user's
+// Documents, else the system drive's root.
 std::u16string StartFolder(const std::u16string& folder, const std::u16string& name) {
   if (!folder.empty() && IsAbsolute(folder) && IsFolder(folder)) return Normalised(folder);
   if (IsAbsolute(name)) {
@@ -100,8 +118,41 @@ std::u16string StartFolder(const std::u16string& folder, const std::u16string& n
   }
   WCHAR current[MAX_PATH] = {};
   const DWORD n = GetCurrentDirectoryW(MAX_PATH, current);
+  const std::u16string programFolder = kq::loader::ProgramFolder();
+  if (n > 0 && n < MAX_PATH && IsFolder(current) && Upper(Normalised(current)) != Upper(Normalised(programFolder)))
+    return Normalised(current);
+  if (kq::host::RealUserFolders()) {
+    std::error_code ec;
+    const std::filesystem::path here = std::filesystem::current_path(ec);
+    if (!ec) {
+      const std::u16string linux = kq::host::WindowsPathOf(here);
+      if (IsFolder(linux)) return Normalised(linux);
+    }
+  }
+  if (const std::u16string documents = Documents(); !documents.empty() && IsFolder(documents))
+    return Normalised(documents);
   if (n > 0 && n < MAX_PATH && IsFolder(current)) return Normalised(current);
   return u"C:\\";
+}
+
+// The places beside the folder: {shown name, folder}.
+std::vector<std::pair<std::u16string, std::u16string>> Places() {
+  std::vector<std::pair<std::u16string, std::u16string>> out;
+  if (kq::host::RealUserFolders()) {
+    const std::pair<const char*, const char16_t*> rows[] = {
+        {"", u"Home"}, {"Desktop", u"Desktop"}, {"Documents", u"Documents"}, {"Downloads", u"Downloads"}};
+    for (const auto& [which, shown] : rows) {
+      const std::filesystem::path folder = kq::host::UserFolder(which);
+      if (folder.empty()) continue;
+      const std::u16string name = kq::host::WindowsPathOf(folder);
+      if (IsFolder(name)) out.emplace_back(shown, name);
+    }
+  } else if (const std::u16string documents = Documents(); !documents.empty()) {
+    out.emplace_back(u"Documents", documents);
+  }
+  out.emplace_back(u"System (C:)", u"C:\\");
+  out.emplace_back(u"File system", std::u16string(1, kq::host::kFileSystemDrive) + u":\\");
+  return out;
 }
 
 std::vector<std::u16string> SplitPatterns(std::u16string_view patterns) {
@@ -127,6 +178,7 @@ bool LessNoCase(const std::u16string& a, const std::u16string& b) {
 
 // The names in folder that the pattern matches, folders or files.
 std::vector<std::u16string> Find(const std::u16string& folder, const std::u16string& pattern, bool folders) {
+  kq::host::detail::UserBrowsing reach;
   std::vector<std::u16string> out;
   WIN32_FIND_DATAW data{};
   HANDLE find = FindFirstFileW(Join(folder, pattern).c_str(), &data);
@@ -151,7 +203,8 @@ struct ChooserState {
   bool folders = false;  // the folder chooser
   std::u16string folder;
   std::vector<std::u16string> patterns;
-  std::vector<Entry> entries;  // as the list shows them
+  std::vector<Entry> entries;                                     // as the list shows them
+  std::vector<std::pair<std::u16string, std::u16string>> places;  // as the places list shows them
   ChooserAnswer answer;
 };
 
@@ -184,9 +237,43 @@ void Fill(HWND dialog, ChooserState& s) {
   if (s.folders) SetDlgItemTextW(dialog, kName, s.folder.c_str());
 }
 
+// Whether the user may read the folder's list (a folder without the right to read it lists
+// nothing, which would look like an empty folder).
+bool Readable(const std::u16string& folder) {
+  kq::host::detail::UserBrowsing reach;
+  WIN32_FIND_DATAW data{};
+  HANDLE find = FindFirstFileW(Join(folder, u"*").c_str(), &data);
+  if (find != INVALID_HANDLE_VALUE) {
+    FindClose(find);
+    return true;
+  }
+  return GetLastError() != ERROR_ACCESS_DENIED;
+}
+
+void Warn(HWND dialog, const ChooserState& s, const std::u16string& text);
+
 void Enter(HWND dialog, ChooserState& s, const std::u16string& folder) {
+  if (!Readable(folder)) {
+    Warn(dialog, s, folder + u"\nAccess is denied.\nYou may not read this folder.");
+    return;
+  }
   s.folder = folder;
   Fill(dialog, s);
+}
+
+// The places list and what a click on one of its rows does: the folder is entered.
+void FillPlaces(HWND dialog, ChooserState& s) {
+  s.places = Places();
+  HWND list = GetDlgItem(dialog, kPlaces);
+  for (const auto& [shown, folder] : s.places)
+    SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(shown.c_str()));
+}
+
+void PlaceChosen(HWND dialog, ChooserState& s) {
+  const LRESULT i = SendDlgItemMessageW(dialog, kPlaces, LB_GETCURSEL, 0, 0);
+  if (i < 0 || static_cast<std::size_t>(i) >= s.places.size()) return;
+  Enter(dialog, s, Normalised(s.places[static_cast<std::size_t>(i)].second));
+  if (s.folders) SetDlgItemTextW(dialog, kName, s.folder.c_str());
 }
 
 const Entry* Selected(HWND dialog, const ChooserState& s) {
@@ -307,6 +394,7 @@ INT_PTR CALLBACK FileProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
       }
       s->folder = StartFolder(s->call->initialFolder, first);
       Fill(dialog, *s);
+      FillPlaces(dialog, *s);
       SetDlgItemTextW(dialog, kName, name.c_str());
       CentreOnOwner(dialog);
       if (*s->made) (*s->made)(dialog);
@@ -335,6 +423,8 @@ INT_PTR CALLBACK FileProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
         }
       } else if (id == kTypes && code == CBN_SELCHANGE) {
         TypeChanged(dialog, *s);
+      } else if (id == kPlaces && code == LBN_SELCHANGE) {
+        PlaceChosen(dialog, *s);
       }
       return TRUE;
     }
@@ -371,6 +461,7 @@ INT_PTR CALLBACK FolderProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
       SetDlgItemTextW(dialog, kTitleText, s->call->title.c_str());
       s->folder = StartFolder(s->call->initialName, {});
       Fill(dialog, *s);
+      FillPlaces(dialog, *s);
       CentreOnOwner(dialog);
       if (*s->made) (*s->made)(dialog);
       SetFocus(GetDlgItem(dialog, kList));
@@ -402,6 +493,8 @@ INT_PTR CALLBACK FolderProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
         if (const Entry* e = Selected(dialog, *s)) SetDlgItemTextW(dialog, kName, EntryPath(*s, *e).c_str());
       } else if (id == kList && code == LBN_DBLCLK) {
         if (const Entry* e = Selected(dialog, *s)) Enter(dialog, *s, EntryPath(*s, *e));
+      } else if (id == kPlaces && code == LBN_SELCHANGE) {
+        PlaceChosen(dialog, *s);
       }
       return TRUE;
     }
@@ -426,19 +519,20 @@ ChooserAnswer DesktopFileChooser(const ChooserCall& call, const std::function<vo
   state.call = &call;
   state.made = &made;
   const bool save = call.kind == ChooserKind::Save;
-  TemplateWriter t(kDialogStyle, 9, Units{0, 0, 280, 180}, Caption(state));
+  TemplateWriter t(kDialogStyle, 10, Units{0, 0, 340, 180}, Caption(state));
   t.Item(kChild | SS_LEFT, kLookInLabel, ItemClass::Static, save ? u"Save &in:" : u"Look &in:", Units{7, 9, 48, 8});
-  t.Item(kChild | WS_BORDER | ES_READONLY | ES_AUTOHSCROLL, kFolderText, ItemClass::Edit, u"", Units{60, 7, 213, 12});
-  t.Item(kListStyle, kList, ItemClass::ListBox, u"", Units{7, 24, 266, 108});
+  t.Item(kChild | WS_BORDER | ES_READONLY | ES_AUTOHSCROLL, kFolderText, ItemClass::Edit, u"", Units{60, 7, 273, 12});
+  t.Item(kListStyle, kPlaces, ItemClass::ListBox, u"", Units{7, 24, 56, 108});
+  t.Item(kListStyle, kList, ItemClass::ListBox, u"", Units{67, 24, 266, 108});
   t.Item(kChild | SS_LEFT, kNameLabel, ItemClass::Static, u"File &name:", Units{7, 141, 50, 8});
-  t.Item(kChild | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, kName, ItemClass::Edit, u"", Units{60, 139, 156, 12});
+  t.Item(kChild | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, kName, ItemClass::Edit, u"", Units{60, 139, 216, 12});
   t.Item(kChild | SS_LEFT, kTypeLabel, ItemClass::Static, save ? u"Save as &type:" : u"Files of &type:",
          Units{7, 159, 50, 8});
   t.Item(kChild | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST, kTypes, ItemClass::ComboBox, u"",
-         Units{60, 157, 156, 80});
+         Units{60, 157, 216, 80});
   t.Item(kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, ItemClass::Button, save ? u"&Save" : u"&Open",
-         Units{223, 138, 50, 14});
-  t.Item(kChild | WS_TABSTOP | BS_PUSHBUTTON, IDCANCEL, ItemClass::Button, u"Cancel", Units{223, 156, 50, 14});
+         Units{283, 138, 50, 14});
+  t.Item(kChild | WS_TABSTOP | BS_PUSHBUTTON, IDCANCEL, ItemClass::Button, u"Cancel", Units{283, 156, 50, 14});
   return Run(state, t, FileProc);
 }
 
@@ -447,14 +541,15 @@ ChooserAnswer DesktopFolderChooser(const ChooserCall& call, const std::function<
   state.call = &call;
   state.made = &made;
   state.folders = true;
-  TemplateWriter t(kDialogStyle, 7, Units{0, 0, 220, 200}, Caption(state));
-  t.Item(kChild | SS_LEFT | SS_NOPREFIX, kTitleText, ItemClass::Static, u"", Units{7, 7, 206, 20});
-  t.Item(kChild | WS_BORDER | ES_READONLY | ES_AUTOHSCROLL, kFolderText, ItemClass::Edit, u"", Units{7, 29, 206, 12});
-  t.Item(kListStyle, kList, ItemClass::ListBox, u"", Units{7, 45, 206, 108});
+  TemplateWriter t(kDialogStyle, 8, Units{0, 0, 280, 200}, Caption(state));
+  t.Item(kChild | SS_LEFT | SS_NOPREFIX, kTitleText, ItemClass::Static, u"", Units{7, 7, 266, 20});
+  t.Item(kChild | WS_BORDER | ES_READONLY | ES_AUTOHSCROLL, kFolderText, ItemClass::Edit, u"", Units{7, 29, 266, 12});
+  t.Item(kListStyle, kPlaces, ItemClass::ListBox, u"", Units{7, 45, 56, 108});
+  t.Item(kListStyle, kList, ItemClass::ListBox, u"", Units{67, 45, 206, 108});
   t.Item(kChild | SS_LEFT, kNameLabel, ItemClass::Static, u"&Folder:", Units{7, 160, 30, 8});
-  t.Item(kChild | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, kName, ItemClass::Edit, u"", Units{40, 158, 173, 12});
-  t.Item(kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, ItemClass::Button, u"OK", Units{109, 179, 50, 14});
-  t.Item(kChild | WS_TABSTOP | BS_PUSHBUTTON, IDCANCEL, ItemClass::Button, u"Cancel", Units{163, 179, 50, 14});
+  t.Item(kChild | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, kName, ItemClass::Edit, u"", Units{40, 158, 233, 12});
+  t.Item(kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, ItemClass::Button, u"OK", Units{169, 179, 50, 14});
+  t.Item(kChild | WS_TABSTOP | BS_PUSHBUTTON, IDCANCEL, ItemClass::Button, u"Cancel", Units{223, 179, 50, 14});
   return Run(state, t, FolderProc);
 }
 
