@@ -605,6 +605,31 @@ TEST_F(ImagingFormats, AProgressiveJpegLoadsAndOneOfHundredsOfScansIsRefused) {
   EXPECT_EQ(b, nullptr);
 }
 
+// A 37-byte GIF whose 3 x 3 frame lies on a screen of 11,960 x 16,737 pixels, and one whose screen
+// of 4,097 x 4,097 is more than 64 times its frame: refused before the screen's memory is asked
+// for. A screen of 4,096 x 4,096 around the same frame is read.
+TEST_F(ImagingFormats, AScreenFarLargerThanItsFrameIsRefusedBeforeItsMemoryIsAskedFor) {
+  const std::string table(std::size_t{4} * 3, '\x40');
+  const auto onScreen = [&](unsigned side) {
+    return kq::testkit::GifBytes({"89a", static_cast<int>(side), static_cast<int>(side), table, 0, std::nullopt, 0, 0,
+                                  3, 3, "", false, 2, kq::testkit::LiteralLzw(2, std::vector<std::uint8_t>(9, 1))});
+  };
+  for (const std::string& file : {Fixture("imaging-slow-unit-gif-screen-2e8.gif"), onScreen(4097)}) {
+    img::GpBitmap* b = nullptr;
+    img::Status status = img::Ok;
+    const std::size_t largest = kq::platform_test::LargestAllocation([&] { status = LoadBytes(file, &b); });
+    EXPECT_EQ(status, img::OutOfMemory);
+    EXPECT_EQ(b, nullptr);
+    EXPECT_LT(largest, std::size_t{1} << 20);
+  }
+  img::GpBitmap* b = nullptr;
+  ASSERT_EQ(LoadBytes(onScreen(4096), &b), img::Ok);
+  UINT width = 0;
+  img::GdipGetImageWidth(Image(b), &width);
+  EXPECT_EQ(width, 4096u);
+  img::GdipDisposeImage(Image(b));
+}
+
 // Four pixels stored row by row: (10, 20, 30), (40, 50, 60), (70, 80, 90), (100, 110, 120).
 kq::testkit::TiffPicture Quad() {
   return {2,

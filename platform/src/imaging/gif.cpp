@@ -4,7 +4,9 @@
 // frame of an animation; the image's own colour table replaces the global one. The LZW data is
 // gathered from its sub-blocks and decoded with codes of up to 12 bits. Every count is checked
 // against the buffer before the bytes it covers are read, and the decoder stops at the image's
-// last pixel, so no input makes it read past the buffer or run longer than its length.
+// last pixel, so no input makes it read past the buffer or run longer than its length; a screen
+// far larger than its frame is refused (below).
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <new>
@@ -170,6 +172,15 @@ Status DecodeGif(const BYTE* data, std::size_t size, DecodedImage& out) {
   // A frame is bounded like the screen.
   if (frameWidth == 0 || frameHeight == 0) return OutOfMemory;
   if (frameWidth * frameHeight > kMaxPixels) {
+    NoteTooLarge();
+    return OutOfMemory;
+  }
+  // The screen outside the frame is only background, which the file does not hold: a screen of
+  // more than 4096 x 4096 pixels is taken only where the frame covers a sixty-fourth of it at the
+  // least. Encoders make the screen the size of the picture, so no real file comes near, while a
+  // few bytes declaring a screen of 2^28 pixels around a frame of one would cost a gigabyte.
+  constexpr std::size_t kMostBackground = std::size_t{1} << 24;
+  if (width * height > std::max(kMostBackground, frameWidth * frameHeight * 64)) {
     NoteTooLarge();
     return OutOfMemory;
   }
