@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <stdexcept>
 
 #include "drivertables/tables.h"
 
@@ -101,6 +102,8 @@ void WriteAutoSettingFiles(const std::filesystem::path& driverFolder, const Auto
   for (const std::string& name : AutoSettingFileNames()) {
     std::ofstream out(driverFolder / name, std::ios::binary | std::ios::trunc);
     out.write(record.data(), static_cast<std::streamsize>(record.size()));
+    out.close();
+    if (!out) throw std::runtime_error("cannot write " + (driverFolder / name).string());
   }
 }
 

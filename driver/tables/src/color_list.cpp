@@ -17,6 +17,7 @@ std::string ColorListText() {
 void WriteColorList(const std::filesystem::path& folder) {
   std::ofstream out(folder / "KQV6PT.qdt", std::ios::binary);
   out << ColorListText();
+  out.close();
   if (!out) throw std::runtime_error("cannot write " + (folder / "KQV6PT.qdt").string());
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 namespace kq::drivertables {
 namespace {
@@ -18,6 +19,8 @@ void AppendLe32(Bytes& out, std::int32_t v) {
 void WriteBytes(const std::filesystem::path& path, const void* data, std::size_t size) {
   std::ofstream f(path, std::ios::binary | std::ios::trunc);
   f.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+  f.close();  // a table cut short by a full disk is an error, not a table
+  if (!f) throw std::runtime_error("cannot write " + path.string());
 }
 
 int Round(double v) { return static_cast<int>(std::lround(v)); }

@@ -1,6 +1,7 @@
 #include "drivertables/platen_table.h"
 
 #include <fstream>
+#include <stdexcept>
 
 namespace kq::drivertables {
 
@@ -21,6 +22,8 @@ void WritePlatenTable(const std::filesystem::path& driverFolder) {
   std::filesystem::create_directories(driverFolder);
   std::ofstream out(driverFolder / "KQV6PT.qdpi", std::ios::binary);
   out << PlatenTableText();
+  out.close();
+  if (!out) throw std::runtime_error("cannot write " + (driverFolder / "KQV6PT.qdpi").string());
 }
 
 }  // namespace kq::drivertables

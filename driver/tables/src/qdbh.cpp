@@ -12,6 +12,7 @@
 #include "drivertables/qdbh.h"
 
 #include <fstream>
+#include <stdexcept>
 
 namespace kq::drivertables {
 namespace {
@@ -70,6 +71,8 @@ void WriteQdbhFiles(const std::filesystem::path& driverFolder) {
   for (const auto& [name, text] : QdbhFiles()) {
     std::ofstream out(driverFolder / name, std::ios::binary | std::ios::trunc);
     out << text;
+    out.close();
+    if (!out) throw std::runtime_error("cannot write " + (driverFolder / name).string());
   }
 }
 

@@ -187,5 +187,97 @@ TEST(DesktopViewer, ABackgroundColourPickedInTheColourDialogShowsBehindThePrevie
   EXPECT_GT(after.width, 0) << "the preview's background did not take the colour chosen";
 }
 
+// The Open dialog walked by the mouse out of the machine: "Home" among the places on its left,
+// a folder of the user's there chosen and opened, then the print file in it.
+TEST(DesktopViewer, OpensAPrintFileTheMouseFindsInAFolderOfTheUsersHome) {
+  if (std::string missing = kq::testkit::ScreenMissing(); !missing.empty()) GTEST_SKIP() << missing;
+  namespace fs = std::filesystem;
+  using kq::testkit::PngPicture;
+  using kq::testkit::ScreenRect;
+  constexpr std::uint32_t kWhite = 0xFFFFFF;      // a list's background
+  constexpr std::uint32_t kSelection = 0x3399FF;  // the selected item's highlight
+  kq::testkit::TempHostRoot root;
+  const std::string rootVariable = "KQ_HOST_ROOT=" + root.path().string();
+  const auto printed = kq::testkit::RunProgram(KQ_KQPRINT_PROGRAM, {}, {rootVariable, "PATH=/usr/bin:/bin"}, 60000);
+  ASSERT_EQ(printed.status, 0) << printed.err;
+  std::string tmpl = (fs::temp_directory_path() / "kqhome-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+  const fs::path home = tmpl;
+  struct Removed {
+    fs::path folder;
+    ~Removed() {
+      std::error_code ec;
+      fs::remove_all(folder, ec);
+    }
+  } removed{home};
+  fs::create_directories(home / "Prints");
+  const fs::path mailed = home / "Prints" / "mailed.qdv6e";
+  fs::copy_file(root.path() / "spooler" / "output" / "Test chart.qdv6e", mailed);
+  // The user's own folders, as a person's desktop has them (the viewer inherits them).
+  ::setenv("HOME", home.c_str(), 1);
+  ::unsetenv("XDG_CONFIG_HOME");
+  ::unsetenv("KQ_USER_FOLDERS");
+
+  kq::testkit::Screen screen(1280, 1024);
+  ASSERT_TRUE(screen.ok()) << screen.error();
+  kq::testkit::ScreenProgram viewer(screen, KQ_JOBPEEK_PROGRAM, {}, {rootVariable});
+  const unsigned long chooser = screen.WaitWindow("Open");
+  ASSERT_NE(chooser, 0u) << "the file chooser did not show";
+  ASSERT_TRUE(screen.WaitPainted(chooser));
+  const ScreenRect place = screen.Place(chooser);
+  PngPicture now = screen.Capture(place);
+  // The places list: the white column at the chooser's left, below the folder's box.
+  const ScreenRect places = kq::testkit::BoundsOfColour(now, kWhite, {0, 0, place.width / 8, place.height / 2});
+  ASSERT_GT(places.width, 0) << "the chooser shows no places";
+  screen.Click(place.x + places.x + places.width / 2, place.y + places.y + 8);  // "Home", the first
+  // The folder's list: the white area right of the places (from a quarter of the width on).
+  const ScreenRect list =
+      kq::testkit::BoundsOfColour(now, kWhite, {place.width / 4, 0, place.width * 3 / 4 - 4, place.height / 2});
+  ASSERT_GT(list.width, 0);
+  now = screen.WaitChange(place, now);
+  ASSERT_GT(now.width, 0) << "Home did not take the chooser to the home folder";
+  screen.SaveScreenshot("viewer-open-home");
+  // Each list: "..", then what the folder holds ("[Prints]", then "mailed.qdv6e"): the second
+  // row, a row's height below the first (which a click shows selected), chosen, and opened with
+  // Enter.
+  for (const char* step : {"the folder", "the print file"}) {
+    SCOPED_TRACE(step);
+    screen.Click(place.x + list.x + 30, place.y + list.y + 8);
+    now = screen.WaitFor(
+        place, [&](const PngPicture& p) { return kq::testkit::BoundsOfColour(p, kSelection, list).width > 0; });
+    ASSERT_GT(now.width, 0) << "the list's first row was not selected";
+    const ScreenRect row = kq::testkit::BoundsOfColour(now, kSelection, list);
+    screen.Click(place.x + list.x + 30, place.y + row.y + row.height + row.height / 2);
+    now = screen.WaitFor(place, [&](const PngPicture& p) {
+      const ScreenRect at = kq::testkit::BoundsOfColour(p, kSelection, list);
+      return at.width > 0 && at.y > row.y;
+    });
+    ASSERT_GT(now.width, 0) << "the second row was not selected";
+    const PngPicture before = now;
+    screen.Key("Return");  // Open: the folder selected is entered, the file selected opened
+    if (std::string(step) == "the folder") {
+      now = screen.WaitFor(place, [&](const PngPicture& p) {
+        return kq::testkit::CountDifferent(p, before, list) > 100 &&
+               kq::testkit::BoundsOfColour(p, kSelection, list).width == 0;
+      });
+      ASSERT_GT(now.width, 0) << "Open did not enter the folder";
+      screen.SaveScreenshot("viewer-open-prints");
+    }
+  }
+  const std::string caption = kq::host::WideToUtf8(kq::host::WindowsPathOf(mailed));
+  const unsigned long window = screen.WaitWindow(caption);
+  ASSERT_NE(window, 0u) << "the viewer did not open " << caption;
+  EXPECT_TRUE(screen.WaitNoWindow("Open"));
+  ASSERT_TRUE(screen.WaitPainted(window));
+  const PngPicture shown = screen.WaitFor(screen.Place(window), [](const PngPicture& p) {
+    const auto boxes = kq::testkit::FindEmptyBoxes(p);
+    return boxes.size() == 2 && CountColourful(p, {0, 0, p.width, boxes[0].y - 20}) > 200;
+  });
+  screen.SaveScreenshot("viewer-opened-from-home");
+  ASSERT_GT(shown.width, 0) << "the preview of the file does not show";
+  screen.AskToClose(window);
+  EXPECT_EQ(viewer.Wait(), 0);
+}
+
 }  // namespace
 }  // namespace desktop_test

@@ -8,6 +8,7 @@
 #include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,11 +38,11 @@ std::string ReadAll(const fs::path& file) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// A picture that makes a large job: 3000 x 3000 pixels of changing colour (some 90 MB of
-// print stream at the default settings).
-void WriteLargeImage(const fs::path& file) {
+// A picture that makes a large job: `side` x `side` pixels of changing colour (3000: some 90 MB
+// of print stream at the default settings).
+void WriteLargeImage(const fs::path& file, int side) {
   kq::testkit::PngPicture p;
-  p.width = p.height = 3000;
+  p.width = p.height = side;
   p.samples.resize(static_cast<std::size_t>(p.width) * p.height * 3);
   for (int y = 0; y < p.height; ++y)
     for (int x = 0; x < p.width * 3; ++x)
@@ -121,28 +122,38 @@ std::size_t Count(const fs::path& folder) {
   return n;
 }
 
-// What a print that did not finish may not leave: temporary files of the driver and of kqprint,
-// spool files of jobs that are no longer in the queue, a job still printing, dead processes in
-// the process table.
-void ExpectNothingLeft(const fs::path& root) {
-  EXPECT_TRUE(FilesNamed(root / "Users", "VLQ").empty());
-  EXPECT_TRUE(FilesNamed(root / "Temp", "kqprint-").empty());
+// No job still being written or printed; a spool file for every job that keeps one, and none
+// for a job that left the queue undelivered.
+void ExpectNoJobLeft(const fs::path& root) {
   std::size_t spooled = 0;
   for (const auto& job : kq::spooler::Jobs()) {
     SCOPED_TRACE(job.id);
     EXPECT_EQ(job.status & (JOB_STATUS_SPOOLING | JOB_STATUS_PRINTING), 0u);
-    if (fs::exists(root / "spooler" / "jobs" / (std::to_string(job.id) + ".spl"))) ++spooled;
-    if (!job.inQueue && job.delivery.empty()) {
-      EXPECT_FALSE(fs::exists(root / "spooler" / "jobs" / (std::to_string(job.id) + ".spl")));
-    }
+    const bool kept = fs::exists(root / "spooler" / "jobs" / (std::to_string(job.id) + ".spl"));
+    spooled += kept ? 1 : 0;
+    EXPECT_FALSE(kept && !job.inQueue && job.delivery.empty());
   }
   EXPECT_EQ(Count(root / "spooler" / "jobs"), spooled) << "a spool file of no job";
+}
+
+// No entry of an ended process in the process table.
+void ExpectNoEndedProcess(const fs::path& root) {
   std::error_code ec;
   for (auto it = fs::directory_iterator(root / "kernel" / "procs", ec); !ec && it != fs::directory_iterator();
        it.increment(ec)) {
     const pid_t pid = static_cast<pid_t>(std::stol(it->path().filename().string()));
     EXPECT_TRUE(::kill(pid, 0) == 0 || errno != ESRCH) << "an entry of the ended process " << pid;
   }
+}
+
+// What a print that did not finish may not leave: temporary files of the driver and of kqprint,
+// spool files of jobs that are no longer in the queue, a job still printing, dead processes in
+// the process table.
+void ExpectNothingLeft(const fs::path& root) {
+  EXPECT_TRUE(FilesNamed(root / "Users", "VLQ").empty());
+  EXPECT_TRUE(FilesNamed(root / "Temp", "kqprint-").empty());
+  ExpectNoJobLeft(root);
+  ExpectNoEndedProcess(root);
 }
 
 // The stores of the root as ./run check-root reads them.
@@ -156,7 +167,8 @@ class KqprintRobust : public ::testing::Test {
   void SetUp() override {
     fs::create_directories(logs_);
     WriteSmallImage(logs_ / "small.png");
-    WriteLargeImage(logs_ / "large.png");
+    WriteLargeImage(logs_ / "large.png", 3000);
+    WriteLargeImage(logs_ / "medium.png", 1500);
   }
   void TearDown() override {
     if (mounted_) ::umount2(disk_.c_str(), MNT_DETACH);
@@ -180,9 +192,9 @@ class KqprintRobust : public ::testing::Test {
 };
 
 TEST_F(KqprintRobust, AFullDiskFailsThePrintWithAClearMessageAndGivesItsRoomBack) {
-  // On a small file system of its own where the test may mount one, else under a file-size
-  // limit that the large job passes.
-  const bool disk = SmallDisk(24u << 20);
+  // On a file system of its own where the test may mount one, filled but for 8 MB once the
+  // driver is installed (and room to lay it out again); else under a file-size limit that the large job passes.
+  const bool disk = SmallDisk(512u << 20);
   const fs::path root = disk ? disk_ / "root" : root_.path();
   kq::host::SetRoot(root);
   const rlim_t limit = disk ? 0 : 16u << 20;
@@ -192,6 +204,19 @@ TEST_F(KqprintRobust, AFullDiskFailsThePrintWithAClearMessageAndGivesItsRoomBack
   Started first = Start(root, logs_, "first", {small});
   ASSERT_EQ(Wait(first), 0) << ReadAll(first.err);
   const std::size_t spoolFiles = Count(root / "spooler" / "jobs");
+  if (disk) {
+    struct statvfs fs {};
+    ASSERT_EQ(::statvfs(disk_.c_str(), &fs), 0);
+    const off_t free = static_cast<off_t>(fs.f_bavail) * static_cast<off_t>(fs.f_frsize);
+    const int ballast = ::open((disk_ / "ballast").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(ballast, 0);
+    // Room for the driver's files, which each start lays out again, and 8 MB of the job.
+    off_t driver = 0;
+    for (const auto& e : fs::directory_iterator(root / "Windows/System32/spool/drivers/x64/3"))
+      driver += static_cast<off_t>(e.file_size());
+    ASSERT_EQ(::posix_fallocate(ballast, 0, free - driver - (off_t{8} << 20)), 0);
+    ::close(ballast);
+  }
 
   Started full = Start(root, logs_, "full", {large}, limit);
   EXPECT_EQ(Wait(full), 1) << "exit 1, not ended by a signal: " << ReadAll(full.err);
@@ -210,7 +235,7 @@ TEST_F(KqprintRobust, AFullDiskFailsThePrintWithAClearMessageAndGivesItsRoomBack
 }
 
 TEST_F(KqprintRobust, ARootThatCannotBeWrittenIsNamedInTheMessage) {
-  if (!SmallDisk(24u << 20)) GTEST_SKIP() << "the test may not mount a file system of its own";
+  if (!SmallDisk(64u << 20)) GTEST_SKIP() << "the test may not mount a file system of its own";
   const fs::path root = disk_ / "root";
   const std::string small = (logs_ / "small.png").string();
   Started first = Start(root, logs_, "first", {small});
@@ -274,7 +299,7 @@ TEST_F(KqprintRobust, EightPrintsAtOnceIntoOneRootEachMakeTheirOwnWholeJob) {
 
 TEST_F(KqprintRobust, PrintsKilledAtRandomMomentsLeaveNothingOfThemBehind) {
   const fs::path root = root_.path();
-  const std::string small = (logs_ / "small.png").string(), large = (logs_ / "large.png").string();
+  const std::string small = (logs_ / "small.png").string(), large = (logs_ / "medium.png").string();
   Started first = Start(root, logs_, "first", {small});
   ASSERT_EQ(Wait(first), 0) << ReadAll(first.err);
 
@@ -289,7 +314,7 @@ TEST_F(KqprintRobust, PrintsKilledAtRandomMomentsLeaveNothingOfThemBehind) {
   }
   std::mt19937 random(std::random_device{}());
   for (int round = 0; round < 6; ++round) {
-    const int after = std::uniform_int_distribution<int>(1, 60000)(random);
+    const int after = std::uniform_int_distribution<int>(1, 15000)(random);
     SCOPED_TRACE("killed after " + std::to_string(after) + " changes");
     Started print = Start(root, logs_, "killed-" + std::to_string(round), {large});
     const int ended = static_cast<int>(::syscall(SYS_pidfd_open, print.pid, 0));
