@@ -1,8 +1,8 @@
 // The open, close and release exports and the small queries that need no record decoder.
 #include <cstdlib>
 
+#include "base/packet.h"
 #include "capi/guard.h"
-#include "command/packet.h"
 #include "command/transaction.h"
 #include "records/device_info.h"
 

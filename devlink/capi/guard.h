@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "command/error.h"
+#include "base/error.h"
 #include "devlink/devlink.h"
 #include "transport/printer.h"
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "base/error.h"
 #include "capi/query_common.h"
-#include "command/error.h"
 #include "command/setting.h"
 
 namespace KqBidi::capi {

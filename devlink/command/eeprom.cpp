@@ -1,6 +1,6 @@
 #include "command/eeprom.h"
 
-#include "command/error.h"
+#include "base/error.h"
 #include "command/query.h"
 #include "command/setting.h"
 #include "command/transaction.h"

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "command/error.h"
+#include "base/error.h"
 #include "command/query.h"
 #include "command/transaction.h"
 #include "records/json_text.h"

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "command/error.h"
+#include "base/error.h"
 #include "command/transaction.h"
 
 namespace KqBidi {

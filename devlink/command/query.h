@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "command/packet.h"
+#include "base/packet.h"
 #include "records/logs.h"
 #include "transport/printer.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "command/error.h"
+#include "base/error.h"
 
 namespace KqBidi {
 namespace {

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "command/packet.h"
+#include "base/packet.h"
 #include "transport/stream.h"
 
 namespace KqBidi {

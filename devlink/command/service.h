@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "command/packet.h"
+#include "base/packet.h"
 #include "transport/printer.h"
 
 namespace KqBidi {

@@ -3,7 +3,7 @@
 #include <memory>
 #include <utility>
 
-#include "command/error.h"
+#include "base/error.h"
 #include "command/transaction.h"
 
 namespace KqBidi {

@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "command/packet.h"
+#include "base/packet.h"
 #include "transport/printer.h"
 
 namespace KqBidi {

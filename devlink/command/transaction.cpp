@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "command/error.h"
+#include "base/error.h"
 #include "transport/printer.h"
 
 namespace KqBidi {

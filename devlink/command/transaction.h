@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "command/packet.h"
+#include "base/packet.h"
 #include "command/reply.h"
 #include "transport/stream.h"
 

@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "command/error.h"
+#include "base/error.h"
 
 namespace KqBidi::fuzz {
 

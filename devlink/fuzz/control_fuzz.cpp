@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "base/error.h"
 #include "checks.h"
 #include "chunked_stream.h"
-#include "command/error.h"
 #include "command/reply.h"
 #include "testkit/fuzz.h"
 

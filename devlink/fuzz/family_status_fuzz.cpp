@@ -14,9 +14,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/error.h"
+#include "base/packet.h"
 #include "checks.h"
-#include "command/error.h"
-#include "command/packet.h"
 #include "records/kqv300_status.h"
 #include "records/kqv6_status.h"
 #include "records/kqv6pt_enhance_status.h"

@@ -13,10 +13,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/device_id.h"
+#include "base/error.h"
 #include "checks.h"
-#include "command/error.h"
 #include "records/base_status.h"
-#include "records/device_id.h"
 #include "records/firmware_version.h"
 #include "records/identifiers.h"
 #include "records/ink.h"

@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "command/error.h"
+#include "base/error.h"
 #include "records/eeprom.h"
 #include "records/input_check.h"
 #include "records/logs.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "command/error.h"
+#include "base/error.h"
 
 namespace KqBidi {
 

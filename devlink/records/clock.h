@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "command/packet.h"
+#include "base/packet.h"
 #include "records/sequence_ref.h"
 
 namespace KqBidi {

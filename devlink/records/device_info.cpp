@@ -1,6 +1,6 @@
 #include "records/device_info.h"
 
-#include "command/packet.h"
+#include "base/packet.h"
 
 namespace KqBidi {
 

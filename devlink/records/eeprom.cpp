@@ -1,6 +1,6 @@
 #include "records/eeprom.h"
 
-#include "command/error.h"
+#include "base/error.h"
 
 namespace KqBidi {
 

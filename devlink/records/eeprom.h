@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "command/packet.h"
+#include "base/packet.h"
 #include "records/sequence_ref.h"
 
 namespace KqBidi {

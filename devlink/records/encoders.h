@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "command/packet.h"
+#include "base/packet.h"
 
 namespace KqBidi {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <span>
 
-#include "command/error.h"
+#include "base/error.h"
 #include "records/json_text.h"
 
 namespace KqBidi {

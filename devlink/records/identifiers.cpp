@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "command/error.h"
+#include "base/error.h"
 #include "records/json_text.h"
 
 namespace KqBidi {

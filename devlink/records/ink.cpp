@@ -1,6 +1,6 @@
 #include "records/ink.h"
 
-#include "command/error.h"
+#include "base/error.h"
 #include "records/json_text.h"
 
 namespace KqBidi {

@@ -2,7 +2,7 @@
 
 #include <variant>
 
-#include "command/error.h"
+#include "base/error.h"
 #include "records/json_text.h"
 
 namespace KqBidi {

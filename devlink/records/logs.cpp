@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "command/error.h"
+#include "base/error.h"
 #include "records/json_text.h"
 
 namespace KqBidi {

@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "command/packet.h"
+#include "base/packet.h"
 #include "records/sequence_ref.h"
 
 namespace KqBidi {

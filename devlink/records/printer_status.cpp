@@ -1,6 +1,6 @@
 #include "records/printer_status.h"
 
-#include "command/error.h"
+#include "base/error.h"
 #include "records/converters.h"
 #include "records/json_text.h"
 #include "records/stage_engine.h"

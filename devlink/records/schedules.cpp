@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "command/error.h"
+#include "base/error.h"
 
 namespace KqBidi {
 

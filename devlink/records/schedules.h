@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "command/packet.h"
+#include "base/packet.h"
 #include "devlink/devlink.h"
 #include "records/sequence_ref.h"
 

@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "command/error.h"
+#include "base/error.h"
 #include "records/json_text.h"
 #include "records/sequence_ref.h"
 #include "records/stage_engine.h"

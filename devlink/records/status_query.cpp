@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "command/error.h"
+#include "base/error.h"
 #include "records/identifiers.h"
 #include "records/json_text.h"
 #include "records/status_record.h"

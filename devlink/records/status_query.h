@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "command/packet.h"
+#include "base/packet.h"
 #include "records/base_status.h"
 
 namespace KqBidi {

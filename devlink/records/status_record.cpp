@@ -1,6 +1,6 @@
 #include "records/status_record.h"
 
-#include "command/error.h"
+#include "base/error.h"
 
 namespace KqBidi {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "command/error.h"
+#include "base/error.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "command/error.h"
+#include "base/error.h"
 #include "command/transaction.h"
 #include "devlink/devlink.h"
 #include "platform/host.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "command/packet.h"
+#include "base/packet.h"
 #include "platform/host.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "command/error.h"
+#include "base/error.h"
 #include "records/base_status.h"
 #include "records_family_fixture.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "command/error.h"
+#include "base/error.h"
 #include "records/firmware_version.h"
 #include "records/identifiers.h"
 #include "records/ink.h"

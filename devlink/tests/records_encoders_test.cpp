@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "command/error.h"
+#include "base/error.h"
 #include "records/encoders.h"
 
 namespace {

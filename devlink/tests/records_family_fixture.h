@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "command/error.h"
+#include "base/error.h"
 #include "records/sequence_ref.h"
 #include "records/status_record.h"
 

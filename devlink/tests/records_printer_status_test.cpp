@@ -1,7 +1,7 @@
 // The printer status document and the status query (serial number with the realtime record).
 #include <gtest/gtest.h>
 
-#include "command/packet.h"
+#include "base/packet.h"
 #include "records/printer_status.h"
 #include "records/status_query.h"
 #include "records_family_fixture.h"

@@ -2,7 +2,7 @@
 // with the layouts' edge cases typed by hand.
 #include <gtest/gtest.h>
 
-#include "command/error.h"
+#include "base/error.h"
 #include "records/clock.h"
 #include "records/json_text.h"
 #include "records/schedules.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "records/device_id.h"
+#include "base/device_id.h"
 #include "records/device_info.h"
 #include "records/json_text.h"
 #include "records/sequence_ref.h"

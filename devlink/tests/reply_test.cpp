@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "command/error.h"
+#include "base/error.h"
 #include "command/reply.h"
 #include "fake_stream.h"
 #include "testkit/printer_wire.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "command/error.h"
+#include "base/error.h"
 #include "devlink/devlink.h"
 #include "platform/host.h"
 #include "platform/snmp.h"

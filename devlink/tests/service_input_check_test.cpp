@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "command/error.h"
+#include "base/error.h"
 #include "devlink/devlink.h"
 #include "platform/host.h"
 #include "platform/snmp.h"

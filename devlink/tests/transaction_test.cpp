@@ -5,7 +5,7 @@
 #include <deque>
 #include <functional>
 
-#include "command/error.h"
+#include "base/error.h"
 #include "command/transaction.h"
 #include "fake_stream.h"
 #include "testkit/hostroot.h"

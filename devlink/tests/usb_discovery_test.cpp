@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "command/error.h"
+#include "base/error.h"
 #include "devlink/devlink.h"
 #include "transport/printer.h"
 #include "transport/usb.h"

@@ -13,7 +13,7 @@
 #include <optional>
 #include <thread>
 
-#include "command/error.h"
+#include "base/error.h"
 #include "command/transaction.h"
 #include "devlink/devlink.h"
 #include "platform/kernel.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "command/error.h"
+#include "base/error.h"
 #include "platform/host.h"
 
 namespace KqBidi {

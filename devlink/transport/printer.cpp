@@ -1,6 +1,6 @@
 #include "transport/printer.h"
 
-#include "command/packet.h"
+#include "base/packet.h"
 #include "platform/host.h"
 #include "transport/network.h"
 

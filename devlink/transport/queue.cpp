@@ -3,8 +3,8 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "command/error.h"
-#include "command/packet.h"
+#include "base/error.h"
+#include "base/packet.h"
 #include "platform/host.h"
 #include "platform/spooler.h"
 #include "transport/network.h"

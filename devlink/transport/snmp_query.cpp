@@ -6,12 +6,12 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "command/error.h"
+#include "base/device_id.h"
+#include "base/error.h"
 #include "platform/host.h"
 #include "platform/kernel.h"
 #include "platform/registry.h"
 #include "platform/snmp.h"
-#include "records/device_id.h"
 #include "transport/network.h"
 
 namespace KqBidi {

@@ -4,10 +4,10 @@
 #include <stdexcept>
 #include <vector>
 
-#include "command/error.h"
+#include "base/device_id.h"
+#include "base/error.h"
 #include "platform/host.h"
 #include "platform/spooler.h"
-#include "records/device_id.h"
 #include "transport/usb_discovery.h"
 #include "transport/usb_stream.h"
 

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "command/error.h"
+#include "base/error.h"
 #include "platform/bidispl.h"
 #include "platform/host.h"
 #include "platform/kernel.h"

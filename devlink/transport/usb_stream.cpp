@@ -4,7 +4,7 @@
 #include <iostream>
 #include <system_error>
 
-#include "command/error.h"
+#include "base/error.h"
 #include "platform/host.h"
 #include "platform/kernel.h"
 #include "platform/spooler.h"

@@ -202,6 +202,18 @@ LANGID GetSetupLangId(std::uint32_t modelBit) {
 
 LANGID ReadUiLanguage() { return ReadSetupLanguage(kViewerToolsKey); }
 
+LANGID ReadDriverLanguage() {
+  switch (const LANGID lang = ReadUiLanguage()) {
+    case 2052:
+    case 1031:
+    case 3082:
+    case 1036:
+    case 1040:
+    case 1041: return lang;
+    default: return 1033;
+  }
+}
+
 LANGID ReadSetupLanguage(const WCHAR* keyPath) {
   HKEY key = nullptr;
   if (!keyPath || RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyPath, 0, kToolsAccess, &key) != ERROR_SUCCESS) return 1033;

@@ -1,6 +1,6 @@
 // The host root's stores as such: damaged files refused and left alone, the journal of changes,
 // changes seen by other processes at once, and writers killed at any point.
-#include "../src/host/rootstate.h"
+#include "../internal/rootstate.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -9,7 +9,7 @@
 #include <functional>
 #include <sstream>
 
-#include "../src/host/rootstate.h"
+#include "../internal/rootstate.h"
 #include "platform/host.h"
 #include "platform/kernel.h"
 #include "platform/net.h"

@@ -1,6 +1,5 @@
 #include "hostinfo.h"
 
-#include <ctime>
 #include <vector>
 
 #include "hosthelpers/hostenv.h"
@@ -35,6 +34,7 @@ std::string AnsiToUtf8(std::string_view ansi) {
   return kq::host::WideToUtf8(std::u16string_view(wide.data(), static_cast<std::size_t>(got)));
 }
 
-std::uint32_t NowUnixSeconds() { return static_cast<std::uint32_t>(std::time(nullptr)); }
+// The platform's wall clock, which a test can pin, so that two pages made a moment apart carry one time.
+std::uint32_t NowUnixSeconds() { return static_cast<std::uint32_t>(kq::clock::WallClockMs() / 1000); }
 
 }  // namespace kq::raster

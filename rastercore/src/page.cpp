@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bytes.h"
 #include "codes.h"
 #include "hostinfo.h"
 #include "jobsetup.h"
@@ -342,17 +343,10 @@ constexpr float kVolume[3][3] = {
     {2e-5f, 1e-5f, 4e-6f},       // ResolutionXCode 3, white channels
 };
 
-void PutBE32At(std::uint8_t* p, std::uint32_t v) {
-  p[0] = static_cast<std::uint8_t>(v >> 24);
-  p[1] = static_cast<std::uint8_t>(v >> 16);
-  p[2] = static_cast<std::uint8_t>(v >> 8);
-  p[3] = static_cast<std::uint8_t>(v);
-}
-
 void PutEntry(std::uint8_t* e, std::uint8_t inkIndex, const std::int64_t* counts) {
   e[0] = inkIndex;
   for (int k = 0; k < 3; ++k)
-    PutBE32At(e + 4 + 4 * static_cast<std::ptrdiff_t>(k), counts ? static_cast<std::uint32_t>(counts[k]) : 0);
+    PutBE32(e + 4 + 4 * static_cast<std::ptrdiff_t>(k), counts ? static_cast<std::uint32_t>(counts[k]) : 0);
 }
 
 }  // namespace
@@ -403,8 +397,8 @@ std::array<std::uint8_t, 136> DotCountPayload(const InkUse& use, std::int32_t di
   const std::uint32_t whiteValue = whiteSum == 0 ? 0 : static_cast<std::uint32_t>((whiteSum + 200 + 5) / 10);
   const float colourSum = use.estimate[0] + use.estimate[1] + use.estimate[2] + use.estimate[3];
   const std::uint32_t colourValue = colourSum == 0 ? 0 : static_cast<std::uint32_t>((colourSum + 60 + 5) / 10);
-  PutBE32At(p.data() + 128, whiteValue);
-  PutBE32At(p.data() + 132, colourValue);
+  PutBE32(p.data() + 128, whiteValue);
+  PutBE32(p.data() + 132, colourValue);
   return p;
 }
 
@@ -416,7 +410,7 @@ std::array<std::uint8_t, 40> SpecialDotCountPayload(const InkUse& use, std::int3
   PutEntry(p.data(), first, zero ? nullptr : use.dots[4]);
   PutEntry(p.data() + 16, static_cast<std::uint8_t>(first + 1), zero ? nullptr : use.dots[5]);
   const float sum = use.estimate[4] + use.estimate[5];
-  PutBE32At(p.data() + 36, sum == 0 ? 0 : static_cast<std::uint32_t>((sum + 60 + 5) / 10));
+  PutBE32(p.data() + 36, sum == 0 ? 0 : static_cast<std::uint32_t>((sum + 60 + 5) / 10));
   return p;
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/host.h"
 #include "platform/registry.h"
 #include "platform/win.h"
 #include "rastercore/rastercore.h"
@@ -300,6 +301,8 @@ TEST_F(PageTest, ABandOfNoRowsHasNoWorkAndThePageCompletes) {
     for (bool empty : {false, true}) {
       SCOPED_TRACE(empty ? "with a band of no rows" : "without it");
       sink_ = {};
+      // Both pages start at one whole second, so that the job time they carry is one.
+      kq::clock::PinWallClock(1797498330000);  // 2026-12-17T09:05:30Z
       std::int32_t status = 0;
       ImageProcessHandle h = Open(&status);
       ASSERT_EQ(status, 0);
@@ -322,6 +325,7 @@ TEST_F(PageTest, ABandOfNoRowsHasNoWorkAndThePageCompletes) {
     }
     EXPECT_EQ(pages[1], pages[0]);
   }
+  kq::clock::ReleaseWallClock();
 }
 
 TEST_F(PageTest, ABlackBandIsProcessedIntoRasterRows) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "hosthelpers/hostenv.h"
 #include "hosthelpers/messenger.h"
 #include "platform/host.h"
 #include "platform/kernel.h"
@@ -66,31 +67,6 @@ constexpr OfferTexts kTexts[] = {
       "No se ha podido mostrar el cuadro de di\xC3\xA1logo Guardar como. El archivo de impresi\xC3\xB3n no se ha "
       "guardado."}},
 };
-
-// The machine's UI language as the package's setup leaves it: SetupLangID under the model's
-// tools key (the 32-bit view), through the package's language map.
-LANGID MachineLanguage() {
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Veltrin\\KQV-6 PT Tools", 0, KEY_READ | KEY_WOW64_32KEY, &key) !=
-      ERROR_SUCCESS)
-    return 1033;
-  DWORD type = 0, value = 0, size = sizeof value;
-  const LSTATUS rc = RegQueryValueExW(key, u"SetupLangID", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
-  RegCloseKey(key);
-  if (rc != ERROR_SUCCESS || type != REG_DWORD || size != sizeof value) return 1033;
-  switch (value) {
-    case 7:
-    case 1031: return 1031;
-    case 10:
-    case 1034:
-    case 3082: return 3082;
-    case 12:
-    case 1036: return 1036;
-    case 16:
-    case 1040: return 1040;
-    default: return 1033;
-  }
-}
 
 // UTF-8 or UTF-16 text in the machine's ANSI code page, as the messenger reads its record.
 std::string Ansi(std::u16string_view text) {
@@ -155,7 +131,7 @@ std::string PrintFileName(const std::string& document, bool transFile) {
 std::optional<Outcome> OfferToMessenger(const std::u16string& printFile, const std::string& document) {
   std::optional<Outcome> outcome;
   const auto result = messenger::HandOver([&](messenger::Record& out) {
-    const LANGID language = MachineLanguage();
+    const LANGID language = hosthelpers::ReadDriverLanguage();
     const OfferTexts* texts = &kTexts[0];
     for (const OfferTexts& t : kTexts)
       if (t.language == language) texts = &t;

@@ -45,31 +45,7 @@ unsigned MessageIdOf(int code) {
   return kMsgInternal;
 }
 
-LANGID ReadDriverLanguage() {
-  const WCHAR* keyPath = hosthelpers::GetToolsRegistryKey(hosthelpers::kModelKqv6Pt);
-  if (!keyPath) return 1033;
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyPath, 0, KEY_READ | KEY_WOW64_32KEY, &key) != ERROR_SUCCESS) return 1033;
-  DWORD type = 0, value = 0, size = sizeof value;
-  const LSTATUS rc = RegQueryValueExW(key, u"SetupLangID", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
-  RegCloseKey(key);
-  if (rc != ERROR_SUCCESS || type != REG_DWORD || size != sizeof value) return 1033;
-  switch (value) {
-    case 4:
-    case 2052: return 2052;
-    case 7:
-    case 1031: return 1031;
-    case 10:
-    case 1034: return 3082;
-    case 12:
-    case 1036: return 1036;
-    case 16:
-    case 1040: return 1040;
-    case 17:
-    case 1041: return 1041;
-    default: return 1033;
-  }
-}
+LANGID ReadDriverLanguage() { return hosthelpers::ReadDriverLanguage(); }
 
 int DriverMessageText(unsigned id, LANGID language, int code, std::u16string& text) {
   WCHAR buffer[hosthelpers::kLangStringUnits] = {};

@@ -20,10 +20,11 @@ int SpoolWrite(OutputSink* sink, const void* data, std::uint32_t size, std::int3
   DWORD written = 0;
   if (FAILED(sink->services->DrvWriteSpoolBuf(sink->pdev, data, size, &written)) || written != size)
     return kCodeSpoolWrite;
-  sink->byteCount = (sink->byteCount + size) % 4;
-  if (padTo4 && sink->byteCount != 0) {
-    const DWORD pad = 4 - sink->byteCount;
-    sink->byteCount = 0;
+  std::uint32_t& count = sink->byteCount[0];
+  count = (count + size) % 4;
+  if (padTo4 && count != 0) {
+    const DWORD pad = 4 - count;
+    count = 0;
     if (FAILED(sink->services->DrvWriteSpoolBuf(sink->pdev, kZeros, pad, &written)) || written != pad)
       return kCodeSpoolWrite;
   }
@@ -100,10 +101,11 @@ int AppendTempFile(OutputSink* sink, const void* data, std::uint32_t size, std::
   DWORD written = 0;
   if (size && (!WriteFile(file, data, size, &written, nullptr) || written != size)) return kCodeTempWrite;
   sink->written[index - 1] += size;
-  sink->byteCount = (sink->byteCount + size) % 4;
-  if (padTo4 && sink->byteCount != 0) {
-    const DWORD pad = 4 - sink->byteCount;
-    sink->byteCount = 0;
+  std::uint32_t& count = sink->byteCount[index];
+  count = (count + size) % 4;
+  if (padTo4 && count != 0) {
+    const DWORD pad = 4 - count;
+    count = 0;
     if (!WriteFile(file, kZeros, pad, &written, nullptr) || written != pad) return kCodeTempWrite;
     sink->written[index - 1] += pad;
   }
@@ -142,6 +144,9 @@ int CopyTempFileToSpool(OutputSink* sink, int index) {
   }
   // Everything the stream took must come back; a short file fails the page.
   if (result == 0 && copied != sink->written[i]) result = kCodeCopyReopen;
+  // The appended bytes are the spool stream's now: a temporary stream rastercore left aligned
+  // leaves its count as it was.
+  sink->byteCount[0] = static_cast<std::uint32_t>((sink->byteCount[0] + copied) % 4);
   CloseHandle(in);
   DeleteFileW(sink->path[i]);
   return result;

@@ -61,7 +61,9 @@ constexpr std::size_t kTempPathUnits = 400;
 struct OutputSink {
   PDEVOBJ* pdev = nullptr;
   IPrintOemDriverUni* services = nullptr;
-  std::uint32_t byteCount = 0;  // bytes written modulo 4, one count for every stream
+  // Bytes written modulo 4, a count for each stream (0 the spool stream, 1 to 3 the temporary
+  // ones), so that padTo4 aligns the stream it writes to, whatever was written to the others.
+  std::uint32_t byteCount[kTempStreams + 1] = {0, 0, 0, 0};
   HANDLE file[kTempStreams] = {nullptr, nullptr, nullptr};
   WCHAR path[kTempStreams][kTempPathUnits] = {};
   std::uint64_t written[kTempStreams] = {0, 0, 0};  // bytes each temporary file holds

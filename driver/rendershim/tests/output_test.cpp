@@ -82,7 +82,7 @@ TEST_F(Sink, TheTemporaryFilesAreMadeInTheMakersFolder) {
   EXPECT_EQ(FilesInFolder(), 0u) << "the page end deletes the files still open";
 }
 
-TEST_F(Sink, SpoolWritesArePaddedByOneSharedCount) {
+TEST_F(Sink, EachStreamIsPaddedByItsOwnCount) {
   EXPECT_EQ(Write("ABCDEF", 0, true), 0);
   EXPECT_EQ(Write("GHIJ", 0, true), 0);
   EXPECT_EQ(spool.sizes, (std::vector<DWORD>{6, 2, 4}));
@@ -91,10 +91,28 @@ TEST_F(Sink, SpoolWritesArePaddedByOneSharedCount) {
   EXPECT_EQ(Write("abc", 0, false), 0);
   EXPECT_EQ(Write("defgh", 0, true), 0);
   EXPECT_EQ(spool.sizes, (std::vector<DWORD>{3, 5})) << "(3 + 5) mod 4 = 0: nothing added";
-  // The count is shared with the temporary streams.
+  // A temporary stream's bytes do not move the spool stream's count, nor the other way round.
   EXPECT_EQ(Write("x", 2, false), 0);
   EXPECT_EQ(Write("yz", 0, true), 0);
-  EXPECT_EQ(spool.sizes.back(), 1u);
+  EXPECT_EQ(spool.sizes, (std::vector<DWORD>{3, 5, 2, 2})) << "8 + 2 bytes: 2 zero bytes";
+  EXPECT_EQ(Write("abc", 2, true), 0);
+  EXPECT_EQ(sink->written[1], 4u) << "1 + 3 bytes: stream 2 is aligned without padding";
+  EXPECT_EQ(Write("pq", 1, false), 0);
+  EXPECT_EQ(Write("r", 0, true), 0);
+  EXPECT_EQ(spool.sizes.back(), 3u) << "12 + 1 bytes: 3 zero bytes, whatever stream 1 holds";
+  EXPECT_EQ(Write("s", 1, true), 0);
+  EXPECT_EQ(sink->written[0], 4u) << "2 + 1 bytes and one zero byte";
+}
+
+TEST_F(Sink, ACopyAddsTheAppendedBytesToTheSpoolStreamsCount) {
+  // A temporary stream left unaligned: after its copy the spool stream pads from where it ends.
+  ASSERT_EQ(Write("abcde", 1, false), 0);
+  ASSERT_EQ(Write("12", 0, false), 0);
+  ASSERT_EQ(Copy(1), 0);
+  ASSERT_EQ(Write("z", 0, true), 0);
+  EXPECT_EQ(spool.bytes, std::string("12abcdez", 8)) << "2 + 5 + 1 bytes: no padding";
+  ASSERT_EQ(Write("w", 0, true), 0);
+  EXPECT_EQ(spool.bytes, std::string("12abcdezw\0\0\0", 12));
 }
 
 TEST_F(Sink, ACopyAppendsTheFileInBlocksAndDeletesIt) {

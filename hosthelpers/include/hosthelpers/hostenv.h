@@ -132,6 +132,10 @@ LANGID GetSetupLangId(std::uint32_t modelBit);
 LANGID ReadUiLanguage();
 // The same for any tools key (below HKEY_LOCAL_MACHINE, 32-bit view); 1033 for a null key.
 LANGID ReadSetupLanguage(const WCHAR* keyPath);
+// The language of the driver's own messages (the rendering plug-in's and the file-output port's
+// offer to the messenger): ReadUiLanguage where it is 2052, 1031, 3082, 1036, 1040 or 1041, else
+// 1033 (the driver has no messages in the others).
+LANGID ReadDriverLanguage();
 
 // A language token of a program's file name and its LANGID.
 struct LanguageToken {

@@ -4,7 +4,7 @@
 #include <memory>
 #include <mutex>
 
-#include "../kernel/park.h"
+#include "park.h"
 #include "platform/host.h"
 
 namespace kq::clock {

@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "../host/newfile.h"
-#include "../host/wide_text.h"
 #include "kernel_objects.h"
+#include "newfile.h"
 #include "platform/host.h"
 #include "platform/kernel.h"
 #include "platform/usb.h"
 #include "tempfiles.h"
+#include "wide_text.h"
 
 // A write past the process's file-size limit fails with EFBIG, as a write to a full disk fails,
 // instead of ending the process by SIGXFSZ (which the package, written for a system without it,

@@ -11,11 +11,11 @@
 #include <map>
 #include <vector>
 
-#include "../host/wide_text.h"
 #include "kernel_objects.h"
 #include "park.h"
 #include "platform/host.h"
 #include "platform/kernel.h"
+#include "wide_text.h"
 
 // Named objects: one file per name below <root>/kernel/<namespace>/. Every process that holds a
 // handle to the object keeps one descriptor of the file open with a shared flock on it, so the

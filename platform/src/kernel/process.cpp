@@ -10,10 +10,10 @@
 #include <thread>
 #include <vector>
 
-#include "../host/wide_text.h"
 #include "kernel_objects.h"
 #include "platform/host.h"
 #include "platform/loader.h"
+#include "wide_text.h"
 
 extern char** environ;
 

@@ -8,9 +8,9 @@
 #include <map>
 #include <mutex>
 
-#include "../host/wide_text.h"
 #include "platform/host.h"
 #include "resources.h"
+#include "wide_text.h"
 
 // Modules are keyed by their base address (the HMODULE). A record keeps what the loader knows
 // of a module: its file, its Windows name, the dlopen handle of LoadLibrary calls and their

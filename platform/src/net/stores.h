@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "../host/rootstate.h"
+#include "rootstate.h"
 
 namespace kq::net::detail {
 

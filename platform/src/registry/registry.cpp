@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "../host/rootstate.h"
-#include "../host/wide_text.h"
 #include "hive.h"
 #include "platform/host.h"
+#include "rootstate.h"
+#include "wide_text.h"
 
 // The hive: one JSON document per store below <root>/registry ("HKLM.json", ...), each a store of
 // the host root (see host/rootstate.h: read under a shared lock and changed under an exclusive

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "../host/wide_text.h"
 #include "platform/host.h"
 #include "platform/shell.h"
+#include "wide_text.h"
 
 namespace fs = std::filesystem;
 

@@ -11,11 +11,11 @@
 
 #include <unistd.h>
 
-#include "../host/machine_store.h"
-#include "../host/wide_text.h"
-#include "../kernel/tempfiles.h"
+#include "machine_store.h"
 #include "platform/host.h"
 #include "platform/spooler.h"
+#include "tempfiles.h"
+#include "wide_text.h"
 
 namespace fs = std::filesystem;
 

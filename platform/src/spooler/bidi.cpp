@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "../host/wide_text.h"
 #include "platform/bidispl.h"
 #include "platform/host.h"
 #include "platform/spooler.h"
 #include "platform/usb.h"
+#include "wide_text.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 #include <cstring>
 #include <filesystem>
 
-#include "../host/wide_text.h"
 #include "handles.h"
 #include "pack.h"
 #include "platform/host.h"
 #include "platform/unidrv.h"
 #include "store.h"
+#include "wide_text.h"
 
 using namespace kq::spooler::detail;
 
@@ -86,6 +86,27 @@ bool LocalLevel2(const WCHAR* name, DWORD level, const BYTE* info) {
   }
   if (level != 2 || !info) {
     ::SetLastError(level != 2 ? ERROR_INVALID_LEVEL : ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  return true;
+}
+
+// The checks EnumPrinterDriversW and EnumMonitorsW share: both counts start at 0 (when given),
+// both must be given, only the local server and levels 1 and 2 are known. Sets the last error and
+// returns false when a check fails.
+bool EnumArguments(const WCHAR* name, DWORD level, DWORD* needed, DWORD* returned) {
+  if (needed) *needed = 0;
+  if (returned) *returned = 0;
+  if (!needed || !returned) {
+    ::SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  if (name && name[0]) {
+    ::SetLastError(ERROR_INVALID_NAME);
+    return false;
+  }
+  if (level != 1 && level != 2) {
+    ::SetLastError(ERROR_INVALID_LEVEL);
     return false;
   }
   return true;
@@ -224,20 +245,7 @@ BOOL SetPrinterW(HANDLE printer, DWORD level, const BYTE* info, DWORD command) {
 BOOL EnumPrinterDriversW(const WCHAR* name, const WCHAR* environment, DWORD level, BYTE* buffer, DWORD size,
                          DWORD* needed, DWORD* returned) {
   return Guarded(FALSE, [&]() -> BOOL {
-    if (needed) *needed = 0;
-    if (returned) *returned = 0;
-    if (!needed || !returned) {
-      ::SetLastError(ERROR_INVALID_PARAMETER);
-      return FALSE;
-    }
-    if (name && name[0]) {
-      ::SetLastError(ERROR_INVALID_NAME);
-      return FALSE;
-    }
-    if (level != 1 && level != 2) {
-      ::SetLastError(ERROR_INVALID_LEVEL);
-      return FALSE;
-    }
+    if (!EnumArguments(name, level, needed, returned)) return FALSE;
     const std::string env = Env(environment);
     const State state = Read();
     const json& doc = *state;
@@ -394,20 +402,7 @@ BOOL DeleteMonitorW(const WCHAR* name, const WCHAR* environment, const WCHAR* mo
 
 BOOL EnumMonitorsW(const WCHAR* name, DWORD level, BYTE* buffer, DWORD size, DWORD* needed, DWORD* returned) {
   return Guarded(FALSE, [&]() -> BOOL {
-    if (needed) *needed = 0;
-    if (returned) *returned = 0;
-    if (!needed || !returned) {
-      ::SetLastError(ERROR_INVALID_PARAMETER);
-      return FALSE;
-    }
-    if (name && name[0]) {
-      ::SetLastError(ERROR_INVALID_NAME);
-      return FALSE;
-    }
-    if (level != 1 && level != 2) {
-      ::SetLastError(ERROR_INVALID_LEVEL);
-      return FALSE;
-    }
+    if (!EnumArguments(name, level, needed, returned)) return FALSE;
     const State state = Read();
     const json& doc = *state;
     json monitors = doc.contains("monitors") && doc["monitors"].is_array() ? doc["monitors"] : json::array();

@@ -10,8 +10,8 @@
 #include <atomic>
 #include <cerrno>
 
-#include "../host/newfile.h"
 #include "handles.h"
+#include "newfile.h"
 #include "platform/host.h"
 #include "store.h"
 

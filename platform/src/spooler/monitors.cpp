@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <fstream>
 
-#include "../host/newfile.h"
+#include "newfile.h"
 #include "platform/host.h"
 #include "platform/loader.h"
 #include "platform/net.h"

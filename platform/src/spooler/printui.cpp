@@ -11,9 +11,9 @@
 #include <map>
 #include <sstream>
 
-#include "../host/wide_text.h"
 #include "platform/host.h"
 #include "store.h"
+#include "wide_text.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "../host/rootstate.h"
 #include "platform/host.h"
+#include "rootstate.h"
 
 namespace kq::spooler::detail {
 

@@ -5,12 +5,12 @@
 #include <cstring>
 #include <new>
 
-#include "../host/wide_text.h"
 #include "desktop/chooser.h"
 #include "desktop/colour_dialog.h"
 #include "platform/host.h"
 #include "platform/uidisplay.h"
 #include "ui_internal.h"
+#include "wide_text.h"
 
 struct ITEMIDLIST {
   std::u16string path;

@@ -2,8 +2,8 @@
 // programs' own, found by name or atom.
 #include <mutex>
 
-#include "../host/wide_text.h"
 #include "ui_internal.h"
+#include "wide_text.h"
 
 namespace kq::ui::detail {
 namespace {

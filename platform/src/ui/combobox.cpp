@@ -1,9 +1,9 @@
 // Combo boxes: simple, drop-down and drop-down list.
 #include <algorithm>
 
-#include "../host/wide_text.h"
 #include "list.h"
 #include "looks.h"
+#include "wide_text.h"
 
 namespace kq::ui::detail {
 namespace {

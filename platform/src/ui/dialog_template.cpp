@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "../host/wide_text.h"
 #include "fonts.h"
 #include "platform/host.h"
 #include "ui_internal.h"
+#include "wide_text.h"
 
 namespace kq::ui::detail {
 namespace {

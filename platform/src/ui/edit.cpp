@@ -4,10 +4,10 @@
 // multi-line edits that scroll to keep the caret in view).
 #include <algorithm>
 
-#include "../host/wide_text.h"
 #include "control.h"
 #include "input.h"
 #include "looks.h"
+#include "wide_text.h"
 
 namespace kq::ui::detail {
 namespace {

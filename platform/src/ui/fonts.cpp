@@ -15,6 +15,7 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "platform/host.h"
 #include "surface.h"
 
 namespace kq::ui::detail {
@@ -76,48 +77,6 @@ std::u16string Lower(std::u16string_view s) {
   std::u16string out(s);
   for (auto& c : out)
     if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-  return out;
-}
-
-std::string Utf8(std::u16string_view s) {
-  std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    char32_t c = s[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000)
-      c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
-std::u16string Utf16(const char* s) {
-  std::u16string out;
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(s); p && *p;) {
-    char32_t c = *p++;
-    int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-    if (more) c &= 0x3F >> more;
-    for (; more > 0 && (*p & 0xC0) == 0x80; --more) c = (c << 6) | (*p++ & 0x3F);
-    if (c >= 0x10000) {
-      out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-      out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(c);
-    }
-  }
   return out;
 }
 
@@ -325,7 +284,7 @@ struct Font::Faces {
 
 Font::Font(std::unique_ptr<Faces> faces) : faces_(std::move(faces)) {
   FaceFile f = faces_->primary;
-  family_ = Utf16(f.family.c_str());
+  family_ = kq::host::Utf8ToWide(f.family);
   FontMeasures& m = measures_;
   m.weight = faces_->weight;
   m.italic = faces_->italic;
@@ -403,9 +362,9 @@ std::shared_ptr<Font> FontFor(const LOGFONTW& lf, int dpi) {
   const std::u16string lower = Lower(face);
   int weight = lf.lfWeight == FW_DONTCARE ? FW_NORMAL : static_cast<int>(std::clamp<LONG>(lf.lfWeight, 1, 1000));
   bool italic = lf.lfItalic != 0;
-  std::string key = Utf8(lower) + '|' + std::to_string(lf.lfHeight) + '|' + std::to_string(weight) + '|' +
-                    std::to_string(italic) + std::to_string(lf.lfUnderline != 0) + std::to_string(lf.lfStrikeOut != 0) +
-                    '|' + std::to_string(dpi);
+  std::string key = kq::host::WideToUtf8(lower) + '|' + std::to_string(lf.lfHeight) + '|' + std::to_string(weight) +
+                    '|' + std::to_string(italic) + std::to_string(lf.lfUnderline != 0) +
+                    std::to_string(lf.lfStrikeOut != 0) + '|' + std::to_string(dpi);
   Engine& e = Engine::Get();
   std::lock_guard<std::recursive_mutex> lock(e.Mutex());
   auto it = e.Fonts().find(key);
@@ -420,7 +379,7 @@ std::shared_ptr<Font> FontFor(const LOGFONTW& lf, int dpi) {
       for (const char* f : m.families) families.emplace_back(f);
       mapped = true;
     }
-  if (!mapped) families.push_back(Utf8(face));
+  if (!mapped) families.push_back(kq::host::WideToUtf8(face));
   families.emplace_back(kUiFamily);
   families.emplace_back(kUiFallbackFamily);
   std::optional<FaceFile> file;

@@ -7,11 +7,11 @@
 #include <optional>
 #include <variant>
 
-#include "../host/wide_text.h"
 #include "desktop/hooks.h"
 #include "fonts.h"
 #include "surface.h"
 #include "ui_internal.h"
+#include "wide_text.h"
 
 namespace kq::ui::detail {
 namespace {

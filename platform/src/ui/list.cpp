@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "../host/wide_text.h"
 #include "list.h"
+#include "wide_text.h"
 
 namespace kq::ui::detail {
 

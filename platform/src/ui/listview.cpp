@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <string>
 
-#include "../host/wide_text.h"
 #include "control.h"
 #include "looks.h"
+#include "wide_text.h"
 
 namespace kq::ui::detail {
 namespace {

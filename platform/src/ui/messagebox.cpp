@@ -7,12 +7,12 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
-#include "../host/wide_text.h"
 #include "desktop/message_box.h"
 #include "platform/host.h"
 #include "platform/kernel.h"
 #include "platform/ui.h"
 #include "platform/uidisplay.h"
+#include "wide_text.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // handling of messages.
 #include <vector>
 
-#include "../host/wide_text.h"
 #include "desktop/hooks.h"
 #include "ui_internal.h"
+#include "wide_text.h"
 
 namespace kq::ui::detail {
 namespace {

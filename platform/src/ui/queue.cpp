@@ -6,13 +6,13 @@
 
 #include <algorithm>
 
-#include "../host/wide_text.h"
-#include "../kernel/park.h"
 #include "desktop/hooks.h"
+#include "park.h"
 #include "platform/host.h"
 #include "platform/kernel.h"
 #include "platform/uidisplay.h"
 #include "ui_internal.h"
+#include "wide_text.h"
 
 namespace kq::ui::detail {
 namespace {

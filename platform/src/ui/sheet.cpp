@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "../host/wide_text.h"
 #include "system_texts.h"
 #include "ui_internal.h"
+#include "wide_text.h"
 
 struct _PSP {
   std::vector<BYTE> copy;  // the page record, dwSize bytes (at least our record's size)

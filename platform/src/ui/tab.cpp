@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "../host/wide_text.h"
 #include "control.h"
 #include "looks.h"
+#include "wide_text.h"
 
 namespace kq::ui::detail {
 namespace {

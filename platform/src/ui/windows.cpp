@@ -4,11 +4,11 @@
 #include <cstring>
 #include <functional>
 
-#include "../host/wide_text.h"
 #include "desktop/hooks.h"
 #include "platform/host.h"
 #include "platform/kernel.h"
 #include "ui_internal.h"
+#include "wide_text.h"
 
 namespace kq::ui::detail {
 namespace {

@@ -1,7 +1,7 @@
 #include "store.h"
 
-#include "../host/rootstate.h"
 #include "platform/host.h"
+#include "rootstate.h"
 
 namespace kq::usb::detail {
 

@@ -238,7 +238,7 @@ Result<std::unique_ptr<ColourLut>> ColourLut::Open(std::string_view path, int n,
   if (!lut->grid_ || !bytes) return ColourCode::NoMemoryGrid;
   if (file.Read(bytes.get(), values * 2) != values * 2) return ColourCode::GridShort;
   for (std::size_t v = 0; v < values; ++v) {
-    lut->grid_[v] = ReadLe16(&bytes[v * 2]);
+    lut->grid_[v] = GetLE16(&bytes[v * 2]);
     // Every later stage indexes its curves by these amounts.
     if (lut->grid_[v] > 4080) return ColourCode::LutBadHeader;
   }

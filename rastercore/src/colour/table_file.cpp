@@ -50,7 +50,7 @@ bool HeaderNameIs(const std::uint8_t (&header)[kTableHeaderSize], std::string_vi
 bool ReadCurve16(TableFile& file, std::uint16_t* out, std::size_t count) {
   std::vector<std::uint8_t> bytes(count * 2);
   if (file.Read(bytes.data(), bytes.size()) != bytes.size()) return false;
-  for (std::size_t i = 0; i < count; ++i) out[i] = ReadLe16(&bytes[i * 2]);
+  for (std::size_t i = 0; i < count; ++i) out[i] = GetLE16(&bytes[i * 2]);
   return true;
 }
 

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "bytes.h"
+
 namespace kq::raster {
 
 // An open table file. Paths are the package's own Windows-form paths (as the parameter block
@@ -31,11 +33,8 @@ class TableFile {
   std::unique_ptr<std::FILE, Closer> file_;
 };
 
-inline std::int32_t ReadLe32(const std::uint8_t* p) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-                                   static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24);
-}
-inline std::uint16_t ReadLe16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+// A signed 32-bit little-endian field of a table header.
+inline std::int32_t ReadLe32(const std::uint8_t* p) { return static_cast<std::int32_t>(GetLE32(p)); }
 
 // The 116-byte header that begins the binary table files.
 constexpr std::size_t kTableHeaderSize = 116;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "bytes.h"
 #include "codes.h"
 #include "packbits.h"
 #include "platform/host.h"
@@ -13,22 +14,6 @@
 namespace kq::raster {
 
 namespace {
-
-void PutBE16(std::uint8_t* p, std::uint32_t v) {
-  p[0] = static_cast<std::uint8_t>(v >> 8);
-  p[1] = static_cast<std::uint8_t>(v);
-}
-void PutBE32(std::uint8_t* p, std::uint32_t v) {
-  p[0] = static_cast<std::uint8_t>(v >> 24);
-  p[1] = static_cast<std::uint8_t>(v >> 16);
-  p[2] = static_cast<std::uint8_t>(v >> 8);
-  p[3] = static_cast<std::uint8_t>(v);
-}
-std::uint32_t GetBE16(const std::uint8_t* p) { return static_cast<std::uint32_t>(p[0]) << 8 | p[1]; }
-std::uint32_t GetBE32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
-         static_cast<std::uint32_t>(p[2]) << 8 | p[3];
-}
 
 bool Begins(const std::uint8_t* p, std::uint8_t opcode) {
   return p[0] == 0x23 && p[1] == 0x23 && p[2] == 0x00 && p[3] == opcode;

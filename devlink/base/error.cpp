@@ -1,4 +1,4 @@
-#include "command/error.h"
+#include "base/error.h"
 
 namespace KqBidi {
 

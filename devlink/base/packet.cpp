@@ -1,8 +1,8 @@
-#include "command/packet.h"
+#include "base/packet.h"
 
 #include <array>
 
-#include "command/error.h"
+#include "base/error.h"
 #include "platform/host.h"
 
 namespace KqBidi {

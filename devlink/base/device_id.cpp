@@ -1,4 +1,4 @@
-#include "records/device_id.h"
+#include "base/device_id.h"
 
 namespace KqBidi {
 
