@@ -1,13 +1,14 @@
 // A window's own scroll bar (WS_VSCROLL on a window that is no standard control), worked by the
 // mouse through the input path: its arrows step and its track pages (each followed by
-// SB_ENDSCROLL), its thumb drags, a press on it reaches the window and not the child under it,
-// and the window scrolls its children with ScrollWindow as the messages tell it.
+// SB_ENDSCROLL), held down they step again and again, its thumb drags, a press on it reaches the window and not the
+// child under it, and the window scrolls its children with ScrollWindow as the messages tell it.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
 #include <vector>
 
+#include "platform/host.h"
 #include "platform/kernel.h"
 #include "platform/ui.h"
 #include "platform/uitest.h"
@@ -60,6 +61,8 @@ LRESULT CALLBACK PanelProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 class OwnScrollBar : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The clock moves only as a test says: a press is held as long as the test holds it.
+    kq::clock::SetManual();
     g_scrolls = &scrolls_;
     g_childClicks = &childClicks_;
     WNDCLASSW wc{};
@@ -92,6 +95,7 @@ class OwnScrollBar : public ::testing::Test {
     UnregisterClassW(u"KqOwnBarPanel", nullptr);
     g_scrolls = nullptr;
     g_childClicks = nullptr;
+    kq::clock::SetReal();
   }
   std::vector<WORD> Codes() const {
     std::vector<WORD> out;
@@ -137,6 +141,29 @@ TEST_F(OwnScrollBar, TheArrowsStepTheTrackPagesAndEachEndsTheScroll) {
   // Down a line, down a page, up a line: 1 + 50 - 1; the child moved up with the contents.
   EXPECT_EQ(GetScrollPos(window_, SB_VERT), 50);
   EXPECT_EQ(ChildTop(), kChildTop - 50);
+}
+
+TEST_F(OwnScrollBar, AnArrowHeldDownStepsAgainAndAgainUntilItIsLetGo) {
+  ASSERT_TRUE(ut::MouseDownAt(window_, POINT{kBarX, kHeight - 5}));
+  ASSERT_TRUE(ut::Settle());
+  EXPECT_EQ(Codes(), (std::vector<WORD>{SB_LINEDOWN}));
+  // A moment later it steps again, then at a quicker pace while it is held.
+  kq::clock::Advance(300);
+  ASSERT_TRUE(ut::Settle());
+  EXPECT_EQ(Codes(), (std::vector<WORD>{SB_LINEDOWN, SB_LINEDOWN}));
+  for (int i = 0; i < 3; ++i) {
+    kq::clock::Advance(50);
+    ASSERT_TRUE(ut::Settle());
+  }
+  EXPECT_EQ(Codes(), (std::vector<WORD>(5, SB_LINEDOWN)));
+  ASSERT_TRUE(ut::MouseUpAt(window_, POINT{kBarX, kHeight - 5}));
+  ASSERT_TRUE(ut::Settle());
+  kq::clock::Advance(500);
+  ASSERT_TRUE(ut::Settle());
+  std::vector<WORD> expected(5, SB_LINEDOWN);
+  expected.push_back(SB_ENDSCROLL);
+  EXPECT_EQ(Codes(), expected);
+  EXPECT_EQ(GetScrollPos(window_, SB_VERT), 5);
 }
 
 TEST_F(OwnScrollBar, TheThumbDragsToTheEndAndTheReleaseSetsItsPlace) {

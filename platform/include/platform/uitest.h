@@ -132,6 +132,9 @@ struct TextArea {
   HFONT font = nullptr;
 };
 KQ_PLATFORM_API TextArea TextAreaOf(HWND control);
+// The lines DrawText shows a text in, in the device context's font at that width (its mnemonic
+// marks gone unless the format keeps them).
+KQ_PLATFORM_API std::vector<std::u16string> DrawnLines(HDC dc, std::u16string_view text, UINT format, int width);
 // A control's place in a window's picture (its client rectangle in the window's coordinates).
 KQ_PLATFORM_API RECT PlaceIn(HWND window, HWND control);
 // A picture of a message box as a desktop would show it for this call (its icon, its text

@@ -62,6 +62,22 @@ FrameSizes FrameOf(HWND window) {
   return f;
 }
 
+std::vector<std::uint32_t> Framed(HWND window, const FrameSizes& f, const std::uint32_t* client, int width,
+                                  int height) {
+  Surface whole(width + f.left + f.right, height + f.top + f.bottom);
+  DrawFrame(window, whole, f);
+  for (int y = 0; y < height; ++y)
+    std::copy_n(client + static_cast<std::size_t>(y) * width, width, whole.Row(y + f.top) + f.left);
+  return std::move(whole.pixels);
+}
+
+RECT CloseBoxOf(const FrameSizes& f, int windowWidth) {
+  if (f.top <= f.left) return RECT{};
+  const int right = windowWidth - f.right - 2;
+  const int top = f.left + (f.top - f.left - kButtonHeight) / 2;
+  return RECT{right - kButtonWidth, top, right, top + kButtonHeight};
+}
+
 void DrawFrame(HWND window, Surface& s, const FrameSizes& f) {
   const Looked l = Look(window);
   if (l.child || (f.left == 0 && f.top == 0)) return;

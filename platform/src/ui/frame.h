@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/ui.h"
 
@@ -25,6 +26,14 @@ FrameSizes FrameOf(HWND window);
 // border, the caption bar with the window's small icon and text, and the caption's buttons its
 // styles ask for (minimize, maximize, close).
 void DrawFrame(HWND window, Surface& s, const FrameSizes& f);
+
+// The whole window's picture: the frame and caption drawn round the client area's pixels
+// (0xAARRGGBB rows, width x height); (width + left + right) x (height + top + bottom) pixels.
+std::vector<std::uint32_t> Framed(HWND window, const FrameSizes& f, const std::uint32_t* client, int width, int height);
+
+// The caption's close box on a window of that width with that frame, in the coordinates of the
+// whole window (empty without a caption).
+RECT CloseBoxOf(const FrameSizes& f, int windowWidth);
 
 // A window's own scroll bar (WS_VSCROLL, WS_HSCROLL) over the strip of its area it takes, as a
 // desktop draws one: the track, the two arrow buttons and the thumb at the bar's position. pixels

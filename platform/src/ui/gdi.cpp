@@ -9,6 +9,7 @@
 
 #include "desktop/hooks.h"
 #include "fonts.h"
+#include "platform/uitest.h"
 #include "surface.h"
 #include "ui_internal.h"
 #include "wide_text.h"
@@ -902,11 +903,18 @@ bool NoBreakBefore(char16_t c) {
 bool NoBreakAfter(char16_t c) {
   return std::u16string_view(u"（「『【〔〈《｛［").find(c) != std::u16string_view::npos;
 }
+// A colon standing alone after a label's last word ("Double Printing :") goes with that word: a
+// line never starts with it.
+bool LoneColonAt(std::u16string_view t, std::size_t i) {
+  if (t[i] != u':' && t[i] != u'\uFF1A') return false;
+  return i + 1 == t.size() || t[i + 1] == u' ' || t[i + 1] == u'\n';
+}
+
 bool BreakBefore(std::u16string_view t, std::size_t i) {
   if (i == 0 || i >= t.size()) return false;
   char16_t a = t[i - 1], b = t[i];
   if (b == u' ') return false;
-  if (a == u' ') return true;
+  if (a == u' ') return !LoneColonAt(t, i);
   if (b >= 0xDC00 && b < 0xE000) return false;  // inside a surrogate pair
   if ((IsWide(a) || IsWide(b)) && !NoBreakBefore(b) && !NoBreakAfter(a)) return true;
   return false;
@@ -1033,6 +1041,15 @@ std::u16string TextArg(LPCWSTR text, int length) {
 }
 
 }  // namespace
+
+std::vector<std::u16string> kq::ui::test::DrawnLines(HDC dc, std::u16string_view text, UINT format, int width) {
+  Target target;
+  if (!TargetOf(dc, target)) return {};
+  auto font = FontFor(target.font, ScreenDpi());
+  std::vector<std::u16string> out;
+  for (auto& l : LayOut(text, format, *font, FormsOf(text, target.font), width)) out.push_back(std::move(l.text));
+  return out;
+}
 
 int DrawTextW(HDC dc, LPCWSTR text, int length, RECT* rect, UINT format) {
   if (!rect) return 0;

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "looks.h"
+#include "surface.h"
 
 namespace kq::ui::detail {
 
@@ -97,10 +98,16 @@ void ParentColours(HWND w, HDC dc, UINT message, RECT fill, COLORREF fallback) {
         SendMessageW(parent, message, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(w)));
   else
     SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-  if (!parent || !brush)
+  if (!parent || !brush) {
     Solid(dc, fill, fallback);
-  else if (brush != GetStockObject(NULL_BRUSH))
+  } else if (brush != GetStockObject(NULL_BRUSH)) {
     FillRect(dc, &fill, brush);
+  } else {
+    // No background of its own: what lies under the control shows through (the control's
+    // earlier drawing goes, so that a text drawn again does not darken on its old self).
+    Lock lock(Mutex());
+    if (Window* own = FindLocked(w); own && own->surface) Fill(*own->surface, fill, 0u);
+  }
 }
 
 void UseFont(HWND w, HDC dc) {

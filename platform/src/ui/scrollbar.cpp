@@ -75,12 +75,20 @@ void PaintScrollLook(HWND w, HDC dc, const SCROLLINFO& s, bool vertical) {
 
 struct ScrollData : ControlData {
   SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL, 0, 100, 0, 0, 0};
-  ThumbHold hold;  // the thumb dragged, or an arrow or the track pressed
+  ThumbHold hold;     // the thumb dragged, or an arrow or the track pressed
+  WORD heldCode = 0;  // the step an arrow or the track held repeats
+  int pointerAt = 0;  // where the pointer is now, along the bar
   bool Position(ControlPosition& p) const override {
     p = {info.nPos, info.nMin, info.nMax};
     return true;
   }
 };
+
+// An arrow or the track held down steps again after a moment, then again and again, as long as
+// the pointer stays on the part pressed (the track: until the thumb reaches the pointer).
+constexpr UINT kRepeatFirstMs = 300;
+constexpr UINT kRepeatNextMs = 50;
+constexpr UINT_PTR kRepeatTimer = 0x5B01;
 
 int ClampPos(const SCROLLINFO& s, int pos) {
   int maxPos = s.nMax - (s.nPage ? static_cast<int>(s.nPage) - 1 : 0);
@@ -126,6 +134,18 @@ SCROLLINFO* BarLocked(HWND window, int bar) {
 
 LRESULT ScrollBarMessage(HWND window, ScrollData* d, UINT message, WPARAM wParam, LPARAM lParam);
 
+// Whether the pointer, at `along` on the bar, is still on the part whose step `code` is: the
+// arrow pressed, or the track beyond the thumb toward the press.
+bool StillOnPart(const Parts& parts, WORD code, int along) {
+  switch (code) {
+    case SB_LINEUP: return along >= 0 && along < parts.button;
+    case SB_LINEDOWN: return along >= parts.length - parts.button && along < parts.length;
+    case SB_PAGEUP: return along >= parts.button && along < parts.at;
+    case SB_PAGEDOWN: return along >= parts.at + parts.thumb && along < parts.length - parts.button;
+    default: return false;
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -164,7 +184,30 @@ LRESULT ScrollBarInput(HWND window, ScrollData* d, UINT message, WPARAM wParam, 
                   : along >= parts.length - parts.button ? SB_LINEDOWN
                   : along < parts.at                     ? SB_PAGEUP
                                                          : SB_PAGEDOWN;
+      {
+        Lock lock(Mutex());
+        d->heldCode = code;
+        d->pointerAt = along;
+      }
       NotifyScroll(window, vertical, code, info.nPos);
+      SetTimer(window, kRepeatTimer, kRepeatFirstMs, nullptr);
+      return 0;
+    }
+    case WM_TIMER: {
+      if (wParam != kRepeatTimer) return 0;
+      WORD code;
+      int at;
+      {
+        Lock lock(Mutex());
+        code = d->hold.held ? d->heldCode : 0;
+        at = d->pointerAt;
+      }
+      if (!code) {
+        KillTimer(window, kRepeatTimer);
+        return 0;
+      }
+      if (StillOnPart(parts, code, at)) NotifyScroll(window, vertical, code, info.nPos);
+      SetTimer(window, kRepeatTimer, kRepeatNextMs, nullptr);
       return 0;
     }
     case WM_MOUSEMOVE: {
@@ -174,6 +217,7 @@ LRESULT ScrollBarInput(HWND window, ScrollData* d, UINT message, WPARAM wParam, 
         Lock lock(Mutex());
         dragging = d->hold.dragging;
         grip = d->hold.grip;
+        d->pointerAt = along;
       }
       if (!dragging) return 0;
       int pos = ClampPos(info, parts.PosAt(along - grip));
@@ -186,7 +230,10 @@ LRESULT ScrollBarInput(HWND window, ScrollData* d, UINT message, WPARAM wParam, 
       return 0;
     }
     case WM_LBUTTONUP:
-    case WM_CAPTURECHANGED: EndHold(window, d->hold, message, vertical, info.nTrackPos, info.nPos); return 0;
+    case WM_CAPTURECHANGED:
+      KillTimer(window, kRepeatTimer);
+      EndHold(window, d->hold, message, vertical, info.nTrackPos, info.nPos);
+      return 0;
     case WM_KEYDOWN: {
       int code = ScrollCodeOfKey(static_cast<int>(wParam));
       if (code >= 0) NotifyScroll(window, vertical, static_cast<WORD>(code), info.nPos);
@@ -211,7 +258,8 @@ LRESULT ScrollBarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONUP:
     case WM_CAPTURECHANGED:
     case WM_KEYDOWN:
-    case WM_KEYUP: return ScrollBarInput(window, d.get(), message, wParam, lParam);
+    case WM_KEYUP:
+    case WM_TIMER: return ScrollBarInput(window, d.get(), message, wParam, lParam);
     case WM_GETDLGCODE: return DLGC_WANTARROWS;
     default: break;
   }
@@ -427,12 +475,16 @@ void TrackOwnBar(HWND window, LRESULT hit, POINT client) {
   const bool dragging = parts.hasThumb && pressed >= parts.at && pressed < parts.at + parts.thumb;
   const int grip = pressed - parts.at;
   int track = bar.info.nPos;
+  WORD code = 0;
+  UINT_PTR repeat = 0;
+  int pointer = pressed;
   if (!dragging) {
-    const WORD code = pressed < parts.button                   ? SB_LINEUP
-                      : pressed >= parts.length - parts.button ? SB_LINEDOWN
-                      : pressed < parts.at                     ? SB_PAGEUP
-                                                               : SB_PAGEDOWN;
+    code = pressed < parts.button                   ? SB_LINEUP
+           : pressed >= parts.length - parts.button ? SB_LINEDOWN
+           : pressed < parts.at                     ? SB_PAGEUP
+                                                    : SB_PAGEDOWN;
     notify(code, bar.info.nPos);
+    repeat = SetTimer(nullptr, 0, kRepeatFirstMs, nullptr);
   }
   SetCapture(window);
   MSG m;
@@ -442,6 +494,20 @@ void TrackOwnBar(HWND window, LRESULT hit, POINT client) {
       break;
     }
     if (m.message == WM_LBUTTONUP) break;
+    if (m.message == WM_TIMER && !m.hwnd && repeat && m.wParam == repeat) {
+      // The part as it stands now: the thumb moved with each step.
+      SCROLLINFO now = bar.info;
+      {
+        Lock lock(Mutex());
+        if (Window* w = FindLocked(window)) now = w->scroll[which];
+      }
+      if (StillOnPart(PartsIn(local, now, vertical), code, pointer)) notify(code, now.nPos);
+      KillTimer(nullptr, repeat);
+      repeat = SetTimer(nullptr, 0, kRepeatNextMs, nullptr);
+      continue;
+    }
+    if (m.message == WM_MOUSEMOVE && m.hwnd == window)
+      pointer = along(POINT{GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam)});
     if (m.message == WM_MOUSEMOVE && m.hwnd == window && dragging) {
       const POINT p{GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam)};
       const int pos = ClampPos(bar.info, parts.PosAt(along(p) - grip));
@@ -459,6 +525,7 @@ void TrackOwnBar(HWND window, LRESULT hit, POINT client) {
     TranslateMessage(&m);
     DispatchMessageW(&m);
   }
+  if (repeat) KillTimer(nullptr, repeat);
   if (GetCapture() == window) ReleaseCapture();
   if (!IsWindow(window)) return;
   if (dragging) notify(SB_THUMBPOSITION, track);

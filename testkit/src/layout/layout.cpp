@@ -100,6 +100,45 @@ void CheckText(HWND control, std::vector<std::string>& out) {
   DeleteDC(dc);
 }
 
+// A drop-down combo box whose items do not fit its selection field: the text it shows for one
+// of them is cut at the drop-down button (an owner-drawn one draws its own).
+void CheckComboItems(HWND control, std::vector<std::string>& out) {
+  if (ut::ClassName(control) != u"ComboBox" && ut::ClassName(control) != u"COMBOBOX") return;
+  const DWORD style = static_cast<DWORD>(GetWindowLongW(control, GWL_STYLE));
+  if ((style & 3) == CBS_SIMPLE || (style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE))) return;
+  RECT client{};
+  GetClientRect(control, &client);
+  // The field lies inside the sunken frame, left of the button, its text a pixel in.
+  const LONG room = client.right - GetSystemMetrics(SM_CXVSCROLL) - 8;
+  HDC dc = CreateCompatibleDC(nullptr);
+  const ut::TextArea a = ut::TextAreaOf(control);
+  HGDIOBJ old = a.font ? SelectObject(dc, a.font) : nullptr;
+  for (const std::u16string& item : ut::Items(control)) {
+    SIZE s{};
+    if (!item.empty() && GetTextExtentPoint32W(dc, item.c_str(), static_cast<int>(item.size()), &s) && s.cx > room)
+      out.push_back(Name(control) + ": the item \"" + Narrow(item) + "\" takes " + std::to_string(s.cx) +
+                    " pixels of the " + std::to_string(room) + " its field shows");
+  }
+  if (old) SelectObject(dc, old);
+  DeleteDC(dc);
+}
+
+// A wrapped text that leaves a lone colon on a line of its own: the label reads "Double
+// Printing" above a ":".
+void CheckLoneMarks(HWND control, std::vector<std::string>& out) {
+  const ut::TextArea a = ut::TextAreaOf(control);
+  if (!a.shown || a.text.empty() || (a.format & DT_SINGLELINE) || !(a.format & DT_WORDBREAK)) return;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = a.font ? SelectObject(dc, a.font) : nullptr;
+  const auto lines = ut::DrawnLines(dc, a.text, a.format, a.rect.right - a.rect.left);
+  if (old) SelectObject(dc, old);
+  DeleteDC(dc);
+  if (lines.size() < 2) return;
+  for (const std::u16string& line : lines)
+    if (line == u":" || line == u"\uFF1A")
+      out.push_back(Name(control) + ": its colon stands alone on a line of its own");
+}
+
 // Where a shown control's text is drawn, in its parent's client coordinates: the measured text
 // placed in its area as the alignment puts it, and no larger than the area (a text that does not
 // fit is CheckText's fault). Empty when the control shows no text.
@@ -171,6 +210,8 @@ std::vector<std::string> Problems(HWND dialog, bool apart) {
                     std::to_string(r.right) + "," + std::to_string(r.bottom) + ", outside the dialog's " +
                     std::to_string(client.right) + " x " + std::to_string(client.bottom));
     CheckText(c, out);
+    CheckComboItems(c, out);
+    CheckLoneMarks(c, out);
     // A page of a sheet, a group of controls in a window of their own: held to the same check
     // while shown (a sheet's other pages wait hidden with the texts of their last showing).
     if (GetWindow(c, GW_CHILD) && (GetWindowLongW(c, GWL_STYLE) & WS_VISIBLE))

@@ -202,7 +202,7 @@ TEST(DesktopFlashkit, ThePrinterPageShowsTheWaitCursorWhileThePrinterAnswers) {
   screen.Key("Return");
   ASSERT_TRUE(nextPage("the printer page"));
   // The pointer rests on the page; Next asks the printer, which has not answered yet.
-  screen.MoveMouse(place.x + 10, place.y + 10);
+  screen.MoveMouse(place.x + 10, place.y + 40);  // below the caption bar
   ASSERT_TRUE(screen.WaitCursor(arrow)) << "no arrow over the page";
   screen.Key("Return");
   EXPECT_TRUE(screen.WaitCursor(wait)) << "no wait cursor while the printer is asked";

@@ -183,7 +183,8 @@ class CaredeskProcedure : public ::testing::Test {
       if (now_.width == 0) return Fail("the menu did not scroll to its end");
       // A known radio button followed as the menu moves: the last procedure's, at first.
       int refIndex = kProcedures - 1, refY = radios(now_).back().place.y;
-      // One not in view above: the bar's up arrow, one line (a pixel) a click, until it shows.
+      // One not in view above: the bar's up arrow, one line of the menu's text a click (less
+      // than a procedure's spacing), until it shows.
       const ScreenRect end = FindTrack(now_, {0, Bottom(box_), place_.width, place_.height - Bottom(box_)});
       const ScreenRect menuOnScreen{place_.x + menu.x, place_.y + menu.y, menu.width, menu.height};
       while (refY - (refIndex - procedure) * spacing < end.y) {  // below the up arrow
@@ -191,14 +192,16 @@ class CaredeskProcedure : public ::testing::Test {
         screen_->Click(x, place_.y + end.y - 8);
         if (screen_->WaitChange(menuOnScreen, before).width == 0) return Fail("the menu's up arrow did not scroll it");
         now_ = screen_->Capture(place_);
-        std::optional<int> moved;
-        for (const auto& r : radios(now_)) {
-          if (std::abs(r.place.y - (refY + 1)) <= 3) moved = r.place.y;
-        }
+        // The followed one moved down by the step: the one just below where it was.
+        auto below = [&](int y) {
+          std::optional<int> found;
+          for (const auto& r : radios(now_))
+            if (r.place.y > y && r.place.y < y + spacing) found = r.place.y;
+          return found;
+        };
+        std::optional<int> moved = below(refY);
         if (!moved) {  // gone past the bottom: the one above it is followed
-          for (const auto& r : radios(now_)) {
-            if (std::abs(r.place.y - (refY + 1 - spacing)) <= 3) moved = r.place.y;
-          }
+          moved = below(refY - spacing);
           if (!moved) return Fail("the menu's radio buttons cannot be followed");
           --refIndex;
         }

@@ -60,7 +60,7 @@ TEST(DesktopTyping, AnEditTakesJapaneseTextTypedAtTheKeyboard) {
   ASSERT_GT(edit.width, 200) << "the page shows no edit for the file's path";
   screen.MoveMouse(place.x + edit.CenterX(), place.y + edit.y);
   EXPECT_TRUE(screen.WaitCursor(ibeam)) << "no I-beam over the edit";
-  screen.MoveMouse(place.x + 10, place.y + 10);
+  screen.MoveMouse(place.x + 10, place.y + 40);  // below the caption bar
   EXPECT_TRUE(screen.WaitCursor(arrow)) << "no arrow over the page";
 
   screen.Type("C:\\Firmware\\更新データ.vwf");

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/host.h"
 #include "testkit/hostroot.h"
@@ -23,6 +24,15 @@ namespace desktop_test {
 namespace {
 
 constexpr const char* kPrinted = "C:\\spooler\\output\\Test chart.qdv6e";  // the print command's test chart
+
+// The view's empty check boxes, below the caption bar above the window (whose buttons are no
+// check boxes).
+std::vector<kq::testkit::ScreenRect> ViewBoxes(const kq::testkit::PngPicture& p) {
+  auto boxes = kq::testkit::FindEmptyBoxes(p);
+  boxes.erase(std::remove_if(boxes.begin(), boxes.end(), [](const kq::testkit::ScreenRect& r) { return r.y < 40; }),
+              boxes.end());
+  return boxes;
+}
 
 // The pixels within area that show a colour (not a grey): the test chart's colours, which the
 // white layer's view shows as greys.
@@ -68,14 +78,14 @@ TEST(DesktopViewer, OpensAPrintedFileChosenInTheChooserAndSwitchesItsPreviewToTh
   // The view's two check boxes, "White Data" left of "Polytint Data", below the preview, and the
   // preview in colour above them (drawn once the file is read: waited for).
   auto opened = [](const kq::testkit::PngPicture& now) {
-    const auto boxes = kq::testkit::FindEmptyBoxes(now);
+    const auto boxes = ViewBoxes(now);
     return boxes.size() == 2 && CountColourful(now, {0, 0, now.width, boxes[0].y - 20}) > 200;
   };
   const kq::testkit::PngPicture before = screen.WaitFor(place, opened);
   screen.SaveScreenshot("viewer-opened");
   ASSERT_GT(before.width, 0) << "the view's check boxes or its preview in colour do not show";
-  const kq::testkit::ScreenRect white = kq::testkit::FindEmptyBoxes(before)[0];
-  const kq::testkit::ScreenRect preview{0, 0, place.width, white.y - 20};
+  const kq::testkit::ScreenRect white = ViewBoxes(before)[0];
+  const kq::testkit::ScreenRect preview{0, 40, place.width, white.y - 60};  // below the caption bar
 
   screen.Click(place.x + white.CenterX(), place.y + white.CenterY());
   // The preview shows the white layer (greys where the chart's colours were), and the box its
@@ -155,11 +165,11 @@ TEST(DesktopViewer, ABackgroundColourPickedInTheColourDialogShowsBehindThePrevie
   const unsigned long window = screen.WaitWindow(kPrinted);
   ASSERT_NE(window, 0u) << "the viewer did not open the printed file";
   const kq::testkit::ScreenRect place = screen.Place(window);
-  auto opened = [](const kq::testkit::PngPicture& now) { return kq::testkit::FindEmptyBoxes(now).size() == 2; };
+  auto opened = [](const kq::testkit::PngPicture& now) { return ViewBoxes(now).size() == 2; };
   const kq::testkit::PngPicture before = screen.WaitFor(place, opened);
   ASSERT_GT(before.width, 0) << "the view's check boxes do not show";
   // "Change..." is the button below the "White Data" box, right of the background's sample.
-  const kq::testkit::ScreenRect white = kq::testkit::FindEmptyBoxes(before)[0];
+  const kq::testkit::ScreenRect white = ViewBoxes(before)[0];
   const auto buttons = kq::testkit::FindButtons(before, {white.x - 160, white.y + 14, 160, 40});
   ASSERT_FALSE(buttons.empty()) << "no Change... button below the White Data box";
   const kq::testkit::ScreenRect change = buttons.back();
@@ -227,12 +237,13 @@ TEST(DesktopViewer, OpensAPrintFileTheMouseFindsInAFolderOfTheUsersHome) {
   const ScreenRect place = screen.Place(chooser);
   PngPicture now = screen.Capture(place);
   // The places list: the white column at the chooser's left, below the folder's box.
-  const ScreenRect places = kq::testkit::BoundsOfColour(now, kWhite, {0, 0, place.width / 8, place.height / 2});
+  // (Below the caption bar, whose close box may show white where no window manager frames it.)
+  const ScreenRect places = kq::testkit::BoundsOfColour(now, kWhite, {0, 40, place.width / 8, place.height / 2 - 40});
   ASSERT_GT(places.width, 0) << "the chooser shows no places";
   screen.Click(place.x + places.x + places.width / 2, place.y + places.y + 8);  // "Home", the first
   // The folder's list: the white area right of the places (from a quarter of the width on).
   const ScreenRect list =
-      kq::testkit::BoundsOfColour(now, kWhite, {place.width / 4, 0, place.width * 3 / 4 - 4, place.height / 2});
+      kq::testkit::BoundsOfColour(now, kWhite, {place.width / 4, 40, place.width * 3 / 4 - 4, place.height / 2 - 40});
   ASSERT_GT(list.width, 0);
   now = screen.WaitChange(place, now);
   ASSERT_GT(now.width, 0) << "Home did not take the chooser to the home folder";

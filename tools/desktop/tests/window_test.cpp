@@ -1,5 +1,7 @@
 // A window of the window system on a desktop: it shows what it painted, and the desktop's move
-// and close reach it as the messages a window gets when its user moves or closes it.
+// and close reach it as the messages a window gets when its user moves or closes it. With no
+// window manager on the desktop the window system frames it itself: its caption moves it when
+// dragged, and its close box closes it.
 #include <gtest/gtest.h>
 
 #include "testkit/screen.h"
@@ -19,8 +21,10 @@ TEST(DesktopWindow, ShowsItsPaintingAndHearsTheDesktopMoveAndClose) {
   const unsigned long window = screen.WaitWindow("Desktop peer");
   ASSERT_NE(window, 0u) << "the window did not show";
   kq::testkit::ScreenRect place = screen.Place(window);
-  EXPECT_EQ(place.width, 320);
-  EXPECT_EQ(place.height, 200);
+  // The client area inside the frame the window system draws: a dialog frame of 3 pixels and
+  // the caption of 22.
+  EXPECT_EQ(place.width, 3 + 320 + 3);
+  EXPECT_EQ(place.height, 3 + 22 + 200 + 3);
   // Its painting, whole: every pixel of the client area is the window's red.
   ASSERT_TRUE(screen.WaitColour(place, kRed));
   EXPECT_EQ(kq::testkit::CountColour(screen.Capture(place), kRed), 320 * 200);
@@ -36,6 +40,35 @@ TEST(DesktopWindow, ShowsItsPaintingAndHearsTheDesktopMoveAndClose) {
 
   // The close box: WM_SYSCOMMAND SC_CLOSE, which ends the program with its code.
   screen.AskToClose(window);
+  EXPECT_EQ(peer.Wait(), 7);
+}
+
+TEST(DesktopWindow, WithoutAWindowManagerItsOwnCaptionMovesItAndItsCloseBoxClosesIt) {
+  if (std::string missing = kq::testkit::ScreenMissing(); !missing.empty()) GTEST_SKIP() << missing;
+  kq::testkit::Screen screen(800, 600);
+  ASSERT_TRUE(screen.ok()) << screen.error();
+  kq::testkit::ScreenProgram peer(screen, KQ_DESKTOP_PEER, {});
+  const unsigned long window = screen.WaitWindow("Desktop peer");
+  ASSERT_NE(window, 0u) << "the window did not show";
+  const kq::testkit::ScreenRect place = screen.Place(window);
+  ASSERT_TRUE(screen.WaitColour(place, kRed));
+  screen.SaveScreenshot("desktop-window-own-frame");
+  // The caption bar above the client area shows the caption's colour, not the window's red.
+  const kq::testkit::ScreenRect caption{place.x + 3, place.y + 3, place.width - 6, 22};
+  EXPECT_EQ(kq::testkit::CountColour(screen.Capture(caption), kRed), 0);
+
+  // Dragged by its caption (left of its buttons) 100 pixels right and 50 down.
+  screen.Press(place.x + 60, place.y + 14);
+  screen.MoveMouse(place.x + 110, place.y + 40);
+  screen.MoveMouse(place.x + 160, place.y + 64);
+  screen.Release(place.x + 160, place.y + 64);
+  ASSERT_TRUE(screen.WaitColour({}, kGreen)) << "the window did not hear that it moved";
+  const kq::testkit::ScreenRect moved = screen.Place(window);
+  EXPECT_EQ(moved.x, place.x + 100);
+  EXPECT_EQ(moved.y, place.y + 50);
+
+  // The close box, the caption's right-most button: WM_SYSCOMMAND SC_CLOSE.
+  screen.Click(moved.x + moved.width - 3 - 2 - 13, moved.y + 3 + 11);
   EXPECT_EQ(peer.Wait(), 7);
 }
 

@@ -315,77 +315,90 @@ void DrawSwatch(const DRAWITEMSTRUCT& item, const State& s) {
   }
 }
 
+bool IsSwatch(int id) {
+  return (id >= kBasicFirst && id < kBasicFirst + 48) || (id >= kCustomFirst && id < kCustomFirst + 16);
+}
+
+void InitDialog(HWND dialog, State& s) {
+  s.spectrum = MakeSpectrum();
+  for (WORD id : {kHue, kSat, kLum, kRed, kGreen, kBlue}) SendDlgItemMessageW(dialog, id, EM_LIMITTEXT, 3, 0);
+  LayOut(dialog, s);
+  CentreOnOwner(dialog);
+  ChooseRgb(dialog, s, s.colour);
+  // The focus starts on the chosen basic colour (or the first one).
+  int first = kBasicFirst;
+  for (int i = 0; i < 48; ++i)
+    if (kBasic[static_cast<std::size_t>(i)] == s.colour) first = kBasicFirst + i;
+  SetFocus(GetDlgItem(dialog, first));
+}
+
+BOOL DrawPart(const DRAWITEMSTRUCT& item, const State& s) {
+  if (item.CtlID == kSample) {
+    FillColour(item.hDC, item.rcItem, s.colour);
+    Outline(item.hDC, item.rcItem, GetSysColor(COLOR_BTNSHADOW));
+    return TRUE;
+  }
+  if (!IsSwatch(static_cast<int>(item.CtlID))) return FALSE;
+  DrawSwatch(item, s);
+  return TRUE;
+}
+
+// A value field typed in: the colour follows (the field itself is left as typed).
+void FieldChanged(HWND dialog, State& s, int id) {
+  if (s.updating) return;
+  BOOL ok = FALSE;
+  const int v = static_cast<int>(GetDlgItemInt(dialog, id, &ok, FALSE));
+  if (!ok) return;
+  if (id == kHue || id == kSat || id == kLum) {
+    Hls hls = s.hls;
+    (id == kHue ? hls.hue : id == kSat ? hls.saturation : hls.luminosity) = v;
+    ChooseHls(dialog, s, hls, static_cast<WORD>(id));
+    return;
+  }
+  const int c = std::clamp(v, 0, 255);
+  const int r = id == kRed ? c : GetRValue(s.colour), g = id == kGreen ? c : GetGValue(s.colour),
+            b = id == kBlue ? c : GetBValue(s.colour);
+  ChooseRgb(dialog, s, RGB(r, g, b), static_cast<WORD>(id));
+}
+
+void ButtonClicked(HWND dialog, State& s, int id) {
+  if (IsSwatch(id)) {
+    if (id >= kCustomFirst) s.customSlot = id - kCustomFirst;
+    ChooseRgb(dialog, s, SwatchColour(s, id));
+  } else if (id == kDefine) {
+    s.full = true;
+    LayOut(dialog, s);
+    SetFocus(GetDlgItem(dialog, kHue));
+  } else if (id == kAdd) {
+    s.custom[static_cast<std::size_t>(s.customSlot)] = s.colour;
+    InvalidateRect(GetDlgItem(dialog, kCustomFirst + s.customSlot), nullptr, FALSE);
+    s.customSlot = (s.customSlot + 1) % 16;
+  } else if (id == IDOK || id == IDCANCEL) {
+    EndDialog(dialog, id);
+  }
+}
+
 INT_PTR CALLBACK ColourProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   State* s = StateOf(dialog);
   switch (message) {
-    case WM_INITDIALOG: {
+    case WM_INITDIALOG:
       s = reinterpret_cast<State*>(lParam);
       SetWindowLongPtrW(dialog, DWLP_USER, lParam);
-      s->spectrum = MakeSpectrum();
-      for (WORD id : {kHue, kSat, kLum, kRed, kGreen, kBlue}) SendDlgItemMessageW(dialog, id, EM_LIMITTEXT, 3, 0);
-      LayOut(dialog, *s);
-      CentreOnOwner(dialog);
-      ChooseRgb(dialog, *s, s->colour);
-      // The focus starts on the chosen basic colour (or the first one).
-      int first = kBasicFirst;
-      for (int i = 0; i < 48; ++i)
-        if (kBasic[static_cast<std::size_t>(i)] == s->colour) first = kBasicFirst + i;
-      SetFocus(GetDlgItem(dialog, first));
-      return FALSE;
-    }
+      InitDialog(dialog, *s);
+      return FALSE;  // the focus is set
     case WM_DRAWITEM: {
       const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
-      if (!s || !item) return FALSE;
-      if (item->CtlID == kSample) {
-        FillColour(item->hDC, item->rcItem, s->colour);
-        Outline(item->hDC, item->rcItem, GetSysColor(COLOR_BTNSHADOW));
-        return TRUE;
-      }
-      if ((item->CtlID >= kBasicFirst && item->CtlID < kBasicFirst + 48U) ||
-          (item->CtlID >= kCustomFirst && item->CtlID < kCustomFirst + 16U)) {
-        DrawSwatch(*item, *s);
-        return TRUE;
-      }
-      return FALSE;
+      return s && item ? DrawPart(*item, *s) : FALSE;
     }
-    case WM_COMMAND: {
+    case WM_COMMAND:
       if (!s) return FALSE;
-      const int id = LOWORD(wParam);
-      const int code = HIWORD(wParam);
-      if (code == EN_CHANGE) {
-        if (s->updating) return TRUE;
-        BOOL ok = FALSE;
-        const int v = static_cast<int>(GetDlgItemInt(dialog, id, &ok, FALSE));
-        if (!ok) return TRUE;
-        if (id == kHue || id == kSat || id == kLum) {
-          Hls hls = s->hls;
-          (id == kHue ? hls.hue : id == kSat ? hls.saturation : hls.luminosity) = v;
-          ChooseHls(dialog, *s, hls, static_cast<WORD>(id));
-        } else if (id == kRed || id == kGreen || id == kBlue) {
-          const int c = std::clamp(v, 0, 255);
-          const int r = id == kRed ? c : GetRValue(s->colour), g = id == kGreen ? c : GetGValue(s->colour),
-                    b = id == kBlue ? c : GetBValue(s->colour);
-          ChooseRgb(dialog, *s, RGB(r, g, b), static_cast<WORD>(id));
-        }
+      if (HIWORD(wParam) == EN_CHANGE) {
+        FieldChanged(dialog, *s, LOWORD(wParam));
         return TRUE;
       }
-      if (code != BN_CLICKED) return FALSE;
-      if ((id >= kBasicFirst && id < kBasicFirst + 48) || (id >= kCustomFirst && id < kCustomFirst + 16)) {
-        if (id >= kCustomFirst) s->customSlot = id - kCustomFirst;
-        ChooseRgb(dialog, *s, SwatchColour(*s, id));
-      } else if (id == kDefine) {
-        s->full = true;
-        LayOut(dialog, *s);
-        SetFocus(GetDlgItem(dialog, kHue));
-      } else if (id == kAdd) {
-        s->custom[static_cast<std::size_t>(s->customSlot)] = s->colour;
-        InvalidateRect(GetDlgItem(dialog, kCustomFirst + s->customSlot), nullptr, FALSE);
-        s->customSlot = (s->customSlot + 1) % 16;
-      } else if (id == IDOK || id == IDCANCEL) {
-        EndDialog(dialog, id);
-      }
+      if (HIWORD(wParam) != BN_CLICKED) return FALSE;
+      ButtonClicked(dialog, *s, LOWORD(wParam));
       return TRUE;
-    }
     case WM_DESTROY:
       if (s && s->spectrum) {
         DeleteObject(s->spectrum);

@@ -60,6 +60,11 @@ struct TopLevel {
   bool sizable = false;
   bool minimizeBox = false;
   bool maximizeBox = false;
+  // Where no window manager frames the windows, the frame the window system draws round the
+  // client area (all 0 otherwise): the desktop window is that much larger, and the frames
+  // presented hold it. closeBox: the caption's close box in the desktop window's coordinates.
+  int frameLeft = 0, frameTop = 0, frameRight = 0, frameBottom = 0;
+  RECT closeBox{};
 };
 
 // The cursor shapes the window system asks for.
@@ -99,6 +104,9 @@ class Display {
   virtual void Flush() = 0;
   // The size of the desktop's screen (its first one), read when the display opened.
   virtual SIZE ScreenSize() const = 0;
+  // Whether the window system draws the frames and captions of its framed windows itself, as no
+  // window manager runs on the desktop to do it (read when the display opened).
+  virtual bool DrawsFrames() const = 0;
   // Ends the display thread after the requests queued before: its desktop windows close and the
   // desktop connection ends. Later requests do nothing. Waits for the thread; not on it.
   virtual void Close() = 0;

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "../frame.h"
 #include "../ui_internal.h"
 #include "bridge.h"
 #include "compose.h"
@@ -133,6 +134,15 @@ void DesktopShown(HWND window) {
     Lock lock(Mutex());
     if (!DescribeLocked(window, t)) return;
   }
+  if (t.kind == WindowKind::Framed && d->DrawsFrames()) {
+    const FrameSizes f = FrameOf(window);
+    t.frameLeft = f.left;
+    t.frameTop = f.top;
+    t.frameRight = f.right;
+    t.frameBottom = f.bottom;
+    if (GetWindowLongW(window, GWL_STYLE) & WS_SYSMENU)
+      t.closeBox = CloseBoxOf(f, t.place.right - t.place.left + f.left + f.right);
+  }
   d->Show(t);
   if (auto icon = IconPicture(window)) d->SetIcon(window, std::move(icon));
 }
@@ -175,6 +185,8 @@ void DesktopCaptionChanged(HWND window) {
     caption = w->text;
   }
   d->SetCaption(window, std::move(caption));
+  // A caption the window system draws itself shows the new text.
+  if (d->DrawsFrames()) DesktopDrawn(window);
 }
 
 void DesktopIconChanged(HWND window) {
@@ -226,6 +238,13 @@ void DesktopPresentDrawn() {
     // What nothing painted shows as the dialog background would.
     frame->pixels.assign(static_cast<std::size_t>(frame->width) * frame->height, 0xFFFFFFFFu);
     ComposeWindow(top, frame->pixels.data(), frame->width, frame->height);
+    if (d->DrawsFrames() && (GetWindowLongW(top, GWL_STYLE) & WS_CAPTION) == WS_CAPTION) {
+      // No window manager draws the frame: the window system's frame and caption round it.
+      const FrameSizes f = FrameOf(top);
+      frame->pixels = Framed(top, f, frame->pixels.data(), frame->width, frame->height);
+      frame->width += f.left + f.right;
+      frame->height += f.top + f.bottom;
+    }
     d->Present(top, std::move(frame));
   }
 }

@@ -187,6 +187,7 @@ class SdlDisplay final : public Display {
     result.wait();
   }
   SIZE ScreenSize() const override { return screen_; }
+  bool DrawsFrames() const override { return drawsFrames_; }
   void Close() override {
     {
       std::lock_guard lock(mutex_);
@@ -252,6 +253,8 @@ class SdlDisplay final : public Display {
       return;
     }
     wakeType_ = SDL_RegisterEvents(1);
+    // Without a window manager (a bare X server) nothing would frame the windows.
+    drawsFrames_ = std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0 && !X11WindowManagerRunsOnDisplay();
     SDL_DisplayMode mode{};
     if (SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0) screen_ = SIZE{mode.w, mode.h};
     started.set_value({});
@@ -298,6 +301,73 @@ class SdlDisplay final : public Display {
     return it == ids_.end() ? nullptr : it->second;
   }
 
+  // The desktop window's place for a client area: with the frame the window system draws, where
+  // it draws one.
+  static RECT Outer(const TopLevel& shape, RECT client) {
+    return RECT{client.left - shape.frameLeft, client.top - shape.frameTop, client.right + shape.frameRight,
+                client.bottom + shape.frameBottom};
+  }
+
+  // Goes on with a move by the caption: the window follows the pointer; true while one is on.
+  bool Dragging(HWND window) {
+    if (dragged_ != window) return false;
+    DesktopWindow* w = Find(window);
+    if (!w) return false;
+    int x = 0, y = 0;
+    SDL_GetGlobalMouseState(&x, &y);
+    const int left = dragOrigin_.x + x - dragFrom_.x, top = dragOrigin_.y + y - dragFrom_.y;
+    SDL_SetWindowPosition(w->sdl, left, top);
+    const POINT client{left + w->shape.frameLeft, top + w->shape.frameTop};
+    if (client.x != w->place.left || client.y != w->place.top) {
+      OffsetRect(&w->place, client.x - w->place.left, client.y - w->place.top);
+      events_.Moved(window, client);
+    }
+    return true;
+  }
+
+  // A button on the frame the window system draws: the caption moves the window, its close box
+  // asks the window to close; a press anywhere on a window gives it the keyboard, as a window
+  // manager would. True when the frame took the event.
+  bool OnOwnFrame(HWND window, const SDL_MouseButtonEvent& e) {
+    DesktopWindow* w = Find(window);
+    if (!w || !drawsFrames_ || w->shape.kind != WindowKind::Framed) return false;
+    const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+    if (down) {
+      // A window a modal dialog disables gives the keyboard to the dialog.
+      DesktopWindow* focus = w;
+      for (auto& [handle, other] : windows_)
+        if (other.mapped && other.shape.modal && other.shape.owner == window) focus = &other;
+      SDL_RaiseWindow(focus->sdl);
+      SDL_SetWindowInputFocus(focus->sdl);
+    }
+    if (!down && dragged_ == window) {
+      Dragging(window);
+      dragged_ = nullptr;
+      return true;
+    }
+    const POINT p{e.x, e.y};
+    if (!down && closePressed_ == window) {
+      closePressed_ = nullptr;
+      if (PtInRect(&w->shape.closeBox, p)) events_.CloseAsked(window);
+      return true;
+    }
+    int width = 0, height = 0;
+    SDL_GetWindowSize(w->sdl, &width, &height);
+    const bool inClient = p.x >= w->shape.frameLeft && p.y >= w->shape.frameTop && p.x < width - w->shape.frameRight &&
+                          p.y < height - w->shape.frameBottom;
+    if (inClient) return false;
+    if (!down || e.button != SDL_BUTTON_LEFT) return true;
+    if (PtInRect(&w->shape.closeBox, p)) {
+      closePressed_ = window;
+    } else if (p.y < w->shape.frameTop) {
+      // Where the press was, from the press itself (the pointer may have gone on since).
+      dragged_ = window;
+      SDL_GetWindowPosition(w->sdl, &dragOrigin_.x, &dragOrigin_.y);
+      dragFrom_ = POINT{dragOrigin_.x + e.x, dragOrigin_.y + e.y};
+    }
+    return true;
+  }
+
   void DoShow(const TopLevel& shape) {
     if (DesktopWindow* w = Find(shape.window)) {
       w->shape = shape;
@@ -311,10 +381,11 @@ class SdlDisplay final : public Display {
     if (shape.kind == WindowKind::Popup) flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_BORDERLESS;
     if (shape.kind == WindowKind::Tooltip) flags |= SDL_WINDOW_TOOLTIP | SDL_WINDOW_BORDERLESS;
     if (shape.kind == WindowKind::Framed && shape.sizable) flags |= SDL_WINDOW_RESIZABLE;
-    const int width = std::max<int>(1, shape.place.right - shape.place.left);
-    const int height = std::max<int>(1, shape.place.bottom - shape.place.top);
-    SDL_Window* sdl = SDL_CreateWindow(kq::host::WideToUtf8(shape.caption).c_str(), shape.place.left, shape.place.top,
-                                       width, height, flags);
+    const RECT outer = Outer(shape, shape.place);
+    const int width = std::max<int>(1, outer.right - outer.left);
+    const int height = std::max<int>(1, outer.bottom - outer.top);
+    SDL_Window* sdl =
+        SDL_CreateWindow(kq::host::WideToUtf8(shape.caption).c_str(), outer.left, outer.top, width, height, flags);
     if (!sdl) return;
     DesktopWindow& w = windows_[shape.window];
     w.sdl = sdl;
@@ -339,6 +410,8 @@ class SdlDisplay final : public Display {
     windows_.erase(it);
     active_.erase(window);
     lost_.erase(window);
+    if (dragged_ == window) dragged_ = nullptr;
+    if (closePressed_ == window) closePressed_ = nullptr;
   }
 
   void DoMove(HWND window, RECT place) {
@@ -349,9 +422,10 @@ class SdlDisplay final : public Display {
       return;
     w->place = place;
     w->shape.place = place;
-    SDL_SetWindowPosition(w->sdl, place.left, place.top);
-    const int width = std::max<int>(1, place.right - place.left);
-    const int height = std::max<int>(1, place.bottom - place.top);
+    const RECT outer = Outer(w->shape, place);
+    SDL_SetWindowPosition(w->sdl, outer.left, outer.top);
+    const int width = std::max<int>(1, outer.right - outer.left);
+    const int height = std::max<int>(1, outer.bottom - outer.top);
     int now_w = 0, now_h = 0;
     SDL_GetWindowSize(w->sdl, &now_w, &now_h);
     if (now_w != width || now_h != height) {
@@ -432,17 +506,33 @@ class SdlDisplay final : public Display {
     switch (e.type) {
       case SDL_WINDOWEVENT: WindowEvent(e.window); break;
       case SDL_MOUSEMOTION:
-        if (HWND w = WindowOf(e.motion.windowID)) events_.MouseMove(w, POINT{e.motion.x, e.motion.y});
+        if (HWND w = WindowOf(e.motion.windowID)) {
+          if (Dragging(w)) break;
+          const DesktopWindow* d = Find(w);
+          const POINT p{e.motion.x - d->shape.frameLeft, e.motion.y - d->shape.frameTop};
+          const RECT client{0, 0, d->shape.place.right - d->shape.place.left,
+                            d->shape.place.bottom - d->shape.place.top};
+          if (!e.motion.state && !PtInRect(&client, p)) {
+            // Over the frame the window system draws: the arrow, and the window hears the
+            // pointer leave its client area.
+            DoCursor(CursorShape::Arrow);
+            events_.MouseLeave(w);
+            break;
+          }
+          events_.MouseMove(w, p);
+        }
         break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:
         if (HWND w = WindowOf(e.button.windowID)) {
+          if (OnOwnFrame(w, e.button)) break;
           MouseButton b = e.button.button == SDL_BUTTON_RIGHT    ? MouseButton::Right
                           : e.button.button == SDL_BUTTON_MIDDLE ? MouseButton::Middle
                                                                  : MouseButton::Left;
           if (e.button.button == SDL_BUTTON_LEFT || e.button.button == SDL_BUTTON_RIGHT ||
               e.button.button == SDL_BUTTON_MIDDLE)
-            events_.MouseButton(w, POINT{e.button.x, e.button.y}, b, e.type == SDL_MOUSEBUTTONDOWN, e.button.clicks);
+            events_.MouseButton(w, POINT{e.button.x - Find(w)->shape.frameLeft, e.button.y - Find(w)->shape.frameTop},
+                                b, e.type == SDL_MOUSEBUTTONDOWN, e.button.clicks);
         }
         break;
       case SDL_MOUSEWHEEL:
@@ -472,7 +562,11 @@ class SdlDisplay final : public Display {
           // Dropped where the pointer is, in the window's client coordinates.
           int x = 0, y = 0, left = 0, top = 0;
           SDL_GetGlobalMouseState(&x, &y);
-          if (DesktopWindow* d = Find(w)) SDL_GetWindowPosition(d->sdl, &left, &top);
+          if (DesktopWindow* d = Find(w)) {
+            SDL_GetWindowPosition(d->sdl, &left, &top);
+            left += d->shape.frameLeft;
+            top += d->shape.frameTop;
+          }
           events_.FilesDropped(w, std::move(dropped_), POINT{x - left, y - top});
         }
         dropped_.clear();
@@ -506,20 +600,25 @@ class SdlDisplay final : public Display {
     if (!w) return;
     switch (e.event) {
       case SDL_WINDOWEVENT_EXPOSED: w->due = w->frame != nullptr; break;
-      case SDL_WINDOWEVENT_MOVED:
-        if (e.data1 != w->place.left || e.data2 != w->place.top) {
-          OffsetRect(&w->place, e.data1 - w->place.left, e.data2 - w->place.top);
-          events_.Moved(window, POINT{e.data1, e.data2});
+      case SDL_WINDOWEVENT_MOVED: {
+        const int x = e.data1 + w->shape.frameLeft, y = e.data2 + w->shape.frameTop;
+        if (x != w->place.left || y != w->place.top) {
+          OffsetRect(&w->place, x - w->place.left, y - w->place.top);
+          events_.Moved(window, POINT{x, y});
         }
         break;
-      case SDL_WINDOWEVENT_SIZE_CHANGED:
-        if (e.data1 != w->place.right - w->place.left || e.data2 != w->place.bottom - w->place.top) {
-          w->place.right = w->place.left + e.data1;
-          w->place.bottom = w->place.top + e.data2;
-          events_.Resized(window, SIZE{e.data1, e.data2});
+      }
+      case SDL_WINDOWEVENT_SIZE_CHANGED: {
+        const int width = e.data1 - w->shape.frameLeft - w->shape.frameRight;
+        const int height = e.data2 - w->shape.frameTop - w->shape.frameBottom;
+        if (width != w->place.right - w->place.left || height != w->place.bottom - w->place.top) {
+          w->place.right = w->place.left + width;
+          w->place.bottom = w->place.top + height;
+          events_.Resized(window, SIZE{width, height});
         }
         w->due = w->frame != nullptr;
         break;
+      }
       case SDL_WINDOWEVENT_CLOSE: events_.CloseAsked(window); break;
       case SDL_WINDOWEVENT_MINIMIZED: events_.Minimized(window); break;
       case SDL_WINDOWEVENT_RESTORED: events_.Restored(window); break;
@@ -541,8 +640,14 @@ class SdlDisplay final : public Display {
 
   DisplayEvents& events_;
   std::thread thread_;
-  Uint32 wakeType_ = 0;      // written before the thread reports that it started
-  SIZE screen_{1920, 1080};  // likewise
+  Uint32 wakeType_ = 0;       // written before the thread reports that it started
+  SIZE screen_{1920, 1080};   // likewise
+  bool drawsFrames_ = false;  // likewise
+  // A window moved by its caption the window system draws: which, and where the press was
+  // (on the screen) with the window's top left then. The display thread's own.
+  HWND dragged_ = nullptr;
+  POINT dragFrom_{}, dragOrigin_{};
+  HWND closePressed_ = nullptr;  // a press on a caption's close box, waiting for its release
   std::mutex mutex_;
   std::vector<std::function<void()>> pending_;  // guarded by mutex_
   bool closing_ = false;                        // guarded by mutex_

@@ -56,10 +56,9 @@ void SetX11WindowTraits(SDL_Window* sdl, const X11WindowTraits& traits) {
   XFlush(dpy);
 }
 
-bool X11WindowManagerRuns(SDL_Window* sdl) {
-  ::Display* dpy = nullptr;
-  ::Window window = 0;
-  if (!X11Of(sdl, dpy, window)) return true;
+namespace {
+
+bool ManagerNamed(::Display* dpy) {
   const Atom check = XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False);
   Atom type = 0;
   int format = 0;
@@ -72,6 +71,16 @@ bool X11WindowManagerRuns(SDL_Window* sdl) {
     runs = count == 1 && format == 32;
     XFree(data);
   }
+  return runs;
+}
+
+}  // namespace
+
+bool X11WindowManagerRunsOnDisplay() {
+  ::Display* dpy = XOpenDisplay(nullptr);
+  if (!dpy) return true;
+  const bool runs = ManagerNamed(dpy);
+  XCloseDisplay(dpy);
   return runs;
 }
 

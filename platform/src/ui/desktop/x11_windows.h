@@ -17,9 +17,9 @@ struct X11WindowTraits {
 // is mapped. Nothing where the window is not on X11. On the display thread.
 void SetX11WindowTraits(SDL_Window* sdl, const X11WindowTraits& traits);
 
-// Whether a window manager runs on the window's X11 screen (it names itself on the root window,
-// as every EWMH window manager does); true where the window is not on X11 (a Wayland
-// compositor always frames its windows). On the display thread.
-bool X11WindowManagerRuns(SDL_Window* sdl);
+// Whether a window manager runs on the X display that DISPLAY names (it names itself on the
+// root window, as every EWMH window manager does), asked on a connection of its own; true where
+// the display cannot be reached.
+bool X11WindowManagerRunsOnDisplay();
 
 }  // namespace kq::ui::detail

@@ -1,5 +1,7 @@
 #include "main_page.h"
 
+#include <algorithm>
+
 #include "hosthelpers/discovery.h"
 #include "hosthelpers/hostenv.h"
 #include "main_menu.h"
@@ -48,9 +50,14 @@ void CMainPanelDlg::OnVScroll(UINT code, UINT position, CScrollBar* bar) {
   ::GetScrollInfo(GetSafeHwnd(), SB_VERT, &info);
   int page = static_cast<int>(info.nPage);
   int target = info.nPos;
+  // The panel scrolls in pixels; an arrow steps one line of its text (10 dialog units, the
+  // height of a procedure's title).
+  RECT line{0, 0, 0, 10};
+  ::MapDialogRect(GetSafeHwnd(), &line);
+  const int step = std::max<int>(1, line.bottom);
   switch (code) {
-    case SB_LINEUP: target = info.nPos - 1; break;
-    case SB_LINEDOWN: target = info.nPos + 1; break;
+    case SB_LINEUP: target = info.nPos - step; break;
+    case SB_LINEDOWN: target = info.nPos + step; break;
     case SB_PAGEUP: target = info.nPos - page; break;
     case SB_PAGEDOWN: target = info.nPos + page; break;
     case SB_TOP: target = info.nMin; break;
