@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "platform/host.h"
 #include "platform/loader.h"
@@ -177,6 +178,36 @@ TEST_F(SpoolerInstall, ThePrintUiInstallerTakesTheDriverFromTheInf) {
   EXPECT_FALSE(std::filesystem::exists(root.path() / "Windows/inf/oem0.inf"));
   EXPECT_FALSE(DiUninstallDriverW(nullptr, u"C:\\Windows\\inf\\oem0.inf", 0, nullptr));
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(SpoolerInstall, ADriverFileIsReplacedOnlyWhenItChangedAndNeverUnderItsReaders) {
+  root.WriteFile("Pkg/My.inf",
+                 "; My.inf\r\n[Manufacturer]\r\nMaker=Models\r\n[Models]\r\n\"Model\" = INSTALL\r\n"
+                 "[INSTALL]\r\nCopyFiles=FILES\r\nDriverFile=d.dll\r\nDataFile=m.gpd\r\nConfigFile=u.dll\r\n"
+                 "[FILES]\r\nd.dll\r\nm.gpd\r\nu.dll\r\n");
+  for (const char* f : {"d.dll", "m.gpd", "u.dll"}) root.WriteFile(std::string("Pkg/") + f, std::string("old ") + f);
+  ASSERT_TRUE(SetCurrentDirectoryW(u"C:\\Pkg"));
+  HMODULE printui = LoadLibraryW(u"printui.dll");
+  using Entry = DWORD (*)(void*, void*, LPCWSTR, UINT);
+  auto entry = reinterpret_cast<Entry>(GetProcAddress(printui, "PrintUIEntryW"));
+  ASSERT_NE(entry, nullptr);
+  const LPCWSTR install = u"/ia /m \"Model\" /f \".\\My.inf\"";
+  ASSERT_EQ(entry(nullptr, nullptr, install, 5), 0u);
+  const std::filesystem::path data = root.DriverFolder() / "m.gpd", plugin = root.DriverFolder() / "d.dll";
+  const auto unchanged = std::filesystem::last_write_time(data);
+  // A reader holds the installed plug-in open while the package changes and is installed again.
+  std::ifstream reader(plugin, std::ios::binary);
+  root.WriteFile("Pkg/d.dll", "new d.dll, longer than the old one");
+  ASSERT_EQ(entry(nullptr, nullptr, install, 5), 0u);
+  FreeLibrary(printui);
+  std::string held((std::istreambuf_iterator<char>(reader)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(held, "old d.dll") << "the reader keeps the file it opened";
+  std::ifstream now(plugin, std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(now)), std::istreambuf_iterator<char>()),
+            "new d.dll, longer than the old one");
+  EXPECT_EQ(std::filesystem::last_write_time(data), unchanged) << "a file that did not change is left alone";
+  for (const auto& e : std::filesystem::directory_iterator(root.DriverFolder()))
+    EXPECT_NE(e.path().filename().string().front(), '.') << "left of the replacement: " << e.path();
 }
 
 TEST(FindFiles, PatternsMatchWithoutRegardToCaseInNameOrder) {

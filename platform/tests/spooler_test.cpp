@@ -157,13 +157,15 @@ TEST_F(Spooler, QueueDriverAndPortRecordsOfOneQueue) {
   EXPECT_FALSE(EnumPortsW(nullptr, 2, nullptr, 0, &needed, &returned));
   b.assign(needed / 8 + 1, 0);
   ASSERT_TRUE(EnumPortsW(nullptr, 2, reinterpret_cast<BYTE*>(b.data()), needed, &needed, &returned));
-  ASSERT_EQ(returned, 3u);
+  ASSERT_EQ(returned, 4u);
   auto* ports = reinterpret_cast<PORT_INFO_2W*>(b.data());
   EXPECT_EQ(Text(ports[0].pPortName), u"IP_127.0.0.34");
   EXPECT_EQ(Text(ports[0].pMonitorName), u"TCPMON.DLL");
   EXPECT_EQ(Text(ports[1].pMonitorName), u"Dynamic Print Monitor");
   EXPECT_EQ(Text(ports[2].pPortName), u"FILE:");
   EXPECT_EQ(Text(ports[2].pMonitorName), u"Local Port");
+  EXPECT_EQ(Text(ports[3].pPortName), u"LPT1:");
+  EXPECT_EQ(Text(ports[3].pMonitorName), u"Local Port");
 }
 
 TEST_F(Spooler, PrinterDataKeepsTypesAndRefusesShortBuffers) {

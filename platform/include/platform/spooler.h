@@ -464,7 +464,7 @@ struct QueueSpec {
   std::u16string location = {};
 };
 
-// Adds or replaces a port or queue. A queue's port must exist ("FILE:" always does); returns
+// Adds or replaces a port or queue. A queue's port must exist ("FILE:" and "LPT1:" always do); returns
 // false otherwise.
 KQ_PLATFORM_API bool AddPort(const PortSpec& port);
 KQ_PLATFORM_API bool AddQueue(const QueueSpec& queue);
@@ -509,6 +509,8 @@ struct JobRecord {
 KQ_PLATFORM_API std::vector<JobRecord> Jobs(std::u16string_view queue = u"");
 // The bytes written to a job.
 KQ_PLATFORM_API std::string JobBytes(DWORD jobId);
+// Up to `count` of them from `offset` on (fewer at the end; none past it).
+KQ_PLATFORM_API std::string JobBytes(DWORD jobId, ULONGLONG offset, DWORD count);
 
 }  // namespace kq::spooler
 

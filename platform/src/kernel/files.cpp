@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -306,8 +307,16 @@ BOOL Copy(const std::u16string& from, const std::u16string& to, BOOL failIfExist
     SetLastError(ERROR_FILE_EXISTS);
     return FALSE;
   }
-  std::filesystem::copy_file(src, dst, std::filesystem::copy_options::overwrite_existing, ec);
+  // The copy is made whole under a name of its own and renamed over the old file, so that a
+  // process that has the old one open or loaded keeps reading the old bytes.
+  static std::atomic<unsigned> counter{0};
+  const std::filesystem::path staged =
+      dst.parent_path() /
+      ("." + dst.filename().string() + "." + std::to_string(::getpid()) + "." + std::to_string(counter++) + ".copy");
+  std::filesystem::copy_file(src, staged, std::filesystem::copy_options::overwrite_existing, ec);
+  if (!ec) std::filesystem::rename(staged, dst, ec);
   if (ec) {
+    std::filesystem::remove(staged, ec);
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }

@@ -1,4 +1,5 @@
 // Machine set-up and inspection: ports, queues, users, faults and job records.
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -231,6 +232,17 @@ std::string JobBytes(DWORD jobId) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+  });
+}
+
+std::string JobBytes(DWORD jobId, ULONGLONG offset, DWORD count) {
+  return Guarded(std::string{}, [&]() -> std::string {
+    std::ifstream in(JobFile(jobId), std::ios::binary);
+    std::string out(count, '\0');
+    if (!in.seekg(static_cast<std::streamoff>(offset))) return {};
+    in.read(out.data(), static_cast<std::streamsize>(count));
+    out.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    return out;
   });
 }
 

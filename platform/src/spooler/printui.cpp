@@ -1,6 +1,9 @@
 // The print UI installer's driver installation from an INF, and the driver store's removal of
 // a package.
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -145,6 +148,26 @@ std::string ReadBytes(const fs::path& file) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// Puts a driver file in place: a file that holds the same bytes is left as it is; otherwise the
+// new one is written whole under a name of its own beside it and renamed over the old, so that a
+// process that has the old one loaded or open keeps reading the old file.
+bool PutInPlace(const fs::path& from, const fs::path& to) {
+  std::error_code ec;
+  if (fs::is_regular_file(to, ec) && fs::file_size(to, ec) == fs::file_size(from, ec) && !ec &&
+      ReadBytes(to) == ReadBytes(from))
+    return true;
+  static std::atomic<unsigned> counter{0};
+  const fs::path staged = to.parent_path() / ("." + to.filename().string() + "." + std::to_string(::getpid()) + "." +
+                                              std::to_string(counter++) + ".new");
+  fs::copy_file(from, staged, fs::copy_options::overwrite_existing, ec);
+  if (!ec) fs::rename(staged, to, ec);
+  if (ec) {
+    fs::remove(staged, ec);
+    return false;
+  }
+  return true;
+}
+
 // Copies the INF into the store's inf folder as the next free oem<n>.inf, unless it is there.
 bool StoreInf(const fs::path& inf) {
   const fs::path folder = kq::host::MapPath(u"C:\\Windows\\inf");
@@ -153,7 +176,10 @@ bool StoreInf(const fs::path& inf) {
   const std::string bytes = ReadBytes(inf);
   for (int n = 0;; ++n) {
     const fs::path target = folder / ("oem" + std::to_string(n) + ".inf");
-    if (!fs::exists(target, ec)) return fs::copy_file(inf, target, ec);
+    if (!fs::exists(target, ec)) {
+      if (fs::copy_file(inf, target, ec)) return true;
+      if (ec != std::errc::file_exists) return false;  // else another installer took that name first
+    }
     if (ReadBytes(target) == bytes) return true;
   }
 }
@@ -196,8 +222,7 @@ DWORD InstallFromInf(const std::u16string& model, const std::u16string& infPath)
         const std::string name = kq::host::WideToUtf8(parts[0]);
         const fs::path from = infFile.parent_path() / name;
         if (!fs::is_regular_file(from, ec)) return Fail(ERROR_FILE_NOT_FOUND);
-        fs::copy_file(from, driverFolder / name, fs::copy_options::overwrite_existing, ec);
-        if (ec) return Fail(ERROR_ACCESS_DENIED);
+        if (!PutInPlace(from, driverFolder / name)) return Fail(ERROR_ACCESS_DENIED);
       }
     }
   }

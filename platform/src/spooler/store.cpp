@@ -189,15 +189,19 @@ const json* FindQueue(const json& doc, const std::string& name) {
 
 json Ports(const json& doc) {
   json ports = json::array();
-  bool file = false;
+  bool file = false, parallel = false;
   if (doc.contains("ports") && doc.at("ports").is_array()) {
     for (const auto& p : doc.at("ports")) {
       if (!p.is_object()) continue;
       ports.push_back(p);
       if (SameName(p.value("name", std::string()), "FILE:")) file = true;
+      if (SameName(p.value("name", std::string()), "LPT1:")) parallel = true;
     }
   }
+  // The local ports every machine has: the file port and the first parallel port (where an
+  // installer parks printers while it changes their port).
   if (!file) ports.push_back({{"name", "FILE:"}, {"kind", "file"}});
+  if (!parallel) ports.push_back({{"name", "LPT1:"}, {"kind", "local"}});
   // Every installed port monitor serves one file-output port of its own name, and every port of
   // an installed monitor is its module's ("library").
   if (doc.contains("monitors") && doc.at("monitors").is_array()) {

@@ -99,8 +99,8 @@ bool SameName(const std::string& a, const std::string& b);
 
 json* FindQueue(json& doc, const std::string& name);
 const json* FindQueue(const json& doc, const std::string& name);
-// The configured ports followed by the built-in "FILE:" port when it is not configured, then
-// the ports of the installed monitors.
+// The configured ports followed by the built-in "FILE:" and "LPT1:" ports when they are not
+// configured, then the ports of the installed monitors.
 json Ports(const json& doc);
 json FindPort(const json& doc, const std::string& name);  // null when there is none
 json* FindJob(json& doc, DWORD id);

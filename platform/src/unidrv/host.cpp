@@ -475,10 +475,13 @@ JobResult RunJob(const PluginSpec& plugin, const JobScript& script) {
   const std::vector<DrawnPage>& pages = script.drawnPages.empty() ? imagePages : script.drawnPages;
 
   // One page as the host bands it onto the current PDEV, up to the page's end.
-  auto printPage = [&](Pdev& p, std::size_t pageIndex) {
+  // The spooler counts the document's pages at their boundaries, as the graphics engine's page
+  // calls tell it.
+  auto printPage = [&](Pdev& p, std::size_t pageIndex, bool spooling) {
     const DrawnPage& page = pages[pageIndex];
     const int pixelBytes = page.rgba ? 4 : 3;
     const int pageWidth = page.rgba ? page.width : (page.width + 3) / 4 * 4;
+    if (spooling && !StartPagePrinter(printer) && SUCCEEDED(result.hr)) result.hr = HRESULT_FROM_WIN32(GetLastError());
     job.Log("DrvStartPage");
     reinterpret_cast<PFN_DrvStartPage>(fn(INDEX_DrvStartPage))(&p.surface);
     POINTL origin{0, 0};
@@ -537,6 +540,7 @@ JobResult RunJob(const PluginSpec& plugin, const JobScript& script) {
     }
     job.Log("DrvSendPage");
     reinterpret_cast<PFN_DrvSendPage>(fn(INDEX_DrvSendPage))(&p.surface);
+    if (spooling && !EndPagePrinter(printer) && SUCCEEDED(result.hr)) result.hr = HRESULT_FROM_WIN32(GetLastError());
   };
 
   // One device context: a PDEV, one spooler document on it, the given pages, the document's
@@ -576,7 +580,7 @@ JobResult RunJob(const PluginSpec& plugin, const JobScript& script) {
           job.pdev = &current->obj;
         }
       }
-      printPage(*current, pageIndex);
+      printPage(*current, pageIndex, jobId != 0);
     }
 
     job.Log("DrvEndDoc");

@@ -1,14 +1,8 @@
-// Writes a transparent-colour list (KQV6PT.qdt) of our own colours into a folder.
+// The driver's table generator (driver/tables/), as the tests reach it through the test kit.
 #pragma once
 
-#include <filesystem>
-#include <string>
+#include "drivertables/color_list.h"
 
 namespace kq::testkit {
-
-// The text of the generated list: the count line and one "R,G,B,name" line per colour; the
-// first entry is white, the colour most often left unprinted.
-std::string ColorListText();
-void WriteColorList(const std::filesystem::path& folder);
-
+using namespace kq::drivertables;  // NOLINT(google-build-using-namespace)
 }  // namespace kq::testkit

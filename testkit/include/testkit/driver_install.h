@@ -9,7 +9,9 @@
 
 namespace kq::testkit {
 
-inline constexpr char16_t kDriverQueueName[] = u"KQV-6 Polytint PLVM";
+// The names the package's installer gives the driver and its file-output queue.
+inline constexpr char16_t kDriverName[] = u"Veltrin KQV-6 Polytint PLVM";
+inline constexpr char16_t kDriverQueueName[] = u"Veltrin KQV-6 Polytint PLVM FileOutput";
 inline constexpr char16_t kFileOutputPort[] = u"KQV6PLVMFPort";
 // The rendering plug-in as the driver host loads it from the driver folder.
 inline constexpr char16_t kRenderPluginPath[] = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\rendershim.dll";
@@ -25,8 +27,10 @@ inline constexpr CLSID kUiPluginClass = {0xABCE80D7, 0x9F46, 0x11D1, {0x88, 0x2A
 // Lays out the standard folders of the host root (the process's current root), copies the
 // driver's modules from moduleFolder (rendershim.so, uishim.so, and optpanel.so where it was
 // built) into the driver folder, writes the table files and the transparent-colour list there,
-// installs the file-output port's monitor (KQV6PTFportmon.so from moduleFolder) and adds the
-// queue on its port. False with a reason when a module is missing or a file cannot be written.
+// installs the file-output port's monitor (KQV6PTFportmon.so from moduleFolder), registers the
+// driver of those files and adds the queue on the monitor's port, under the names the package's
+// installer gives them (so that the installer, run on such a machine, takes them over). False with a reason when a
+// module is missing or a file cannot be written.
 bool InstallDriver(const std::filesystem::path& moduleFolder, std::string* error = nullptr);
 
 }  // namespace kq::testkit

@@ -1,14 +1,8 @@
-// Writes a platen table (KQV6PT.qdpi) of our own platens into a driver folder.
+// The driver's table generator (driver/tables/), as the tests reach it through the test kit.
 #pragma once
 
-#include <filesystem>
-#include <string>
+#include "drivertables/platen_table.h"
 
 namespace kq::testkit {
-
-// The text of the generated table: a title line, "Num: n" and one line per platen; the ids
-// run 200.. and include 203, the platen the driver's defaults select (a 16 x 21 in platen).
-std::string PlatenTableText();
-void WritePlatenTable(const std::filesystem::path& driverFolder);
-
+using namespace kq::drivertables;  // NOLINT(google-build-using-namespace)
 }  // namespace kq::testkit

@@ -101,7 +101,14 @@ bool InstallDriver(const fs::path& moduleFolder, std::string* error) {
   MONITOR_INFO_2W monitor{monitorName.data(), environment.data(), library.data()};
   const bool monitorAdded = AddMonitorW(nullptr, 2, reinterpret_cast<BYTE*>(&monitor)) ||
                             ::GetLastError() == ERROR_PRINT_MONITOR_ALREADY_EXISTS;
-  if (!monitorAdded || !kq::spooler::AddQueue({kDriverQueueName, kDriverQueueName, kFileOutputPort})) {
+  // The driver of those files: the rendering plug-in its driver file, the UI plug-in its
+  // configuration file, the platen table its data file.
+  std::u16string driverName = kDriverName, render = u"rendershim.so", data = u"KQV6PT.qdpi", ui = u"uishim.so";
+  DRIVER_INFO_2W driver{3, driverName.data(), environment.data(), render.data(), data.data(), ui.data()};
+  const bool driverAdded = AddPrinterDriverW(nullptr, 2, reinterpret_cast<BYTE*>(&driver)) != FALSE;
+  if (!monitorAdded || !driverAdded ||
+      !kq::spooler::AddQueue(
+          {kDriverQueueName, kDriverName, kFileOutputPort, {u"admin", kq::spooler::CurrentUser()}})) {
     const DWORD code = ::GetLastError();
     if (error) *error = "cannot add the file-output queue (error " + std::to_string(code) + ")";
     // A state file that cannot be used is left for a person to inspect: say which one and how to

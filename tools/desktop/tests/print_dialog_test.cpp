@@ -88,12 +88,12 @@ void PrintThroughTheDialog(const Answer& answer) {
   ASSERT_GT(dialog.page.width, 0) << "the sheet did not turn to the Main Setting page";
   dialog.screen.SaveScreenshot(std::string("print-dialog-before-") + answer.key);
   // Nothing prints while the sheet is open.
-  EXPECT_TRUE(kq::spooler::Jobs(u"KQV-6 Polytint PLVM").empty());
+  EXPECT_TRUE(kq::spooler::Jobs(u"Veltrin KQV-6 Polytint PLVM FileOutput").empty());
   dialog.screen.Focus(dialog.sheet);
   dialog.screen.Key(answer.key);
   EXPECT_EQ(dialog.print->Wait(60000), answer.status) << dialog.Said();
   EXPECT_TRUE(dialog.screen.WaitNoWindow(kSheet));
-  const auto jobs = kq::spooler::Jobs(u"KQV-6 Polytint PLVM");
+  const auto jobs = kq::spooler::Jobs(u"Veltrin KQV-6 Polytint PLVM FileOutput");
   EXPECT_EQ(jobs.size(), answer.printed ? 1u : 0u);
   EXPECT_EQ(fs::exists(dialog.root.path() / "spooler/output/logo.qdv6e"), answer.printed);
 }
@@ -224,7 +224,7 @@ TEST(DesktopPrintDialog, TheAdvancedDialogKeepsTheInputFromThePageUnderIt) {
   screen.Focus(dialog.sheet);
   screen.Key("Escape");
   EXPECT_EQ(dialog.print->Wait(60000), 1) << dialog.Said();
-  EXPECT_TRUE(kq::spooler::Jobs(u"KQV-6 Polytint PLVM").empty());
+  EXPECT_TRUE(kq::spooler::Jobs(u"Veltrin KQV-6 Polytint PLVM FileOutput").empty());
 }
 
 }  // namespace

@@ -4,9 +4,9 @@
 #include <charconv>
 #include <vector>
 
+#include "driver_files.h"
 #include "platform/host.h"
 #include "platform/spooler.h"
-#include "testkit/driver_install.h"
 
 namespace kqprint {
 namespace {
@@ -31,16 +31,12 @@ bool SplitAddress(const std::string& text, std::string& host, unsigned& port) {
   return host.front() != '-' && host.front() != '.';
 }
 
-// The driver name a queue of a printer of this model carries, by which the maintenance tool and
-// the firmware updater find it among the machine's queues.
-constexpr char16_t kModelDriverName[] = u"Veltrin KQV-6 Polytint PLVM";
-
 }  // namespace
 
 bool PrepareQueue(const Destination& destination, std::u16string& queue, std::string& error) {
   using kq::host::Utf8ToWide;
   switch (destination.kind) {
-    case Destination::Kind::FileQueue: queue = kq::testkit::kDriverQueueName; return true;
+    case Destination::Kind::FileQueue: queue = kFileQueue; return true;
     case Destination::Kind::Printer: {
       std::string host;
       unsigned port = 0;
@@ -51,7 +47,7 @@ bool PrepareQueue(const Destination& destination, std::u16string& queue, std::st
         return false;
       }
       const std::u16string portName = u"IP_" + Utf8ToWide(destination.target);
-      queue = std::u16string(kq::testkit::kDriverQueueName) + u" (" + Utf8ToWide(destination.target) + u")";
+      queue = std::u16string(kModelDriver) + u" (" + Utf8ToWide(destination.target) + u")";
       kq::spooler::PortSpec spec;
       spec.name = portName;
       spec.kind = kq::spooler::PortKind::StandardTcpIp;
@@ -61,7 +57,7 @@ bool PrepareQueue(const Destination& destination, std::u16string& queue, std::st
       // patterns through the queue.
       if (!kq::spooler::AddPort(spec) ||
           !kq::spooler::AddQueue({.name = queue,
-                                  .driver = kModelDriverName,
+                                  .driver = kModelDriver,
                                   .port = portName,
                                   .fullAccess = {u"admin", kq::spooler::CurrentUser()}})) {
         error = "cannot make the queue for the printer at " + destination.target;
@@ -85,10 +81,9 @@ bool PrepareQueue(const Destination& destination, std::u16string& queue, std::st
         if (info->pDriverName) driver = info->pDriverName;
       }
       ClosePrinter(printer);
-      if (driver != kq::testkit::kDriverQueueName && driver != kModelDriverName) {
+      if (driver != kModelDriver) {
         error = "--queue " + destination.target + ": the queue is not one of the " +
-                kq::host::WideToUtf8(kq::testkit::kDriverQueueName) + " (its driver is \"" +
-                kq::host::WideToUtf8(driver) + "\")";
+                kq::host::WideToUtf8(kModelDriver) + " (its driver is \"" + kq::host::WideToUtf8(driver) + "\")";
         return false;
       }
       return true;

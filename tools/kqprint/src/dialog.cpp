@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "driver_files.h"
 #include "platform/uidisplay.h"
 #include "platform/unidrv.h"
-#include "testkit/driver_install.h"
 
 namespace kqprint {
 
@@ -25,7 +25,8 @@ DialogEnd ChooseInDialog(const std::u16string& queue, const DriverTables& tables
     if (item.dmPub == DMPUB_FORMNAME) item.sel = part.platen;
 
   kq::unidrv::PropertySheetSession session;
-  if (FAILED(session.Open({kq::testkit::kUiPluginPath, kq::testkit::kUiPluginClass}, script))) {
+  DriverFiles files;
+  if (!FilesOfQueueDriver(queue, files) || FAILED(session.Open({files.uiPlugin.c_str(), kUiPluginClass}, script))) {
     message = "the driver's settings cannot be shown";
     return DialogEnd::Failed;
   }

@@ -4,11 +4,11 @@
 #include <functional>
 #include <vector>
 
+#include "driver_files.h"
 #include "platform/host.h"
 #include "platform/loader.h"
 #include "platform/spooler.h"
 #include "platform/unidrv.h"
-#include "testkit/driver_install.h"
 
 namespace kqprint {
 namespace {
@@ -16,7 +16,12 @@ namespace {
 // One DevMode request of the UI plug-in loaded from the driver folder, on a queue handle.
 bool WithUiPlugin(const std::u16string& queue, std::string& error,
                   const std::function<void(IPrintOemUI&, HANDLE printer)>& use) {
-  HMODULE module = LoadLibraryW(kq::testkit::kUiPluginPath);
+  DriverFiles files;
+  if (!FilesOfQueueDriver(queue, files)) {
+    error = "the queue has no installed driver";
+    return false;
+  }
+  HMODULE module = LoadLibraryW(files.uiPlugin.c_str());
   if (!module) {
     error = "the driver's UI plug-in cannot be loaded";
     return false;
@@ -26,8 +31,7 @@ bool WithUiPlugin(const std::u16string& queue, std::string& error,
   IUnknown* unknown = nullptr;
   IPrintOemUI* ui = nullptr;
   if (getClassObject &&
-      SUCCEEDED(getClassObject(kq::testkit::kUiPluginClass, IID_IClassFactory, reinterpret_cast<void**>(&factory))) &&
-      factory) {
+      SUCCEEDED(getClassObject(kUiPluginClass, IID_IClassFactory, reinterpret_cast<void**>(&factory))) && factory) {
     factory->CreateInstance(nullptr, IID_IUnknown, reinterpret_cast<void**>(&unknown));
     factory->Release();
   }

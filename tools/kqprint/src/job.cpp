@@ -7,40 +7,69 @@
 #include <cstring>
 
 #include "destination.h"
+#include "driver_files.h"
 #include "messages.h"
 #include "platform/host.h"
 #include "platform/spooler.h"
-#include "testkit/driver_install.h"
 
 namespace kqprint {
 
-bool CompleteJob(const std::string& bytes, bool transFile) {
-  const auto* b = reinterpret_cast<const std::uint8_t*>(bytes.data());
+bool CompleteJob(const SpooledJob& job, bool transFile) {
+  if (job.status & (JOB_STATUS_ERROR | JOB_STATUS_DELETING)) return false;
+  const auto* head = reinterpret_cast<const std::uint8_t*>(job.head.data());
   if (transFile) {
     // The header record: "##", opcode 0, length 8.
     static constexpr std::uint8_t kHeader[] = {0x23, 0x23, 0, 0, 0, 0, 0, 8};
-    return bytes.size() >= 16 && std::memcmp(b, kHeader, sizeof kHeader) == 0;
+    return job.size >= 16 && job.head.size() >= sizeof kHeader && std::memcmp(head, kHeader, sizeof kHeader) == 0;
   }
   // Lead-in and start command; at the end the end command, then zero padding to a whole 2,048
-  // bytes and 2,048 more.
+  // bytes and 2,048 more (so the end command lies in the last 4,112 bytes).
   constexpr std::size_t kLeadIn = 2432, kBlock = 2048;
   static constexpr std::uint8_t kStart[] = {0x1B, 0x7C, 0x31, 0x30, 0x40, 0x0C, 0x50};
   static constexpr std::uint8_t kEnd[] = {0x1B, 0x7C, 0x31, 0x30, 0x24, 0, 0, 0};
-  if (bytes.size() < kLeadIn + 32 + 16 + kBlock || bytes.size() % kBlock != 0) return false;
-  if (std::any_of(b, b + kLeadIn, [](std::uint8_t v) { return v != 0; })) return false;
-  if (std::memcmp(b + kLeadIn, kStart, sizeof kStart) != 0) return false;
-  std::size_t last = bytes.size();  // one past the last byte that is not zero
-  while (last > 0 && b[last - 1] == 0) --last;
+  if (job.pages == 0 || job.size < kLeadIn + 32 + 16 + kBlock || job.size % kBlock != 0) return false;
+  if (job.head.size() < kLeadIn + sizeof kStart) return false;
+  if (std::any_of(head, head + kLeadIn, [](std::uint8_t v) { return v != 0; })) return false;
+  if (std::memcmp(head + kLeadIn, kStart, sizeof kStart) != 0) return false;
+  const auto* tail = reinterpret_cast<const std::uint8_t*>(job.tail.data());
+  const std::size_t n = job.tail.size();
+  if (n == 0 || n > job.size) return false;
+  std::size_t last = n;  // one past the last byte of the tail that is not zero
+  while (last > 0 && tail[last - 1] == 0) --last;
   // The end command's later bytes may be zero: it begins 5 to 16 bytes before `last` ('$' is
   // its fifth byte), and a whole block of zeros follows it.
   for (std::size_t at = last >= 16 ? last - 16 : 0; at + 5 <= last; ++at)
-    if (at + 16 + kBlock <= bytes.size() && std::memcmp(b + at, kEnd, sizeof kEnd) == 0) return true;
+    if (at + 16 + kBlock <= n && at + sizeof kEnd <= n && std::memcmp(tail + at, kEnd, sizeof kEnd) == 0) return true;
   return false;
 }
+
+namespace {
+
+// The spooler's record of the job and the two ends of its bytes.
+SpooledJob Spooled(const std::u16string& queue, DWORD jobId) {
+  SpooledJob s;
+  for (const auto& record : kq::spooler::Jobs(queue)) {
+    if (record.id != jobId) continue;
+    s.size = record.size;
+    s.pages = record.pages;
+    s.status = record.status;
+  }
+  s.head = kq::spooler::JobBytes(jobId, 0, static_cast<DWORD>(std::min<std::uint64_t>(s.size, kHeadBytes)));
+  const std::uint64_t from = s.size > kTailBytes ? s.size - kTailBytes : 0;
+  s.tail = kq::spooler::JobBytes(jobId, from, static_cast<DWORD>(s.size - from));
+  return s;
+}
+
+}  // namespace
 
 JobOutcome PrintPage(const PageJob& job, const std::function<void(int rowsDone, int rows)>& progress,
                      const std::function<void(const std::string&)>& message) {
   JobOutcome outcome;
+  DriverFiles files;
+  if (!FilesOfQueueDriver(job.queue, files)) {
+    outcome.failure = "the queue has no installed driver";
+    return outcome;
+  }
   const std::uint64_t start = kq::clock::NowMs();
   TerminalMessenger messenger(message);
   const bool standIn = messenger.Start();
@@ -70,11 +99,10 @@ JobOutcome PrintPage(const PageJob& job, const std::function<void(int rowsDone, 
   script.endDocument = [&](DWORD jobId) {
     // The port must see the machine as it is: the stand-in gives the messenger's place back.
     messenger.Stop();
-    complete = !bandFailed && !messenger.Shown() && CompleteJob(kq::spooler::JobBytes(jobId), job.part.outputMode == 1);
+    complete = !bandFailed && !messenger.Shown() && CompleteJob(Spooled(job.queue, jobId), job.part.outputMode == 1);
     return complete;
   };
-  const kq::unidrv::JobResult result =
-      kq::unidrv::RunJob({kq::testkit::kRenderPluginPath, kq::testkit::kRenderPluginClass}, script);
+  const kq::unidrv::JobResult result = kq::unidrv::RunJob({files.renderPlugin, kRenderPluginClass}, script);
   messenger.Stop();
   outcome.milliseconds = kq::clock::NowMs() - start;
 

@@ -37,8 +37,19 @@ struct JobOutcome {
 JobOutcome PrintPage(const PageJob& job, const std::function<void(int rowsDone, int rows)>& progress,
                      const std::function<void(const std::string&)>& message);
 
-// Whether the job's bytes are a whole job: a print stream from its lead-in to its end command
-// and final padding, or, for a job that makes a trans file, a trans file from its header.
-bool CompleteJob(const std::string& bytes, bool transFile);
+// What the spooler reports of a finished document, and the first and last bytes of its job.
+struct SpooledJob {
+  std::uint64_t size = 0;  // the job's bytes in all
+  DWORD pages = 0;         // pages the driver ended
+  DWORD status = 0;        // the job's status bits
+  std::string head;        // the first bytes (up to kHeadBytes)
+  std::string tail;        // the last bytes (up to kTailBytes; the whole job when it is shorter)
+};
+inline constexpr std::size_t kHeadBytes = 2448, kTailBytes = 8192;
+
+// Whether that is a whole job: a print stream of at least one page from its lead-in to its end
+// command and final padding, or, for a job that makes a trans file, a trans file from its
+// header; and the spooler holds no error for it. Reads nothing but the job's ends.
+bool CompleteJob(const SpooledJob& job, bool transFile);
 
 }  // namespace kqprint

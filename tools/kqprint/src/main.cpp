@@ -1,10 +1,11 @@
 // kqprint [OPTION]... [IMAGE]...: prints images (or the test chart) on the KQV-6 Polytint PLVM
 // through its driver, one job per image. See --help and the README.
 //
-// On first use it lays out the user's machine (KQ_HOST_ROOT, else the one every program of the
-// user shares, in the XDG data folder) with the driver installed; then it makes the job's
-// settings through the UI plug-in, places each image on the platen and prints it through the
-// driver host on the chosen queue, and names what the queue's port did with the job.
+// On first use (and whenever the build's driver package changed) it installs the driver into
+// the user's machine (KQ_HOST_ROOT, else the one every program of the user shares, in the XDG
+// data folder) with the package's installer, pkgsetup; then it makes the job's settings through
+// the UI plug-in, places each image on the platen and prints it through the driver host on the
+// chosen queue, and names what the queue's port did with the job.
 #include <signal.h>
 #include <unistd.h>
 
@@ -25,11 +26,11 @@
 #include "dialog.h"
 #include "driver_ui.h"
 #include "image.h"
+#include "install.h"
 #include "job.h"
 #include "options.h"
 #include "platform/host.h"
 #include "settings.h"
-#include "testkit/driver_install.h"
 
 namespace fs = std::filesystem;
 using namespace kqprint;
@@ -221,7 +222,8 @@ int main(int argc, char** argv) {
 
   const fs::path bin = ProgramFolder();
   RemoveLeftStagedFiles();
-  if (!kq::testkit::InstallDriver(bin, &error)) {
+  // The driver package the build made beside the bin folder, installed by its installer.
+  if (!InstallDriverPackage(bin.parent_path() / "package", error)) {
     Say(error);
     return kJobFailed;
   }

@@ -11,6 +11,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/host.h"
@@ -286,7 +287,7 @@ TEST_F(Kqprint, AJobToAPrintersAddressReachesItsRawPortAsTheDriverWroteIt) {
   ASSERT_TRUE(printer.WaitForPrintJobs(1));
   const std::vector<kq::testkit::wire::Bytes> received = printer.PrintJobs();
   ASSERT_EQ(received.size(), 1u);
-  const std::u16string queue = u"KQV-6 Polytint PLVM (" + kq::host::Utf8ToWide(address) + u")";
+  const std::u16string queue = u"Veltrin KQV-6 Polytint PLVM (" + kq::host::Utf8ToWide(address) + u")";
   const auto jobs = kq::spooler::Jobs(queue);
   ASSERT_EQ(jobs.size(), 1u);
   EXPECT_EQ(jobs[0].delivery, "tcp");
@@ -425,7 +426,7 @@ TEST_F(Kqprint, BadInputGivesItsMessageAndExitCodeAndNoPrintDataFile) {
     EXPECT_EQ(r.err, c.message);
     EXPECT_EQ(r.out, "") << "no print-data file reported";
     EXPECT_TRUE(OutputFiles().empty());
-    EXPECT_TRUE(kq::spooler::Jobs(u"KQV-6 Polytint PLVM").empty()) << "no job started";
+    EXPECT_TRUE(kq::spooler::Jobs(u"Veltrin KQV-6 Polytint PLVM FileOutput").empty()) << "no job started";
   }
 }
 
@@ -443,13 +444,100 @@ TEST_F(Kqprint, WithoutAnImageTheTestChartPrintsOnAFreshMachine) {
   EXPECT_EQ(v.flags & 0x14, 0x14);
 }
 
+// The queues of the machine's printers of this model.
+std::vector<std::u16string> ModelQueues() {
+  std::vector<std::u16string> names;
+  DWORD needed = 0, returned = 0;
+  EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, &returned);
+  std::vector<std::uint64_t> block(needed / 8 + 1);
+  if (!EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, reinterpret_cast<BYTE*>(block.data()), needed, &needed, &returned))
+    return names;
+  const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(block.data());
+  for (DWORD i = 0; i < returned; ++i)
+    if (info[i].pDriverName && std::u16string(info[i].pDriverName) == u"Veltrin KQV-6 Polytint PLVM")
+      names.push_back(info[i].pPrinterName);
+  return names;
+}
+
+TEST_F(Kqprint, ThePackagesInstallerSetsAFreshMachineUpAndTheJobPrintsThroughItsQueueAndOpensInTheViewer) {
+  // The build's driver package as the outer setup lays it out, and its installer run there.
+  fs::copy(KQ_PACKAGE_DIR, root.path() / "Setup", fs::copy_options::recursive);
+  const std::vector<std::string> environment{"KQ_HOST_ROOT=" + root.path().string(), "KQ_UI=headless",
+                                             "KQ_CURRENT_DIRECTORY=C:\\Setup"};
+  const kq::testkit::ProgramResult first =
+      kq::testkit::RunProgram(fs::path(KQ_BIN_DIR) / "pkgsetup", {}, environment, 120000);
+  ASSERT_EQ(first.status, 0) << first.err << kq::testkit::RecordedMessageBoxes(root.path());
+  EXPECT_EQ(kq::testkit::RecordedMessageBoxes(root.path()), "") << "no step failed";
+  EXPECT_EQ(ModelQueues(), std::vector<std::u16string>{u"Veltrin KQV-6 Polytint PLVM FileOutput"});
+  for (const char* file :
+       {"Windows/System32/KQV6PTFportmon.dll", "Windows/System32/KQV6PTFportui.dll",
+        "Windows/System32/spool/drivers/x64/3/rendershim.so", "Windows/System32/spool/drivers/x64/3/KQV6PT.qdpi"})
+    EXPECT_TRUE(fs::is_regular_file(root.path() / file)) << file;
+
+  // The print command finds the driver installed (it runs no installer: nothing is laid out
+  // again) and prints through the installer's queue and its port monitor.
+  const fs::file_time_type installed =
+      fs::last_write_time(root.path() / "Windows/System32/spool/drivers/x64/3/uishim.so");
+  const Outcome printed = Print({});
+  ASSERT_EQ(printed.status, 0) << printed.err;
+  EXPECT_EQ(fs::last_write_time(root.path() / "Windows/System32/spool/drivers/x64/3/uishim.so"), installed);
+  const std::string file = PrintedFile(printed.out);
+  EXPECT_EQ(fs::path(file), root.path() / "spooler/output/Test chart.qdv6e");
+  const Viewed v = View(file);
+  EXPECT_EQ(v.code, 0);
+  EXPECT_EQ(v.flags & 0x14, 0x14);
+
+  // Run again on the installed machine, the installer goes through its whole sequence: the
+  // queue is moved off its port and back, and there is still one queue.
+  const kq::testkit::ProgramResult second =
+      kq::testkit::RunProgram(fs::path(KQ_BIN_DIR) / "pkgsetup", {}, environment, 120000);
+  EXPECT_EQ(second.status, 0) << second.err << kq::testkit::RecordedMessageBoxes(root.path());
+  EXPECT_EQ(kq::testkit::RecordedMessageBoxes(root.path()), "");
+  EXPECT_EQ(ModelQueues(), std::vector<std::u16string>{u"Veltrin KQV-6 Polytint PLVM FileOutput"});
+  const Outcome again = Print({});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(fs::path(PrintedFile(again.out)), root.path() / "spooler/output/Test chart (2).qdv6e");
+}
+
+TEST_F(Kqprint, EightCommandsStartedTogetherOnAFreshMachineInstallTheDriverOnceAndEachFindsItWhole) {
+  kq::testkit::WritePng(Input("one.png"),
+                        {40, 20, false, Solid(40, 20, {20, 20, 200}), std::nullopt, std::nullopt, std::nullopt});
+  constexpr int kCommands = 8;
+  std::vector<Outcome> outcomes(kCommands);
+  std::vector<std::thread> commands;
+  commands.reserve(kCommands);
+  for (int i = 0; i < kCommands; ++i)
+    commands.emplace_back([&, i] { outcomes[i] = Print({"--show-settings", "--platen", "Sleeve", Input("one.png")}); });
+  for (std::thread& t : commands) t.join();
+  for (int i = 0; i < kCommands; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(outcomes[i].status, 0) << outcomes[i].err;
+    EXPECT_EQ(outcomes[i].out.rfind("Settings of the jobs on \"Veltrin KQV-6 Polytint PLVM FileOutput\":\n", 0), 0u)
+        << outcomes[i].out;
+  }
+  // One installation: one stored INF, one queue, and a machine whose every store reads whole.
+  std::vector<fs::path> infs;
+  for (const auto& entry : fs::directory_iterator(root.path() / "Windows/inf")) infs.push_back(entry.path());
+  EXPECT_EQ(infs.size(), 1u);
+  EXPECT_EQ(ModelQueues(), std::vector<std::u16string>{u"Veltrin KQV-6 Polytint PLVM FileOutput"});
+  const kq::testkit::ProgramResult check =
+      kq::testkit::RunProgram(fs::path(KQ_BIN_DIR) / "checkroot", {root.path().string()}, {}, 60000);
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
+  // And the machine prints.
+  const Outcome printed = Print({"--platen", "Sleeve", Input("one.png")});
+  ASSERT_EQ(printed.status, 0) << printed.err;
+  const kq::testkit::ParsedStream stream = Stream(PrintedFile(printed.out));
+  EXPECT_TRUE(stream.ok) << stream.error;
+  EXPECT_TRUE(stream.hasEnd);
+}
+
 TEST_F(Kqprint, SeveralImagesPrintAsSeveralJobsEachOneWholeJob) {
   for (const char* name : {"one.png", "two.png", "three.png"})
     kq::testkit::WritePng(Input(name),
                           {40, 20, false, Solid(40, 20, {20, 20, 200}), std::nullopt, std::nullopt, std::nullopt});
   const Outcome r = Print({"--platen", "Sleeve", Input("one.png"), Input("two.png"), Input("three.png")});
   ASSERT_EQ(r.status, 0) << r.err;
-  const auto jobs = kq::spooler::Jobs(u"KQV-6 Polytint PLVM");
+  const auto jobs = kq::spooler::Jobs(u"Veltrin KQV-6 Polytint PLVM FileOutput");
   ASSERT_EQ(jobs.size(), 3u);
   std::set<std::string> files;
   for (std::size_t i = 0; i < jobs.size(); ++i) {
@@ -472,7 +560,7 @@ TEST_F(Kqprint, AnImageThatCannotPrintStopsTheBatchBeforeAnyJob) {
   const Outcome r = Print({Input("good.png"), Input("missing.png")});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "kqprint: cannot read " + Input("missing.png") + ": there is no such file\n");
-  EXPECT_TRUE(kq::spooler::Jobs(u"KQV-6 Polytint PLVM").empty());
+  EXPECT_TRUE(kq::spooler::Jobs(u"Veltrin KQV-6 Polytint PLVM FileOutput").empty());
 }
 
 TEST_F(Kqprint, TheDriversMessageIsShownOnTheTerminalAndTheUnfinishedJobGoesNowhere) {
@@ -489,7 +577,7 @@ TEST_F(Kqprint, TheDriversMessageIsShownOnTheTerminalAndTheUnfinishedJobGoesNowh
             "above); nothing was sent to the queue's port\n");
   EXPECT_EQ(r.out, "");
   EXPECT_TRUE(OutputFiles().empty());
-  const auto jobs = kq::spooler::Jobs(u"KQV-6 Polytint PLVM");
+  const auto jobs = kq::spooler::Jobs(u"Veltrin KQV-6 Polytint PLVM FileOutput");
   ASSERT_EQ(jobs.size(), 1u);
   EXPECT_EQ(jobs[0].delivery, "");
   EXPECT_FALSE(jobs[0].inQueue) << "cancelled";
@@ -579,14 +667,14 @@ TEST_F(Kqprint, ShowSettingsShowsTheJobsSettingsAndPlacesAndPrintsNothing) {
   const Outcome r = Print({"--show-settings", "--ink", "color-only", "--ink-volume", "8", "--platen", "Sleeve",
                            "--position", "top-left", Input("small.png")});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out.rfind("Settings of the jobs on \"KQV-6 Polytint PLVM\":\n", 0), 0u) << r.out;
+  EXPECT_EQ(r.out.rfind("Settings of the jobs on \"Veltrin KQV-6 Polytint PLVM FileOutput\":\n", 0), 0u) << r.out;
   EXPECT_NE(r.out.find("  --ink-volume             8\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("  --platen                 Sleeve\n"), std::string::npos) << r.out;
   // 300 x 150 pixels at 300 ppi: 1 x 0.5 in.
   EXPECT_NE(r.out.find(Input("small.png") + ": 25.4 x 12.7 mm at 300 ppi, at the top left of Sleeve\n"),
             std::string::npos)
       << r.out;
-  EXPECT_TRUE(kq::spooler::Jobs(u"KQV-6 Polytint PLVM").empty());
+  EXPECT_TRUE(kq::spooler::Jobs(u"Veltrin KQV-6 Polytint PLVM FileOutput").empty());
 }
 
 TEST_F(Kqprint, PrintingTwiceIntoARootWithAnEarlierJobFileKeepsEveryFile) {
@@ -637,7 +725,7 @@ TEST_F(Kqprint, TheDriversSettingsPageNeedsADisplay) {
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err.rfind("kqprint: --dialog needs a display to show the driver's settings on: ", 0), 0u) << r.err;
   EXPECT_EQ(r.out, "");
-  EXPECT_TRUE(kq::spooler::Jobs(u"KQV-6 Polytint PLVM").empty());
+  EXPECT_TRUE(kq::spooler::Jobs(u"Veltrin KQV-6 Polytint PLVM FileOutput").empty());
 }
 
 }  // namespace

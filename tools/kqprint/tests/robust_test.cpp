@@ -281,7 +281,13 @@ TEST_F(KqprintRobust, EightPrintsAtOnceIntoOneRootEachMakeTheirOwnWholeJob) {
     const std::string file = said.substr(at + 2, end - at - 2);
     EXPECT_EQ(fs::path(file).parent_path(), root / "spooler" / "output") << said;
     EXPECT_EQ(fs::path(file).filename().string().rfind(fs::path(images[i]).stem().string(), 0), 0u) << file;
-    EXPECT_TRUE(kqprint::CompleteJob(ReadAll(file), false)) << file;
+    const std::string bytes = ReadAll(file);
+    kqprint::SpooledJob job;
+    job.size = bytes.size();
+    job.pages = 1;
+    job.head = bytes.substr(0, kqprint::kHeadBytes);
+    job.tail = bytes.substr(bytes.size() > kqprint::kTailBytes ? bytes.size() - kqprint::kTailBytes : 0);
+    EXPECT_TRUE(kqprint::CompleteJob(job, false)) << file;
     EXPECT_EQ(ReadAll(prints[i].err), "");
     files.push_back(file);
   }

@@ -9,12 +9,12 @@
 // one-bit rows (film printing), where only its first offset counts: it stays at 0, and the
 // smaller white dots come before it. The colour-only files have no white record and say so in a
 // comment line.
-#include "testkit/qdbh.h"
+#include "drivertables/qdbh.h"
 
 #include <fstream>
 #include <stdexcept>
 
-namespace kq::testkit {
+namespace kq::drivertables {
 namespace {
 
 constexpr const char* kColour =
@@ -76,4 +76,4 @@ void WriteQdbhFiles(const std::filesystem::path& driverFolder) {
   }
 }
 
-}  // namespace kq::testkit
+}  // namespace kq::drivertables

@@ -1,9 +1,9 @@
-#include "testkit/color_list.h"
+#include "drivertables/color_list.h"
 
 #include <fstream>
 #include <stdexcept>
 
-namespace kq::testkit {
+namespace kq::drivertables {
 
 std::string ColorListText() {
   return "5\r\n"
@@ -21,4 +21,4 @@ void WriteColorList(const std::filesystem::path& folder) {
   if (!out) throw std::runtime_error("cannot write " + (folder / "KQV6PT.qdt").string());
 }
 
-}  // namespace kq::testkit
+}  // namespace kq::drivertables

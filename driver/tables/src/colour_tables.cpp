@@ -1,5 +1,5 @@
-#include "testkit/colourtables.h"
-#include "testkit/tables.h"
+#include "drivertables/colourtables.h"
+#include "drivertables/tables.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace kq::testkit {
+namespace kq::drivertables {
 namespace {
 
 void AppendLe32(Bytes& out, std::int32_t v) {
@@ -210,4 +210,4 @@ void WriteColourTables(const std::filesystem::path& folder) {
   }
 }
 
-}  // namespace kq::testkit
+}  // namespace kq::drivertables

@@ -1,9 +1,9 @@
-#include "testkit/platen_table.h"
+#include "drivertables/platen_table.h"
 
 #include <fstream>
 #include <stdexcept>
 
-namespace kq::testkit {
+namespace kq::drivertables {
 
 std::string PlatenTableText() {
   // id, name, width, length, offset X, offset Y; sizes in 1/600 inch.
@@ -26,4 +26,4 @@ void WritePlatenTable(const std::filesystem::path& driverFolder) {
   if (!out) throw std::runtime_error("cannot write " + (driverFolder / "KQV6PT.qdpi").string());
 }
 
-}  // namespace kq::testkit
+}  // namespace kq::drivertables

@@ -3,9 +3,9 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "testkit/tables.h"
+#include "drivertables/tables.h"
 
-namespace kq::testkit {
+namespace kq::drivertables {
 
 namespace {
 
@@ -107,4 +107,4 @@ void WriteAutoSettingFiles(const std::filesystem::path& driverFolder, const Auto
   }
 }
 
-}  // namespace kq::testkit
+}  // namespace kq::drivertables
