@@ -92,6 +92,52 @@ long RunInstaller() {
   return static_cast<long>(code);
 }
 
+// A machine whose folders cannot be written is named with the reason, before anything is tried
+// on it (the set-up turn is an object in its kernel folder; the spooler writes its jobs).
+bool RootWritable(std::string& error) {
+  std::error_code ec;
+  for (const fs::path& folder : {kq::host::Root() / "kernel", kq::host::Root() / "spooler", kq::host::Root()}) {
+    if (fs::is_directory(folder, ec) && ::access(folder.c_str(), W_OK) != 0) {
+      error = "cannot write in " + folder.string() + ": " + std::strerror(errno);
+      return false;
+    }
+  }
+  return true;
+}
+
+// A spooler state that cannot be used is left for a person to look at: no installer runs over it.
+bool SpoolerUsable(std::string& error) {
+  DWORD needed = 0, returned = 0;
+  if (!EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 1, nullptr, 0, &needed, &returned) &&
+      ::GetLastError() == ERROR_INVALID_DATA) {
+    error = "cannot read the machine's printers (error " + std::to_string(ERROR_INVALID_DATA) +
+            "): the spooler's state " + (kq::host::Root() / "spooler" / "spooler.json").string() +
+            " cannot be used and is left as it is (./run check-root names what is wrong)";
+    return false;
+  }
+  return true;
+}
+
+// Lays the package out as the set-up folder, runs its installer there and checks that the
+// package named by `inf` is then installed.
+bool InstallFrom(const fs::path& package, const std::string& inf, std::string& error) {
+  if (!StandardFolders(error) || !Stage(package, error)) return false;
+  const long code = RunInstaller();
+  std::error_code ec;
+  fs::remove_all(kq::host::MapPath(kSetupFolder), ec);
+  if (code != 0) {
+    error = code < 0 ? "the driver's installer (pkgsetup) cannot be started"
+                     : "the driver's installer (pkgsetup) ended with exit code " + std::to_string(code) +
+                           " (its messages are in " + (kq::host::Root() / "ui" / "messageboxes.jsonl").string() + ")";
+    return false;
+  }
+  if (!Installed(inf)) {
+    error = "the driver's installer (pkgsetup) ended, and the driver is not installed";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool InstallDriverPackage(const fs::path& package, std::string& error) {
@@ -102,51 +148,19 @@ bool InstallDriverPackage(const fs::path& package, std::string& error) {
   }
   std::error_code ec;
   fs::create_directories(kq::host::Root(), ec);
-  // A machine whose folders cannot be written is named with the reason, before anything is tried
-  // on it (the set-up turn is an object in its kernel folder; the spooler writes its jobs).
-  for (const fs::path& folder : {kq::host::Root() / "kernel", kq::host::Root() / "spooler", kq::host::Root()}) {
-    if (fs::is_directory(folder, ec) && ::access(folder.c_str(), W_OK) != 0) {
-      error = "cannot write in " + folder.string() + ": " + std::strerror(errno);
-      return false;
-    }
-  }
+  if (!RootWritable(error)) return false;
   HANDLE setup = CreateMutexW(nullptr, FALSE, kSetupMutex);
   if (!setup) {
     error = "cannot take the machine's set-up turn (error " + std::to_string(::GetLastError()) + ")";
     return false;
   }
   const DWORD turn = WaitForSingleObject(setup, INFINITE);
-  bool ok = turn == WAIT_OBJECT_0 || turn == WAIT_ABANDONED;
+  const bool held = turn == WAIT_OBJECT_0 || turn == WAIT_ABANDONED;
+  bool ok = held;
   if (!ok) error = "cannot take the machine's set-up turn";
-  if (ok) {
-    // A spooler state that cannot be used is left for a person to look at: no installer runs over it.
-    DWORD needed = 0, returned = 0;
-    if (!EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 1, nullptr, 0, &needed, &returned) &&
-        ::GetLastError() == ERROR_INVALID_DATA) {
-      error = "cannot read the machine's printers (error " + std::to_string(ERROR_INVALID_DATA) +
-              "): the spooler's state " + (kq::host::Root() / "spooler" / "spooler.json").string() +
-              " cannot be used and is left as it is (./run check-root names what is wrong)";
-      ok = false;
-    }
-  }
-  if (ok && !Installed(inf)) {
-    ok = StandardFolders(error) && Stage(package, error);
-    if (ok) {
-      const long code = RunInstaller();
-      fs::remove_all(kq::host::MapPath(kSetupFolder), ec);
-      if (code != 0) {
-        error = code < 0
-                    ? "the driver's installer (pkgsetup) cannot be started"
-                    : "the driver's installer (pkgsetup) ended with exit code " + std::to_string(code) +
-                          " (its messages are in " + (kq::host::Root() / "ui" / "messageboxes.jsonl").string() + ")";
-        ok = false;
-      } else if (!Installed(inf)) {
-        error = "the driver's installer (pkgsetup) ended, and the driver is not installed";
-        ok = false;
-      }
-    }
-  }
-  if (turn == WAIT_OBJECT_0 || turn == WAIT_ABANDONED) ReleaseMutex(setup);
+  ok = ok && SpoolerUsable(error);
+  if (ok && !Installed(inf)) ok = InstallFrom(package, inf, error);
+  if (held) ReleaseMutex(setup);
   CloseHandle(setup);
   return ok;
 }

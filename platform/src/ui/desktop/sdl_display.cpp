@@ -337,8 +337,13 @@ class SdlDisplay final : public Display {
       DesktopWindow* focus = w;
       for (auto& [handle, other] : windows_)
         if (other.mapped && other.shape.modal && other.shape.owner == window) focus = &other;
-      SDL_RaiseWindow(focus->sdl);
-      SDL_SetWindowInputFocus(focus->sdl);
+      // Only a window without the keyboard is given it: a window that has it keeps it, so that a
+      // press on one of its buttons is not followed by the window's activation, which hands the
+      // focus back to the control that had it and so cancels the button's click.
+      if ((SDL_GetWindowFlags(focus->sdl) & SDL_WINDOW_INPUT_FOCUS) == 0) {
+        SDL_RaiseWindow(focus->sdl);
+        SDL_SetWindowInputFocus(focus->sdl);
+      }
     }
     if (!down && dragged_ == window) {
       Dragging(window);
