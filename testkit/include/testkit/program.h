@@ -31,4 +31,10 @@ ProgramResult RunProgram(const std::filesystem::path& program, const std::vector
 // The message boxes the machine recorded in root, one JSON line each (empty when none).
 std::string RecordedMessageBoxes(const std::filesystem::path& root);
 
+// Adds the sanitizers' options of this test process (ASAN_OPTIONS, LSAN_OPTIONS, UBSAN_OPTIONS,
+// TSAN_OPTIONS: suppressions, exit codes) to an environment made for a program the test runs,
+// unless it names them itself: under the sanitizer builds the program, and what it starts in
+// turn, are judged as the test is.
+void KeepSanitizerOptions(std::vector<std::string>& env);
+
 }  // namespace kq::testkit

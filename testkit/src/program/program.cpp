@@ -7,10 +7,22 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
 namespace kq::testkit {
+
+void KeepSanitizerOptions(std::vector<std::string>& env) {
+  for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"}) {
+    const char* value = std::getenv(name);
+    if (value == nullptr) continue;
+    const std::string prefix = std::string(name) + "=";
+    bool given = false;
+    for (const std::string& e : env) given = given || e.rfind(prefix, 0) == 0;
+    if (!given) env.push_back(prefix + value);
+  }
+}
 
 int RunProgramCopy(const std::filesystem::path& root, const std::filesystem::path& program, const std::string& fileName,
                    const std::vector<std::string>& arguments) {
@@ -23,10 +35,15 @@ int RunProgramCopy(const std::filesystem::path& root, const std::filesystem::pat
   std::vector<char*> argv = {path.data()};
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  char* envp[] = {env.data(), headless.data(), nullptr};
+  std::vector<std::string> kept = {env, headless};
+  KeepSanitizerOptions(kept);
+  std::vector<char*> envp;
+  envp.reserve(kept.size() + 1);
+  for (std::string& e : kept) envp.push_back(e.data());
+  envp.push_back(nullptr);
   const pid_t pid = ::fork();
   if (pid == 0) {
-    ::execve(path.c_str(), argv.data(), envp);
+    ::execve(path.c_str(), argv.data(), envp.data());
     ::_exit(127);
   }
   if (pid < 0) return -1;
@@ -51,6 +68,7 @@ ProgramResult RunProgram(const std::filesystem::path& program, const std::vector
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   std::vector<std::string> env = environment;
+  KeepSanitizerOptions(env);
   std::vector<char*> envp;
   envp.reserve(env.size() + 1);
   for (std::string& e : env) envp.push_back(e.data());

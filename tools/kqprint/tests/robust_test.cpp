@@ -72,6 +72,7 @@ Started Start(const fs::path& root, const fs::path& logs, const std::string& nam
   const std::string program = std::string(KQ_BIN_DIR) + "/kqprint";
   std::vector<std::string> env = {"KQ_HOST_ROOT=" + root.string(), "KQ_UI=headless"};
   if (const char* path = std::getenv("PATH")) env.push_back(std::string("PATH=") + path);
+  kq::testkit::KeepSanitizerOptions(env);
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
   argv.reserve(args.size() + 2);
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
