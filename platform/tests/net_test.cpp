@@ -240,6 +240,57 @@ TEST_F(Net, ResolutionAnswersFromTextTheHostTableAndLocalhostOnly) {
   }
 }
 
+TEST_F(Net, ResolutionOfIpv6TextNoNodeAndTheCanonicalName) {
+  net::AddHost("Printer-A", {"127.0.0.41", "127.0.0.42"});
+  net::ADDRINFOW passive{};
+  passive.ai_flags = net::AI_PASSIVE;
+  net::ADDRINFOW numeric{};
+  numeric.ai_flags = net::AI_NUMERICHOST;
+  struct Case {
+    const char* name;
+    const char16_t* node;
+    const char16_t* service;
+    const net::ADDRINFOW* hints;
+    int result;
+    std::vector<std::string> addresses;
+  } cases[] = {
+      {"no node: the loopback address", nullptr, u"9100", nullptr, 0, {"127.0.0.1:9100"}},
+      {"no node, passive: any address", nullptr, u"9100", &passive, 0, {"0.0.0.0:9100"}},
+      {"a name where only numbers are taken", u"printer-a", u"", &numeric, net::WSAHOST_NOT_FOUND, {}},
+      {"dotted text where only numbers are taken", u"127.0.0.5", u"80", &numeric, 0, {"127.0.0.5:80"}},
+      {"IPv6 text", u"::1", u"9100", nullptr, 0, {"other"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int result = -1;
+    EXPECT_EQ(Resolve(c.node, c.service, c.hints, result), c.addresses);
+    EXPECT_EQ(result, c.result);
+  }
+
+  // IPv6 text is answered as it stands, with the service's port.
+  net::ADDRINFOW* list = nullptr;
+  ASSERT_EQ(net::GetAddrInfoW(u"::1", u"9100", nullptr, &list), 0);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->ai_family, net::AF_INET6);
+  net::sockaddr_in6 in6{};
+  ASSERT_EQ(list->ai_addrlen, sizeof in6);
+  std::memcpy(&in6, list->ai_addr, sizeof in6);
+  EXPECT_EQ(net::ntohs(in6.sin6_port), 9100);
+  net::FreeAddrInfoW(list);
+
+  // The canonical name asked for: the first answer carries the node's name, the others none.
+  net::ADDRINFOW canonical{};
+  canonical.ai_flags = net::AI_CANONNAME;
+  list = nullptr;
+  ASSERT_EQ(net::GetAddrInfoW(u"Printer-A", nullptr, &canonical, &list), 0);
+  ASSERT_NE(list, nullptr);
+  ASSERT_NE(list->ai_canonname, nullptr);
+  EXPECT_EQ(std::u16string(list->ai_canonname), u"Printer-A");
+  ASSERT_NE(list->ai_next, nullptr);
+  EXPECT_EQ(list->ai_next->ai_canonname, nullptr);
+  net::FreeAddrInfoW(list);
+}
+
 TEST(NetText, DottedAddressesConvertBothWays) {
   struct Case {
     const char* text;
