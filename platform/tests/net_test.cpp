@@ -3,7 +3,10 @@
 
 #include <cstring>
 #include <future>
+#include <span>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/host.h"
 #include "platform/net.h"
@@ -206,6 +209,25 @@ std::vector<std::string> Resolve(const char16_t* node, const char16_t* service, 
   return out;
 }
 
+// A name's resolution: the result and the IPv4 answers as "address:port" ("other" for others).
+struct ResolveCase {
+  const char16_t* node;
+  const char16_t* service;
+  const net::ADDRINFOW* hints;
+  int result;
+  std::vector<std::string> addresses;
+};
+
+void ExpectAnswers(std::span<const ResolveCase> cases) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.node ? kq::host::WideToUtf8(c.node) : "no node");
+    int result = -1;
+    auto got = Resolve(c.node, c.service, c.hints, result);
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(got, c.addresses);
+  }
+}
+
 TEST_F(Net, ResolutionAnswersFromTextTheHostTableAndLocalhostOnly) {
   net::AddHost("Printer-A", {"127.0.0.41", "127.0.0.42"});
   net::ADDRINFOW v4{};
@@ -213,13 +235,7 @@ TEST_F(Net, ResolutionAnswersFromTextTheHostTableAndLocalhostOnly) {
   v4.ai_socktype = net::SOCK_STREAM;
   net::ADDRINFOW v6{};
   v6.ai_family = net::AF_INET6;
-  struct Case {
-    const char16_t* node;
-    const char16_t* service;
-    const net::ADDRINFOW* hints;
-    int result;
-    std::vector<std::string> addresses;
-  } cases[] = {
+  const ResolveCase cases[] = {
       {u"192.168.7.20", u"", nullptr, 0, {"192.168.7.20:0"}},
       {u"127.0.0.5", u"48000", &v4, 0, {"127.0.0.5:48000"}},
       {u"printer-a", nullptr, nullptr, 0, {"127.0.0.41:0", "127.0.0.42:0"}},
@@ -231,13 +247,7 @@ TEST_F(Net, ResolutionAnswersFromTextTheHostTableAndLocalhostOnly) {
       {u"127.0.0.5", u"http", nullptr, net::WSATYPE_NOT_FOUND, {}},
       {u"127.0.0.5", u"70000", nullptr, net::WSATYPE_NOT_FOUND, {}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(kq::host::WideToUtf8(c.node));
-    int result = -1;
-    auto got = Resolve(c.node, c.service, c.hints, result);
-    EXPECT_EQ(result, c.result);
-    EXPECT_EQ(got, c.addresses);
-  }
+  ExpectAnswers(cases);
 }
 
 TEST_F(Net, ResolutionOfIpv6TextNoNodeAndTheCanonicalName) {
@@ -246,26 +256,14 @@ TEST_F(Net, ResolutionOfIpv6TextNoNodeAndTheCanonicalName) {
   passive.ai_flags = net::AI_PASSIVE;
   net::ADDRINFOW numeric{};
   numeric.ai_flags = net::AI_NUMERICHOST;
-  struct Case {
-    const char* name;
-    const char16_t* node;
-    const char16_t* service;
-    const net::ADDRINFOW* hints;
-    int result;
-    std::vector<std::string> addresses;
-  } cases[] = {
-      {"no node: the loopback address", nullptr, u"9100", nullptr, 0, {"127.0.0.1:9100"}},
-      {"no node, passive: any address", nullptr, u"9100", &passive, 0, {"0.0.0.0:9100"}},
-      {"a name where only numbers are taken", u"printer-a", u"", &numeric, net::WSAHOST_NOT_FOUND, {}},
-      {"dotted text where only numbers are taken", u"127.0.0.5", u"80", &numeric, 0, {"127.0.0.5:80"}},
-      {"IPv6 text", u"::1", u"9100", nullptr, 0, {"other"}},
+  const ResolveCase cases[] = {
+      {nullptr, u"9100", nullptr, 0, {"127.0.0.1:9100"}},  // the loopback address
+      {nullptr, u"9100", &passive, 0, {"0.0.0.0:9100"}},   // any address
+      {u"printer-a", u"", &numeric, net::WSAHOST_NOT_FOUND, {}},
+      {u"127.0.0.5", u"80", &numeric, 0, {"127.0.0.5:80"}},
+      {u"::1", u"9100", nullptr, 0, {"other"}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    int result = -1;
-    EXPECT_EQ(Resolve(c.node, c.service, c.hints, result), c.addresses);
-    EXPECT_EQ(result, c.result);
-  }
+  ExpectAnswers(cases);
 
   // IPv6 text is answered as it stands, with the service's port.
   net::ADDRINFOW* list = nullptr;
