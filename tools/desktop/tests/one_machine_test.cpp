@@ -26,7 +26,7 @@ TEST(DesktopOneMachine, AJobPrintedWithoutARootIsTheOneTheOtherProgramsFind) {
   // A user of their own: the home folder a temporary one, no root named anywhere.
   const TempHome temp;
   ASSERT_FALSE(temp.path().empty());
-  const fs::path home = temp.path();
+  const fs::path& home = temp.path();
   ::setenv("HOME", home.c_str(), 1);
   ::unsetenv("XDG_DATA_HOME");
   ::unsetenv("KQ_HOST_ROOT");

@@ -61,7 +61,7 @@ class DesktopViewer : public ::testing::Test {
   // A copy of the printed file in the folder (made when missing), by this name.
   std::filesystem::path CopyOfThePrint(const std::filesystem::path& folder, const std::string& name) const {
     std::filesystem::create_directories(folder);
-    const std::filesystem::path copy = folder / name;
+    std::filesystem::path copy = folder / name;
     std::filesystem::copy_file(root_.path() / "spooler" / "output" / "Test chart.qdv6e", copy);
     return copy;
   }
@@ -202,7 +202,7 @@ TEST_F(DesktopViewer, OpensAPrintFileTheMouseFindsInAFolderOfTheUsersHome) {
   constexpr std::uint32_t kWhite = 0xFFFFFF;  // a list's background
   const TempHome temp;
   ASSERT_FALSE(temp.path().empty());
-  const fs::path home = temp.path();
+  const fs::path& home = temp.path();
   const fs::path mailed = CopyOfThePrint(home / "Prints", "mailed.qdv6e");
   // The user's own folders, as a person's desktop has them (the viewer inherits them).
   ::setenv("HOME", home.c_str(), 1);
