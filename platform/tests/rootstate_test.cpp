@@ -166,6 +166,8 @@ class Store : public ::testing::Test {
   rs::Store store_{file_, &CheckCount};
 
   void KillWritersAtRandom(bool statedEdits);
+  void KillOneWriter(bool statedEdits, std::mt19937& random, unsigned& acknowledged);
+  void ExpectAWholeStep(unsigned& acknowledged);
 
   bool Set(const char* key, json value) {
     return store_.Update([&](json& doc) {
@@ -530,6 +532,62 @@ TEST_F(Store, AWriterKilledAtAnyPointLeavesAWholeStateItHadWritten) {
   }
 }
 
+// A writer in a process of its own: step after step, each reported on `out` once written.
+[[noreturn]] void WriteUntilKilled(const std::filesystem::path& file, bool statedEdits, int out) {
+  rs::Store store(file, &CheckCount);
+  for (;;) {
+    unsigned done = 0;
+    const auto outcome = WriteStep(store, statedEdits, done);
+    if (outcome != rs::Outcome::kWritten || ::write(out, &done, sizeof done) != sizeof done) ::_exit(1);
+  }
+}
+
+// The next step a writer reports.
+void ReadStep(int in, unsigned& step) {
+  unsigned done = 0;
+  ASSERT_EQ(::read(in, &done, sizeof done), static_cast<ssize_t>(sizeof done));
+  step = done;
+}
+
+// Lets a writer finish one to four changes, then kills it a random moment into what follows;
+// `acknowledged` becomes the last step it reported.
+void Store::KillOneWriter(bool statedEdits, std::mt19937& random, unsigned& acknowledged) {
+  int progress[2];
+  ASSERT_EQ(::pipe(progress), 0);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(progress[0]);
+    WriteUntilKilled(file_, statedEdits, progress[1]);
+  }
+  ::close(progress[1]);
+  const int waitFor = std::uniform_int_distribution<int>(1, 4)(random);
+  for (int i = 0; i < waitFor && !HasFatalFailure(); ++i) ReadStep(progress[0], acknowledged);
+  ASSERT_FALSE(HasFatalFailure());
+  volatile int spin = std::uniform_int_distribution<int>(0, 3000000)(random);
+  while (spin > 0) spin = spin - 1;
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the writer failed by itself after step " << acknowledged;
+  for (unsigned done = 0; ::read(progress[0], &done, sizeof done) == sizeof done;) acknowledged = done;
+  ::close(progress[0]);
+}
+
+// The store after a kill holds the last step acknowledged or the one after it, whole, in this
+// process's copy and in the files as a new process reads them; `acknowledged` becomes that step.
+void Store::ExpectAWholeStep(unsigned& acknowledged) {
+  auto view = store_.Read();  // this process's copy, brought up to the files
+  ASSERT_TRUE(view.ok()) << view.damage;
+  const unsigned step = view.doc->at("count").get<unsigned>();
+  ASSERT_TRUE(step == acknowledged || step == acknowledged + 1) << "read step " << step;
+  ASSERT_EQ(*view.doc, StateAt(step));
+  auto fresh = rs::Inspect<json>(file_, &CheckCount);
+  ASSERT_EQ(fresh.damage, "");
+  ASSERT_EQ(fresh.doc, *view.doc);
+  acknowledged = step;
+}
+
 void Store::KillWritersAtRandom(bool statedEdits) {
   constexpr int kKills = 300;
   std::mt19937 random(28);
@@ -540,47 +598,10 @@ void Store::KillWritersAtRandom(bool statedEdits) {
   unsigned acknowledged = 0;  // the last step a writer reported done
   int folds = 0;
   ino_t lastInode = Inode(file_);
-  for (int kill = 0; kill < kKills; ++kill) {
-    int progress[2];
-    ASSERT_EQ(::pipe(progress), 0);
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      ::close(progress[0]);
-      rs::Store store(file_, &CheckCount);
-      for (;;) {
-        unsigned done = 0;
-        const auto outcome = WriteStep(store, statedEdits, done);
-        if (outcome != rs::Outcome::kWritten || ::write(progress[1], &done, sizeof done) != sizeof done) ::_exit(1);
-      }
-    }
-    ::close(progress[1]);
-    // Let the writer finish one to four changes, then kill it a random moment into what follows.
-    const int waitFor = std::uniform_int_distribution<int>(1, 4)(random);
-    for (int i = 0; i < waitFor; ++i) {
-      unsigned done = 0;
-      ASSERT_EQ(::read(progress[0], &done, sizeof done), static_cast<ssize_t>(sizeof done));
-      acknowledged = done;
-    }
-    volatile int spin = std::uniform_int_distribution<int>(0, 3000000)(random);
-    while (spin > 0) spin = spin - 1;
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer failed by itself after step " << acknowledged;
-    for (unsigned done = 0; ::read(progress[0], &done, sizeof done) == sizeof done;) acknowledged = done;
-    ::close(progress[0]);
-
+  for (int kill = 0; kill < kKills && !HasFatalFailure(); ++kill) {
+    KillOneWriter(statedEdits, random, acknowledged);
     SCOPED_TRACE("kill " + std::to_string(kill) + " after step " + std::to_string(acknowledged));
-    auto view = store_.Read();  // this process's copy, brought up to the files
-    ASSERT_TRUE(view.ok()) << view.damage;
-    const unsigned step = view.doc->at("count").get<unsigned>();
-    ASSERT_TRUE(step == acknowledged || step == acknowledged + 1) << "read step " << step;
-    ASSERT_EQ(*view.doc, StateAt(step));
-    auto fresh = rs::Inspect<json>(file_, &CheckCount);  // the two files as a new process reads them
-    ASSERT_EQ(fresh.damage, "");
-    ASSERT_EQ(fresh.doc, *view.doc);
-    acknowledged = step;
+    if (!HasFatalFailure()) ExpectAWholeStep(acknowledged);
     if (Inode(file_) != lastInode) ++folds, lastInode = Inode(file_);
   }
   const std::string writer = statedEdits ? "stated_edits_" : "";

@@ -679,6 +679,51 @@ View<J> BasicStore<J>::Read() const {
   return {Lend(entry->held), entry->damage};
 }
 
+// Appends the change `ops` to the journal as one line (the journal made anew, with its header,
+// where it does not follow the document).
+template <class J>
+bool AppendLine(Entry<J>& e, const std::filesystem::path& file, const J& ops) {
+  const auto journalPath = JournalOf(file);
+  const std::string payload = ops.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  const std::string line = Hex16(Checksum(payload)) + " " + payload + "\n";
+  const bool fresh = !e.journalFollows;
+  const std::string header =
+      fresh ? Header(e.documentSize, e.documentHash,
+                     std::uint64_t{std::random_device{}()} << 32 ^ static_cast<std::uint64_t>(::getpid()))
+            : e.journalHeader;
+  int fd = ::open(journalPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (fresh ? O_TRUNC : 0), 0644);
+  bool ok = fd >= 0;
+  // A cut-short line of a writer that died is cut off before the new line goes behind it.
+  if (ok && !fresh && e.journalCut) ok = ::ftruncate(fd, static_cast<off_t>(e.journalGood)) == 0;
+  if (ok) ok = ::lseek(fd, fresh ? 0 : static_cast<off_t>(e.journalGood), SEEK_SET) >= 0;
+  if (ok) ok = WriteAll(fd, fresh ? header + line : line) && ::fdatasync(fd) == 0;
+  if (fd >= 0) ok = ::close(fd) == 0 && ok;
+  if (fresh && ok) FlushFolder(file.parent_path());
+  if (!ok) return false;
+  e.journalFollows = true;
+  e.journalHeader = header;
+  e.journalGood = (fresh ? header.size() : e.journalGood) + line.size();
+  e.journalLines = fresh ? 2 : e.journalLines + 1;
+  e.journalCut = false;
+  return true;
+}
+
+// Writes the document `next` whole and drops the journal, which follows the old document.
+template <class J>
+bool WriteWhole(Entry<J>& e, const std::filesystem::path& file, const J& next) {
+  const std::string text = Text(next);
+  if (!WriteDocument(file, text)) return false;
+  ::unlink(JournalOf(file).c_str());  // stale even where it stays
+  e.documentExists = true;
+  e.documentSize = text.size();
+  e.documentHash = Checksum(text);
+  e.journalFollows = false;
+  e.journalHeader.clear();
+  e.journalGood = e.journalLines = 0;
+  e.journalCut = false;
+  return true;
+}
+
 // Writes the change `ops`, which made the entry's document into `next`, under the exclusive lock:
 // a journal line, and the document whole where the store has no file yet or the journal has
 // outgrown it. False when the files could not be written; the entry is then read again at the
@@ -686,54 +731,16 @@ View<J> BasicStore<J>::Read() const {
 template <class J>
 bool Commit(Entry<J>& e, const FileLock& lock, const std::filesystem::path& file, const J& ops, const J& next) {
   e.loaded = false;  // until the files are written and identified again
-  const auto journalPath = JournalOf(file);
-  bool ok = true;
-  if (e.documentExists) {
-    const std::string payload = ops.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    const std::string line = Hex16(Checksum(payload)) + " " + payload + "\n";
-    const bool fresh = !e.journalFollows;
-    const std::string header =
-        fresh ? Header(e.documentSize, e.documentHash,
-                       std::uint64_t{std::random_device{}()} << 32 ^ static_cast<std::uint64_t>(::getpid()))
-              : e.journalHeader;
-    int fd = ::open(journalPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (fresh ? O_TRUNC : 0), 0644);
-    ok = fd >= 0;
-    // A cut-short line of a writer that died is cut off before the new line goes behind it.
-    if (ok && !fresh && e.journalCut) ok = ::ftruncate(fd, static_cast<off_t>(e.journalGood)) == 0;
-    if (ok) ok = ::lseek(fd, fresh ? 0 : static_cast<off_t>(e.journalGood), SEEK_SET) >= 0;
-    if (ok) ok = WriteAll(fd, fresh ? header + line : line) && ::fdatasync(fd) == 0;
-    if (fd >= 0) ok = ::close(fd) == 0 && ok;
-    if (fresh && ok) FlushFolder(file.parent_path());
-    if (ok) {
-      e.journalFollows = true;
-      e.journalHeader = header;
-      e.journalGood = (fresh ? header.size() : e.journalGood) + line.size();
-      e.journalLines = fresh ? 2 : e.journalLines + 1;
-      e.journalCut = false;
-    }
-  }
+  if (e.documentExists && !AppendLine(e, file, ops)) return false;
   // The first change of a store writes its file; later ones fold the journal in once it has
   // outgrown the document. The change is safe in the journal already where that write fails.
-  if (ok && (!e.documentExists || e.journalGood > e.documentSize + kJournalSlack)) {
-    const std::string text = Text(next);
-    if (WriteDocument(file, text)) {
-      ::unlink(journalPath.c_str());  // it follows the old document: stale even where it stays
-      e.documentExists = true;
-      e.documentSize = text.size();
-      e.documentHash = Checksum(text);
-      e.journalFollows = false;
-      e.journalHeader.clear();
-      e.journalGood = e.journalLines = 0;
-      e.journalCut = false;
-    } else if (!e.documentExists) {
-      ok = false;
-    }
-  }
-  if (!ok) return false;
+  if ((!e.documentExists || e.journalGood > e.documentSize + kJournalSlack) && !WriteWhole(e, file, next) &&
+      !e.documentExists)
+    return false;
   e.changes = lock.Changes() + 1;
   lock.Count(e.changes);
   e.document = Identify(file);
-  e.journal = Identify(journalPath);
+  e.journal = Identify(JournalOf(file));
   e.damage.clear();
   e.loaded = true;
   return true;
