@@ -43,7 +43,7 @@ struct Job {
   JobResult& result;
   FaultSeam faults;
   IPrintOemUni2* object = nullptr;
-  PDEVOBJ* pdev = nullptr;  // the current PDEV
+  PDEVOBJ* pdev = nullptr;             // the current PDEV
   std::vector<SheetItem> driverItems;  // the universal driver's settings of the job
   const SheetItem* Feature(std::string_view keyword) const {
     for (const SheetItem& item : driverItems)
