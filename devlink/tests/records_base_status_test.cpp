@@ -51,6 +51,8 @@ INSTANTIATE_TEST_SUITE_P(Family, RecordsFamilyStatus,
                              .result = 5,
                              .live = kLive,
                              .live_size = kLiveSize,
+                             .counters = 352,
+                             .unit_counters = false,
                              .live_longest = kLiveSize + 4,
                              // 856-859 bytes end inside the temperature: the view step before the humidity throws.
                              .live_bounds = {856, 860, 864},
@@ -114,8 +116,6 @@ TEST(RecordsBaseStatus, AddedMembersOfTheLargerDocuments) {
 // at an absolute offset of an otherwise zero live record, and the value that must appear at that
 // place in the LiveStatus document. Nothing else in the document may change.
 TEST(RecordsBaseStatus, EveryFieldAtItsOffset) {
-  const json day1 = "2000-01-02T00:00:00Z";  // 86,400 = 00 01 51 80
-  const Bytes t1{0x00, 0x01, 0x51, 0x80};
   RunProbes(kLive, kLiveSize,
             {
                 {316, {0x02, 0x00, 0x00, 0x01}, "/maintenance_firmware_version", "2.00.0001"},
@@ -125,25 +125,13 @@ TEST(RecordsBaseStatus, EveryFieldAtItsOffset) {
                 {346, {0x00, 0x32}, "/ink_level_magenta", 50},
                 {348, {0x80, 0x00}, "/ink_level_white_12", -32768},
                 {350, {0x7F, 0xFF}, "/ink_level_white_34", 32767},
-                {352, {0, 0, 0, 5}, "/auto_cleaning/prints_since_last_maintained", 5},
-                {356, t1, "/auto_cleaning/last_maintained_at", day1},
-                {360, t1, "/white_ink_circulation/last_maintained_at", day1},
-                {364, t1, "/white_ink_refill/last_maintained_at", day1},
-                {368, {0, 0, 0, 0x10}, "/cap_wiper/last_cleaned_at", "2000-01-01T00:00:16Z"},
-                {372, {0, 0, 0, 5}, "/cap_wiper/prints_since_last_cleaned", 5},
-                {376, t1, "/nozzle_guards/last_cleaned_at", day1},
-                {380, {0, 0, 1, 0}, "/nozzle_guards/prints_since_last_cleaned", 256},
-                {384, t1, "/wiper_cleaner_for_color/last_replaced_at", day1},
+                {384, kT1, "/wiper_cleaner_for_color/last_replaced_at", kDay1},
                 {388, {0, 0, 0, 9}, "/wiper_cleaner_for_color/usages_since_last_replaced", 9},
                 {392, {0xFF, 0xFF, 0xFF, 0xFF}, "/wiper_cleaner_for_white/last_replaced_at", "1999-12-31T23:59:59Z"},
                 {396, {0, 0, 0, 10}, "/wiper_cleaner_for_white/usages_since_last_replaced", 10},
                 {400, {0, 0, 0, 11}, "/flushing_foam_for_color/usages_since_last_replaced", 11},
                 {404, {0xFF, 0xFF, 0xFF, 0xFF}, "/flushing_foam_for_white/usages_since_last_replaced", 4294967295u},
-                {408, t1, "/carriage_speed_adjustment/last_updated_at", day1},
-                {412, t1, "/v_rating_setting/last_updated_at", day1},
-                {416, t1, "/firing_adjustment/last_updated_at", day1},
-                {420, t1, "/platen_rolling_adjustment/last_updated_at", day1},
-                {424, {0x7F, 0xFF, 0xFF, 0xFF}, "/white_color_alignment/last_updated_at", "2068-01-19T03:14:07Z"},
+                {408, kT1, "/carriage_speed_adjustment/last_updated_at", kDay1},
                 {428,
                  {0, 0, 0, 3},
                  "/platen_status",

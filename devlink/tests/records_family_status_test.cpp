@@ -32,6 +32,12 @@ TEST_P(RecordsFamilyStatus, EveryHeadFieldAtItsOffset) {
   RunProbes(row.live, row.live_size, HeadProbes());
 }
 
+TEST_P(RecordsFamilyStatus, EveryCounterAtItsOffset) {
+  const FamilyRow& row = GetParam();
+  RunProbes(row.live, row.live_size, CounterProbes(row.counters));
+  if (row.unit_counters) RunProbes(row.live, row.live_size, UnitCounterProbes(row.counters));
+}
+
 TEST_P(RecordsFamilyStatus, EveryLiveRecordLengthHasTheStagesOutcome) {
   const FamilyRow& row = GetParam();
   const std::vector<std::size_t>& b = row.live_bounds;
