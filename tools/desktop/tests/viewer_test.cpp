@@ -199,17 +199,11 @@ TEST_F(DesktopViewer, ABackgroundColourPickedInTheColourDialogShowsBehindThePrev
 // arrows and closed by Escape, the keyboard back in the viewer at the button it left; Tab twice
 // (Send to Printer, Browse...) and Enter opening the Open dialog again, Escape cancelling it;
 // Tab on to Close and Enter ending the viewer.
-TEST(DesktopViewer, IsWorkedByTheKeyboardAlone) {
-  if (std::string missing = kq::testkit::ScreenMissing(); !missing.empty()) GTEST_SKIP() << missing;
+TEST_F(DesktopViewer, IsWorkedByTheKeyboardAlone) {
   using kq::testkit::PngPicture;
-  constexpr std::uint32_t kSelection = 0x3399FF;  // the selected row's highlight
-  kq::testkit::TempHostRoot root;
-  const std::string rootVariable = "KQ_HOST_ROOT=" + root.path().string();
-  const auto printed = kq::testkit::RunProgram(KQ_KQPRINT_PROGRAM, {}, {rootVariable, "PATH=/usr/bin:/bin"}, 60000);
-  ASSERT_EQ(printed.status, 0) << printed.err;
   kq::testkit::Screen screen(1280, 1024);
   ASSERT_TRUE(screen.ok()) << screen.error();
-  kq::testkit::ScreenProgram viewer(screen, KQ_JOBPEEK_PROGRAM, {}, {rootVariable});
+  kq::testkit::ScreenProgram viewer(screen, KQ_JOBPEEK_PROGRAM, {}, {rootVariable_});
   const unsigned long chooser = screen.WaitWindow("Open");
   ASSERT_NE(chooser, 0u) << "the file chooser did not show";
   ASSERT_TRUE(screen.WaitPainted(chooser));
