@@ -20,6 +20,7 @@
 #include "testkit/printer_settings.h"
 #include "testkit/program.h"
 #include "testkit/screen.h"
+#include "testkit/usb_device.h"
 
 namespace desktop_test {
 namespace {
@@ -254,22 +255,14 @@ TEST(DesktopCaredesk, TheWhiteCirculationScheduleGoesToThePrinterChosenInTheList
 // maintenance tool started as its operator starts it (no demonstration, no emulator of its own),
 // which talks to it once a procedure asks: the first procedure's head selection, Next, reads the
 // head's V-rating from the printer.
-TEST(DesktopCaredesk, APrinterAddedByItsAddressIsTheOneTheToolMaintains) {
-  if (std::string missing = kq::testkit::ScreenMissing(); !missing.empty()) GTEST_SKIP() << missing;
-  kq::testkit::TempHostRoot root;
-  kq::testkit::PrinterEmulator emulator("127.0.0.207");
-  emulator.SetDeviceId("MFG:Veltrin;CMD:QDV;MDL:KQV600 PLVM;CLS:PRINTER;");
-  kq::testkit::ModelPrinter model(emulator);
-  const std::string rootVariable = "KQ_HOST_ROOT=" + root.path().string();
-  const auto added = kq::testkit::RunProgram(KQ_KQPRINT_PROGRAM, {"--add-printer", "127.0.0.207"},
-                                             {rootVariable, "PATH=/usr/bin:/bin"}, 60000);
-  ASSERT_EQ(added.status, 0) << added.err;
-  EXPECT_NE(added.out.find("KQV-6 Polytint PLVM (127.0.0.207)"), std::string::npos) << added.out;
-  EXPECT_TRUE(emulator.Requests().empty()) << "adding the printer talked to it";
-
+// caredesk on the machine, without -demo and without the emulator: its printer box shows the
+// printer the machine has, selected, and the first procedure's first pages (Next, Next) reach
+// that printer, which the tool did not talk to before a procedure asked.
+void MaintainTheMachinesPrinter(kq::testkit::PrinterEmulator& emulator, const std::vector<std::string>& environment,
+                                const std::string& shots) {
   kq::testkit::Screen screen(1280, 1024);
   ASSERT_TRUE(screen.ok()) << screen.error();
-  kq::testkit::ScreenProgram caredesk(screen, KQ_CAREDESK_PROGRAM, {}, {rootVariable});
+  kq::testkit::ScreenProgram caredesk(screen, KQ_CAREDESK_PROGRAM, {}, environment);
   const unsigned long sheet = screen.WaitWindow(kSheet);
   ASSERT_NE(sheet, 0u) << "the tool did not show";
   const ScreenRect place = screen.Place(sheet);
@@ -280,11 +273,11 @@ TEST(DesktopCaredesk, APrinterAddedByItsAddressIsTheOneTheToolMaintains) {
     const auto buttons = kq::testkit::FindButtons(p, buttonRow);
     return buttons.size() == 3 && kq::testkit::ShowsBlackText(p, buttons[1]);
   };
-  // The printer box shows the added printer, selected, and Next is offered.
+  // The printer box shows the printer, selected, and Next is offered.
   PngPicture now = screen.WaitFor(
       place, [&](const PngPicture& p) { return BoundsOfColour(p, kSelection, all).width > 0 && nextOffered(p); });
-  screen.SaveScreenshot("caredesk-added-printer");
-  ASSERT_GT(now.width, 0) << "the main page does not show the added printer";
+  screen.SaveScreenshot(shots);
+  ASSERT_GT(now.width, 0) << "the main page does not show the machine's printer";
   // Next (the first procedure is chosen), then Next on its head selection.
   for (const char* page : {"the head selection", "the head's serial number and V-rating"}) {
     SCOPED_TRACE(page);
@@ -301,9 +294,46 @@ TEST(DesktopCaredesk, APrinterAddedByItsAddressIsTheOneTheToolMaintains) {
       ASSERT_GT(now.width, 0) << "Next is not offered on the head selection";
     }
   }
-  screen.SaveScreenshot("caredesk-added-printer-procedure");
-  ASSERT_TRUE(emulator.WaitForRequests(1)) << "the tool sent the added printer nothing";
-  EXPECT_TRUE(emulator.Requests().front().request.has_value()) << "not a request of the main channel";
+  screen.SaveScreenshot(shots + "-procedure");
+  ASSERT_TRUE(emulator.WaitForRequests(1)) << "the tool sent the printer nothing";
+  EXPECT_TRUE(emulator.Requests().front().request.has_value()) << "not a request of the printer's protocol";
+}
+
+TEST(DesktopCaredesk, APrinterAddedByItsAddressIsTheOneTheToolMaintains) {
+  if (std::string missing = kq::testkit::ScreenMissing(); !missing.empty()) GTEST_SKIP() << missing;
+  kq::testkit::TempHostRoot root;
+  kq::testkit::PrinterEmulator emulator("127.0.0.207");
+  emulator.SetDeviceId("MFG:Veltrin;CMD:QDV;MDL:KQV600 PLVM;CLS:PRINTER;");
+  kq::testkit::ModelPrinter model(emulator);
+  const std::string rootVariable = "KQ_HOST_ROOT=" + root.path().string();
+  const auto added = kq::testkit::RunProgram(KQ_KQPRINT_PROGRAM, {"--add-printer", "127.0.0.207"},
+                                             {rootVariable, "PATH=/usr/bin:/bin"}, 60000);
+  ASSERT_EQ(added.status, 0) << added.err;
+  EXPECT_NE(added.out.find("KQV-6 Polytint PLVM (127.0.0.207)"), std::string::npos) << added.out;
+  EXPECT_TRUE(emulator.Requests().empty()) << "adding the printer talked to it";
+  MaintainTheMachinesPrinter(emulator, {rootVariable}, "caredesk-added-printer");
+}
+
+// A printer of the kernel's usblp driver (a sysfs tree and a device file the test's printer
+// serves): added by "usb", maintained through its device file.
+TEST(DesktopCaredesk, APrinterOnTheUsbCableIsTheOneTheToolMaintains) {
+  if (std::string missing = kq::testkit::ScreenMissing(); !missing.empty()) GTEST_SKIP() << missing;
+  kq::testkit::TempHostRoot root;
+  kq::testkit::PrinterEmulator emulator("127.0.0.1", 0, 0, -1);
+  kq::testkit::ModelPrinter model(emulator);
+  kq::testkit::KernelUsbPrinter cable(emulator, root.KernelTree());
+  const std::vector<std::string> machine = {"KQ_HOST_ROOT=" + root.path().string(),
+                                            "KQ_USB_SYSROOT=" + root.KernelTree().string()};
+  std::vector<std::string> environment = machine;
+  environment.push_back("PATH=/usr/bin:/bin");
+  const auto added = kq::testkit::RunProgram(KQ_KQPRINT_PROGRAM, {"--add-printer", "usb"}, environment, 60000);
+  ASSERT_EQ(added.status, 0) << added.err;
+  EXPECT_NE(added.out.find("Added the printer on the USB cable: the queue \"Veltrin KQV-6 Polytint PLVM (USB001)\""),
+            std::string::npos)
+      << added.out;
+  EXPECT_TRUE(emulator.Requests().empty()) << "adding the printer talked to it";
+  MaintainTheMachinesPrinter(emulator, machine, "caredesk-usb-printer");
+  EXPECT_FALSE(cable.Jobs().empty()) << "the requests did not come down the cable";
 }
 
 }  // namespace
