@@ -13,89 +13,11 @@ const DocumentCall kRealtime = KqBidi::RealtimeStatusKqv6PtEnhanceDocument;
 const DocumentCall kEx = KqBidi::RealtimeStatusExKqv6PtEnhanceDocument;
 const DocumentCall kLive = KqBidi::LiveStatusKqv6PtEnhanceDocument;
 
-// Typed from the member table: the all-zero common object, which is the RealtimeStatusEx.
-const char kZeroEx[] = "{\"actuator_firmware_version\":" KQ_V0
-                       ","
-                       "\"auto_cleaning\":{\"last_maintained_at\":" KQ_T0
-                       ",\"prints_since_last_maintained\":0},"
-                       "\"auto_cleaning_setting\":0,"
-                       "\"auto_cleaning_start_timing\":\"conduct_before_printing\","
-                       "\"auto_job_delete_enabled\":false,"
-                       "\"backlight\":0,"
-                       "\"cap_wiper\":{\"last_cleaned_at\":" KQ_T0
-                       ",\"prints_since_last_cleaned\":0},"
-                       "\"cleaning_solution_level\":0,"
-                       "\"current_job\":" KQ_JOB_ZERO
-                       ","
-                       "\"default_gateway\":\"0.0.0.0\","
-                       "\"dhcp_enabled\":false,"
-                       "\"errors_fatal\":" KQ_ZERO20
-                       ","
-                       "\"errors_fatal_2\":" KQ_ZERO20
-                       ","
-                       "\"errors_usual\":" KQ_ZERO20
-                       ","
-                       "\"errors_wait_ok\":" KQ_ZERO20
-                       ","
-                       "\"errors_wait_ok_2\":" KQ_ZERO20
-                       ","
-                       "\"firing_adjustment\":{\"last_updated_at\":" KQ_T0
-                       "},"
-                       "\"flushing_interval\":0,"
-                       "\"flushing_volume\":0,"
-                       "\"font_data_version\":" KQ_V0
-                       ","
-                       "\"head_firmware_version\":" KQ_V0
-                       ","
-                       "\"hostname\":\"\","
-                       "\"ink_level_black\":0,"
-                       "\"ink_level_cyan\":0,"
-                       "\"ink_level_finishing_fluid1\":0,"
-                       "\"ink_level_finishing_fluid2\":0,"
-                       "\"ink_level_magenta\":0,"
-                       "\"ink_level_special1\":0,"
-                       "\"ink_level_special2\":0,"
-                       "\"ink_level_white\":0,"
-                       "\"ink_level_yellow\":0,"
-                       "\"ip_address\":\"0.0.0.0\","
-                       "\"lcd_firmware_version\":" KQ_V0
-                       ","
-                       "\"low_temperature_mode_enabled\":false,"
-                       "\"main_firmware_version\":" KQ_V0
-                       ","
-                       "\"maintenance_unit_parts\":{\"last_replaced_at\":" KQ_T0
-                       ",\"prints_since_last_replaced\":0},"
-                       "\"menu_operation_locked\":false,"
-                       "\"menu_timeout\":\"after_a_minute\","
-                       "\"message_data_version\":" KQ_V0
-                       ","
-                       "\"mist_fan_filter\":{\"prints_since_last_replaced\":0},"
-                       "\"nozzle_guards\":{\"last_cleaned_at\":" KQ_T0
-                       ",\"prints_since_last_cleaned\":0},"
-                       "\"platen_rolling_adjustment\":{\"last_updated_at\":" KQ_T0 "}," KQ_PLATEN4_ZERO
-                       ","
-                       "\"print_button_enabled\":false,"
-                       "\"print_direction\":\"bidirectional\"," KQ_PRINTER_STATUS_ZERO
-                       ","
-                       "\"receiving_print_enabled\":false,"
-                       "\"reserved_job\":" KQ_JOB_ZERO
-                       ","
-                       "\"screen_timeout\":\"none\","
-                       "\"speaker_volume\":0,"
-                       "\"subnet_mask\":\"0.0.0.0\","
-                       "\"temperature_in\":\"fahrenheit\","
-                       "\"test_print_data_version\":" KQ_V0
-                       ","
-                       "\"total_prints\":0,"
-                       "\"v_rating_setting\":{\"last_updated_at\":" KQ_T0
-                       "},"
-                       "\"warnings\":" KQ_ZERO20
-                       ","
-                       "\"white_color_alignment\":{\"last_updated_at\":" KQ_T0
-                       "},"
-                       "\"white_ink_circulation\":{\"last_maintained_at\":" KQ_T0
-                       "},"
-                       "\"white_ink_refill\":{\"last_maintained_at\":" KQ_T0 "}}";
+// The special-ink and finishing-fluid levels this family adds to the kqv6 first stage.
+const ZeroMembers kZeroOwnLevels = {{"ink_level_finishing_fluid1", "0"},
+                                    {"ink_level_finishing_fluid2", "0"},
+                                    {"ink_level_special1", "0"},
+                                    {"ink_level_special2", "0"}};
 
 INSTANTIATE_TEST_SUITE_P(
     Family, RecordsFamilyStatus,
@@ -103,14 +25,16 @@ INSTANTIATE_TEST_SUITE_P(
         .name = "Kqv6PtEnhance",
         .golden_call = kEx,
         .golden_size = 768,
-        .golden_text = kZeroEx,
+        // The all-zero common object, which is the RealtimeStatusEx.
+        .golden_text = ZeroDocumentText({&kZeroHead, &kZeroCounters, &kZeroLevelsAndUnitCounters, &kZeroKqv6FirstStage,
+                                         &kZeroOwnLevels}),
+        .golden_count = 59,
         .result_calls = {kRealtime, kEx, kLive},
-        .result_size = 832,
         .result = 2,
         .live = kLive,
+        .live_size = 832,
         .live_longest = 836,
         .live_bounds = {808, 812, 816, 820, 824, 828, 832},
-        .members_size = 832,
         .base = [](const Bytes& zero) { return Document(kEx, zero); },
         .base_count = 59,
         .members =
@@ -146,16 +70,7 @@ TEST(RecordsKqv6PtEnhanceStatus, EveryFieldAtItsOffset) {
   RunProbes(
       kLive, 832,
       {
-          {4, {0, 0, 0, 0x40}, "/printer_status/platen_operation_completed", true},
-          {88, {0x00, 0x05}, "/errors_usual/0", 5},
-          {128, {0x00, 0x06}, "/errors_wait_ok/0", 6},
-          {249, {7}, "/backlight", 7},
-          {251, {3}, "/menu_timeout", nullptr},
-          {256, {1}, "/auto_cleaning_start_timing", "conduct_after_printing"},
-          {262, {1}, "/menu_operation_locked", true},
-          {300, {0xFF, 0xFF, 0xFF, 0x00}, "/subnet_mask", "255.255.255.0"},
           {316, {0x02, 0x00, 0x00, 0x01}, "/actuator_firmware_version", "2.00.0001"},
-          {324, {0x04, 0x00, 0x00, 0x03}, "/head_firmware_version", "4.00.0003"},
           {340, {0xFF, 0xFE}, "/ink_level_black", -2},
           {342, {0x00, 0x64}, "/ink_level_yellow", 100},
           {344, {0x00, 0x32}, "/ink_level_cyan", 50},

@@ -5,8 +5,6 @@
 // there under the name the dialog offered.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +14,7 @@
 #include <thread>
 
 #include "chooser_walk.h"
+#include "desktop_kit.h"
 #include "hosthelpers/messenger.h"
 #include "platform/host.h"
 #include "platform/kernel.h"
@@ -53,16 +52,9 @@ TEST(DesktopMessenger, SaveAsWalkedByTheMouseKeepsThePrintFileInAFolderOfTheUser
   if (std::string missing = kq::testkit::ScreenMissing(); !missing.empty()) GTEST_SKIP() << missing;
   kq::testkit::TempHostRoot root;
   const std::string rootVariable = "KQ_HOST_ROOT=" + root.path().string();
-  std::string tmpl = (fs::temp_directory_path() / "kqhome-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-  const fs::path home = tmpl;
-  struct Removed {
-    fs::path folder;
-    ~Removed() {
-      std::error_code ec;
-      fs::remove_all(folder, ec);
-    }
-  } removed{home};
+  const TempHome temp;
+  ASSERT_FALSE(temp.path().empty());
+  const fs::path& home = temp.path();
   fs::create_directories(home / "Prints");
   // The user's own folders, as a person's desktop has them (the programs inherit them).
   ::setenv("HOME", home.c_str(), 1);
