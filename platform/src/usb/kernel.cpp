@@ -176,13 +176,6 @@ Found ReadKernel() {
   return found;
 }
 
-const json* KeptPort(const json& doc, const std::string& id) {
-  if (!doc.is_object() || !doc.contains("kernel_ports") || !doc.at("kernel_ports").is_array()) return nullptr;
-  for (const auto& k : doc.at("kernel_ports"))
-    if (k.is_object() && k.value("instance_id", std::string()) == id) return &k;
-  return nullptr;
-}
-
 // The lowest USBnnn that no printer of the document has.
 std::string FreePort(const json& doc) {
   std::set<std::string> taken;
@@ -195,49 +188,44 @@ std::string FreePort(const json& doc) {
   }
 }
 
+// Gives each printer found that has no kept port the lowest free one, and keeps its device id;
+// whether the document changed.
+bool KeepPorts(json& d, const std::vector<json>& printers) {
+  if (!d.is_object()) d = json::object();
+  if (!d.contains("kernel_ports") || !d["kernel_ports"].is_array()) d["kernel_ports"] = json::array();
+  bool changed = false;
+  for (const auto& p : printers) {
+    auto kept = std::find_if(d["kernel_ports"].begin(), d["kernel_ports"].end(), [&](const json& k) {
+      return k.is_object() && k.value("instance_id", std::string()) == p["instance_id"];
+    });
+    if (kept == d["kernel_ports"].end()) {
+      d["kernel_ports"].push_back(
+          {{"instance_id", p["instance_id"]}, {"port_name", FreePort(d)}, {"device_id", p["device_id"]}});
+      changed = true;
+    } else if (kept->value("device_id", std::string()) != p["device_id"]) {
+      (*kept)["device_id"] = p["device_id"];
+      changed = true;
+    }
+  }
+  return changed;
+}
+
 // The kept ports of the printers found (given now to those that have none), with their device
 // ids kept for the time the printer is gone.
 json KernelPorts(const json& stored, const std::vector<json>& printers) {
-  bool fresh = false;
-  for (const auto& p : printers) {
-    const json* kept = KeptPort(stored, p["instance_id"]);
-    fresh = fresh || !kept || kept->value("device_id", std::string()) != p["device_id"];
-  }
   json doc = stored;
-  auto keep = [&](json& d) {
-    if (!d.is_object()) d = json::object();
-    if (!d.contains("kernel_ports") || !d["kernel_ports"].is_array()) d["kernel_ports"] = json::array();
-    bool changed = false;
-    for (const auto& p : printers) {
-      const std::string id = p["instance_id"];
-      bool kept = false;
-      for (auto& k : d["kernel_ports"])
-        if (k.is_object() && k.value("instance_id", std::string()) == id) {
-          kept = true;
-          if (k.value("device_id", std::string()) != p["device_id"]) {
-            k["device_id"] = p["device_id"];
-            changed = true;
-          }
-        }
-      if (!kept) {
-        d["kernel_ports"].push_back({{"instance_id", id}, {"port_name", FreePort(d)}, {"device_id", p["device_id"]}});
-        changed = true;
-      }
-    }
-    return changed;
-  };
-  if (fresh) {
+  if (KeepPorts(doc, printers)) {
     try {
       Update([&](json& d) {
-        const bool changed = keep(d);
+        const bool changed = KeepPorts(d, printers);
         doc = d;
         return changed;
       });
     } catch (const DamagedState&) {
-      keep(doc);  // a machine that cannot keep them: the ports hold for this call only
+      // A machine that cannot keep them: the ports hold for this call only.
     }
   }
-  return doc.contains("kernel_ports") ? doc["kernel_ports"] : json::array();
+  return doc["kernel_ports"];
 }
 
 }  // namespace

@@ -220,50 +220,6 @@ TEST(DesktopCaredesk, TheWhiteCirculationScheduleGoesToThePrinterChosenInTheList
 // maintenance tool started as its operator starts it (no demonstration, no emulator of its own),
 // which talks to it once a procedure asks: the first procedure's head selection, Next, reads the
 // head's V-rating from the printer.
-// caredesk on the machine, without -demo and without the emulator: its printer box shows the
-// printer the machine has, selected, and the first procedure's first pages (Next, Next) reach
-// that printer, which the tool did not talk to before a procedure asked.
-void MaintainTheMachinesPrinter(kq::testkit::PrinterEmulator& emulator, const std::vector<std::string>& environment,
-                                const std::string& shots) {
-  kq::testkit::Screen screen(1280, 1024);
-  ASSERT_TRUE(screen.ok()) << screen.error();
-  kq::testkit::ScreenProgram caredesk(screen, KQ_CAREDESK_PROGRAM, {}, environment);
-  const unsigned long sheet = screen.WaitWindow(kSheet);
-  ASSERT_NE(sheet, 0u) << "the tool did not show";
-  const ScreenRect place = screen.Place(sheet);
-  const ScreenRect all{0, 0, place.width, place.height};
-  const ScreenRect buttonRow{0, place.height - 45, place.width, 45};
-  screen.Focus(sheet);
-  auto nextOffered = [&](const PngPicture& p) {
-    const auto buttons = kq::testkit::FindButtons(p, buttonRow);
-    return buttons.size() == 3 && kq::testkit::ShowsBlackText(p, buttons[1]);
-  };
-  // The printer box shows the printer, selected, and Next is offered.
-  PngPicture now = screen.WaitFor(
-      place, [&](const PngPicture& p) { return BoundsOfColour(p, kSelection, all).width > 0 && nextOffered(p); });
-  screen.SaveScreenshot(shots);
-  ASSERT_GT(now.width, 0) << "the main page does not show the machine's printer";
-  // Next (the first procedure is chosen), then Next on its head selection.
-  for (const char* page : {"the head selection", "the head's serial number and V-rating"}) {
-    SCOPED_TRACE(page);
-    const PngPicture before = now;
-    const ScreenRect next = kq::testkit::FindButtons(now, buttonRow)[1];
-    screen.Click(place.x + next.CenterX(), place.y + next.CenterY());
-    now = screen.WaitFor(place, [&](const PngPicture& p) {
-      return kq::testkit::CountDifferent(p, before) > 3000 && kq::testkit::FindButtons(p, buttonRow).size() == 3;
-    });
-    ASSERT_GT(now.width, 0) << page << " did not follow";
-    if (std::string(page) == "the head selection") {
-      EXPECT_TRUE(emulator.Requests().empty()) << "the tool talked to the printer before a procedure asked";
-      now = screen.WaitFor(place, nextOffered);
-      ASSERT_GT(now.width, 0) << "Next is not offered on the head selection";
-    }
-  }
-  screen.SaveScreenshot(shots + "-procedure");
-  ASSERT_TRUE(emulator.WaitForRequests(1)) << "the tool sent the printer nothing";
-  EXPECT_TRUE(emulator.Requests().front().request.has_value()) << "not a request of the printer's protocol";
-}
-
 TEST(DesktopCaredesk, APrinterAddedByItsAddressIsTheOneTheToolMaintains) {
   if (std::string missing = kq::testkit::ScreenMissing(); !missing.empty()) GTEST_SKIP() << missing;
   kq::testkit::TempHostRoot root;
