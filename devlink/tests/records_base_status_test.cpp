@@ -40,40 +40,57 @@ const ZeroMembers kZeroOwnRealtime = {
     {"wiper_cleaner_for_white", "{\"last_replaced_at\":" KQ_T0 ",\"usages_since_last_replaced\":0}"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Family, RecordsFamilyStatus,
-                         testing::Values(FamilyRow{
-                             .name = "Base",
-                             .golden_call = kRealtime,
-                             .golden_size = 428,
-                             .golden_text = ZeroDocumentText({&kZeroHead, &kZeroCounters, &kZeroOwnRealtime}),
-                             .golden_count = 55,
-                             .result_calls = {kRealtime, kEx, kLive},
-                             .result = 5,
-                             .live = kLive,
-                             .live_size = kLiveSize,
-                             .live_longest = kLiveSize + 4,
-                             // 856-859 bytes end inside the temperature: the view step before the humidity throws.
-                             .live_bounds = {856, 860, 864},
-                             .last_humidity = "/humidity",
-                             .live_check =
-                                 [](std::size_t, const json& doc) {
-                                   EXPECT_EQ(doc.at("temperature"), 0x41414141);
-                                   EXPECT_EQ(doc.at("serial_number"), std::string(12, 'A'));
-                                   EXPECT_EQ(doc.at("digits_18_code"), std::string(20, 'A'));
-                                 },
-                             .base = [](const Bytes& zero) { return Document(kRealtime, zero); },
-                             .base_count = 55,
-                             .members =
-                                 {
-                                     {kEx, 58, {"current_job", "platen_status", "reserved_job"}},
-                                     {kLive,
-                                      64,
-                                      {"current_job", "digits_18_code", "humidity", "ink_cartridge_status",
-                                       "maintaining_status", "platen_status", "reserved_job", "serial_number",
-                                       "temperature"}},
-                                 },
-                         }),
-                         FamilyName);
+INSTANTIATE_TEST_SUITE_P(
+    Family, RecordsFamilyStatus,
+    testing::Values(FamilyRow{
+        .name = "Base",
+        .golden_call = kRealtime,
+        .golden_size = 428,
+        .golden_text = ZeroDocumentText({&kZeroHead, &kZeroCounters, &kZeroOwnRealtime}),
+        .golden_count = 55,
+        .result_calls = {kRealtime, kEx, kLive},
+        .result = 5,
+        .live = kLive,
+        .live_size = kLiveSize,
+        .counters = 352,
+        .unit_counters = false,
+        .live_longest = kLiveSize + 4,
+        // 856-859 bytes end inside the temperature: the view step before the humidity throws.
+        .live_bounds = {856, 860, 864},
+        .last_humidity = "/humidity",
+        .live_check =
+            [](std::size_t, const json& doc) {
+              EXPECT_EQ(doc.at("temperature"), 0x41414141);
+              EXPECT_EQ(doc.at("serial_number"), std::string(12, 'A'));
+              EXPECT_EQ(doc.at("digits_18_code"), std::string(20, 'A'));
+            },
+        .base = [](const Bytes& zero) { return Document(kRealtime, zero); },
+        .base_count = 55,
+        .members =
+            {
+                {kEx, 58, {"current_job", "platen_status", "reserved_job"}},
+                {kLive,
+                 64,
+                 {"current_job", "digits_18_code", "humidity", "ink_cartridge_status", "maintaining_status",
+                  "platen_status", "reserved_job", "serial_number", "temperature"}},
+            },
+        .composers =
+            {
+                {"realtime",
+                 [](const SequenceRef& r) { return KqBidi::ParseRealtimeStatusRecord(r).total_prints; },
+                 428,
+                 {427, 0}},
+                {"extended",
+                 [](const SequenceRef& r) { return KqBidi::ParseRealtimeStatusExRecord(r).total_prints; },
+                 692,
+                 {691, 427}},
+                {"live",
+                 [](const SequenceRef& r) { return KqBidi::ParseLiveStatusRecord(r).total_prints; },
+                 860,
+                 {855, 691}},
+            },
+    }),
+    FamilyName);
 
 TEST(RecordsBaseStatus, AddedMembersOfTheLargerDocuments) {
   const Bytes zero(kLiveSize, 0);
@@ -114,8 +131,6 @@ TEST(RecordsBaseStatus, AddedMembersOfTheLargerDocuments) {
 // at an absolute offset of an otherwise zero live record, and the value that must appear at that
 // place in the LiveStatus document. Nothing else in the document may change.
 TEST(RecordsBaseStatus, EveryFieldAtItsOffset) {
-  const json day1 = "2000-01-02T00:00:00Z";  // 86,400 = 00 01 51 80
-  const Bytes t1{0x00, 0x01, 0x51, 0x80};
   RunProbes(kLive, kLiveSize,
             {
                 {316, {0x02, 0x00, 0x00, 0x01}, "/maintenance_firmware_version", "2.00.0001"},
@@ -125,25 +140,13 @@ TEST(RecordsBaseStatus, EveryFieldAtItsOffset) {
                 {346, {0x00, 0x32}, "/ink_level_magenta", 50},
                 {348, {0x80, 0x00}, "/ink_level_white_12", -32768},
                 {350, {0x7F, 0xFF}, "/ink_level_white_34", 32767},
-                {352, {0, 0, 0, 5}, "/auto_cleaning/prints_since_last_maintained", 5},
-                {356, t1, "/auto_cleaning/last_maintained_at", day1},
-                {360, t1, "/white_ink_circulation/last_maintained_at", day1},
-                {364, t1, "/white_ink_refill/last_maintained_at", day1},
-                {368, {0, 0, 0, 0x10}, "/cap_wiper/last_cleaned_at", "2000-01-01T00:00:16Z"},
-                {372, {0, 0, 0, 5}, "/cap_wiper/prints_since_last_cleaned", 5},
-                {376, t1, "/nozzle_guards/last_cleaned_at", day1},
-                {380, {0, 0, 1, 0}, "/nozzle_guards/prints_since_last_cleaned", 256},
-                {384, t1, "/wiper_cleaner_for_color/last_replaced_at", day1},
+                {384, kT1, "/wiper_cleaner_for_color/last_replaced_at", kDay1},
                 {388, {0, 0, 0, 9}, "/wiper_cleaner_for_color/usages_since_last_replaced", 9},
                 {392, {0xFF, 0xFF, 0xFF, 0xFF}, "/wiper_cleaner_for_white/last_replaced_at", "1999-12-31T23:59:59Z"},
                 {396, {0, 0, 0, 10}, "/wiper_cleaner_for_white/usages_since_last_replaced", 10},
                 {400, {0, 0, 0, 11}, "/flushing_foam_for_color/usages_since_last_replaced", 11},
                 {404, {0xFF, 0xFF, 0xFF, 0xFF}, "/flushing_foam_for_white/usages_since_last_replaced", 4294967295u},
-                {408, t1, "/carriage_speed_adjustment/last_updated_at", day1},
-                {412, t1, "/v_rating_setting/last_updated_at", day1},
-                {416, t1, "/firing_adjustment/last_updated_at", day1},
-                {420, t1, "/platen_rolling_adjustment/last_updated_at", day1},
-                {424, {0x7F, 0xFF, 0xFF, 0xFF}, "/white_color_alignment/last_updated_at", "2068-01-19T03:14:07Z"},
+                {408, kT1, "/carriage_speed_adjustment/last_updated_at", kDay1},
                 {428,
                  {0, 0, 0, 3},
                  "/platen_status",
@@ -257,18 +260,13 @@ TEST(RecordsBaseStatus, EnumerationOutsideItsTableIsNullInEveryDocument) {
 
 // The composers return a record only whole: a record that a stage does not reach throws 1006
 // (no detail), whatever the stages before it read.
-TEST(RecordsBaseStatus, ComposersReturnOnlyWholeRecords) {
+// The composers' lengths are the family row's; here what a whole record carries and the range
+// error of a live record that ends inside the temperature.
+TEST(RecordsBaseStatus, ComposedRecordsAndTheirConversionHooks) {
   Bytes record(kLiveSize, 0);
   PutText(record, 264, std::string(32, 'h'));  // a host name without NUL: all 32 bytes
   Put(record, 560, {0, 0, 0, 9});
-  EXPECT_EQ(AttemptParse([&] { (void)KqBidi::ParseRealtimeStatusRecord(SequenceRef(record.data(), 427)); }).code, 1006);
   EXPECT_EQ(KqBidi::ParseRealtimeStatusRecord(SequenceRef(record.data(), 428)).hostname, std::string(32, 'h'));
-
-  // 691 bytes reach the realtime stage and the current job, not the reserved job's name.
-  EXPECT_EQ(AttemptParse([&] { (void)KqBidi::ParseRealtimeStatusExRecord(SequenceRef(record.data(), 691)); }).code,
-            1006);
-  EXPECT_EQ(AttemptParse([&] { (void)KqBidi::ParseRealtimeStatusExRecord(SequenceRef(record.data(), 427)); }).code,
-            1006);
   EXPECT_EQ(KqBidi::ParseRealtimeStatusExRecord(SequenceRef(record.data(), 692)).current_job.id, 9u);
 
   const KqBidi::LiveStatusRecord live = KqBidi::ParseLiveStatusRecord(SequenceRef(record.data(), 860));
@@ -281,7 +279,6 @@ TEST(RecordsBaseStatus, ComposersReturnOnlyWholeRecords) {
   EXPECT_EQ(via_hook, via_serialiser);
   EXPECT_EQ(via_hook.size(), 64u);
   EXPECT_EQ(json(static_cast<const KqBidi::RealtimeStatusRecord&>(live)).size(), 55u);
-  EXPECT_EQ(AttemptParse([&] { (void)KqBidi::ParseLiveStatusRecord(SequenceRef(record.data(), 855)); }).code, 1006);
   EXPECT_THROW((void)KqBidi::ParseLiveStatusRecord(SequenceRef(record.data(), 857)), std::out_of_range);
 }
 

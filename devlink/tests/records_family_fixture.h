@@ -327,13 +327,57 @@ inline std::vector<Probe> HeadProbes() {
   };
 }
 
+// A time one day after the printer's epoch, and its bytes (86,400 = 00 01 51 80).
+inline const json kDay1 = "2000-01-02T00:00:00Z";
+inline const Bytes kT1{0x00, 0x01, 0x51, 0x80};
+
+// The cleaning counters, 32 bytes from `at` in every family (the auto-cleaning pair sends its
+// count first, the cap-wiper and nozzle-guard pairs their time first), and the four adjustments
+// 60 bytes after them.
+inline std::vector<Probe> CounterProbes(std::size_t at) {
+  const std::size_t adjust = at + 60;
+  return {
+      {at, {0, 0, 0, 5}, "/auto_cleaning/prints_since_last_maintained", 5},
+      {at + 4, kT1, "/auto_cleaning/last_maintained_at", kDay1},
+      {at + 8, kT1, "/white_ink_circulation/last_maintained_at", kDay1},
+      {at + 12, kT1, "/white_ink_refill/last_maintained_at", kDay1},
+      {at + 16, kT1, "/cap_wiper/last_cleaned_at", kDay1},
+      {at + 16, {0, 0, 0, 0x10}, "/cap_wiper/last_cleaned_at", "2000-01-01T00:00:16Z"},
+      {at + 20, {0, 0, 0, 5}, "/cap_wiper/prints_since_last_cleaned", 5},
+      {at + 24, kT1, "/nozzle_guards/last_cleaned_at", kDay1},
+      {at + 28, {0, 0, 0, 7}, "/nozzle_guards/prints_since_last_cleaned", 7},
+      {at + 28, {0, 0, 1, 0}, "/nozzle_guards/prints_since_last_cleaned", 256},
+      {adjust, kT1, "/v_rating_setting/last_updated_at", kDay1},
+      {adjust + 4, kT1, "/firing_adjustment/last_updated_at", kDay1},
+      {adjust + 8, kT1, "/platen_rolling_adjustment/last_updated_at", kDay1},
+      {adjust + 12, kT1, "/white_color_alignment/last_updated_at", kDay1},
+      {adjust + 12, {0x7F, 0xFF, 0xFF, 0xFF}, "/white_color_alignment/last_updated_at", "2068-01-19T03:14:07Z"},
+      {adjust + 12, {0xFF, 0xFF, 0xFF, 0xFF}, "/white_color_alignment/last_updated_at", "1999-12-31T23:59:59Z"},
+  };
+}
+
+// The kqv300 and kqv6 families' maintenance-unit pair (time first) 32 bytes after the cleaning
+// counters' `at` and the mist fan filter 48 bytes after; the 8 bytes after the pair and the 8
+// before the adjustments are not read.
+inline std::vector<Probe> UnitCounterProbes(std::size_t at) {
+  return {
+      {at + 32, kT1, "/maintenance_unit_parts/last_replaced_at", kDay1},
+      {at + 36, {0, 0, 0, 8}, "/maintenance_unit_parts/prints_since_last_replaced", 8},
+      {at + 48, {0, 0, 0, 9}, "/mist_fan_filter/prints_since_last_replaced", 9},
+      {at + 48, {0, 0, 0, 5}, "/mist_fan_filter", Parse(R"({"prints_since_last_replaced":5})")},
+      {at + 40, Bytes(8, 0xFF), "/mist_fan_filter/prints_since_last_replaced", 0},
+      {at + 52, Bytes(8, 0xFF), "/v_rating_setting/last_updated_at", "2000-01-01T00:00:00Z"},
+  };
+}
+
 // What every family's status queries share, one row per family: the all-zero record's golden
-// text (typed as the member tables above and the family's own) and its member count, the
-// result byte raised on the main channel only, the head's fields in a whole live record, and the
-// live record's length stages. Those stages are bounds in pairs, from the first sensor's
-// temperature on: below the first of a pair the record is too short (1006), below the second it
-// ends inside that temperature (the range error); from the last pair's second bound on it makes
-// a document, and the humidity at `last_humidity` reads 0 until `live_bounds`' last value.
+// text (typed as the member tables above and the family's own) and its member count; the result
+// byte raised on the main channel only; the fields of the head and of the counters in a whole
+// live record (the cleaning counters from `counters`, the unit counters where the family has
+// them); and the live record's length stages. Those stages are bounds in pairs, from the first
+// sensor's temperature on: below the first of a pair the record is too short (1006), below the
+// second it ends inside that temperature (the range error); from the last pair's second bound on
+// it makes a document, and the humidity at `last_humidity` reads 0 until `live_bounds`' last value.
 struct FamilyRow {
   const char* name;
   DocumentCall golden_call;
@@ -344,6 +388,8 @@ struct FamilyRow {
   std::uint8_t result;
   DocumentCall live;
   std::size_t live_size;  // a whole live record
+  std::size_t counters;
+  bool unit_counters;
   std::size_t live_longest;
   std::vector<std::size_t> live_bounds;
   const char* last_humidity = "/left_side/humidity";
@@ -358,6 +404,15 @@ struct FamilyRow {
   std::function<json(const Bytes& zero)> base = {};
   std::size_t base_count = 0;
   std::vector<Members> members = {};
+  // The family's composers, each with the shortest record it returns whole (the call gives that
+  // record's total prints) and lengths it refuses with 1006.
+  struct Composer {
+    const char* name;
+    std::function<std::uint32_t(const SequenceRef&)> total_prints;
+    std::size_t shortest;
+    std::vector<std::size_t> refused;
+  };
+  std::vector<Composer> composers = {};
 };
 
 class RecordsFamilyStatus : public testing::TestWithParam<FamilyRow> {};

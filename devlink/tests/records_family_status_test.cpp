@@ -32,6 +32,12 @@ TEST_P(RecordsFamilyStatus, EveryHeadFieldAtItsOffset) {
   RunProbes(row.live, row.live_size, HeadProbes());
 }
 
+TEST_P(RecordsFamilyStatus, EveryCounterAtItsOffset) {
+  const FamilyRow& row = GetParam();
+  RunProbes(row.live, row.live_size, CounterProbes(row.counters));
+  if (row.unit_counters) RunProbes(row.live, row.live_size, UnitCounterProbes(row.counters));
+}
+
 TEST_P(RecordsFamilyStatus, EveryLiveRecordLengthHasTheStagesOutcome) {
   const FamilyRow& row = GetParam();
   const std::vector<std::size_t>& b = row.live_bounds;
@@ -65,6 +71,25 @@ TEST_P(RecordsFamilyStatus, MemberCountsAndAddedMembers) {
     const json doc = Document(m.call, zero);
     EXPECT_EQ(doc.size(), m.count);
     EXPECT_EQ(AddedKeys(base, doc), m.added);
+  }
+}
+
+// A composer returns its record only whole: a record too short for any of its stages is 1006,
+// whatever the stages before read.
+TEST_P(RecordsFamilyStatus, ComposersReturnOnlyWholeRecords) {
+  const FamilyRow& row = GetParam();
+  ASSERT_FALSE(row.composers.empty());
+  for (const FamilyRow::Composer& c : row.composers) {
+    SCOPED_TRACE(c.name);
+    Bytes record(c.shortest, 0);
+    record[311] = 7;
+    EXPECT_EQ(c.total_prints(SequenceRef(record)), 7u);
+    for (std::size_t size : c.refused) {
+      SCOPED_TRACE(size);
+      const Outcome o = AttemptParse([&] { (void)c.total_prints(SequenceRef(record.data(), size)); });
+      EXPECT_EQ(o.kind, Outcome::kError);
+      EXPECT_EQ(o.code, 1006);
+    }
   }
 }
 

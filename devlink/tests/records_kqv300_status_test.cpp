@@ -31,6 +31,8 @@ INSTANTIATE_TEST_SUITE_P(
         .result = 5,
         .live = kLive,
         .live_size = 768,
+        .counters = 360,
+        .unit_counters = true,
         .live_longest = 772,
         .live_bounds = {744, 748, 752, 756, 760, 764, 768},
         .live_check =
@@ -45,6 +47,17 @@ INSTANTIATE_TEST_SUITE_P(
                 {kLive,
                  63,
                  {"digits_18_code", "left_side", "maintaining_status", "outside", "right_side", "serial_number"}},
+            },
+        .composers =
+            {
+                {"extended",
+                 [](const SequenceRef& r) { return KqBidi::ParseRealtimeStatusExKqv300Record(r).total_prints; },
+                 700,
+                 {699, 435}},
+                {"live",
+                 [](const SequenceRef& r) { return KqBidi::ParseLiveStatusKqv300Record(r).total_prints; },
+                 764,
+                 {759, 699, 435}},
             },
     }),
     FamilyName);
@@ -73,8 +86,6 @@ TEST(RecordsKqv300Status, MemberCountsAndAddedMembers) {
 }
 
 TEST(RecordsKqv300Status, EveryFieldAtItsOffset) {
-  const json day1 = "2000-01-02T00:00:00Z";  // 86,400 = 00 01 51 80
-  const Bytes t1{0x00, 0x01, 0x51, 0x80};
   RunProbes(kLive, 768,
             {
                 {316, {0x00, 0x00, 0xFF, 0xFF}, "/common_fpga_firmware_version", "0000.ffff"},
@@ -87,21 +98,6 @@ TEST(RecordsKqv300Status, EveryFieldAtItsOffset) {
                 {354, {0x00, 0x33}, "/ink_level_magenta", 51},
                 {356, {0x80, 0x00}, "/ink_level_white", -32768},
                 {358, {0xFF, 0xFF}, "/cleaning_solution_level", -1},
-                {360, {0, 0, 0, 5}, "/auto_cleaning/prints_since_last_maintained", 5},
-                {364, t1, "/auto_cleaning/last_maintained_at", day1},
-                {368, t1, "/white_ink_circulation/last_maintained_at", day1},
-                {372, t1, "/white_ink_refill/last_maintained_at", day1},
-                {376, t1, "/cap_wiper/last_cleaned_at", day1},
-                {380, {0, 0, 0, 6}, "/cap_wiper/prints_since_last_cleaned", 6},
-                {384, t1, "/nozzle_guards/last_cleaned_at", day1},
-                {388, {0, 0, 0, 7}, "/nozzle_guards/prints_since_last_cleaned", 7},
-                {392, t1, "/maintenance_unit_parts/last_replaced_at", day1},
-                {396, {0, 0, 0, 8}, "/maintenance_unit_parts/prints_since_last_replaced", 8},
-                {408, {0, 0, 0, 5}, "/mist_fan_filter", Parse(R"({"prints_since_last_replaced":5})")},
-                {420, t1, "/v_rating_setting/last_updated_at", day1},
-                {424, t1, "/firing_adjustment/last_updated_at", day1},
-                {428, t1, "/platen_rolling_adjustment/last_updated_at", day1},
-                {432, {0xFF, 0xFF, 0xFF, 0xFF}, "/white_color_alignment/last_updated_at", "1999-12-31T23:59:59Z"},
                 {436,
                  {0, 0, 0, 3},
                  "/platen_status",
@@ -142,8 +138,6 @@ TEST(RecordsKqv300Status, EveryFieldAtItsOffset) {
                 {760, {0, 0, 0, 26}, "/left_side/temperature", 26},
                 {764, {0, 0, 0, 42}, "/left_side/humidity", 42},
                 // Not interpreted.
-                {400, Bytes(8, 0xFF), "/mist_fan_filter/prints_since_last_replaced", 0},
-                {412, Bytes(8, 0xFF), "/v_rating_setting/last_updated_at", "2000-01-01T00:00:00Z"},
             });
 }
 
@@ -161,20 +155,6 @@ TEST(RecordsKqv300Status, ResultRaisedBeforeAnyStage) {
   // The result is raised before any stage: a short record with a result gives the result.
   const Bytes short_with_result{9, 0, 0, 0, 0, 0};
   EXPECT_EQ(Attempt([&] { return kLive(SequenceRef(short_with_result), ReplyChannel::kMain); }).code, 9);
-}
-
-TEST(RecordsKqv300Status, ComposersReturnOnlyWholeRecords) {
-  // 435 bytes miss the first stage; 699 bytes pass it but not the extended one; 700 bytes make
-  // the extended record.
-  Bytes record(700, 0);
-  record[311] = 3;
-  EXPECT_EQ(KqBidi::ParseRealtimeStatusExKqv300Record(SequenceRef(record)).total_prints, 3u);
-  for (std::size_t size : {435, 699}) {
-    SCOPED_TRACE(size);
-    const SequenceRef cut(record.data(), size);
-    EXPECT_EQ(AttemptParse([&] { (void)KqBidi::ParseRealtimeStatusExKqv300Record(cut); }).code, 1006);
-    EXPECT_EQ(AttemptParse([&] { (void)KqBidi::ParseLiveStatusKqv300Record(cut); }).code, 1006);
-  }
 }
 
 }  // namespace

@@ -25,6 +25,8 @@ INSTANTIATE_TEST_SUITE_P(
         .result = 7,
         .live = kLive,
         .live_size = 760,
+        .counters = 352,
+        .unit_counters = true,
         .live_longest = 764,
         .live_bounds = {736, 740, 744, 748, 752, 756, 760},
         .base =
@@ -43,6 +45,17 @@ INSTANTIATE_TEST_SUITE_P(
                 {kLive,
                  61,
                  {"digits_18_code", "left_side", "maintaining_status", "outside", "right_side", "serial_number"}},
+            },
+        .composers =
+            {
+                {"realtime",
+                 [](const SequenceRef& r) { return KqBidi::ParseRealtimeStatusKqv6DocRecord(r).total_prints; },
+                 704,
+                 {703, 695}},
+                {"live",
+                 [](const SequenceRef& r) { return KqBidi::ParseLiveStatusKqv6Record(r).total_prints; },
+                 756,
+                 {751, 703, 695}},
             },
     }),
     FamilyName);
@@ -70,9 +83,6 @@ TEST(RecordsKqv6Status, OtherFamiliesMembersAndEachDocumentsOwnTail) {
   EXPECT_FALSE(lv.contains("white_ink_circulation_time_until_next_run"));
 }
 
-const json kDay1 = "2000-01-02T00:00:00Z";  // 86,400 = 00 01 51 80
-const Bytes kT1{0x00, 0x01, 0x51, 0x80};
-
 TEST(RecordsKqv6Status, EveryFieldAtItsOffset) {
   RunProbes(
       kLive, 760,
@@ -84,21 +94,6 @@ TEST(RecordsKqv6Status, EveryFieldAtItsOffset) {
           {346, {0x00, 0x33}, "/ink_level_magenta", 51},
           {348, {0x00, 0x34}, "/ink_level_white", 52},
           {350, {0xFF, 0xFF}, "/cleaning_solution_level", -1},
-          {352, {0, 0, 0, 5}, "/auto_cleaning/prints_since_last_maintained", 5},
-          {356, kT1, "/auto_cleaning/last_maintained_at", kDay1},
-          {360, kT1, "/white_ink_circulation/last_maintained_at", kDay1},
-          {364, kT1, "/white_ink_refill/last_maintained_at", kDay1},
-          {368, kT1, "/cap_wiper/last_cleaned_at", kDay1},
-          {372, {0, 0, 0, 6}, "/cap_wiper/prints_since_last_cleaned", 6},
-          {376, kT1, "/nozzle_guards/last_cleaned_at", kDay1},
-          {380, {0, 0, 0, 7}, "/nozzle_guards/prints_since_last_cleaned", 7},
-          {384, kT1, "/maintenance_unit_parts/last_replaced_at", kDay1},
-          {388, {0, 0, 0, 8}, "/maintenance_unit_parts/prints_since_last_replaced", 8},
-          {400, {0, 0, 0, 9}, "/mist_fan_filter/prints_since_last_replaced", 9},
-          {412, kT1, "/v_rating_setting/last_updated_at", kDay1},
-          {416, kT1, "/firing_adjustment/last_updated_at", kDay1},
-          {420, kT1, "/platen_rolling_adjustment/last_updated_at", kDay1},
-          {424, kT1, "/white_color_alignment/last_updated_at", kDay1},
           {431,
            {0x86},
            "/platen_status",
@@ -135,8 +130,6 @@ TEST(RecordsKqv6Status, EveryFieldAtItsOffset) {
           {748, {0, 0, 0, 41}, "/right_side/humidity", 41},
           {752, {0, 0, 0, 26}, "/left_side/temperature", 26},
           {756, {0, 0, 0, 42}, "/left_side/humidity", 42},
-          {392, Bytes(8, 0xFF), "/mist_fan_filter/prints_since_last_replaced", 0},
-          {404, Bytes(8, 0xFF), "/v_rating_setting/last_updated_at", "2000-01-01T00:00:00Z"},
       });
   RunProbes(kRealtime, 708,
             {
@@ -153,19 +146,6 @@ TEST(RecordsKqv6Status, EveryRealtimeRecordLengthHasTheStagesOutcome) {
         EXPECT_EQ(doc.at("printing_time_remaining"), n < 708 ? 0 : 0x41414141);
         EXPECT_EQ(doc.at("reserved_job").at("job_id"), 0x41414141u);
       });
-}
-
-TEST(RecordsKqv6Status, ComposersReturnOnlyWholeRecords) {
-  // 703 bytes: the first stage succeeds, the remaining times do not; 695 bytes miss the first stage.
-  Bytes record(708, 0);
-  record[311] = 4;
-  EXPECT_EQ(KqBidi::ParseRealtimeStatusKqv6DocRecord(SequenceRef(record)).total_prints, 4u);
-  for (std::size_t size : {703, 695}) {
-    SCOPED_TRACE(size);
-    const SequenceRef cut(record.data(), size);
-    EXPECT_EQ(AttemptParse([&] { (void)KqBidi::ParseRealtimeStatusKqv6DocRecord(cut); }).code, 1006);
-    EXPECT_EQ(AttemptParse([&] { (void)KqBidi::ParseLiveStatusKqv6Record(cut); }).code, 1006);
-  }
 }
 
 }  // namespace

@@ -33,6 +33,8 @@ INSTANTIATE_TEST_SUITE_P(
         .result = 2,
         .live = kLive,
         .live_size = 832,
+        .counters = 360,
+        .unit_counters = true,
         .live_longest = 836,
         .live_bounds = {808, 812, 816, 820, 824, 828, 832},
         .base = [](const Bytes& zero) { return Document(kEx, zero); },
@@ -46,6 +48,17 @@ INSTANTIATE_TEST_SUITE_P(
                 {kLive,
                  65,
                  {"digits_18_code", "left_side", "maintaining_status", "outside", "right_side", "serial_number"}},
+            },
+        .composers =
+            {
+                {"realtime",
+                 [](const SequenceRef& r) { return KqBidi::ParseRealtimeStatusKqv6PtEnhanceDocRecord(r).total_prints; },
+                 776,
+                 {775, 768, 767}},
+                {"live",
+                 [](const SequenceRef& r) { return KqBidi::ParseLiveStatusKqv6PtEnhanceRecord(r).total_prints; },
+                 828,
+                 {823, 768, 767}},
             },
     }),
     FamilyName);
@@ -63,9 +76,6 @@ TEST(RecordsKqv6PtEnhanceStatus, Kqv6PtRecordIsTooShort) {
   EXPECT_EQ(Attempt([&] { return kEx(SequenceRef(kqv6pt), ReplyChannel::kMain); }).code, 1006);
 }
 
-const json kDay1 = "2000-01-02T00:00:00Z";  // 86,400 = 00 01 51 80
-const Bytes kT1{0x00, 0x01, 0x51, 0x80};
-
 TEST(RecordsKqv6PtEnhanceStatus, EveryFieldAtItsOffset) {
   RunProbes(
       kLive, 832,
@@ -81,21 +91,6 @@ TEST(RecordsKqv6PtEnhanceStatus, EveryFieldAtItsOffset) {
           {354, {0x00, 0x37}, "/ink_level_special2", 55},
           {356, {0xFF, 0xFF}, "/ink_level_finishing_fluid1", -1},
           {358, {0x00, 0x38}, "/ink_level_finishing_fluid2", 56},
-          {360, {0, 0, 0, 5}, "/auto_cleaning/prints_since_last_maintained", 5},
-          {364, kT1, "/auto_cleaning/last_maintained_at", kDay1},
-          {368, kT1, "/white_ink_circulation/last_maintained_at", kDay1},
-          {372, kT1, "/white_ink_refill/last_maintained_at", kDay1},
-          {376, kT1, "/cap_wiper/last_cleaned_at", kDay1},
-          {380, {0, 0, 0, 6}, "/cap_wiper/prints_since_last_cleaned", 6},
-          {384, kT1, "/nozzle_guards/last_cleaned_at", kDay1},
-          {388, {0, 0, 0, 7}, "/nozzle_guards/prints_since_last_cleaned", 7},
-          {392, kT1, "/maintenance_unit_parts/last_replaced_at", kDay1},
-          {396, {0, 0, 0, 8}, "/maintenance_unit_parts/prints_since_last_replaced", 8},
-          {408, {0, 0, 0, 9}, "/mist_fan_filter/prints_since_last_replaced", 9},
-          {420, kT1, "/v_rating_setting/last_updated_at", kDay1},
-          {424, kT1, "/firing_adjustment/last_updated_at", kDay1},
-          {428, kT1, "/platen_rolling_adjustment/last_updated_at", kDay1},
-          {432, kT1, "/white_color_alignment/last_updated_at", kDay1},
           {503,
            {0x80},
            "/platen_status",
@@ -129,8 +124,6 @@ TEST(RecordsKqv6PtEnhanceStatus, EveryFieldAtItsOffset) {
           {824, {0, 0, 0, 26}, "/left_side/temperature", 26},
           {828, {0, 0, 0, 42}, "/left_side/humidity", 42},
           // Not interpreted: nothing changes.
-          {400, Bytes(8, 0xFF), "/mist_fan_filter/prints_since_last_replaced", 0},
-          {412, Bytes(8, 0xFF), "/v_rating_setting/last_updated_at", "2000-01-01T00:00:00Z"},
           {436, Bytes(67, 0xFF), "/platen_status/line_feeding", false},
       });
   RunProbes(kRealtime, 780,

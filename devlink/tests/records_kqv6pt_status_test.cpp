@@ -28,6 +28,8 @@ INSTANTIATE_TEST_SUITE_P(
         .result = 0xFF,
         .live = kLive,
         .live_size = 764,
+        .counters = 356,
+        .unit_counters = true,
         .live_longest = 768,
         .live_bounds = {740, 744, 748, 752, 756, 760, 764},
         .base =
@@ -47,6 +49,17 @@ INSTANTIATE_TEST_SUITE_P(
                  63,
                  {"digits_18_code", "left_side", "maintaining_status", "outside", "right_side", "serial_number"}},
             },
+        .composers =
+            {
+                {"realtime",
+                 [](const SequenceRef& r) { return KqBidi::ParseRealtimeStatusKqv6PtDocRecord(r).total_prints; },
+                 708,
+                 {707, 700, 699}},
+                {"live",
+                 [](const SequenceRef& r) { return KqBidi::ParseLiveStatusKqv6PtRecord(r).total_prints; },
+                 760,
+                 {755, 700, 699}},
+            },
     }),
     FamilyName);
 
@@ -61,9 +74,6 @@ TEST(RecordsKqv6PtStatus, RemainingTimesFollowTheReservedJob) {
   EXPECT_EQ(rt.at("printing_time_remaining"), 0);
 }
 
-const json kDay1 = "2000-01-02T00:00:00Z";  // 86,400 = 00 01 51 80
-const Bytes kT1{0x00, 0x01, 0x51, 0x80};
-
 TEST(RecordsKqv6PtStatus, EveryFieldAtItsOffset) {
   RunProbes(
       kLive, 764,
@@ -77,21 +87,6 @@ TEST(RecordsKqv6PtStatus, EveryFieldAtItsOffset) {
           {350, {0x00, 0x35}, "/cleaning_solution_level", 53},
           {352, {0xFF, 0xFF}, "/ink_level_special1", -1},
           {354, {0xFF, 0xFF}, "/ink_level_special2", -1},
-          {356, {0, 0, 0, 5}, "/auto_cleaning/prints_since_last_maintained", 5},
-          {360, kT1, "/auto_cleaning/last_maintained_at", kDay1},
-          {364, kT1, "/white_ink_circulation/last_maintained_at", kDay1},
-          {368, kT1, "/white_ink_refill/last_maintained_at", kDay1},
-          {372, kT1, "/cap_wiper/last_cleaned_at", kDay1},
-          {376, {0, 0, 0, 6}, "/cap_wiper/prints_since_last_cleaned", 6},
-          {380, kT1, "/nozzle_guards/last_cleaned_at", kDay1},
-          {384, {0, 0, 0, 7}, "/nozzle_guards/prints_since_last_cleaned", 7},
-          {388, kT1, "/maintenance_unit_parts/last_replaced_at", kDay1},
-          {392, {0, 0, 0, 8}, "/maintenance_unit_parts/prints_since_last_replaced", 8},
-          {404, {0, 0, 0, 9}, "/mist_fan_filter/prints_since_last_replaced", 9},
-          {416, kT1, "/v_rating_setting/last_updated_at", kDay1},
-          {420, kT1, "/firing_adjustment/last_updated_at", kDay1},
-          {424, kT1, "/platen_rolling_adjustment/last_updated_at", kDay1},
-          {428, kT1, "/white_color_alignment/last_updated_at", kDay1},
           {435,
            {0x86},
            "/platen_status",
@@ -124,8 +119,6 @@ TEST(RecordsKqv6PtStatus, EveryFieldAtItsOffset) {
           {752, {0, 0, 0, 41}, "/right_side/humidity", 41},
           {756, {0, 0, 0, 26}, "/left_side/temperature", 26},
           {760, {0, 0, 0, 42}, "/left_side/humidity", 42},
-          {396, Bytes(8, 0xFF), "/mist_fan_filter/prints_since_last_replaced", 0},
-          {408, Bytes(8, 0xFF), "/v_rating_setting/last_updated_at", "2000-01-01T00:00:00Z"},
       });
   RunProbes(kRealtime, 712,
             {
@@ -142,16 +135,6 @@ TEST(RecordsKqv6PtStatus, EveryRealtimeRecordLengthHasTheStagesOutcome) {
         EXPECT_EQ(doc.at("printing_time_remaining"), n < 712 ? 0 : 0x41414141);
         EXPECT_EQ(doc.at("white_ink_circulation_time_until_next_run"), 0x41414141);
       });
-}
-
-TEST(RecordsKqv6PtStatus, ComposersReturnOnlyWholeRecords) {
-  // Exactly 700 bytes pass the first stage but neither query; 708 bytes make the realtime record.
-  Bytes record(708, 0);
-  record[311] = 6;
-  EXPECT_EQ(KqBidi::ParseRealtimeStatusKqv6PtDocRecord(SequenceRef(record)).total_prints, 6u);
-  const SequenceRef block(record.data(), 700);
-  EXPECT_EQ(AttemptParse([&] { (void)KqBidi::ParseRealtimeStatusKqv6PtDocRecord(block); }).code, 1006);
-  EXPECT_EQ(AttemptParse([&] { (void)KqBidi::ParseLiveStatusKqv6PtRecord(block); }).code, 1006);
 }
 
 }  // namespace
