@@ -25,8 +25,8 @@
 #include "destination.h"
 #include "dialog.h"
 #include "driver_ui.h"
+#include "driversetup/driversetup.h"
 #include "image.h"
-#include "install.h"
 #include "job.h"
 #include "options.h"
 #include "platform/host.h"
@@ -38,12 +38,6 @@ using namespace kqprint;
 namespace {
 
 constexpr int kPrinted = 0, kJobFailed = 1, kRefused = 2;
-
-fs::path ProgramFolder() {
-  std::error_code ec;
-  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? fs::current_path() : self.parent_path();
-}
 
 void Say(const std::string& text) { std::fprintf(stderr, "kqprint: %s\n", text.c_str()); }
 
@@ -220,10 +214,10 @@ int main(int argc, char** argv) {
     return kRefused;
   }
 
-  const fs::path bin = ProgramFolder();
   RemoveLeftStagedFiles();
   // The driver package the build made beside the bin folder, installed by its installer.
-  if (!InstallDriverPackage(bin.parent_path() / "package", error)) {
+  if (!driversetup::InstallDriverPackage(driversetup::PackageOfThisProgram(), driversetup::InstallerWindows::kHeadless,
+                                         error)) {
     Say(error);
     return kJobFailed;
   }
@@ -379,7 +373,7 @@ int main(int argc, char** argv) {
     }
     const char* made = part.outputMode == 1 ? "Made the trans file of" : "Printed";
     if (outcome.delivery == "messenger")
-      std::printf("%s %s (%s) in %s, offered for saving through the messenger (%llu bytes)\n", made, item.name.c_str(),
+      std::printf("%s %s (%s) in %s, saved through the messenger (%llu bytes)\n", made, item.name.c_str(),
                   where.c_str(), seconds, static_cast<unsigned long long>(outcome.bytes));
     else if (outcome.delivery == "file")
       std::printf("%s %s (%s) in %s: %s (%llu bytes)\n", made, item.name.c_str(), where.c_str(), seconds,
