@@ -193,9 +193,8 @@ BasicStreamBuf::~BasicStreamBuf() = default;
 
 BasicStreamBuf::int_type BasicStreamBuf::underflow() {
   if (gptr() != nullptr && gptr() < egptr()) return traits_type::to_int_type(*gptr());
-  bool ok = false;
-  std::size_t n = stream_.Read(buffer_, ok);
-  if (!ok || n == 0) return traits_type::eof();
+  std::size_t n = stream_.Read(buffer_);
+  if (n == 0) return traits_type::eof();
   n = std::min(n, buffer_.size());
   char* base = reinterpret_cast<char*>(buffer_.data());
   setg(base, base, base + n);
@@ -212,13 +211,6 @@ BasicInputStream::~BasicInputStream() = default;
 std::size_t ReadBytes(std::istream& in, std::uint8_t* out, std::size_t count) {
   StreamSource src(in);
   return src.Read(out, count);
-}
-
-bool ReadBigEndian16(std::istream& in, std::uint16_t& value) {
-  std::uint8_t b[2];
-  if (ReadBytes(in, b, 2) != 2) return false;
-  value = GetBigEndian16(b);
-  return true;
 }
 
 ReplyPacket ReadReplyPacket(std::istream& in) {

@@ -49,10 +49,8 @@ class BasicInputStream : public std::istream {
 using LogItemCallback = std::function<void(const Command& item)>;
 using PartsLogChunkCallback = std::function<void(std::uint32_t code, const std::uint8_t* data, std::uint64_t size)>;
 
-// Stream helpers: ReadBytes reports how many bytes it really copied.
+// Stream helper: ReadBytes reports how many bytes it really copied.
 std::size_t ReadBytes(std::istream& in, std::uint8_t* out, std::size_t count);
-// false when the data ended before both bytes.
-bool ReadBigEndian16(std::istream& in, std::uint16_t& value);
 
 ReplyPacket ReadReplyPacket(std::istream& in);
 // Parses one packet from [from, to); returns it and the position after its trailer.

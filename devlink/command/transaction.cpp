@@ -86,7 +86,7 @@ void UsbPath(Connector& connector, const RequestPacket& request, Gatherer& gathe
   std::unique_ptr<Stream> stream = connector.OpenUsb();
   // The device stays locked while its identification is read.
   const Bytes bytes = EncodeRequest(request, ConnectorModelCode(connector));
-  if (!stream->Write(bytes.data(), bytes.size())) throw Error::Io();
+  stream->Write(bytes.data(), bytes.size());
   const std::uint64_t awaited = request.AwaitedReplies();
   if (awaited == 0) return;
   std::uint64_t size = connector.ReadSize();
@@ -98,7 +98,7 @@ void NetworkPath(Connector& connector, const RequestPacket& request, Gatherer& g
   std::unique_ptr<Stream> stream = connector.OpenNetwork(kMainChannelPort);
   // The model query runs after the connection is made and before anything is sent.
   const Bytes frame = EncodeNetworkRequest(request, ConnectorModelCode(connector));
-  if (!stream->Write(frame.data(), frame.size())) throw Error::Io();
+  stream->Write(frame.data(), frame.size());
   const std::uint64_t awaited = request.AwaitedReplies();
   if (awaited == 0) return;
   BasicInputStream in(*stream, kTcpReadSize);
@@ -151,7 +151,7 @@ void RunPartsLogTransaction(Connector& connector, const RequestPacket& request, 
 Command RunControlTransaction(Connector& connector, const Command& request) {
   std::unique_ptr<Stream> stream = OpenControlChannel(connector);
   const Bytes frame = EncodeControlFrame(request);
-  stream->Write(frame.data(), frame.size());  // a failed send has already thrown 1011
+  stream->Write(frame.data(), frame.size());
   BasicInputStream in(*stream, kTcpReadSize);
   return ReadControlFrame(in);
 }
@@ -160,7 +160,7 @@ void RunControlPartsLogTransaction(Connector& connector, const Command& request,
                                    const PartsLogChunkCallback& callback) {
   std::unique_ptr<Stream> stream = OpenControlChannel(connector);
   const Bytes frame = EncodeControlFrame(request);
-  if (!stream->Write(frame.data(), frame.size())) throw Error::Io();
+  stream->Write(frame.data(), frame.size());
   BasicInputStream in(*stream, kTcpReadSize);
   ReadControlPartsLog(in, callback);
 }

@@ -14,9 +14,8 @@ class ChunkedStream : public communications::Stream {
  public:
   ChunkedStream(const std::uint8_t* data, std::size_t size, std::size_t step)
       : data_(data), size_(size), step_(step == 0 ? 1 : step) {}
-  bool Write(const std::uint8_t*, std::size_t) override { return true; }
-  std::size_t Read(std::vector<std::uint8_t>& buffer, bool& ok) override {
-    ok = true;
+  void Write(const std::uint8_t*, std::size_t) override {}
+  std::size_t Read(std::vector<std::uint8_t>& buffer) override {
     std::size_t n = std::min({buffer.size(), size_ - at_, step_ + (reads_++ % 3)});
     if (n != 0) std::memcpy(buffer.data(), data_ + at_, n);
     at_ += n;

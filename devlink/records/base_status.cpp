@@ -53,6 +53,20 @@ constexpr FieldRow<LV> kLiveRows[] = {
 };
 constexpr StageLayout<LV> kLiveStage{696, kLiveRows};
 
+// The stages: each throws Error 1006 when the record is shorter than it needs.
+void ParseRealtimeStatus(const SequenceRef& record, RealtimeStatusRecord& out) {
+  ReadStatusHead(record, kRealtimeStage.minimum, out);
+  RunStage(kRealtimeStage, record, out);
+  RunStage(kCleaningCounterStage<352>, record, out);
+  RunStage(kAdjustmentStage<412>, record, out);
+}
+
+// Every field checks that the record reaches its first byte; the reserved job's id reads 0 from
+// a record of 692-695 bytes.
+void ParseRealtimeStatusEx(const SequenceRef& record, RealtimeStatusExRecord& out) { ReadPlatenJobs<428>(record, out); }
+
+void ParseLiveStatus(const SequenceRef& record, LiveStatusRecord& out) { RunStage(kLiveStage, record, out); }
+
 constexpr DocumentMember<RT> kRealtimeMembers[] = {
     Member<VersionToJson, &RT::maintenance_firmware>("maintenance_firmware_version"),
     Member<InkLevelToJson, &RT::ink_level_black>("ink_level_black"),
@@ -79,25 +93,16 @@ constexpr DocumentMember<LV> kLiveMembers[] = {
 
 }  // namespace
 
-bool ParseRealtimeStatus(const SequenceRef& record, RealtimeStatusRecord& out) {
-  return ReadStatusHead(record, kRealtimeStage.minimum, out) && RunStage(kRealtimeStage, record, out) &&
-         RunStage(kCleaningCounterStage<352>, record, out) && RunStage(kAdjustmentStage<412>, record, out);
+RealtimeStatusRecord ParseRealtimeStatusRecord(const SequenceRef& record) {
+  return ComposeStages<RealtimeStatusRecord, ParseRealtimeStatus>(record);
 }
 
-// Every field checks that the record reaches its first byte; the reserved job's id reads 0 from
-// a record of 692-695 bytes.
-bool ParseRealtimeStatusEx(const SequenceRef& record, RealtimeStatusExRecord& out) {
-  return ReadPlatenJobs<428>(record, out);
+RealtimeStatusExRecord ParseRealtimeStatusExRecord(const SequenceRef& record) {
+  return ComposeStages<RealtimeStatusExRecord, ParseRealtimeStatus, ParseRealtimeStatusEx>(record);
 }
 
-bool ParseLiveStatus(const SequenceRef& record, LiveStatusRecord& out) { return RunStage(kLiveStage, record, out); }
-
-RealtimeStatusExRecord ParseRealtimeStatusExRecord(const SequenceRef& record, bool& ok) {
-  return ComposeStages<RealtimeStatusExRecord, ParseRealtimeStatus, ParseRealtimeStatusEx>(record, ok);
-}
-
-LiveStatusRecord ParseLiveStatusRecord(const SequenceRef& record, bool& ok) {
-  return ComposeStages<LiveStatusRecord, ParseRealtimeStatus, ParseRealtimeStatusEx, ParseLiveStatus>(record, ok);
+LiveStatusRecord ParseLiveStatusRecord(const SequenceRef& record) {
+  return ComposeStages<LiveStatusRecord, ParseRealtimeStatus, ParseRealtimeStatusEx, ParseLiveStatus>(record);
 }
 
 void RealtimeStatusToJson(nlohmann::json& value, const RealtimeStatusRecord& record) {
@@ -119,8 +124,7 @@ void LiveStatusToJson(nlohmann::json& value, const LiveStatusRecord& record) {
 }
 
 std::string RealtimeStatusDocument(const SequenceRef& payload, ReplyChannel channel) {
-  return FamilyStatusDocument<RealtimeStatusRecord>(
-      payload, channel, ComposeStages<RealtimeStatusRecord, ParseRealtimeStatus>, RealtimeStatusToJson);
+  return FamilyStatusDocument<RealtimeStatusRecord>(payload, channel, ParseRealtimeStatusRecord, RealtimeStatusToJson);
 }
 
 std::string RealtimeStatusExDocument(const SequenceRef& payload, ReplyChannel channel) {

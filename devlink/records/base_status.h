@@ -44,16 +44,12 @@ struct LiveStatusRecord : RealtimeStatusExRecord {
   std::int32_t humidity = 0;
 };
 
-// Stage parsers: false when the record is shorter than the stage needs (428, 692 and 860
-// bytes). A live record of 856-859 bytes throws the SequenceRef range error.
-bool ParseRealtimeStatus(const SequenceRef& record, RealtimeStatusRecord& out);
-bool ParseRealtimeStatusEx(const SequenceRef& record, RealtimeStatusExRecord& out);
-bool ParseLiveStatus(const SequenceRef& record, LiveStatusRecord& out);
-
-// Composers: a zeroed record, the stages in order while each succeeds; `ok` is the result of the
-// last stage run. The record is returned partly filled when a stage failed.
-RealtimeStatusExRecord ParseRealtimeStatusExRecord(const SequenceRef& record, bool& ok);
-LiveStatusRecord ParseLiveStatusRecord(const SequenceRef& record, bool& ok);
+// Composers: a zeroed record, the realtime stage and the stages after it up to the named one,
+// returned only whole. A record shorter than those stages need (428, 692 and 856 bytes) throws
+// Error 1006; a live record of 856-859 bytes throws the SequenceRef range error.
+RealtimeStatusRecord ParseRealtimeStatusRecord(const SequenceRef& record);
+RealtimeStatusExRecord ParseRealtimeStatusExRecord(const SequenceRef& record);
+LiveStatusRecord ParseLiveStatusRecord(const SequenceRef& record);
 
 void RealtimeStatusToJson(nlohmann::json& value, const RealtimeStatusRecord& record);
 void RealtimeStatusExToJson(nlohmann::json& value, const RealtimeStatusExRecord& record);

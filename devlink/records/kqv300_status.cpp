@@ -27,31 +27,33 @@ constexpr DocumentMember<RT> kRealtimeMembers[] = {
     Member<VersionToJson, &RT::platen_firmware>("platen_firmware_version"),
 };
 
-}  // namespace
-
-bool ParseRealtimeStatusKqv300(const SequenceRef& record, RealtimeStatusKqv300Record& out) {
-  return ReadStatusHead(record, kRealtimeStage.minimum, out) && RunStage(kRealtimeStage, record, out) &&
-         RunStage(kInkLevelStage<348>, record, out) && ReadMaintenanceCounters<360>(record, out);
+// The stages: each throws Error 1006 when the record does not reach what it needs.
+void ParseRealtimeStatusKqv300(const SequenceRef& record, RealtimeStatusKqv300Record& out) {
+  ReadStatusHead(record, kRealtimeStage.minimum, out);
+  RunStage(kRealtimeStage, record, out);
+  RunStage(kInkLevelStage<348>, record, out);
+  ReadMaintenanceCounters<360>(record, out);
 }
 
 // Each field is checked at its first byte; the reserved job's id reads 0 from a record of
 // 700-703 bytes.
-bool ParseRealtimeStatusExKqv300(const SequenceRef& record, RealtimeStatusExKqv300Record& out) {
-  return ReadPlatenJobs<436>(record, out);
+void ParseRealtimeStatusExKqv300(const SequenceRef& record, RealtimeStatusExKqv300Record& out) {
+  ReadPlatenJobs<436>(record, out);
 }
 
-bool ParseLiveStatusKqv300(const SequenceRef& record, LiveStatusKqv300Record& out) {
-  return RunStage(kLiveTailStage<704>, record, out);
+void ParseLiveStatusKqv300(const SequenceRef& record, LiveStatusKqv300Record& out) {
+  RunStage(kLiveTailStage<704>, record, out);
 }
 
-RealtimeStatusExKqv300Record ParseRealtimeStatusExKqv300Record(const SequenceRef& record, bool& ok) {
-  return ComposeStages<RealtimeStatusExKqv300Record, ParseRealtimeStatusKqv300, ParseRealtimeStatusExKqv300>(record,
-                                                                                                             ok);
+}  // namespace
+
+RealtimeStatusExKqv300Record ParseRealtimeStatusExKqv300Record(const SequenceRef& record) {
+  return ComposeStages<RealtimeStatusExKqv300Record, ParseRealtimeStatusKqv300, ParseRealtimeStatusExKqv300>(record);
 }
 
-LiveStatusKqv300Record ParseLiveStatusKqv300Record(const SequenceRef& record, bool& ok) {
+LiveStatusKqv300Record ParseLiveStatusKqv300Record(const SequenceRef& record) {
   return ComposeStages<LiveStatusKqv300Record, ParseRealtimeStatusKqv300, ParseRealtimeStatusExKqv300,
-                       ParseLiveStatusKqv300>(record, ok);
+                       ParseLiveStatusKqv300>(record);
 }
 
 void RealtimeStatusKqv300ToJson(nlohmann::json& value, const RealtimeStatusKqv300Record& record) {

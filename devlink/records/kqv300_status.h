@@ -28,17 +28,12 @@ struct RealtimeStatusExKqv300Record : RealtimeStatusKqv300Record, PlatenJobs {};
 // Live stage: bytes 704-767.
 struct LiveStatusKqv300Record : RealtimeStatusExKqv300Record, LiveTail {};
 
-// Stage parsers: false when the record does not reach what the stage needs (436 bytes for the
-// first stage, each field's first byte in the others). A live record that ends within the first
-// four bytes of a sensor pair (744-747, 752-755, 760-763) throws the SequenceRef range error.
-bool ParseRealtimeStatusKqv300(const SequenceRef& record, RealtimeStatusKqv300Record& out);
-bool ParseRealtimeStatusExKqv300(const SequenceRef& record, RealtimeStatusExKqv300Record& out);
-bool ParseLiveStatusKqv300(const SequenceRef& record, LiveStatusKqv300Record& out);
-
-// Composers: a zeroed record, the stages in order while each succeeds; `ok` is the result of the
-// last stage run.
-RealtimeStatusExKqv300Record ParseRealtimeStatusExKqv300Record(const SequenceRef& record, bool& ok);
-LiveStatusKqv300Record ParseLiveStatusKqv300Record(const SequenceRef& record, bool& ok);
+// Composers: a zeroed record, the first stage (436 bytes) and the stages after it up to the named
+// one (each field checked at its first byte), returned only whole. A record shorter than those
+// stages need throws Error 1006; a live record that ends within the first four bytes of a sensor
+// pair (744-747, 752-755, 760-763) throws the SequenceRef range error.
+RealtimeStatusExKqv300Record ParseRealtimeStatusExKqv300Record(const SequenceRef& record);
+LiveStatusKqv300Record ParseLiveStatusKqv300Record(const SequenceRef& record);
 
 void RealtimeStatusKqv300ToJson(nlohmann::json& value, const RealtimeStatusKqv300Record& record);
 void RealtimeStatusExKqv300ToJson(nlohmann::json& value, const RealtimeStatusExKqv300Record& record);

@@ -4,20 +4,25 @@
 
 namespace KqBidi {
 
-bool ParseRealtimeStatusKqv6(const SequenceRef& record, RealtimeStatusKqv6Record& out) {
-  return ReadKqv6FirstStage<352, 428>(record, out);
+namespace {
+
+// The stages: each throws Error 1006 when the record does not reach what it needs.
+void ParseRealtimeStatusKqv6(const SequenceRef& record, RealtimeStatusKqv6Record& out) {
+  ReadKqv6FirstStage<352, 428>(record, out);
 }
 
-bool ParseLiveStatusKqv6(const SequenceRef& record, LiveStatusKqv6Record& out) {
-  return RunStage(kLiveTailStage<696>, record, out);
+void ParseLiveStatusKqv6(const SequenceRef& record, LiveStatusKqv6Record& out) {
+  RunStage(kLiveTailStage<696>, record, out);
 }
 
-RealtimeStatusKqv6DocRecord ParseRealtimeStatusKqv6DocRecord(const SequenceRef& record, bool& ok) {
-  return ComposeStages<RealtimeStatusKqv6DocRecord, ParseRealtimeStatusKqv6, &kRemainingTimesStage<696>>(record, ok);
+}  // namespace
+
+RealtimeStatusKqv6DocRecord ParseRealtimeStatusKqv6DocRecord(const SequenceRef& record) {
+  return ComposeStages<RealtimeStatusKqv6DocRecord, ParseRealtimeStatusKqv6, &kRemainingTimesStage<696>>(record);
 }
 
-LiveStatusKqv6Record ParseLiveStatusKqv6Record(const SequenceRef& record, bool& ok) {
-  return ComposeStages<LiveStatusKqv6Record, ParseRealtimeStatusKqv6, ParseLiveStatusKqv6>(record, ok);
+LiveStatusKqv6Record ParseLiveStatusKqv6Record(const SequenceRef& record) {
+  return ComposeStages<LiveStatusKqv6Record, ParseRealtimeStatusKqv6, ParseLiveStatusKqv6>(record);
 }
 
 void RealtimeStatusKqv6ToJson(nlohmann::json& value, const RealtimeStatusKqv6Record& record) {

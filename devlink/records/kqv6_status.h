@@ -24,15 +24,12 @@ struct RealtimeStatusKqv6DocRecord : RealtimeStatusKqv6Record, RemainingTimes {}
 // The live record: the first stage, then bytes 696-759.
 struct LiveStatusKqv6Record : RealtimeStatusKqv6Record, LiveTail {};
 
-// First stage: false when the record is shorter than 696 bytes (the target is left untouched).
-bool ParseRealtimeStatusKqv6(const SequenceRef& record, RealtimeStatusKqv6Record& out);
-// Live stage: false when the record does not reach a field's first byte; a record that ends
-// within the first four bytes of a sensor pair (736-739, 744-747, 752-755) throws the
-// SequenceRef range error.
-bool ParseLiveStatusKqv6(const SequenceRef& record, LiveStatusKqv6Record& out);
-// Composers: the first stage, then the remaining times (ok needs 704 bytes) or the live stage.
-RealtimeStatusKqv6DocRecord ParseRealtimeStatusKqv6DocRecord(const SequenceRef& record, bool& ok);
-LiveStatusKqv6Record ParseLiveStatusKqv6Record(const SequenceRef& record, bool& ok);
+// Composers: a zeroed record, the first stage (696 bytes), then the remaining times (the
+// realtime record, 704 bytes) or the live stage, returned only whole. A record shorter than the
+// stages need throws Error 1006; a live record that ends within the first four bytes of a sensor
+// pair (736-739, 744-747, 752-755) throws the SequenceRef range error.
+RealtimeStatusKqv6DocRecord ParseRealtimeStatusKqv6DocRecord(const SequenceRef& record);
+LiveStatusKqv6Record ParseLiveStatusKqv6Record(const SequenceRef& record);
 
 void RealtimeStatusKqv6ToJson(nlohmann::json& value, const RealtimeStatusKqv6Record& record);
 void RealtimeStatusKqv6DocToJson(nlohmann::json& value, const RealtimeStatusKqv6DocRecord& record);

@@ -20,25 +20,27 @@ constexpr DocumentMember<RT> kFinishingFluidMembers[] = {
     Member<InkLevelToJson, &RT::ink_level_finishing_fluid2>("ink_level_finishing_fluid2"),
 };
 
+// The stages: each throws Error 1006 when the record does not reach what it needs.
+void ParseRealtimeStatusKqv6PtEnhance(const SequenceRef& record, RealtimeStatusKqv6PtEnhanceRecord& out) {
+  ReadKqv6FirstStage<360, 500>(record, out);
+  RunStage(kSpecialInkLevelStage<352>, record, out);
+  RunStage(kFinishingFluidStage, record, out);
+}
+
+void ParseLiveStatusKqv6PtEnhance(const SequenceRef& record, LiveStatusKqv6PtEnhanceRecord& out) {
+  RunStage(kLiveTailStage<768>, record, out);
+}
+
 }  // namespace
 
-bool ParseRealtimeStatusKqv6PtEnhance(const SequenceRef& record, RealtimeStatusKqv6PtEnhanceRecord& out) {
-  return ReadKqv6FirstStage<360, 500>(record, out) && RunStage(kSpecialInkLevelStage<352>, record, out) &&
-         RunStage(kFinishingFluidStage, record, out);
-}
-
-bool ParseLiveStatusKqv6PtEnhance(const SequenceRef& record, LiveStatusKqv6PtEnhanceRecord& out) {
-  return RunStage(kLiveTailStage<768>, record, out);
-}
-
-RealtimeStatusKqv6PtEnhanceDocRecord ParseRealtimeStatusKqv6PtEnhanceDocRecord(const SequenceRef& record, bool& ok) {
+RealtimeStatusKqv6PtEnhanceDocRecord ParseRealtimeStatusKqv6PtEnhanceDocRecord(const SequenceRef& record) {
   return ComposeStages<RealtimeStatusKqv6PtEnhanceDocRecord, ParseRealtimeStatusKqv6PtEnhance,
-                       &kRemainingTimesStage<768>>(record, ok);
+                       &kRemainingTimesStage<768>>(record);
 }
 
-LiveStatusKqv6PtEnhanceRecord ParseLiveStatusKqv6PtEnhanceRecord(const SequenceRef& record, bool& ok) {
+LiveStatusKqv6PtEnhanceRecord ParseLiveStatusKqv6PtEnhanceRecord(const SequenceRef& record) {
   return ComposeStages<LiveStatusKqv6PtEnhanceRecord, ParseRealtimeStatusKqv6PtEnhance, ParseLiveStatusKqv6PtEnhance>(
-      record, ok);
+      record);
 }
 
 void RealtimeStatusKqv6PtEnhanceToJson(nlohmann::json& value, const RealtimeStatusKqv6PtEnhanceRecord& record) {

@@ -28,16 +28,12 @@ struct RealtimeStatusKqv6PtEnhanceDocRecord : RealtimeStatusKqv6PtEnhanceRecord,
 
 struct LiveStatusKqv6PtEnhanceRecord : RealtimeStatusKqv6PtEnhanceRecord, LiveTail {};
 
-// First stage: false when the record is shorter than 768 bytes (the target is left untouched).
-bool ParseRealtimeStatusKqv6PtEnhance(const SequenceRef& record, RealtimeStatusKqv6PtEnhanceRecord& out);
-// Live stage: false when the record does not reach a field's first byte; a record that ends
-// within the first four bytes of a sensor pair (808-811, 816-819, 824-827) throws the
-// SequenceRef range error.
-bool ParseLiveStatusKqv6PtEnhance(const SequenceRef& record, LiveStatusKqv6PtEnhanceRecord& out);
-// Composers: the first stage, then the remaining times (ok needs 776 bytes) or the live stage
-// (828 bytes).
-RealtimeStatusKqv6PtEnhanceDocRecord ParseRealtimeStatusKqv6PtEnhanceDocRecord(const SequenceRef& record, bool& ok);
-LiveStatusKqv6PtEnhanceRecord ParseLiveStatusKqv6PtEnhanceRecord(const SequenceRef& record, bool& ok);
+// Composers: a zeroed record, the first stage (768 bytes), then the remaining times (the
+// realtime record, 776 bytes) or the live stage, returned only whole. A record shorter than the
+// stages need throws Error 1006; a live record that ends within the first four bytes of a sensor
+// pair (808-811, 816-819, 824-827) throws the SequenceRef range error.
+RealtimeStatusKqv6PtEnhanceDocRecord ParseRealtimeStatusKqv6PtEnhanceDocRecord(const SequenceRef& record);
+LiveStatusKqv6PtEnhanceRecord ParseLiveStatusKqv6PtEnhanceRecord(const SequenceRef& record);
 
 // The common object: this family's RealtimeStatusEx.
 void RealtimeStatusKqv6PtEnhanceToJson(nlohmann::json& value, const RealtimeStatusKqv6PtEnhanceRecord& record);

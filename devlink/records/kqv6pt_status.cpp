@@ -4,21 +4,26 @@
 
 namespace KqBidi {
 
-bool ParseRealtimeStatusKqv6Pt(const SequenceRef& record, RealtimeStatusKqv6PtRecord& out) {
-  return ReadKqv6FirstStage<356, 432>(record, out) && RunStage(kSpecialInkLevelStage<352>, record, out);
+namespace {
+
+// The stages: each throws Error 1006 when the record does not reach what it needs.
+void ParseRealtimeStatusKqv6Pt(const SequenceRef& record, RealtimeStatusKqv6PtRecord& out) {
+  ReadKqv6FirstStage<356, 432>(record, out);
+  RunStage(kSpecialInkLevelStage<352>, record, out);
 }
 
-bool ParseLiveStatusKqv6Pt(const SequenceRef& record, LiveStatusKqv6PtRecord& out) {
-  return RunStage(kLiveTailStage<700>, record, out);
+void ParseLiveStatusKqv6Pt(const SequenceRef& record, LiveStatusKqv6PtRecord& out) {
+  RunStage(kLiveTailStage<700>, record, out);
 }
 
-RealtimeStatusKqv6PtDocRecord ParseRealtimeStatusKqv6PtDocRecord(const SequenceRef& record, bool& ok) {
-  return ComposeStages<RealtimeStatusKqv6PtDocRecord, ParseRealtimeStatusKqv6Pt, &kRemainingTimesStage<700>>(record,
-                                                                                                             ok);
+}  // namespace
+
+RealtimeStatusKqv6PtDocRecord ParseRealtimeStatusKqv6PtDocRecord(const SequenceRef& record) {
+  return ComposeStages<RealtimeStatusKqv6PtDocRecord, ParseRealtimeStatusKqv6Pt, &kRemainingTimesStage<700>>(record);
 }
 
-LiveStatusKqv6PtRecord ParseLiveStatusKqv6PtRecord(const SequenceRef& record, bool& ok) {
-  return ComposeStages<LiveStatusKqv6PtRecord, ParseRealtimeStatusKqv6Pt, ParseLiveStatusKqv6Pt>(record, ok);
+LiveStatusKqv6PtRecord ParseLiveStatusKqv6PtRecord(const SequenceRef& record) {
+  return ComposeStages<LiveStatusKqv6PtRecord, ParseRealtimeStatusKqv6Pt, ParseLiveStatusKqv6Pt>(record);
 }
 
 void RealtimeStatusKqv6PtToJson(nlohmann::json& value, const RealtimeStatusKqv6PtRecord& record) {

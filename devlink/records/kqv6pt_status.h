@@ -24,16 +24,12 @@ struct RealtimeStatusKqv6PtDocRecord : RealtimeStatusKqv6PtRecord, RemainingTime
 
 struct LiveStatusKqv6PtRecord : RealtimeStatusKqv6PtRecord, LiveTail {};
 
-// First stage: false when the record is shorter than 700 bytes (the target is left untouched).
-bool ParseRealtimeStatusKqv6Pt(const SequenceRef& record, RealtimeStatusKqv6PtRecord& out);
-// Live stage: false when the record does not reach a field's first byte; a record that ends
-// within the first four bytes of a sensor pair (740-743, 748-751, 756-759) throws the
-// SequenceRef range error.
-bool ParseLiveStatusKqv6Pt(const SequenceRef& record, LiveStatusKqv6PtRecord& out);
-// Composers: the first stage, then the remaining times (ok needs 708 bytes) or the live stage
-// (760 bytes).
-RealtimeStatusKqv6PtDocRecord ParseRealtimeStatusKqv6PtDocRecord(const SequenceRef& record, bool& ok);
-LiveStatusKqv6PtRecord ParseLiveStatusKqv6PtRecord(const SequenceRef& record, bool& ok);
+// Composers: a zeroed record, the first stage (700 bytes), then the remaining times (the
+// realtime record, 708 bytes) or the live stage, returned only whole. A record shorter than the
+// stages need throws Error 1006; a live record that ends within the first four bytes of a sensor
+// pair (740-743, 748-751, 756-759) throws the SequenceRef range error.
+RealtimeStatusKqv6PtDocRecord ParseRealtimeStatusKqv6PtDocRecord(const SequenceRef& record);
+LiveStatusKqv6PtRecord ParseLiveStatusKqv6PtRecord(const SequenceRef& record);
 
 void RealtimeStatusKqv6PtToJson(nlohmann::json& value, const RealtimeStatusKqv6PtRecord& record);
 void RealtimeStatusKqv6PtDocToJson(nlohmann::json& value, const RealtimeStatusKqv6PtDocRecord& record);

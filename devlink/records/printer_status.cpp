@@ -56,7 +56,7 @@ constexpr DocumentMember<PS> kMembers[] = {
 
 PrinterStatusRecord DecodePrinterStatus(const SequenceRef& payload) {
   PrinterStatusRecord record{};
-  static_cast<void>(RunStage(kStage, payload, record));
+  RunStage(kStage, payload, record);  // no minimum and no gate: never fails
   return record;
 }
 

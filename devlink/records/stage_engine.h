@@ -10,6 +10,10 @@
 // Rows with no gate read through SequenceRef::substr and throw its range error instead, where a
 // record layout says so.
 //
+// A stage fails by throwing Error 1006 (no detail), as every failure inside the library is an
+// exception that the C interface turns into its error record. A composer fills a record of its
+// own and returns it only whole, so no caller ever holds a partly filled record.
+//
 //   constexpr FieldRow<LiveRecord> kLive[] = {
 //       Row<ReadFlags<8, kMaintainingBits>, &LiveRecord::maintaining>(696),
 //       Row<ReadSubstrInt32, &LiveRecord::humidity>(860, kNoGate),
@@ -28,6 +32,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/error.h"
 #include "records/sequence_ref.h"
 #include "records/status_types.h"
 
@@ -81,41 +86,41 @@ struct StageLayout {
   std::span<const FieldRow<Record>> rows;
 };
 
-// Runs one stage into `out` (the stage's record or one derived from it). False when the record
-// is shorter than the stage's minimum or than a row's gate; rows before a failing gate stay read.
+// Runs one stage into `out` (the stage's record or one derived from it). Throws Error 1006 when
+// the record is shorter than the stage's minimum or than a row's gate.
 template <class Record, class Out>
-bool RunStage(const StageLayout<Record>& stage, const SequenceRef& record, Out& out) {
+void RunStage(const StageLayout<Record>& stage, const SequenceRef& record, Out& out) {
   Record& target = out;
-  if (record.size() < stage.minimum) return false;
+  if (record.size() < stage.minimum) throw Error::BadReply();
   for (const FieldRow<Record>& row : stage.rows) {
-    if (row.gate != kNoGate && record.size() < row.gate) return false;
+    if (row.gate != kNoGate && record.size() < row.gate) throw Error::BadReply();
     row.read(record, row.offset, target);
   }
-  return true;
 }
 
 namespace detail {
 
 template <class Out, auto Step>
-bool RunStep(const SequenceRef& record, Out& out) {
-  if constexpr (std::is_invocable_r_v<bool, decltype(Step), const SequenceRef&, Out&>) {
-    return Step(record, out);
+void RunStep(const SequenceRef& record, Out& out) {
+  if constexpr (std::is_invocable_v<decltype(Step), const SequenceRef&, Out&>) {
+    Step(record, out);
   } else {
-    return RunStage(*Step, record, out);
+    RunStage(*Step, record, out);
   }
 }
 
 }  // namespace detail
 
-// A composer: a zeroed record, then the steps in order while each succeeds; `ok` is the result
-// of the last step run, and the record is returned partly filled when a step failed. A step is
-// a stage parser (bool(const SequenceRef&, Part&)) or the address of a StageLayout.
+// A composer: a zeroed record of its own, then the steps in order; the record is returned only
+// when every step succeeded, and a failing step's Error 1006 (or a range error) leaves with the
+// record unreturned. A step is a stage parser (void(const SequenceRef&, Part&), throwing as
+// RunStage does) or the address of a StageLayout.
 //
-//   ComposeStages<LiveRecord, ParseFirstStage, &kLiveTailStage<696>>(record, ok)
+//   ComposeStages<LiveRecord, ParseFirstStage, &kLiveTailStage<696>>(record)
 template <class Record, auto... Steps>
-Record ComposeStages(const SequenceRef& record, bool& ok) {
+Record ComposeStages(const SequenceRef& record) {
   Record out{};
-  ok = (detail::RunStep<Record, Steps>(record, out) && ...);
+  (detail::RunStep<Record, Steps>(record, out), ...);
   return out;
 }
 

@@ -138,11 +138,10 @@ constexpr DocumentMember<Kqv6FirstStage> kKqv6FirstStageMembers[] = {
 
 }  // namespace
 
-bool ReadStatusHead(const SequenceRef& record, std::uint32_t minimum, StatusHead& out) {
-  if (record.size() < minimum) return false;
+void ReadStatusHead(const SequenceRef& record, std::uint32_t minimum, StatusHead& out) {
+  if (record.size() < minimum) throw Error::BadReply();
   // Every family's minimum lies beyond the head, so no row can fail here.
-  static_cast<void>(RunStage(kHeadStage, record, out));
-  return true;
+  RunStage(kHeadStage, record, out);
 }
 
 void PutStatusHeadMembers(nlohmann::json& object, const StatusHead& head) { PutMembers<H>(object, kHeadMembers, head); }

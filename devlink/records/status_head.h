@@ -58,9 +58,9 @@ struct StatusHead {
   Version test_print_data;
 };
 
-// The head of a first stage that needs `minimum` bytes (beyond byte 339): false, with nothing
-// read, when the record is shorter.
-[[nodiscard]] bool ReadStatusHead(const SequenceRef& record, std::uint32_t minimum, StatusHead& out);
+// The head of a first stage that needs `minimum` bytes (beyond byte 339): Error 1006, with
+// nothing read, when the record is shorter.
+void ReadStatusHead(const SequenceRef& record, std::uint32_t minimum, StatusHead& out);
 
 // Puts the 34 shared members into `object` (an object or null).
 void PutStatusHeadMembers(nlohmann::json& object, const StatusHead& head);
@@ -178,9 +178,10 @@ inline constexpr FieldRow<MaintenanceCounters> kMaintenanceUnitRows[] = {
 template <std::uint32_t Base>
 inline constexpr StageLayout<MaintenanceCounters> kMaintenanceUnitStage{Base, kMaintenanceUnitRows<Base>};
 template <std::uint32_t Base>
-bool ReadMaintenanceCounters(const SequenceRef& record, MaintenanceCounters& out) {
-  return RunStage(kCleaningCounterStage<Base>, record, out) && RunStage(kMaintenanceUnitStage<Base>, record, out) &&
-         RunStage(kAdjustmentStage<Base + 60>, record, out);
+void ReadMaintenanceCounters(const SequenceRef& record, MaintenanceCounters& out) {
+  RunStage(kCleaningCounterStage<Base>, record, out);
+  RunStage(kMaintenanceUnitStage<Base>, record, out);
+  RunStage(kAdjustmentStage<Base + 60>, record, out);
 }
 void PutMaintenanceCounterMembers(nlohmann::json& object, const MaintenanceCounters& counters);
 
@@ -214,8 +215,9 @@ inline constexpr FieldRow<PlatenJobs> kPlatenRows[] = {
 template <std::uint32_t Base>
 inline constexpr StageLayout<PlatenJobs> kPlatenStage{Base, kPlatenRows<Base>};
 template <std::uint32_t Base>
-bool ReadPlatenJobs(const SequenceRef& record, PlatenJobs& out) {
-  return RunStage(kPlatenStage<Base>, record, out) && RunStage(kJobPairStage<Base + 4>, record, out);
+void ReadPlatenJobs(const SequenceRef& record, PlatenJobs& out) {
+  RunStage(kPlatenStage<Base>, record, out);
+  RunStage(kJobPairStage<Base + 4>, record, out);
 }
 // The stage's three members in an object of their own (none can be null).
 void PlatenJobsToJson(nlohmann::json& value, const PlatenJobs& stage);
@@ -235,12 +237,14 @@ inline constexpr FieldRow<Kqv6FirstStage> kKqv6FirstStageRows[] = {
 };
 template <std::uint32_t Platen>
 inline constexpr StageLayout<Kqv6FirstStage> kKqv6FirstStage{Platen + 268, kKqv6FirstStageRows<Platen>};
-// False, with nothing read, when the record is shorter than Platen + 268 bytes.
+// Error 1006, with nothing read, when the record is shorter than Platen + 268 bytes.
 template <std::uint32_t Counters, std::uint32_t Platen>
-bool ReadKqv6FirstStage(const SequenceRef& record, Kqv6FirstStage& out) {
-  return ReadStatusHead(record, kKqv6FirstStage<Platen>.minimum, out) &&
-         RunStage(kKqv6FirstStage<Platen>, record, out) && RunStage(kInkLevelStage<340>, record, out) &&
-         ReadMaintenanceCounters<Counters>(record, out) && RunStage(kJobPairStage<Platen + 4>, record, out);
+void ReadKqv6FirstStage(const SequenceRef& record, Kqv6FirstStage& out) {
+  ReadStatusHead(record, kKqv6FirstStage<Platen>.minimum, out);
+  RunStage(kKqv6FirstStage<Platen>, record, out);
+  RunStage(kInkLevelStage<340>, record, out);
+  ReadMaintenanceCounters<Counters>(record, out);
+  RunStage(kJobPairStage<Platen + 4>, record, out);
 }
 // Puts the stage's 55 members into `object`.
 void PutKqv6FirstStageMembers(nlohmann::json& object, const Kqv6FirstStage& stage);
@@ -296,8 +300,8 @@ void LiveTailToJson(nlohmann::json& value, const LiveTail& tail);
 
 // A status reply payload to its document text. Main channel: MakeStatusRecord (under 4 bytes:
 // 1006) and a non-zero result byte thrown as the error code before any stage; control channel:
-// the stages over the payload as it came. A false ok flag throws 1006; the SequenceRef range
-// error of a record that ends inside a sensor pair passes through.
+// the stages over the payload as it came. The composer's 1006 for a record too short for its
+// stages and the SequenceRef range error of a record that ends inside a sensor pair pass through.
 template <class Record, class Parse, class ToJson>
 std::string FamilyStatusDocument(const SequenceRef& payload, ReplyChannel channel, Parse parse, ToJson to_json) {
   StatusRecord status;
@@ -306,9 +310,7 @@ std::string FamilyStatusDocument(const SequenceRef& payload, ReplyChannel channe
     status = CheckedStatusRecord(payload);
     record = SequenceRef(status.bytes);
   }
-  bool ok = false;
-  const Record decoded = parse(record, ok);
-  if (!ok) throw Error::BadReply();
+  const Record decoded = parse(record);
   nlohmann::json document;
   to_json(document, decoded);
   return SerializeDocument(document);

@@ -30,7 +30,7 @@ SerialStatusRecord DecodeStatus(const std::vector<ReplyPacket>& replies) {
   if (identifiers && identifiers->result != 0) throw Error(identifiers->result);
   if (!identifiers || !status) throw Error::BadReply();
   SerialStatusRecord record;
-  if (!ParseRealtimeStatus(SequenceRef(status->bytes), record.status)) throw Error::BadReply();
+  record.status = ParseRealtimeStatusRecord(SequenceRef(status->bytes));
   record.serial_number = identifiers->serial_number;
   return record;
 }

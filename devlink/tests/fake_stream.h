@@ -7,6 +7,7 @@
 #include <deque>
 #include <vector>
 
+#include "base/error.h"
 #include "transport/stream.h"
 
 namespace devlink_test {
@@ -27,14 +28,14 @@ class FakeStream : public KqBidi::communications::Stream {
     return FakeStream(std::move(reads));
   }
 
-  bool Write(const std::uint8_t* data, std::size_t size) override {
+  // A refused send (write_result false) throws as a transport that cannot start it does.
+  void Write(const std::uint8_t* data, std::size_t size) override {
     written.insert(written.end(), data, data + size);
-    return write_result;
+    if (!write_result) throw KqBidi::Error::Io();
   }
 
-  std::size_t Read(std::vector<std::uint8_t>& buffer, bool& ok) override {
+  std::size_t Read(std::vector<std::uint8_t>& buffer) override {
     ++read_calls;
-    ok = true;
     if (reads_.empty()) return 0;
     Bytes& front = reads_.front();
     std::size_t n = std::min(front.size(), buffer.size());

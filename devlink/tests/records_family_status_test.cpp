@@ -9,6 +9,7 @@ namespace {
 
 TEST_P(RecordsFamilyStatus, ZeroRecordGoldenTextOnBothChannels) {
   const FamilyRow& row = GetParam();
+  EXPECT_EQ(Parse(row.golden_text).size(), row.golden_count);
   const Bytes zero(row.golden_size, 0);
   EXPECT_EQ(row.golden_call(SequenceRef(zero), ReplyChannel::kMain), row.golden_text);
   EXPECT_EQ(row.golden_call(SequenceRef(zero), ReplyChannel::kControl), row.golden_text);
@@ -16,7 +17,7 @@ TEST_P(RecordsFamilyStatus, ZeroRecordGoldenTextOnBothChannels) {
 
 TEST_P(RecordsFamilyStatus, ResultByteOnTheMainChannelOnly) {
   const FamilyRow& row = GetParam();
-  Bytes record(row.result_size, 0);
+  Bytes record(row.live_size, 0);
   record[0] = row.result;
   for (const DocumentCall& call : row.result_calls) {
     const Outcome main = Attempt([&] { return call(SequenceRef(record), ReplyChannel::kMain); });
@@ -26,25 +27,34 @@ TEST_P(RecordsFamilyStatus, ResultByteOnTheMainChannelOnly) {
   }
 }
 
+TEST_P(RecordsFamilyStatus, EveryHeadFieldAtItsOffset) {
+  const FamilyRow& row = GetParam();
+  RunProbes(row.live, row.live_size, HeadProbes());
+}
+
+TEST_P(RecordsFamilyStatus, EveryCounterAtItsOffset) {
+  const FamilyRow& row = GetParam();
+  RunProbes(row.live, row.live_size, CounterProbes(row.counters));
+  if (row.unit_counters) RunProbes(row.live, row.live_size, UnitCounterProbes(row.counters));
+}
+
 TEST_P(RecordsFamilyStatus, EveryLiveRecordLengthHasTheStagesOutcome) {
   const FamilyRow& row = GetParam();
-  ASSERT_EQ(row.live_bounds.size(), 7u);
   const std::vector<std::size_t>& b = row.live_bounds;
+  ASSERT_EQ(b.size() % 2, 1u);
   SweepLengths(
       row.live, row.live_longest,
       [&](std::size_t n) {
-        // The bounds mark where each sensor pair's temperature starts and ends: a record that
-        // ends inside a temperature throws the range error, one that ends between pairs is 1006.
-        if (n < b[0]) return Outcome::kError;
-        if (n < b[1]) return Outcome::kRange;
-        if (n < b[2]) return Outcome::kError;
-        if (n < b[3]) return Outcome::kRange;
-        if (n < b[4]) return Outcome::kError;
-        if (n < b[5]) return Outcome::kRange;
+        // The bounds mark where each sensor temperature starts and ends: a record that ends
+        // inside a temperature throws the range error, one that ends before it is 1006.
+        for (std::size_t i = 0; i + 1 < b.size(); i += 2) {
+          if (n < b[i]) return Outcome::kError;
+          if (n < b[i + 1]) return Outcome::kRange;
+        }
         return Outcome::kDocument;
       },
       [&](std::size_t n, const json& doc) {
-        EXPECT_EQ(doc.at("left_side").at("humidity"), n < b[6] ? 0 : 0x41414141);
+        EXPECT_EQ(doc.at(json::json_pointer(row.last_humidity)), n < b.back() ? 0 : 0x41414141);
         if (row.live_check) row.live_check(n, doc);
       });
 }
@@ -53,7 +63,7 @@ TEST_P(RecordsFamilyStatus, MemberCountsAndAddedMembers) {
   const FamilyRow& row = GetParam();
   ASSERT_TRUE(row.base);
   ASSERT_FALSE(row.members.empty());
-  const Bytes zero(row.members_size, 0);
+  const Bytes zero(row.live_size, 0);
   const json base = row.base(zero);
   EXPECT_EQ(base.size(), row.base_count);
   for (const FamilyRow::Members& m : row.members) {

@@ -11,103 +11,24 @@ using namespace records_test;
 const DocumentCall kRealtime = KqBidi::RealtimeStatusKqv6Document;
 const DocumentCall kLive = KqBidi::LiveStatusKqv6Document;
 
-// Typed from the member tables: the all-zero realtime record (common object and remaining times).
-const char kZeroRealtime[] = "{\"actuator_firmware_version\":" KQ_V0
-                             ","
-                             "\"auto_cleaning\":{\"last_maintained_at\":" KQ_T0
-                             ",\"prints_since_last_maintained\":0},"
-                             "\"auto_cleaning_setting\":0,"
-                             "\"auto_cleaning_start_timing\":\"conduct_before_printing\","
-                             "\"auto_job_delete_enabled\":false,"
-                             "\"backlight\":0,"
-                             "\"cap_wiper\":{\"last_cleaned_at\":" KQ_T0
-                             ",\"prints_since_last_cleaned\":0},"
-                             "\"cleaning_solution_level\":0,"
-                             "\"current_job\":" KQ_JOB_ZERO
-                             ","
-                             "\"default_gateway\":\"0.0.0.0\","
-                             "\"dhcp_enabled\":false,"
-                             "\"errors_fatal\":" KQ_ZERO20
-                             ","
-                             "\"errors_fatal_2\":" KQ_ZERO20
-                             ","
-                             "\"errors_usual\":" KQ_ZERO20
-                             ","
-                             "\"errors_wait_ok\":" KQ_ZERO20
-                             ","
-                             "\"errors_wait_ok_2\":" KQ_ZERO20
-                             ","
-                             "\"firing_adjustment\":{\"last_updated_at\":" KQ_T0
-                             "},"
-                             "\"flushing_interval\":0,"
-                             "\"flushing_volume\":0,"
-                             "\"font_data_version\":" KQ_V0
-                             ","
-                             "\"head_firmware_version\":" KQ_V0
-                             ","
-                             "\"hostname\":\"\","
-                             "\"ink_level_black\":0,"
-                             "\"ink_level_cyan\":0,"
-                             "\"ink_level_magenta\":0,"
-                             "\"ink_level_white\":0,"
-                             "\"ink_level_yellow\":0,"
-                             "\"ip_address\":\"0.0.0.0\","
-                             "\"lcd_firmware_version\":" KQ_V0
-                             ","
-                             "\"long_time_maintenance_time_remaining\":0,"
-                             "\"low_temperature_mode_enabled\":false,"
-                             "\"main_firmware_version\":" KQ_V0
-                             ","
-                             "\"maintenance_unit_parts\":{\"last_replaced_at\":" KQ_T0
-                             ",\"prints_since_last_replaced\":0},"
-                             "\"menu_operation_locked\":false,"
-                             "\"menu_timeout\":\"after_a_minute\","
-                             "\"message_data_version\":" KQ_V0
-                             ","
-                             "\"mist_fan_filter\":{\"prints_since_last_replaced\":0},"
-                             "\"nozzle_guards\":{\"last_cleaned_at\":" KQ_T0
-                             ",\"prints_since_last_cleaned\":0},"
-                             "\"platen_rolling_adjustment\":{\"last_updated_at\":" KQ_T0 "}," KQ_PLATEN4_ZERO
-                             ","
-                             "\"print_button_enabled\":false,"
-                             "\"print_direction\":\"bidirectional\"," KQ_PRINTER_STATUS_ZERO
-                             ","
-                             "\"printing_time_remaining\":0,"
-                             "\"receiving_print_enabled\":false,"
-                             "\"reserved_job\":" KQ_JOB_ZERO
-                             ","
-                             "\"screen_timeout\":\"none\","
-                             "\"speaker_volume\":0,"
-                             "\"subnet_mask\":\"0.0.0.0\","
-                             "\"temperature_in\":\"fahrenheit\","
-                             "\"test_print_data_version\":" KQ_V0
-                             ","
-                             "\"total_prints\":0,"
-                             "\"v_rating_setting\":{\"last_updated_at\":" KQ_T0
-                             "},"
-                             "\"warnings\":" KQ_ZERO20
-                             ","
-                             "\"white_color_alignment\":{\"last_updated_at\":" KQ_T0
-                             "},"
-                             "\"white_ink_circulation\":{\"last_maintained_at\":" KQ_T0
-                             "},"
-                             "\"white_ink_circulation_time_until_next_run\":0,"
-                             "\"white_ink_refill\":{\"last_maintained_at\":" KQ_T0 "}}";
-
 INSTANTIATE_TEST_SUITE_P(
     Family, RecordsFamilyStatus,
     testing::Values(FamilyRow{
         .name = "Kqv6",
         .golden_call = kRealtime,
         .golden_size = 708,
-        .golden_text = kZeroRealtime,
+        // The all-zero realtime record: the common object and the remaining times.
+        .golden_text = ZeroDocumentText({&kZeroHead, &kZeroCounters, &kZeroLevelsAndUnitCounters, &kZeroKqv6FirstStage,
+                                         &kZeroRemainingTimes}),
+        .golden_count = 58,
         .result_calls = {kRealtime, kLive},
-        .result_size = 760,
         .result = 7,
         .live = kLive,
+        .live_size = 760,
+        .counters = 352,
+        .unit_counters = true,
         .live_longest = 764,
         .live_bounds = {736, 740, 744, 748, 752, 756, 760},
-        .members_size = 760,
         .base =
             [](const Bytes&) {
               json common;
@@ -151,51 +72,17 @@ TEST(RecordsKqv6Status, OtherFamiliesMembersAndEachDocumentsOwnTail) {
   EXPECT_FALSE(lv.contains("white_ink_circulation_time_until_next_run"));
 }
 
-const json kDay1 = "2000-01-02T00:00:00Z";  // 86,400 = 00 01 51 80
-const Bytes kT1{0x00, 0x01, 0x51, 0x80};
-
 TEST(RecordsKqv6Status, EveryFieldAtItsOffset) {
   RunProbes(
       kLive, 760,
       {
-          {4,
-           {0, 0, 0, 0x5E},
-           "/printer_status",
-           Parse(R"({"error":false,"initialized":false,"menu_active":true,"platen_operation_completed":true,
-                           "printing":true,"ready":true,"standby":true})")},
-          {8, {0x01, 0x02}, "/errors_fatal/0", 258},
-          {208, {0x00, 0x08}, "/warnings/0", 8},
-          {248, {2}, "/print_direction", "unidirectional"},
-          {251, {3}, "/menu_timeout", nullptr},
-          {253, {2}, "/temperature_in", nullptr},
-          {264, {'k', 'q', '6'}, "/hostname", "kq6"},
-          {296, {10, 1, 2, 3}, "/ip_address", "10.1.2.3"},
-          {308, {0, 0, 1, 0}, "/total_prints", 256},
-          {312, {1, 2, 0, 3}, "/main_firmware_version", "1.02.0003"},
           {316, {0x0A, 0x0B, 0x0C, 0x0D}, "/actuator_firmware_version", "a.0b.0c0d"},
-          {320, {3, 0, 0, 2}, "/lcd_firmware_version", "3.00.0002"},
-          {336, {7, 0, 0, 6}, "/test_print_data_version", "7.00.0006"},
           {340, {0xFF, 0xFE}, "/ink_level_black", -2},
           {342, {0x00, 0x64}, "/ink_level_yellow", 100},
           {344, {0x00, 0x32}, "/ink_level_cyan", 50},
           {346, {0x00, 0x33}, "/ink_level_magenta", 51},
           {348, {0x00, 0x34}, "/ink_level_white", 52},
           {350, {0xFF, 0xFF}, "/cleaning_solution_level", -1},
-          {352, {0, 0, 0, 5}, "/auto_cleaning/prints_since_last_maintained", 5},
-          {356, kT1, "/auto_cleaning/last_maintained_at", kDay1},
-          {360, kT1, "/white_ink_circulation/last_maintained_at", kDay1},
-          {364, kT1, "/white_ink_refill/last_maintained_at", kDay1},
-          {368, kT1, "/cap_wiper/last_cleaned_at", kDay1},
-          {372, {0, 0, 0, 6}, "/cap_wiper/prints_since_last_cleaned", 6},
-          {376, kT1, "/nozzle_guards/last_cleaned_at", kDay1},
-          {380, {0, 0, 0, 7}, "/nozzle_guards/prints_since_last_cleaned", 7},
-          {384, kT1, "/maintenance_unit_parts/last_replaced_at", kDay1},
-          {388, {0, 0, 0, 8}, "/maintenance_unit_parts/prints_since_last_replaced", 8},
-          {400, {0, 0, 0, 9}, "/mist_fan_filter/prints_since_last_replaced", 9},
-          {412, kT1, "/v_rating_setting/last_updated_at", kDay1},
-          {416, kT1, "/firing_adjustment/last_updated_at", kDay1},
-          {420, kT1, "/platen_rolling_adjustment/last_updated_at", kDay1},
-          {424, kT1, "/white_color_alignment/last_updated_at", kDay1},
           {431,
            {0x86},
            "/platen_status",
@@ -232,8 +119,6 @@ TEST(RecordsKqv6Status, EveryFieldAtItsOffset) {
           {748, {0, 0, 0, 41}, "/right_side/humidity", 41},
           {752, {0, 0, 0, 26}, "/left_side/temperature", 26},
           {756, {0, 0, 0, 42}, "/left_side/humidity", 42},
-          {392, Bytes(8, 0xFF), "/mist_fan_filter/prints_since_last_replaced", 0},
-          {404, Bytes(8, 0xFF), "/v_rating_setting/last_updated_at", "2000-01-01T00:00:00Z"},
       });
   RunProbes(kRealtime, 708,
             {
@@ -252,18 +137,17 @@ TEST(RecordsKqv6Status, EveryRealtimeRecordLengthHasTheStagesOutcome) {
       });
 }
 
-TEST(RecordsKqv6Status, StageParsersAndComposers) {
-  // 703 bytes: the first stage succeeds, the remaining times do not.
-  Bytes partial(703, 0);
-  partial[311] = 4;
-  bool ok = true;
-  const KqBidi::RealtimeStatusKqv6DocRecord doc = KqBidi::ParseRealtimeStatusKqv6DocRecord(SequenceRef(partial), ok);
-  EXPECT_FALSE(ok);
-  EXPECT_EQ(doc.total_prints, 4u);
-  KqBidi::RealtimeStatusKqv6Record untouched{};
-  untouched.total_prints = 9;
-  EXPECT_FALSE(KqBidi::ParseRealtimeStatusKqv6(SequenceRef(partial.data(), 695), untouched));
-  EXPECT_EQ(untouched.total_prints, 9u);
+TEST(RecordsKqv6Status, ComposersReturnOnlyWholeRecords) {
+  // 703 bytes: the first stage succeeds, the remaining times do not; 695 bytes miss the first stage.
+  Bytes record(708, 0);
+  record[311] = 4;
+  EXPECT_EQ(KqBidi::ParseRealtimeStatusKqv6DocRecord(SequenceRef(record)).total_prints, 4u);
+  for (std::size_t size : {703, 695}) {
+    SCOPED_TRACE(size);
+    const SequenceRef cut(record.data(), size);
+    EXPECT_EQ(AttemptParse([&] { (void)KqBidi::ParseRealtimeStatusKqv6DocRecord(cut); }).code, 1006);
+    EXPECT_EQ(AttemptParse([&] { (void)KqBidi::ParseLiveStatusKqv6Record(cut); }).code, 1006);
+  }
 }
 
 }  // namespace

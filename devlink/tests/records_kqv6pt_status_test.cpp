@@ -11,90 +11,8 @@ using namespace records_test;
 const DocumentCall kRealtime = KqBidi::RealtimeStatusKqv6PtDocument;
 const DocumentCall kLive = KqBidi::LiveStatusKqv6PtDocument;
 
-// Typed from the member tables: the all-zero realtime record (common object and remaining times).
-const char kZeroRealtime[] = "{\"actuator_firmware_version\":" KQ_V0
-                             ","
-                             "\"auto_cleaning\":{\"last_maintained_at\":" KQ_T0
-                             ",\"prints_since_last_maintained\":0},"
-                             "\"auto_cleaning_setting\":0,"
-                             "\"auto_cleaning_start_timing\":\"conduct_before_printing\","
-                             "\"auto_job_delete_enabled\":false,"
-                             "\"backlight\":0,"
-                             "\"cap_wiper\":{\"last_cleaned_at\":" KQ_T0
-                             ",\"prints_since_last_cleaned\":0},"
-                             "\"cleaning_solution_level\":0,"
-                             "\"current_job\":" KQ_JOB_ZERO
-                             ","
-                             "\"default_gateway\":\"0.0.0.0\","
-                             "\"dhcp_enabled\":false,"
-                             "\"errors_fatal\":" KQ_ZERO20
-                             ","
-                             "\"errors_fatal_2\":" KQ_ZERO20
-                             ","
-                             "\"errors_usual\":" KQ_ZERO20
-                             ","
-                             "\"errors_wait_ok\":" KQ_ZERO20
-                             ","
-                             "\"errors_wait_ok_2\":" KQ_ZERO20
-                             ","
-                             "\"firing_adjustment\":{\"last_updated_at\":" KQ_T0
-                             "},"
-                             "\"flushing_interval\":0,"
-                             "\"flushing_volume\":0,"
-                             "\"font_data_version\":" KQ_V0
-                             ","
-                             "\"head_firmware_version\":" KQ_V0
-                             ","
-                             "\"hostname\":\"\","
-                             "\"ink_level_black\":0,"
-                             "\"ink_level_cyan\":0,"
-                             "\"ink_level_magenta\":0,"
-                             "\"ink_level_special1\":0,"
-                             "\"ink_level_special2\":0,"
-                             "\"ink_level_white\":0,"
-                             "\"ink_level_yellow\":0,"
-                             "\"ip_address\":\"0.0.0.0\","
-                             "\"lcd_firmware_version\":" KQ_V0
-                             ","
-                             "\"long_time_maintenance_time_remaining\":0,"
-                             "\"low_temperature_mode_enabled\":false,"
-                             "\"main_firmware_version\":" KQ_V0
-                             ","
-                             "\"maintenance_unit_parts\":{\"last_replaced_at\":" KQ_T0
-                             ",\"prints_since_last_replaced\":0},"
-                             "\"menu_operation_locked\":false,"
-                             "\"menu_timeout\":\"after_a_minute\","
-                             "\"message_data_version\":" KQ_V0
-                             ","
-                             "\"mist_fan_filter\":{\"prints_since_last_replaced\":0},"
-                             "\"nozzle_guards\":{\"last_cleaned_at\":" KQ_T0
-                             ",\"prints_since_last_cleaned\":0},"
-                             "\"platen_rolling_adjustment\":{\"last_updated_at\":" KQ_T0 "}," KQ_PLATEN4_ZERO
-                             ","
-                             "\"print_button_enabled\":false,"
-                             "\"print_direction\":\"bidirectional\"," KQ_PRINTER_STATUS_ZERO
-                             ","
-                             "\"printing_time_remaining\":0,"
-                             "\"receiving_print_enabled\":false,"
-                             "\"reserved_job\":" KQ_JOB_ZERO
-                             ","
-                             "\"screen_timeout\":\"none\","
-                             "\"speaker_volume\":0,"
-                             "\"subnet_mask\":\"0.0.0.0\","
-                             "\"temperature_in\":\"fahrenheit\","
-                             "\"test_print_data_version\":" KQ_V0
-                             ","
-                             "\"total_prints\":0,"
-                             "\"v_rating_setting\":{\"last_updated_at\":" KQ_T0
-                             "},"
-                             "\"warnings\":" KQ_ZERO20
-                             ","
-                             "\"white_color_alignment\":{\"last_updated_at\":" KQ_T0
-                             "},"
-                             "\"white_ink_circulation\":{\"last_maintained_at\":" KQ_T0
-                             "},"
-                             "\"white_ink_circulation_time_until_next_run\":0,"
-                             "\"white_ink_refill\":{\"last_maintained_at\":" KQ_T0 "}}";
+// The two special-ink levels this family adds to the kqv6 first stage.
+const ZeroMembers kZeroSpecialInkLevels = {{"ink_level_special1", "0"}, {"ink_level_special2", "0"}};
 
 INSTANTIATE_TEST_SUITE_P(
     Family, RecordsFamilyStatus,
@@ -102,14 +20,18 @@ INSTANTIATE_TEST_SUITE_P(
         .name = "Kqv6Pt",
         .golden_call = kRealtime,
         .golden_size = 712,
-        .golden_text = kZeroRealtime,
+        // The all-zero realtime record: the common object and the remaining times.
+        .golden_text = ZeroDocumentText({&kZeroHead, &kZeroCounters, &kZeroLevelsAndUnitCounters, &kZeroKqv6FirstStage,
+                                         &kZeroSpecialInkLevels, &kZeroRemainingTimes}),
+        .golden_count = 60,
         .result_calls = {kRealtime, kLive},
-        .result_size = 764,
         .result = 0xFF,
         .live = kLive,
+        .live_size = 764,
+        .counters = 356,
+        .unit_counters = true,
         .live_longest = 768,
         .live_bounds = {740, 744, 748, 752, 756, 760, 764},
-        .members_size = 764,
         .base =
             [](const Bytes&) {
               json common;
@@ -141,32 +63,11 @@ TEST(RecordsKqv6PtStatus, RemainingTimesFollowTheReservedJob) {
   EXPECT_EQ(rt.at("printing_time_remaining"), 0);
 }
 
-const json kDay1 = "2000-01-02T00:00:00Z";  // 86,400 = 00 01 51 80
-const Bytes kT1{0x00, 0x01, 0x51, 0x80};
-
 TEST(RecordsKqv6PtStatus, EveryFieldAtItsOffset) {
   RunProbes(
       kLive, 764,
       {
-          {4,
-           {0, 0, 0, 0x21},
-           "/printer_status",
-           Parse(R"({"error":true,"initialized":true,"menu_active":false,"platen_operation_completed":false,
-                           "printing":false,"ready":false,"standby":false})")},
-          {4,
-           {0xFF, 0xFF, 0xFF, 0x80},
-           "/printer_status",  // only bits 0-6 of byte 7 are read
-           Parse(R"({"error":false,"initialized":false,"menu_active":false,"platen_operation_completed":false,
-                           "printing":false,"ready":false,"standby":false})")},
-          {48, {0x00, 0x04}, "/errors_fatal_2/0", 4},
-          {168, {0x00, 0x07}, "/errors_wait_ok_2/0", 7},
-          {250, {5}, "/screen_timeout", nullptr},
-          {252, {9}, "/speaker_volume", 9},
-          {263, {1}, "/dhcp_enabled", true},
-          {264, Bytes(32, 'p'), "/hostname", std::string(32, 'p')},
-          {304, {0x0A, 0x00, 0x00, 0x01}, "/default_gateway", "10.0.0.1"},
           {316, {0x02, 0x00, 0x00, 0x01}, "/actuator_firmware_version", "2.00.0001"},
-          {332, {0x12, 0xAB, 0x00, 0xCD}, "/font_data_version", "12.ab.00cd"},
           {340, {0xFF, 0xFE}, "/ink_level_black", -2},
           {342, {0x00, 0x64}, "/ink_level_yellow", 100},
           {344, {0x00, 0x32}, "/ink_level_cyan", 50},
@@ -175,21 +76,6 @@ TEST(RecordsKqv6PtStatus, EveryFieldAtItsOffset) {
           {350, {0x00, 0x35}, "/cleaning_solution_level", 53},
           {352, {0xFF, 0xFF}, "/ink_level_special1", -1},
           {354, {0xFF, 0xFF}, "/ink_level_special2", -1},
-          {356, {0, 0, 0, 5}, "/auto_cleaning/prints_since_last_maintained", 5},
-          {360, kT1, "/auto_cleaning/last_maintained_at", kDay1},
-          {364, kT1, "/white_ink_circulation/last_maintained_at", kDay1},
-          {368, kT1, "/white_ink_refill/last_maintained_at", kDay1},
-          {372, kT1, "/cap_wiper/last_cleaned_at", kDay1},
-          {376, {0, 0, 0, 6}, "/cap_wiper/prints_since_last_cleaned", 6},
-          {380, kT1, "/nozzle_guards/last_cleaned_at", kDay1},
-          {384, {0, 0, 0, 7}, "/nozzle_guards/prints_since_last_cleaned", 7},
-          {388, kT1, "/maintenance_unit_parts/last_replaced_at", kDay1},
-          {392, {0, 0, 0, 8}, "/maintenance_unit_parts/prints_since_last_replaced", 8},
-          {404, {0, 0, 0, 9}, "/mist_fan_filter/prints_since_last_replaced", 9},
-          {416, kT1, "/v_rating_setting/last_updated_at", kDay1},
-          {420, kT1, "/firing_adjustment/last_updated_at", kDay1},
-          {424, kT1, "/platen_rolling_adjustment/last_updated_at", kDay1},
-          {428, kT1, "/white_color_alignment/last_updated_at", kDay1},
           {435,
            {0x86},
            "/platen_status",
@@ -222,8 +108,6 @@ TEST(RecordsKqv6PtStatus, EveryFieldAtItsOffset) {
           {752, {0, 0, 0, 41}, "/right_side/humidity", 41},
           {756, {0, 0, 0, 26}, "/left_side/temperature", 26},
           {760, {0, 0, 0, 42}, "/left_side/humidity", 42},
-          {396, Bytes(8, 0xFF), "/mist_fan_filter/prints_since_last_replaced", 0},
-          {408, Bytes(8, 0xFF), "/v_rating_setting/last_updated_at", "2000-01-01T00:00:00Z"},
       });
   RunProbes(kRealtime, 712,
             {
@@ -242,17 +126,14 @@ TEST(RecordsKqv6PtStatus, EveryRealtimeRecordLengthHasTheStagesOutcome) {
       });
 }
 
-TEST(RecordsKqv6PtStatus, StageParsersAndComposers) {
-  // Exactly 700 bytes pass the first stage but neither query.
-  const Bytes block(700, 0);
-  KqBidi::RealtimeStatusKqv6PtRecord first{};
-  EXPECT_TRUE(KqBidi::ParseRealtimeStatusKqv6Pt(SequenceRef(block), first));
-  bool ok = true;
-  (void)KqBidi::ParseRealtimeStatusKqv6PtDocRecord(SequenceRef(block), ok);
-  EXPECT_FALSE(ok);
-  ok = true;
-  (void)KqBidi::ParseLiveStatusKqv6PtRecord(SequenceRef(block), ok);
-  EXPECT_FALSE(ok);
+TEST(RecordsKqv6PtStatus, ComposersReturnOnlyWholeRecords) {
+  // Exactly 700 bytes pass the first stage but neither query; 708 bytes make the realtime record.
+  Bytes record(708, 0);
+  record[311] = 6;
+  EXPECT_EQ(KqBidi::ParseRealtimeStatusKqv6PtDocRecord(SequenceRef(record)).total_prints, 6u);
+  const SequenceRef block(record.data(), 700);
+  EXPECT_EQ(AttemptParse([&] { (void)KqBidi::ParseRealtimeStatusKqv6PtDocRecord(block); }).code, 1006);
+  EXPECT_EQ(AttemptParse([&] { (void)KqBidi::ParseLiveStatusKqv6PtRecord(block); }).code, 1006);
 }
 
 }  // namespace

@@ -46,10 +46,10 @@ class FakeConnector : public KqBidi::communications::Connector {
    public:
     Stream(FakeConnector& owner, const Bytes& data) : FakeStream(FakeStream::Split(data, 3)), owner_(owner) {}
     ~Stream() override { owner_.written = written; }
-    std::size_t Read(std::vector<std::uint8_t>& buffer, bool& ok) override {
+    std::size_t Read(std::vector<std::uint8_t>& buffer) override {
       ++owner_.reads;
       if (owner_.on_read) owner_.on_read();
-      return FakeStream::Read(buffer, ok);
+      return FakeStream::Read(buffer);
     }
 
    private:

@@ -111,9 +111,7 @@ TEST_F(UsbTransport, RepliesAreReadInPacketSizedReads) {
   std::vector<std::uint8_t> buffer(64);
   std::size_t total = 0;
   while (total < 150) {
-    bool ok = false;
-    std::size_t n = stream->Read(buffer, ok);
-    ASSERT_TRUE(ok);
+    const std::size_t n = stream->Read(buffer);
     ASSERT_GT(n, 0u);
     ASSERT_LE(n, 64u);
     total += n;

@@ -150,7 +150,7 @@ NetworkStream::NetworkStream(const std::u16string& host, std::uint16_t port)
 
 NetworkStream::~NetworkStream() = default;
 
-bool NetworkStream::Write(const std::uint8_t* data, std::size_t size) {
+void NetworkStream::Write(const std::uint8_t* data, std::size_t size) {
   // The platform's send hands over everything or fails; pieces only keep each call's length
   // within an int.
   constexpr std::size_t kPiece = std::size_t{1} << 30;
@@ -160,11 +160,9 @@ bool NetworkStream::Write(const std::uint8_t* data, std::size_t size) {
       throw Error::Io("Connection::Send");
     at += static_cast<std::size_t>(n);
   }
-  return true;
 }
 
-std::size_t NetworkStream::Read(std::vector<std::uint8_t>& buffer, bool& ok) {
-  ok = false;
+std::size_t NetworkStream::Read(std::vector<std::uint8_t>& buffer) {
   net::fd_set readable;
   net::FdZero(&readable);
   net::FdSet(connection_->socket(), &readable);
@@ -174,7 +172,6 @@ std::size_t NetworkStream::Read(std::vector<std::uint8_t>& buffer, bool& ok) {
   const int length = static_cast<int>(std::min<std::size_t>(buffer.size(), 0x7FFFFFFF));
   const int n = net::recv(connection_->socket(), reinterpret_cast<char*>(buffer.data()), length, 0);
   if (n == net::SOCKET_ERROR) throw std::runtime_error("Connection::Recieve");
-  ok = true;
   return static_cast<std::size_t>(n);
 }
 

@@ -97,8 +97,8 @@ class NetworkStream : public Stream {
  public:
   NetworkStream(const std::u16string& host, std::uint16_t port);
   ~NetworkStream() override;
-  bool Write(const std::uint8_t* data, std::size_t size) override;
-  std::size_t Read(std::vector<std::uint8_t>& buffer, bool& ok) override;
+  void Write(const std::uint8_t* data, std::size_t size) override;
+  std::size_t Read(std::vector<std::uint8_t>& buffer) override;
 
  private:
   std::unique_ptr<Connection> connection_;

@@ -10,15 +10,16 @@
 
 namespace KqBidi::communications {
 
-// One exchange's byte stream. Used on one thread; destroyed when the exchange ends.
+// One exchange's byte stream. Used on one thread; destroyed when the exchange ends. A failure
+// is thrown (KqBidi::Error, or the transport signals below), as everywhere inside the library.
 class Stream {
  public:
   virtual ~Stream() = default;
-  // Sends all the bytes; false when the transport could not start the send at all.
-  virtual bool Write(const std::uint8_t* data, std::size_t size) = 0;
-  // Reads at most buffer.size() bytes into the buffer and returns their number; ok is false
-  // when nothing usable was read. 0 with ok set is the end of the peer's data.
-  virtual std::size_t Read(std::vector<std::uint8_t>& buffer, bool& ok) = 0;
+  // Sends all the bytes; a transport that cannot start the send at all throws Error 1011.
+  virtual void Write(const std::uint8_t* data, std::size_t size) = 0;
+  // Reads at most buffer.size() bytes into the buffer and returns their number; 0 is the end of
+  // the peer's data.
+  virtual std::size_t Read(std::vector<std::uint8_t>& buffer) = 0;
 };
 
 constexpr int kProtocolUsb = 0;

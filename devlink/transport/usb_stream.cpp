@@ -127,19 +127,19 @@ UsbStream::UsbStream(const std::u16string& queue) {
 
 UsbStream::~UsbStream() = default;
 
-bool UsbStream::Write(const std::uint8_t* data, std::size_t size) {
+void UsbStream::Write(const std::uint8_t* data, std::size_t size) {
   HANDLE printer = lock_.device.printer;
   if (QueueBusy(printer)) throw UsbPortBusyException();
   DOC_INFO_1W doc{const_cast<WCHAR*>(u"KQV4 Realtime Status"), nullptr, const_cast<WCHAR*>(u"RAW")};
   const DWORD job = StartDocPrinterW(printer, 1, reinterpret_cast<const BYTE*>(&doc));
   if (job == 0) {
     EndDocPrinter(printer);
-    return false;
+    throw Error::Io();
   }
   if (!StartPagePrinter(printer)) {
     EndPagePrinter(printer);
     EndDocPrinter(printer);
-    return false;
+    throw Error::Io();
   }
   DWORD written = 0;
   WritePrinter(printer, data, static_cast<DWORD>(size), &written);  // the result is not examined
@@ -154,10 +154,9 @@ bool UsbStream::Write(const std::uint8_t* data, std::size_t size) {
     }
     kq::clock::SleepUntil(kq::clock::NowMs() + kJobPollMs);
   }
-  return true;
 }
 
-std::size_t UsbStream::Read(std::vector<std::uint8_t>& buffer, bool& ok) {
+std::size_t UsbStream::Read(std::vector<std::uint8_t>& buffer) {
   HANDLE file = lock_.device.file;
   DWORD code = 0;
   // The overlapped record outlives every path below: a read still pending is cancelled before
@@ -176,7 +175,6 @@ std::size_t UsbStream::Read(std::vector<std::uint8_t>& buffer, bool& ok) {
         DWORD transferred = 0;
         if (GetOverlappedResult(file, &ov, &transferred, FALSE)) {
           CloseHandle(event);
-          ok = true;
           return transferred;
         }
         code = GetLastError();
@@ -199,10 +197,7 @@ std::size_t UsbStream::Read(std::vector<std::uint8_t>& buffer, bool& ok) {
     CloseHandle(event);
   }
   if (code == WAIT_TIMEOUT) throw Error::Timeout("UsbPort::Read: timed out while reading from USB port");
-  if (code == 0) {
-    ok = true;
-    return 0;
-  }
+  if (code == 0) return 0;
   throw Error::System();
 }
 

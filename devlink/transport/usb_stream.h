@@ -54,13 +54,13 @@ class UsbStream : public Stream {
   ~UsbStream() override;
 
   // The request as one RAW job; waits (polling once a second) until the job has left the
-  // queue. False when the job could not be started. Throws UsbPortBusyException when a job of
+  // queue. Throws Error 1011 when the job could not be started, UsbPortBusyException when a job of
   // the queue is in progress, TimeoutException when the job is still listed after 120 s (it is
   // deleted first).
-  bool Write(const std::uint8_t* data, std::size_t size) override;
+  void Write(const std::uint8_t* data, std::size_t size) override;
   // One overlapped read of up to buffer.size() bytes, waiting at most 5,000 ms: 1005 with its
   // detail on time-out, 1010 "UsbPort::Read" on another failure.
-  std::size_t Read(std::vector<std::uint8_t>& buffer, bool& ok) override;
+  std::size_t Read(std::vector<std::uint8_t>& buffer) override;
 
  private:
   DeviceLock lock_;

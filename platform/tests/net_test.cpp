@@ -3,7 +3,10 @@
 
 #include <cstring>
 #include <future>
+#include <span>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/host.h"
 #include "platform/net.h"
@@ -206,6 +209,25 @@ std::vector<std::string> Resolve(const char16_t* node, const char16_t* service, 
   return out;
 }
 
+// A name's resolution: the result and the IPv4 answers as "address:port" ("other" for others).
+struct ResolveCase {
+  const char16_t* node;
+  const char16_t* service;
+  const net::ADDRINFOW* hints;
+  int result;
+  std::vector<std::string> addresses;
+};
+
+void ExpectAnswers(std::span<const ResolveCase> cases) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.node ? kq::host::WideToUtf8(c.node) : "no node");
+    int result = -1;
+    auto got = Resolve(c.node, c.service, c.hints, result);
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(got, c.addresses);
+  }
+}
+
 TEST_F(Net, ResolutionAnswersFromTextTheHostTableAndLocalhostOnly) {
   net::AddHost("Printer-A", {"127.0.0.41", "127.0.0.42"});
   net::ADDRINFOW v4{};
@@ -213,13 +235,7 @@ TEST_F(Net, ResolutionAnswersFromTextTheHostTableAndLocalhostOnly) {
   v4.ai_socktype = net::SOCK_STREAM;
   net::ADDRINFOW v6{};
   v6.ai_family = net::AF_INET6;
-  struct Case {
-    const char16_t* node;
-    const char16_t* service;
-    const net::ADDRINFOW* hints;
-    int result;
-    std::vector<std::string> addresses;
-  } cases[] = {
+  const ResolveCase cases[] = {
       {u"192.168.7.20", u"", nullptr, 0, {"192.168.7.20:0"}},
       {u"127.0.0.5", u"48000", &v4, 0, {"127.0.0.5:48000"}},
       {u"printer-a", nullptr, nullptr, 0, {"127.0.0.41:0", "127.0.0.42:0"}},
@@ -231,13 +247,46 @@ TEST_F(Net, ResolutionAnswersFromTextTheHostTableAndLocalhostOnly) {
       {u"127.0.0.5", u"http", nullptr, net::WSATYPE_NOT_FOUND, {}},
       {u"127.0.0.5", u"70000", nullptr, net::WSATYPE_NOT_FOUND, {}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(kq::host::WideToUtf8(c.node));
-    int result = -1;
-    auto got = Resolve(c.node, c.service, c.hints, result);
-    EXPECT_EQ(result, c.result);
-    EXPECT_EQ(got, c.addresses);
-  }
+  ExpectAnswers(cases);
+}
+
+TEST_F(Net, ResolutionOfIpv6TextNoNodeAndTheCanonicalName) {
+  net::AddHost("Printer-A", {"127.0.0.41", "127.0.0.42"});
+  net::ADDRINFOW passive{};
+  passive.ai_flags = net::AI_PASSIVE;
+  net::ADDRINFOW numeric{};
+  numeric.ai_flags = net::AI_NUMERICHOST;
+  const ResolveCase cases[] = {
+      {nullptr, u"9100", nullptr, 0, {"127.0.0.1:9100"}},  // the loopback address
+      {nullptr, u"9100", &passive, 0, {"0.0.0.0:9100"}},   // any address
+      {u"printer-a", u"", &numeric, net::WSAHOST_NOT_FOUND, {}},
+      {u"127.0.0.5", u"80", &numeric, 0, {"127.0.0.5:80"}},
+      {u"::1", u"9100", nullptr, 0, {"other"}},
+  };
+  ExpectAnswers(cases);
+
+  // IPv6 text is answered as it stands, with the service's port.
+  net::ADDRINFOW* list = nullptr;
+  ASSERT_EQ(net::GetAddrInfoW(u"::1", u"9100", nullptr, &list), 0);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->ai_family, net::AF_INET6);
+  net::sockaddr_in6 in6{};
+  ASSERT_EQ(list->ai_addrlen, sizeof in6);
+  std::memcpy(&in6, list->ai_addr, sizeof in6);
+  EXPECT_EQ(net::ntohs(in6.sin6_port), 9100);
+  net::FreeAddrInfoW(list);
+
+  // The canonical name asked for: the first answer carries the node's name, the others none.
+  net::ADDRINFOW canonical{};
+  canonical.ai_flags = net::AI_CANONNAME;
+  list = nullptr;
+  ASSERT_EQ(net::GetAddrInfoW(u"Printer-A", nullptr, &canonical, &list), 0);
+  ASSERT_NE(list, nullptr);
+  ASSERT_NE(list->ai_canonname, nullptr);
+  EXPECT_EQ(std::u16string(list->ai_canonname), u"Printer-A");
+  ASSERT_NE(list->ai_next, nullptr);
+  EXPECT_EQ(list->ai_next->ai_canonname, nullptr);
+  net::FreeAddrInfoW(list);
 }
 
 TEST(NetText, DottedAddressesConvertBothWays) {

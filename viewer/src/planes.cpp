@@ -381,116 +381,176 @@ int RasterPlanes::GraphicsStart(const std::uint8_t p[16], const JobContext& job,
   return 0;
 }
 
+namespace {
+
+// A raster record's fault: its code (before the plane's offset) and the start of its text.
+struct RowFault {
+  int code = 0;
+  const char* message = nullptr;  // null: no fault
+};
+
+// Decodes a raster record's data into the row buffer, noting the runs it wrote. Runs are
+// disjoint stretches of the row buffer: at most one a byte.
+class RowDecoder {
+ public:
+  RowDecoder(BlockReader& reader, std::vector<std::uint8_t>& row, std::vector<RowRun>& runs)
+      : reader_(reader), row_(row.data()), size_(row.size()) {
+    if (runs.size() < size_ + 1) runs.resize(size_ + 1);
+    runs_ = runs.data();
+  }
+
+  // n bytes as they stand, at left; right is the row's blank right margin.
+  RowFault Raw(std::size_t left, std::size_t right, std::uint64_t n) {
+    if (left + right + n > size_) return {kErrRawOverflow, "overflow raw raster. "};
+    if (reader_.Read(row_ + left, static_cast<std::size_t>(n)) < n)
+      return {kErrRawIncomplete, "incomplete raw raster. "};
+    runs_[count_++] = {left, left + static_cast<std::size_t>(n), -1};
+    return {};
+  }
+
+  // n bytes of packed data from pos: a control byte below 128 gives that many bytes plus one
+  // as they stand, one above gives 257 minus it repeats of the next byte.
+  RowFault Packed(std::size_t pos, std::uint64_t n) {
+    while (n > 0) {
+      std::uint8_t c;
+      if (!reader_.Get(c)) return {kErrPackIncomplete, "incomplete compress raster. "};
+      --n;
+      if (c >= 128 && n == 0) break;  // a lone control byte at the end ends the row
+      const RowFault fault = c < 128 ? Literal(pos, c + 1u, n) : Repeat(pos, 257u - c, n);
+      if (fault.message) return fault;
+    }
+    return {};
+  }
+
+  std::span<const RowRun> Runs() const { return {runs_, count_}; }
+  const std::uint8_t* Row() const { return row_; }
+
+ private:
+  RowFault Literal(std::size_t& pos, std::size_t count, std::uint64_t& n) {
+    if (pos > size_ || count > size_ - pos) return {kErrPackRawOverflow, "overflow compress raw raster. "};
+    // A literal run longer than what is left of the record would take bytes of the next record:
+    // the record is incomplete.
+    if (count > n || reader_.Read(row_ + pos, count) < count)
+      return {kErrPackRawIncomplete, "incomplete compress raw raster. "};
+    n -= count;
+    if (count_ > 0 && runs_[count_ - 1].value < 0 && runs_[count_ - 1].to == pos)
+      runs_[count_ - 1].to = pos + count;
+    else
+      runs_[count_++] = {pos, pos + count, -1};
+    pos += count;
+    return {};
+  }
+  RowFault Repeat(std::size_t& pos, std::size_t count, std::uint64_t& n) {
+    std::uint8_t value;
+    if (!reader_.Get(value)) return {kErrPackRepeatIncomplete, "incomplete compress repeat raster. "};
+    --n;
+    if (pos > size_ || count > size_ - pos) return {kErrPackRepeatOverflow, "overflow compress repeat raster. "};
+    // The run is summed from its value: the row buffer need not hold it.
+    runs_[count_++] = {pos, pos + count, value};
+    pos += count;
+    return {};
+  }
+
+  BlockReader& reader_;
+  std::uint8_t* row_;
+  std::size_t size_;
+  RowRun* runs_ = nullptr;
+  std::size_t count_ = 0;
+};
+
+// The layer a decoded row of the plane is summed into, or null: none is being built, it is
+// skipped, it has no such plane (a white plane of another index) or no rows.
+Layer* RowLayer(const PlaneCursor& cur, std::vector<Layer>& layers, int channels, const PlaneInfo& plane,
+                const JobContext& job) {
+  if (cur.current < 0 || cur.skipping) return nullptr;
+  Layer& layer = layers[static_cast<std::size_t>(cur.current)];
+  if (plane.white) {
+    if (!layer.white) return nullptr;
+    if (plane.whiteIndex != -2 && plane.whiteIndex != job.whitePlaneIndex) return nullptr;
+  } else if (plane.channel >= channels) {
+    return nullptr;
+  }
+  return layer.height > 0 ? &layer : nullptr;
+}
+
+// The preview row of the cursor's row in the layer (eight rows a preview row, counted from the
+// bottom when the head moves the other way), or -1 beyond the layer; marks the row as reached.
+int PreviewRowOf(const PlaneCursor& cur, Layer& layer) {
+  int previewRow = cur.row / 8;
+  if (previewRow >= layer.height) return -1;
+  if (cur.direction == 0) previewRow = layer.height - 1 - previewRow;
+  layer.firstRow = std::min(layer.firstRow, previewRow);
+  layer.lastRow = std::max(layer.lastRow, previewRow);
+  return previewRow;
+}
+
+// Sums the decoded runs' dot weights into the preview row of the plane, within the layer's
+// columns.
+void SumRuns(Layer& layer, const PlaneInfo& plane, int channels, int previewRow, bool twoBit,
+             const RowDecoder& decoded) {
+  const std::uint16_t* weight = twoBit ? Weights().twoBit.data() : Weights().oneBit.data();
+  const std::uint8_t* row = decoded.Row();
+  const std::size_t limit = static_cast<std::size_t>(layer.width);
+  const std::size_t rowStart = static_cast<std::size_t>(previewRow) * static_cast<std::size_t>(layer.stride);
+  const std::size_t step = plane.white ? 1 : static_cast<std::size_t>(channels);
+  std::uint16_t* rowBase = plane.white ? layer.white.get() + rowStart : layer.colour.get() + rowStart * step;
+  const int channel = plane.white ? 0 : plane.channel;
+  std::uint16_t* dst = rowBase + channel;
+  for (const RowRun& run : decoded.Runs()) {
+    const std::size_t to = std::min(run.to, limit);
+    if (run.from >= to) continue;
+    if (run.value < 0) {
+      for (std::size_t c = run.from; c < to; ++c) dst[c * step] = SaturatingAdd(dst[c * step], weight[row[c]]);
+      continue;
+    }
+    const std::uint16_t w = weight[run.value];
+    if (w == 0) continue;
+    if (step == 4)
+      AddRun4(rowBase + run.from * 4, channel, to - run.from, w);
+    else
+      for (std::size_t c = run.from; c < to; ++c) dst[c * step] = SaturatingAdd(dst[c * step], w);
+  }
+}
+
+}  // namespace
+
 int RasterPlanes::RasterRow(int opcode, std::uint32_t length, BlockReader& reader, const JobContext& job,
                             std::string& text) {
   const PlaneInfo plane = PlaneOf(opcode);
   const bool twoBit = plane.white ? cur_.white2Bit : cur_.colour2Bit;
-  auto fail = [&](int code, const char* message) {
-    text = message;
+  auto fail = [&](RowFault fault) {
+    text = fault.message;
     text += plane.name;
-    return code + plane.errorOffset;
+    return fault.code + plane.errorOffset;
   };
 
   std::uint8_t head[4];
   const std::size_t headBytes = std::min<std::uint32_t>(length, 4);
-  if (reader.Read(head, headBytes) < headBytes || length < 4) return fail(kErrRasterHeader, "incomplete start command");
+  if (reader.Read(head, headBytes) < headBytes || length < 4)
+    return fail({kErrRasterHeader, "incomplete start command"});
   std::size_t left = Be16(head) / 8;
   std::size_t right = Be16(head + 2) / 8;
   if (twoBit) {
     left *= 2;
     right *= 2;
   }
-  std::uint64_t n = length - 4;
-  const std::size_t size = rowBuffer_.size();
-  std::uint8_t* row = rowBuffer_.data();
-  // Runs are disjoint stretches of the row buffer: at most one a byte.
-  if (runs_.size() < size + 1) runs_.resize(size + 1);
-  Run* runs = runs_.data();
-  std::size_t runCount = 0;
-
+  const std::uint64_t n = length - 4;
+  RowDecoder decoder(reader, rowBuffer_, runs_);
+  RowFault fault;
   switch (cur_.compression) {
-    case 0:
-      if (left + right + n > size) return fail(kErrRawOverflow, "overflow raw raster. ");
-      if (reader.Read(row + left, static_cast<std::size_t>(n)) < n)
-        return fail(kErrRawIncomplete, "incomplete raw raster. ");
-      runs[runCount++] = {left, left + static_cast<std::size_t>(n), -1};
-      break;
-    case 1: {
-      std::size_t pos = left;
-      while (n > 0) {
-        std::uint8_t c;
-        if (!reader.Get(c)) return fail(kErrPackIncomplete, "incomplete compress raster. ");
-        --n;
-        if (c < 128) {
-          const std::size_t count = c + 1u;
-          if (pos > size || count > size - pos) return fail(kErrPackRawOverflow, "overflow compress raw raster. ");
-          // A literal run longer than what is left of the record would take bytes of the next
-          // record: the record is incomplete.
-          if (count > n || reader.Read(row + pos, count) < count)
-            return fail(kErrPackRawIncomplete, "incomplete compress raw raster. ");
-          n -= count;
-          if (runCount > 0 && runs[runCount - 1].value < 0 && runs[runCount - 1].to == pos)
-            runs[runCount - 1].to = pos + count;
-          else
-            runs[runCount++] = {pos, pos + count, -1};
-          pos += count;
-        } else {
-          if (n == 0) break;  // a lone control byte at the end ends the row
-          const std::size_t count = 257u - c;
-          std::uint8_t value;
-          if (!reader.Get(value)) return fail(kErrPackRepeatIncomplete, "incomplete compress repeat raster. ");
-          --n;
-          if (pos > size || count > size - pos)
-            return fail(kErrPackRepeatOverflow, "overflow compress repeat raster. ");
-          // The run is summed from its value: the row buffer need not hold it.
-          runs[runCount++] = {pos, pos + count, value};
-          pos += count;
-        }
-      }
-      break;
-    }
+    case 0: fault = decoder.Raw(left, right, n); break;
+    case 1: fault = decoder.Packed(left, n); break;
     default:
       // Rows of the other modes are not decoded; they add nothing to the preview.
-      if (reader.Skip(n) < n) return fail(kErrUndefinedIncomplete, "incomplete undefine command");
+      if (reader.Skip(n) < n) return fail({kErrUndefinedIncomplete, "incomplete undefine command"});
       return 0;
   }
+  if (fault.message) return fail(fault);
 
-  if (cur_.current < 0 || cur_.skipping) return 0;
-  Layer& layer = layers_[static_cast<std::size_t>(cur_.current)];
-  if (plane.white) {
-    if (!layer.white) return 0;
-    if (plane.whiteIndex != -2 && plane.whiteIndex != job.whitePlaneIndex) return 0;
-  } else if (plane.channel >= channels_) {
-    return 0;
-  }
-  if (layer.height <= 0) return 0;
-  int previewRow = cur_.row / 8;
-  if (previewRow >= layer.height) return 0;
-  if (cur_.direction == 0) previewRow = layer.height - 1 - previewRow;
-  layer.firstRow = std::min(layer.firstRow, previewRow);
-  layer.lastRow = std::max(layer.lastRow, previewRow);
-  const std::uint16_t* weight = twoBit ? Weights().twoBit.data() : Weights().oneBit.data();
-  // The decoded bytes from left up to the end of the data, within the layer's columns.
-  const std::size_t limit = static_cast<std::size_t>(layer.width);
-  const std::size_t rowStart = static_cast<std::size_t>(previewRow) * static_cast<std::size_t>(layer.stride);
-  const std::size_t step = plane.white ? 1 : static_cast<std::size_t>(channels_);
-  std::uint16_t* rowBase = plane.white ? layer.white.get() + rowStart : layer.colour.get() + rowStart * step;
-  const int channel = plane.white ? 0 : plane.channel;
-  std::uint16_t* dst = rowBase + channel;
-  for (const Run& run : std::span<const Run>(runs, runCount)) {
-    const std::size_t to = std::min(run.to, limit);
-    if (run.from >= to) continue;
-    if (run.value >= 0) {
-      const std::uint16_t w = weight[run.value];
-      if (w == 0) continue;
-      if (step == 4)
-        AddRun4(rowBase + run.from * 4, channel, to - run.from, w);
-      else
-        for (std::size_t c = run.from; c < to; ++c) dst[c * step] = SaturatingAdd(dst[c * step], w);
-    } else {
-      for (std::size_t c = run.from; c < to; ++c) dst[c * step] = SaturatingAdd(dst[c * step], weight[row[c]]);
-    }
-  }
+  Layer* layer = RowLayer(cur_, layers_, channels_, plane, job);
+  if (!layer) return 0;
+  const int previewRow = PreviewRowOf(cur_, *layer);
+  if (previewRow >= 0) SumRuns(*layer, plane, channels_, previewRow, twoBit, decoder);
   return 0;
 }
 

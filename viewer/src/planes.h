@@ -131,6 +131,13 @@ struct PlaneCursor {
   LayerJobValues values;
 };
 
+// A run the decoding of a raster row wrote into the row buffer: a run of one repeated byte is
+// summed with one weight, and a run of empty bytes not at all.
+struct RowRun {
+  std::size_t from, to;
+  int value;  // the repeated byte, or -1 for bytes as they stand in the row buffer
+};
+
 class RasterPlanes {
  public:
   // Layers, besides the composite, that keep their planes at once: a job of up to three layers
@@ -232,13 +239,7 @@ class RasterPlanes {
   int residentLimit_ = kResidentLayers;
   std::uint64_t useClock_ = 0;
   std::vector<std::uint8_t> rowBuffer_;
-  // The runs the row's decoding wrote into the row buffer: a run of one repeated byte is summed
-  // with one weight, and a run of empty bytes not at all.
-  struct Run {
-    std::size_t from, to;
-    int value;  // the repeated byte, or -1 for bytes as they stand in the row buffer
-  };
-  std::vector<Run> runs_;
+  std::vector<RowRun> runs_;  // the runs of the row being decoded
   bool rowBufferMade_ = false;
   int gridStride_ = 0;
   int gridHeight_ = 0;

@@ -66,7 +66,7 @@ namespace wire = kq::testkit::wire;
 class Sink : public KqBidi::communications::Stream {
  public:
   Sink(int protocol, std::size_t& sent) : network_(protocol == KqBidi::communications::kProtocolNetwork), sent_(sent) {}
-  bool Write(const std::uint8_t* data, std::size_t size) override {
+  void Write(const std::uint8_t* data, std::size_t size) override {
     // The id stands in the request header after the lead-in (and the TCP frame head).
     const std::size_t at = (network_ ? 8 : 0) + 2432 + 8;
     if (sent_ == 0 && size >= at + 4) {
@@ -76,10 +76,8 @@ class Sink : public KqBidi::communications::Stream {
       reply_ = network_ ? wire::MainFrame(packet) : packet;
     }
     sent_ += size;
-    return true;
   }
-  std::size_t Read(std::vector<std::uint8_t>& buffer, bool& ok) override {
-    ok = true;
+  std::size_t Read(std::vector<std::uint8_t>& buffer) override {
     const std::size_t n = std::min(buffer.size(), reply_.size() - at_);
     std::copy(reply_.begin() + static_cast<std::ptrdiff_t>(at_), reply_.begin() + static_cast<std::ptrdiff_t>(at_ + n),
               buffer.begin());

@@ -143,7 +143,7 @@ TEST_F(PageFlow, OnePageInTheHostsOrderBecomesOneCompleteJob) {
 
 TEST_F(PageFlow, APageDisabledBeforeItsEndLeavesNoTemporaryFilesAndNoEnd) {
   JobScript s = Script();
-  s.omitPageEnd = true;
+  s.faults.omitPageEnd = true;
   const JobResult r = Run(s);
   EXPECT_EQ(fake::Get().calls, (std::vector<std::string>{"Open", "Band", "Band", "Band", "Close"}));
   EXPECT_EQ(Bytes(r), std::string("START\0\0\0", 8)) << "nothing after the page start reached the spool stream";
@@ -348,7 +348,7 @@ TEST_F(PageFlow, AFailedPageStartFailsEveryBandAndShowsOneMessage) {
     std::u16string message;
   } cases[] = {
       {"copies reported as 0", [](JobScript& s) { s.copies = 0; }, u"Internal Error(-2)"},
-      {"copies not reported", [](JobScript& s) { s.failStandardVariable = true; }, u"Internal Error(-1)"},
+      {"copies not reported", [](JobScript& s) { s.faults.standardVariable = true; }, u"Internal Error(-1)"},
       {"platen table missing", [this](JobScript&) { fs::remove(root.DriverFolder() / "KQV6PT.qdpi"); },
        u"Some of Printer Driver files are missing.\nPlease reinstall.(-5)"},
       {"open fails", [](JobScript&) { fake::Get().script.openStatus = -26; }, u"Internal Error(-26)"},
@@ -414,7 +414,7 @@ TEST_F(PageFlow, OutputModeOneSendsEveryBandToTheTransFileWriter) {
 
 TEST_F(PageFlow, ASpoolFailureAtThePageEndIsShownAsASpoolerError) {
   JobScript s = Script();
-  s.failSpoolWriteAfter = 1;  // the page start's record passes, the summary does not
+  s.faults.spoolWriteAfter = 1;  // the page start's record passes, the summary does not
   Run(s);
   EXPECT_EQ(Messages(), std::vector<std::u16string>{u"Spooler Error(-401)"});
   EXPECT_EQ(TempFiles(), 0u) << "the page end deletes what was not copied";
@@ -422,7 +422,7 @@ TEST_F(PageFlow, ASpoolFailureAtThePageEndIsShownAsASpoolerError) {
 
 TEST_F(PageFlow, TheHostSpoolsDirectlyWhenItLeavesOutTheProbe) {
   JobScript s = Script();
-  s.skipProbe = true;
+  s.faults.skipProbe = true;
   const JobResult r = Run(s);
   EXPECT_FALSE(r.pluginSpools);
   EXPECT_EQ(Bytes(r), ThreeBandJob());

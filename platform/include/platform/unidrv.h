@@ -765,12 +765,13 @@ struct JobScript {
   // A new device context for every page, as an application that prints each page as its own
   // document: every page is enabled on a fresh PDEV and spooled as a job of its own.
   bool newDcPerPage = false;
-  // Faults of the host's services: DrvWriteSpoolBuf fails after this many successful calls
-  // (-1: never); DrvGetStandardVariable fails.
-  int failSpoolWriteAfter = -1;
-  bool failStandardVariable = false;
-  bool skipProbe = false;    // leave out the WritePrinter probe (spool directly)
-  bool omitPageEnd = false;  // the page-end command is not sent (a cancelled page)
+  // Faults a test asks of the host's own side (none by default).
+  struct HostFaults {
+    int spoolWriteAfter = -1;       // DrvWriteSpoolBuf fails after this many successful calls (-1: never)
+    bool standardVariable = false;  // DrvGetStandardVariable fails
+    bool skipProbe = false;         // leave out the WritePrinter probe (spool directly)
+    bool omitPageEnd = false;       // the page-end command is not sent (a cancelled page)
+  } faults;
 };
 
 struct JobResult {

@@ -36,6 +36,16 @@ Entry Ipv4Entry(ULONG addressBE, USHORT portBE) {
   return e;
 }
 
+// The machine's answer as an entry on the port (both address layouts keep the port at byte 2).
+Entry ResolvedEntry(const posix::Resolved& found, USHORT portBE) {
+  Entry e{};
+  e.family = found.family;
+  std::memcpy(e.address, found.address, sizeof(e.address));
+  e.length = found.length;
+  std::memcpy(e.address + 2, &portBE, 2);
+  return e;
+}
+
 // Port text: empty or decimal 0..65535. Returns false for anything else.
 bool ParsePort(const std::string& service, USHORT& portBE) {
   unsigned long value = 0;
@@ -98,109 +108,126 @@ int GetAddrInfoW(const WCHAR* node, const WCHAR* service, const ADDRINFOW* hints
 }
 
 namespace {
+
+// What the caller's hints ask: the family, socket type and protocol of the answers, and flags.
+struct Query {
+  int family = AF_UNSPEC;
+  int socktype = 0;
+  int protocol = 0;
+  int flags = 0;
+};
+
+// The query of the hints (none: any), the protocol filled in from the socket type; 0 or the error.
+int ReadHints(const ADDRINFOW* hints, Query& query) {
+  if (hints) query = {hints->ai_family, hints->ai_socktype, hints->ai_protocol, hints->ai_flags};
+  if (query.family != AF_UNSPEC && query.family != AF_INET && query.family != AF_INET6) return WSAEAFNOSUPPORT;
+  if (query.socktype != 0 && query.socktype != SOCK_STREAM && query.socktype != SOCK_DGRAM) return WSAESOCKTNOSUPPORT;
+  if (query.protocol == 0 && query.socktype == SOCK_STREAM) query.protocol = IPPROTO_TCP;
+  if (query.protocol == 0 && query.socktype == SOCK_DGRAM) query.protocol = IPPROTO_UDP;
+  return 0;
+}
+
+// Dotted IPv4 text, or IPv6 text (which the machine parses without any query): true with its
+// entry, else false.
+bool NumericEntry(const std::string& name, USHORT portBE, std::vector<Entry>& entries) {
+  ULONG address;
+  if (inet_pton(AF_INET, name.c_str(), &address) == 1) {
+    entries.push_back(Ipv4Entry(address, portBE));
+    return true;
+  }
+  if (name.find(':') == std::string::npos) return false;
+  std::vector<posix::Resolved> found;
+  if (posix::SystemResolve(name.c_str(), nullptr, AF_INET6, 0, 0, AI_NUMERICHOST, found) != 0) return false;
+  if (!found.empty()) entries.push_back(ResolvedEntry(found.front(), portBE));
+  return true;
+}
+
+// The host table's dotted addresses of a name (those that do not parse are left out).
+void TableEntries(const nlohmann::json& list, USHORT portBE, std::vector<Entry>& entries) {
+  if (!list.is_array()) return;
+  for (const auto& a : list) {
+    if (!a.is_string()) continue;
+    ULONG address;
+    if (inet_pton(AF_INET, a.get<std::string>().c_str(), &address) == 1) entries.push_back(Ipv4Entry(address, portBE));
+  }
+}
+
+// The machine resolver's answers; 0 or the error. The machine answers once per socket type:
+// one entry is kept per address.
+int SystemEntries(const std::string& name, int family, USHORT portBE, std::vector<Entry>& entries) {
+  std::vector<posix::Resolved> found;
+  const int r = posix::SystemResolve(name.c_str(), nullptr, family, 0, 0, 0, found);
+  if (r < 0) return -r;
+  for (const posix::Resolved& f : found) {
+    const Entry e = ResolvedEntry(f, portBE);
+    const bool seen = std::any_of(entries.begin(), entries.end(), [&](const Entry& x) {
+      return x.length == e.length && std::memcmp(x.address, e.address, static_cast<std::size_t>(e.length)) == 0;
+    });
+    if (!seen) entries.push_back(e);
+  }
+  return 0;
+}
+
+// A host name: the root's host table, else "localhost", else the machine's resolver when the
+// root allows it; 0 or the error.
+int NamedEntries(const std::string& name, int family, USHORT portBE, std::vector<Entry>& entries) {
+  const std::string key = Lower(name);
+  const auto table = detail::HostTable().Read();
+  if (!table.ok()) return WSANO_RECOVERY;  // a damaged host table
+  const nlohmann::json& doc = *table.doc;
+  if (key.empty()) return WSAHOST_NOT_FOUND;
+  if (doc.contains("hosts") && doc["hosts"].is_object() && doc["hosts"].contains(key)) {
+    TableEntries(doc["hosts"][key], portBE, entries);
+    return 0;
+  }
+  if (key == "localhost") {
+    entries.push_back(Ipv4Entry(htonl(0x7F000001u), portBE));
+    return 0;
+  }
+  if (doc.value("system_resolver", false)) return SystemEntries(name, family, portBE, entries);
+  return WSAHOST_NOT_FOUND;
+}
+
+// The caller's list of the entries, the first with the canonical name when one is given.
+ADDRINFOW* MakeList(const std::vector<Entry>& entries, const Query& query, const std::u16string* canonical) {
+  ADDRINFOW* head = nullptr;
+  ADDRINFOW** tail = &head;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    *tail = MakeNode(entries[i], query.socktype, query.protocol, i == 0 ? canonical : nullptr);
+    tail = &(*tail)->ai_next;
+  }
+  return head;
+}
+
 int Resolve(const WCHAR* node, const WCHAR* service, const ADDRINFOW* hints, ADDRINFOW** result) {
   if (!result) return WSAEINVAL;
   *result = nullptr;
   if (!detail::StartupActive()) return WSANOTINITIALISED;
   if (!node && !service) return WSAHOST_NOT_FOUND;
+  Query query;
+  if (const int e = ReadHints(hints, query)) return e;
 
-  int family = hints ? hints->ai_family : AF_UNSPEC;
-  int socktype = hints ? hints->ai_socktype : 0;
-  int protocol = hints ? hints->ai_protocol : 0;
-  int flags = hints ? hints->ai_flags : 0;
-  if (family != AF_UNSPEC && family != AF_INET && family != AF_INET6) return WSAEAFNOSUPPORT;
-  if (socktype != 0 && socktype != SOCK_STREAM && socktype != SOCK_DGRAM) return WSAESOCKTNOSUPPORT;
-  if (protocol == 0 && socktype == SOCK_STREAM) protocol = IPPROTO_TCP;
-  if (protocol == 0 && socktype == SOCK_DGRAM) protocol = IPPROTO_UDP;
-
-  std::string serviceText =
+  const std::string serviceText =
       service ? kq::host::WideToUtf8(std::u16string_view(service, kq::host::WideLength(service))) : "";
   USHORT portBE = 0;
   if (!ParsePort(serviceText, portBE)) return WSATYPE_NOT_FOUND;
 
-  std::u16string wideNode = node ? std::u16string(node, kq::host::WideLength(node)) : std::u16string();
-  std::string name = kq::host::WideToUtf8(wideNode);
+  const std::u16string wideNode = node ? std::u16string(node, kq::host::WideLength(node)) : std::u16string();
+  const std::string name = kq::host::WideToUtf8(wideNode);
   std::vector<Entry> entries;
-  bool numeric = false;
-
   if (!node) {
-    entries.push_back(Ipv4Entry((flags & AI_PASSIVE) ? INADDR_ANY : htonl(0x7F000001u), portBE));
-  } else {
-    ULONG address;
-    if (inet_pton(AF_INET, name.c_str(), &address) == 1) {
-      numeric = true;
-      entries.push_back(Ipv4Entry(address, portBE));
-    } else if (name.find(':') != std::string::npos) {
-      // IPv6 text: the machine parses it without any query.
-      std::vector<posix::Resolved> found;
-      if (posix::SystemResolve(name.c_str(), nullptr, AF_INET6, 0, 0, AI_NUMERICHOST, found) == 0) {
-        numeric = true;
-        for (auto& f : found) {
-          Entry e{};
-          e.family = f.family;
-          std::memcpy(e.address, f.address, sizeof(e.address));
-          e.length = f.length;
-          std::memcpy(e.address + 2, &portBE, 2);
-          entries.push_back(e);
-          break;
-        }
-      }
-    }
-    if (!numeric) {
-      if (flags & AI_NUMERICHOST) return WSAHOST_NOT_FOUND;
-      std::string key = Lower(name);
-      const auto table = detail::HostTable().Read();
-      if (!table.ok()) return WSANO_RECOVERY;  // a damaged host table
-      const nlohmann::json& doc = *table.doc;
-      if (key.empty()) return WSAHOST_NOT_FOUND;
-      if (doc.contains("hosts") && doc["hosts"].is_object() && doc["hosts"].contains(key)) {
-        const auto& list = doc["hosts"][key];
-        if (list.is_array()) {
-          for (const auto& a : list) {
-            if (!a.is_string()) continue;
-            ULONG address;
-            if (inet_pton(AF_INET, a.get<std::string>().c_str(), &address) == 1)
-              entries.push_back(Ipv4Entry(address, portBE));
-          }
-        }
-      } else if (key == "localhost") {
-        entries.push_back(Ipv4Entry(htonl(0x7F000001u), portBE));
-      } else if (doc.value("system_resolver", false)) {
-        std::vector<posix::Resolved> found;
-        int r = posix::SystemResolve(name.c_str(), nullptr, family, 0, 0, 0, found);
-        if (r < 0) return -r;
-        for (auto& f : found) {
-          Entry e{};
-          e.family = f.family;
-          std::memcpy(e.address, f.address, sizeof(e.address));
-          e.length = f.length;
-          std::memcpy(e.address + 2, &portBE, 2);
-          // The machine answers once per socket type; keep one entry per address.
-          bool seen = std::any_of(entries.begin(), entries.end(), [&](const Entry& x) {
-            return x.length == e.length && std::memcmp(x.address, e.address, static_cast<std::size_t>(e.length)) == 0;
-          });
-          if (!seen) entries.push_back(e);
-        }
-      } else {
-        return WSAHOST_NOT_FOUND;
-      }
-    }
+    entries.push_back(Ipv4Entry((query.flags & AI_PASSIVE) ? INADDR_ANY : htonl(0x7F000001u), portBE));
+  } else if (!NumericEntry(name, portBE, entries)) {
+    if (query.flags & AI_NUMERICHOST) return WSAHOST_NOT_FOUND;
+    if (const int e = NamedEntries(name, query.family, portBE, entries)) return e;
   }
 
-  std::erase_if(entries, [&](const Entry& e) { return family != AF_UNSPEC && e.family != family; });
+  std::erase_if(entries, [&](const Entry& e) { return query.family != AF_UNSPEC && e.family != query.family; });
   if (entries.empty()) return WSAHOST_NOT_FOUND;
-
-  std::u16string canonical = wideNode;
-  ADDRINFOW* head = nullptr;
-  ADDRINFOW** tail = &head;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    bool withName = i == 0 && (flags & AI_CANONNAME) != 0;
-    *tail = MakeNode(entries[i], socktype, protocol, withName ? &canonical : nullptr);
-    tail = &(*tail)->ai_next;
-  }
-  *result = head;
+  *result = MakeList(entries, query, (query.flags & AI_CANONNAME) ? &wideNode : nullptr);
   return 0;
 }
+
 }  // namespace
 
 void FreeAddrInfoW(ADDRINFOW* list) {

@@ -941,13 +941,12 @@ TextLine MakeLine(Font& font, std::u16string_view text, HanForms forms, bool exp
   return l;
 }
 
-// The lines DrawText shows: '&' marks the next character as a mnemonic and is not shown ("&&"
-// shows one) unless DT_NOPREFIX; lines end at line feeds unless DT_SINGLELINE; DT_WORDBREAK also
-// breaks where the next word would pass the width (a word longer than the line at the last
-// character that fits); DT_END_ELLIPSIS ends a line that does not fit with "...".
-std::vector<TextLine> LayOut(std::u16string_view in, UINT format, Font& font, HanForms forms, int width) {
+// The text DrawText shows: '&' marks the next character as a mnemonic and is not shown ("&&"
+// shows one) unless DT_NOPREFIX; carriage returns go, and tabs are blanks unless DT_EXPANDTABS.
+// underline gets the mnemonic's index in the result, or -1.
+std::u16string ShownText(std::u16string_view in, UINT format, int& underline) {
   std::u16string text;
-  int underline = -1;
+  underline = -1;
   for (std::size_t i = 0; i < in.size(); ++i) {
     char16_t c = in[i];
     if (!(format & DT_NOPREFIX) && c == u'&') {
@@ -963,67 +962,108 @@ std::vector<TextLine> LayOut(std::u16string_view in, UINT format, Font& font, Ha
     if (c == u'\t' && !(format & DT_EXPANDTABS)) c = u' ';
     text.push_back(c);
   }
-  const bool tabs = (format & DT_EXPANDTABS) != 0;
-  std::vector<TextLine> lines;
-  auto push = [&](std::size_t start, std::size_t end) {
-    int u = underline >= static_cast<int>(start) && underline < static_cast<int>(end)
-                ? underline - static_cast<int>(start)
-                : -1;
-    lines.push_back(MakeLine(font, std::u16string_view(text).substr(start, end - start), forms, tabs, u));
-  };
-  if (format & DT_SINGLELINE) {
-    for (auto& c : text)
+  return text;
+}
+
+// Cuts the shown text into lines, each measured with the font.
+class LineCutter {
+ public:
+  LineCutter(std::u16string text, int underline, Font& font, HanForms forms, bool tabs)
+      : text_(std::move(text)), underline_(underline), font_(font), forms_(forms), tabs_(tabs) {}
+
+  std::vector<TextLine> SingleLine() {
+    for (auto& c : text_)
       if (c == u'\n') c = u' ';
-    push(0, text.size());
-  } else {
+    Push(0, text_.size());
+    return std::move(lines_);
+  }
+
+  // Lines end at line feeds; with wordBreak (and a width) also where the next word would pass
+  // the width. Blanks at a wrapped line's end are not shown.
+  std::vector<TextLine> Lines(bool wordBreak, int width) {
     std::size_t start = 0;
-    while (start <= text.size()) {
-      std::size_t end = text.find(u'\n', start);
-      if (end == std::u16string::npos) end = text.size();
-      std::size_t from = start;
-      if ((format & DT_WORDBREAK) && width > 0) {
-        std::u16string_view para = std::u16string_view(text).substr(0, end);
-        std::vector<int> adv = LineAdvances(font, para.substr(from), forms, tabs);
-        int x = 0;
-        std::size_t lastBreak = std::u16string::npos;
-        for (std::size_t i = from; i < end; ++i) {
-          if (i > from && BreakBefore(para, i)) lastBreak = i;
-          int step = adv[i - from];
-          if (x + step > width && i > from && para[i] != u' ') {
-            std::size_t cut = lastBreak != std::u16string::npos && lastBreak > from ? lastBreak : i;
-            std::size_t lineEnd = cut;
-            while (lineEnd > from && para[lineEnd - 1] == u' ') --lineEnd;
-            push(from, lineEnd);
-            from = cut;
-            adv = LineAdvances(font, para.substr(from), forms, tabs);
-            lastBreak = std::u16string::npos;
-            x = 0;
-            i = from - 1;
-            continue;
-          }
-          x += step;
-        }
-      }
-      std::size_t lineEnd = end;
-      if (format & DT_WORDBREAK)
-        while (lineEnd > from && text[lineEnd - 1] == u' ') --lineEnd;
-      push(from, lineEnd);
-      if (end >= text.size()) break;
+    while (start <= text_.size()) {
+      std::size_t end = text_.find(u'\n', start);
+      if (end == std::u16string::npos) end = text_.size();
+      const std::size_t from = wordBreak && width > 0 ? Wrap(start, end, width) : start;
+      Push(from, wordBreak ? TrimBlanks(from, end) : end);
+      if (end >= text_.size()) break;
       start = end + 1;
     }
+    return std::move(lines_);
   }
-  if ((format & DT_END_ELLIPSIS) && width > 0) {
-    const int dots = WidthOf(font, u"...", forms);
-    for (TextLine& l : lines) {
-      if (l.width <= width) continue;
-      std::size_t keep = l.text.size();
-      int w = l.width;
-      while (keep > 0 && w + dots > width) w -= l.advances[--keep];
-      if (keep > 0 && l.text[keep - 1] >= 0xD800 && l.text[keep - 1] < 0xDC00) w -= l.advances[--keep];
-      l = MakeLine(font, l.text.substr(0, keep) + u"...", forms, tabs,
-                   l.underline < static_cast<int>(keep) ? l.underline : -1);
+
+ private:
+  void Push(std::size_t start, std::size_t end) {
+    const bool inside = underline_ >= static_cast<int>(start) && underline_ < static_cast<int>(end);
+    const int u = inside ? underline_ - static_cast<int>(start) : -1;
+    lines_.push_back(MakeLine(font_, std::u16string_view(text_).substr(start, end - start), forms_, tabs_, u));
+  }
+  std::size_t TrimBlanks(std::size_t from, std::size_t end) const {
+    while (end > from && text_[end - 1] == u' ') --end;
+    return end;
+  }
+  // Pushes the full lines of the paragraph from..end that pass the width, each cut at its last
+  // break (a word longer than the line at the last character that fits); returns where the
+  // paragraph's last line starts.
+  std::size_t Wrap(std::size_t from, std::size_t end, int width) {
+    const std::u16string_view para = std::u16string_view(text_).substr(0, end);
+    std::vector<int> adv = LineAdvances(font_, para.substr(from), forms_, tabs_);
+    int x = 0;
+    std::size_t lastBreak = std::u16string::npos;
+    for (std::size_t i = from; i < end; ++i) {
+      if (i > from && BreakBefore(para, i)) lastBreak = i;
+      const int step = adv[i - from];
+      if (x + step <= width || i == from || para[i] == u' ') {
+        x += step;
+        continue;
+      }
+      const std::size_t cut = lastBreak != std::u16string::npos && lastBreak > from ? lastBreak : i;
+      Push(from, TrimBlanks(from, cut));
+      from = cut;
+      adv = LineAdvances(font_, para.substr(from), forms_, tabs_);
+      lastBreak = std::u16string::npos;
+      x = 0;
+      i = from - 1;
     }
+    return from;
   }
+
+  std::u16string text_;
+  int underline_;
+  Font& font_;
+  HanForms forms_;
+  bool tabs_;
+  std::vector<TextLine> lines_;
+};
+
+// Ends every line wider than width with "...", after as much of it as fits (never half a
+// surrogate pair).
+void EndWithEllipsis(std::vector<TextLine>& lines, Font& font, HanForms forms, bool tabs, int width) {
+  const int dots = WidthOf(font, u"...", forms);
+  for (TextLine& l : lines) {
+    if (l.width <= width) continue;
+    std::size_t keep = l.text.size();
+    int w = l.width;
+    while (keep > 0 && w + dots > width) w -= l.advances[--keep];
+    if (keep > 0 && l.text[keep - 1] >= 0xD800 && l.text[keep - 1] < 0xDC00) w -= l.advances[--keep];
+    l = MakeLine(font, l.text.substr(0, keep) + u"...", forms, tabs,
+                 l.underline < static_cast<int>(keep) ? l.underline : -1);
+  }
+}
+
+// The lines DrawText shows (the shown text as above): lines end at line feeds unless
+// DT_SINGLELINE; DT_WORDBREAK also breaks where the next word would pass the width (a word
+// longer than the line at the last character that fits); DT_END_ELLIPSIS ends a line that does
+// not fit with "...".
+std::vector<TextLine> LayOut(std::u16string_view in, UINT format, Font& font, HanForms forms, int width) {
+  int underline = -1;
+  std::u16string text = ShownText(in, format, underline);
+  const bool tabs = (format & DT_EXPANDTABS) != 0;
+  LineCutter cutter(std::move(text), underline, font, forms, tabs);
+  std::vector<TextLine> lines =
+      (format & DT_SINGLELINE) ? cutter.SingleLine() : cutter.Lines((format & DT_WORDBREAK) != 0, width);
+  if ((format & DT_END_ELLIPSIS) && width > 0) EndWithEllipsis(lines, font, forms, tabs, width);
   return lines;
 }
 

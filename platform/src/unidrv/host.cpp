@@ -13,17 +13,36 @@
 namespace kq::unidrv {
 namespace {
 
-struct Job;
+// The faults a test asked of the host's side, behind one seam so that the job's own path reads
+// without them.
+class FaultSeam {
+ public:
+  explicit FaultSeam(const JobScript::HostFaults& faults) : faults_(faults) {}
+  // Counts the spool writes that pass; refuses the ones after the asked number.
+  bool RefusesSpoolWrite() {
+    if (faults_.spoolWriteAfter >= 0 && passedWrites_ >= faults_.spoolWriteAfter) return true;
+    ++passedWrites_;
+    return false;
+  }
+  bool RefusesStandardVariable() const { return faults_.standardVariable; }
+  bool Probes() const { return !faults_.skipProbe; }
+  bool SendsPageEnd() const { return !faults_.omitPageEnd; }
+
+ private:
+  const JobScript::HostFaults& faults_;
+  int passedWrites_ = 0;
+};
 
 // The host's state of one job; PDEVOBJ.hEngine points to it, so that the host's own drawing
 // functions (reached through the plug-in's hooks) find the job.
 struct Job {
-  const JobScript* script = nullptr;
-  JobResult* result = nullptr;
+  Job(const JobScript& s, JobResult& r) : script(s), result(r), faults(s.faults) {}
+  const JobScript& script;
+  JobResult& result;
+  FaultSeam faults;
   IPrintOemUni2* object = nullptr;
   PDEVOBJ* pdev = nullptr;  // the current PDEV
-  int spoolWrites = 0;
-  void Log(std::string text) { result->calls.push_back(std::move(text)); }
+  void Log(std::string text) { result.calls.push_back(std::move(text)); }
   void Command(DWORD id) {
     if (!object || !pdev) return;
     INT commandResult = 0;
@@ -98,7 +117,7 @@ BOOL HostStartPage(SURFOBJ* s) {
 BOOL HostSendPage(SURFOBJ* s) {
   Job* job = JobOf(s);
   Reached(job, "DrvSendPage");
-  if (job && !job->script->omitPageEnd) job->Command(kCmdPageEnd);
+  if (job && job->faults.SendsPageEnd()) job->Command(kCmdPageEnd);
   return TRUE;
 }
 ULONG HostEscape(SURFOBJ* s, ULONG, ULONG, void*, ULONG, void*) {
@@ -110,8 +129,8 @@ BOOL HostStartDoc(SURFOBJ* s, LPWSTR, DWORD) {
   Reached(job, "DrvStartDoc");
   if (job) {
     job->Command(kCmdJobStart);
-    job->Command(job->script->resolutionCommand);
-    job->Command(job->script->platenCommand);
+    job->Command(job->script.resolutionCommand);
+    job->Command(job->script.platenCommand);
   }
   return TRUE;
 }
@@ -237,15 +256,13 @@ class Services final : public IPrintOemDriverUni {
   HRESULT DrvWriteSpoolBuf(PDEVOBJ* pdev, const void* buffer, DWORD size, DWORD* written) override {
     if (written) *written = 0;
     if (!pdev || (!buffer && size)) return E_INVALIDARG;
-    const JobScript& script = *job_.script;
-    if (script.failSpoolWriteAfter >= 0 && job_.spoolWrites >= script.failSpoolWriteAfter) return E_FAIL;
-    ++job_.spoolWrites;
-    job_.result->spoolBytes += size;
+    if (job_.faults.RefusesSpoolWrite()) return E_FAIL;
+    job_.result.spoolBytes += size;
     DWORD done = 0;
-    if (job_.result->pluginSpools) {
+    if (job_.result.pluginSpools) {
       if (FAILED(job_.object->WritePrinter(pdev, const_cast<void*>(buffer), size, &done))) return E_FAIL;
     } else if (!::WritePrinter(pdev->hPrinter, buffer, size, &done)) {
-      if (!job_.result->spoolError) job_.result->spoolError = GetLastError();
+      if (!job_.result.spoolError) job_.result.spoolError = GetLastError();
       return E_FAIL;
     }
     if (written) *written = done;
@@ -255,10 +272,10 @@ class Services final : public IPrintOemDriverUni {
   HRESULT DrvYMoveTo(PDEVOBJ*, INT, DWORD, INT*) override { return E_NOTIMPL; }
   HRESULT DrvGetStandardVariable(PDEVOBJ* pdev, DWORD index, void* buffer, DWORD size, DWORD* needed) override {
     if (needed) *needed = sizeof(DWORD);
-    if (job_.script->failStandardVariable || !pdev) return E_FAIL;
+    if (job_.faults.RefusesStandardVariable() || !pdev) return E_FAIL;
     DWORD value = 0;
     switch (index) {
-      case SVI_COPIES: value = job_.script->copies; break;
+      case SVI_COPIES: value = job_.script.copies; break;
       default: return E_NOTIMPL;
     }
     if (!buffer || size < sizeof value) return E_FAIL;
@@ -326,291 +343,376 @@ bool BlankBand(const std::vector<BYTE>& band, bool rgba) {
   return true;
 }
 
+// The plug-in's module (unless the spec gives its class-object function) and its rendering
+// object, released in reverse order at the latest when the holder goes.
+class Plugin {
+ public:
+  Plugin() = default;
+  Plugin(const Plugin&) = delete;
+  Plugin& operator=(const Plugin&) = delete;
+  ~Plugin() {
+    Release();
+    if (module_) FreeLibrary(module_);
+  }
+
+  // Creates the object: the factory, an IUnknown, then the rendering interface. Returns the
+  // last step's result; object() stays null when a step failed.
+  HRESULT Create(const PluginSpec& spec) {
+    LPFNGETCLASSOBJECT getClassObject = spec.getClassObject;
+    if (!getClassObject) {
+      module_ = LoadLibraryW(spec.module.c_str());
+      if (!module_) return HRESULT_FROM_WIN32(GetLastError());
+      getClassObject = reinterpret_cast<LPFNGETCLASSOBJECT>(GetProcAddress(module_, "DllGetClassObject"));
+    }
+    if (!getClassObject) return CLASS_E_CLASSNOTAVAILABLE;
+    IClassFactory* factory = nullptr;
+    HRESULT hr = getClassObject(spec.clsid, IID_IClassFactory, reinterpret_cast<void**>(&factory));
+    if (FAILED(hr) || !factory) return hr;
+    IUnknown* unknown = nullptr;
+    hr = factory->CreateInstance(nullptr, IID_IUnknown, reinterpret_cast<void**>(&unknown));
+    factory->Release();
+    if (FAILED(hr) || !unknown) return hr;
+    IPrintOemUni2* object = nullptr;
+    hr = unknown->QueryInterface(IID_IPrintOemUni2, reinterpret_cast<void**>(&object));
+    unknown->Release();
+    if (SUCCEEDED(hr)) object_ = object;
+    return hr;
+  }
+  IPrintOemUni2* object() const { return object_; }
+  void Release() {
+    if (object_) object_->Release();
+    object_ = nullptr;
+  }
+
+ private:
+  HMODULE module_ = nullptr;
+  IPrintOemUni2* object_ = nullptr;
+};
+
+// A band of the page as the application drew it.
+struct DrawnBand {
+  std::vector<BYTE> bits;
+  bool blank = false;
+};
+
+// A page's band geometry: 32-bit rows of the page's width, or 24-bit rows widened to whole DWORDs.
+struct BandShape {
+  BandShape(const DrawnPage& page, int bandRows)
+      : pixelBytes(page.rgba ? 4 : 3),
+        width(page.rgba ? page.width : (page.width + 3) / 4 * 4),
+        stride(static_cast<std::size_t>(width) * pixelBytes),
+        rows(std::max(1, bandRows)) {}
+  int pixelBytes;
+  int width;
+  std::size_t stride;
+  int rows;  // rows a band (the last band may be shorter)
+};
+
+// The application's drawing of the band at top, on the blank page.
+void DrawBand(const DrawnPage& page, const BandShape& shape, DrawnBand& into, int top) {
+  const int rows = std::min(shape.rows, page.height - top);
+  into.bits.assign(static_cast<std::size_t>(rows) * shape.stride, page.rgba ? 0x00 : 0xFF);
+  if (page.draw) page.draw(top, rows, into.bits.data(), shape.stride);
+  into.blank = BlankBand(into.bits, page.rgba);
+}
+
+// One job through the plug-in, in the universal driver's order of calls.
+class JobRun {
+ public:
+  JobRun(const PluginSpec& spec, const JobScript& script, JobResult& result)
+      : spec_(spec), script_(script), result_(result), job_(script, result), services_(job_) {}
+  void Run();
+
+ private:
+  bool CreateObject();
+  void Introduce();
+  void PrepareSettings();
+  void EnableDriver();
+  void PreparePages();
+  HRESULT EnablePdev(Pdev& p);
+  void DisablePdev(Pdev& p);
+  PFN Fn(ULONG index) const;
+  bool PrintDocument(std::size_t firstPage, std::size_t endPage);
+  void SwitchPdev(Pdev*& current);
+  void StartDocument(Pdev& p, DWORD& jobId);
+  void EndDocument(Pdev& p, DWORD jobId);
+  void PrintPage(Pdev& p, std::size_t pageIndex, bool spooling);
+  void ProcessBand(Pdev& p, std::size_t pageIndex, const BandShape& shape, int top, DrawnBand& band);
+  void KeepFirstFailure(HRESULT hr) {
+    if (FAILED(hr) && SUCCEEDED(result_.hr)) result_.hr = hr;
+  }
+  void KeepSpoolerFailure(BOOL ok) {
+    if (!ok) KeepFirstFailure(HRESULT_FROM_WIN32(GetLastError()));
+  }
+  void Log(std::string text) { job_.Log(std::move(text)); }
+
+  const PluginSpec& spec_;
+  const JobScript& script_;
+  JobResult& result_;
+  Job job_;
+  Services services_;
+  Plugin plugin_;
+  IPrintOemUni2* object_ = nullptr;
+  HANDLE printer_ = nullptr;
+  std::vector<std::uint8_t> part_;
+  DEVMODEW publicDm_{};
+  Hooks hooks_;
+  std::vector<DRVFN> hostFunctions_ = HostFunctions();
+  std::u16string printerName_;
+  std::vector<WCHAR> docName_;
+  std::vector<DrawnPage> imagePages_;
+  const std::vector<DrawnPage>* pages_ = nullptr;
+  Pdev pdevs_[2];
+};
+
+void JobRun::Run() {
+  if (!CreateObject()) return;
+  Introduce();
+  if (!OpenPrinterW(script_.queue.c_str(), &printer_, nullptr)) {
+    result_.hr = HRESULT_FROM_WIN32(GetLastError());
+    return;
+  }
+  PrepareSettings();
+  EnableDriver();
+  PreparePages();
+  if (script_.newDcPerPage) {
+    // An application that creates a device context for every page: each page is a document
+    // (a spooler job) of its own on a fresh PDEV.
+    for (std::size_t pageIndex = 0; pageIndex < pages_->size(); ++pageIndex)
+      if (!PrintDocument(pageIndex, pageIndex + 1)) break;
+  } else {
+    PrintDocument(0, pages_->size());
+  }
+  job_.pdev = nullptr;
+  ClosePrinter(printer_);
+  Log("DisableDriver");
+  object_->DisableDriver();
+  Log("Release");
+  plugin_.Release();
+}
+
+bool JobRun::CreateObject() {
+  result_.hr = plugin_.Create(spec_);
+  object_ = plugin_.object();
+  job_.object = object_;
+  return SUCCEEDED(result_.hr) && object_;
+}
+
+// The host's services published, then the plug-in's signature and version asked.
+void JobRun::Introduce() {
+  Log("PublishDriverInterface");
+  KeepFirstFailure(object_->PublishDriverInterface(&services_));
+  DWORD signature = 0, version = 0, needed = 0;
+  Log("GetInfo(1)");
+  object_->GetInfo(OEMGI_GETSIGNATURE, &signature, sizeof signature, &needed);
+  Log("GetInfo(3)");
+  object_->GetInfo(OEMGI_GETVERSION, &version, sizeof version, &needed);
+}
+
+// The job's settings: the size, the defaults, then the application's part merged in.
+void JobRun::PrepareSettings() {
+  OEMDMPARAM dm{};
+  dm.cbSize = sizeof dm;
+  dm.hPrinter = printer_;
+  Log("DevMode(1)");
+  object_->DevMode(OEMDM_SIZE, &dm);
+  part_.assign(std::max<DWORD>(dm.cbBufSize, 12), 0);
+  dm.pOEMDMOut = part_.data();
+  Log("DevMode(2)");
+  object_->DevMode(OEMDM_DEFAULT, &dm);
+  if (!script_.privatePart.empty()) {
+    std::vector<std::uint8_t> in = script_.privatePart;
+    dm.pOEMDMIn = in.data();
+    Log("DevMode(4)");
+    object_->DevMode(OEMDM_MERGE, &dm);
+    dm.pOEMDMIn = nullptr;
+  }
+  if (script_.editPart) script_.editPart(part_);
+  result_.privatePart = part_;
+
+  publicDm_.dmSize = sizeof publicDm_;
+  publicDm_.dmDriverExtra = static_cast<WORD>(part_.size());
+  publicDm_.dmCopies = static_cast<SHORT>(script_.copies);
+}
+
+// The plug-in's methods asked for, then its hooks taken from its EnableDriver table.
+void JobRun::EnableDriver() {
+  for (const char* name : kMethodNames) object_->GetImplementedMethod(name);
+  DRVENABLEDATA pluginTable{};
+  Log("EnableDriver");
+  object_->EnableDriver(PRINTER_OEMINTF_VERSION, sizeof pluginTable, &pluginTable);
+  if (pluginTable.pdrvfn) hooks_.table.assign(pluginTable.pdrvfn, pluginTable.pdrvfn + pluginTable.c);
+}
+
+void JobRun::PreparePages() {
+  printerName_ = script_.queue;
+  docName_.assign(script_.document.begin(), script_.document.end());
+  docName_.push_back(0);
+  if (script_.drawnPages.empty())
+    for (const PageImage& image : script_.pages) imagePages_.push_back(ImagePage(script_, image));
+  pages_ = script_.drawnPages.empty() ? &imagePages_ : &script_.drawnPages;
+}
+
+HRESULT JobRun::EnablePdev(Pdev& p) {
+  p.obj = PDEVOBJ{};
+  p.obj.hEngine = &job_;
+  p.obj.pOEMDM = part_.data();
+  p.obj.pPublicDM = &publicDm_;
+  p.obj.hPrinter = printer_;
+  p.surface = SURFOBJ{};
+  p.surface.dhpdev = &p.obj;
+  GDIINFO gdi{};
+  DEVINFO devInfo{};
+  DRVENABLEDATA host{PRINTER_OEMINTF_VERSION, static_cast<ULONG>(hostFunctions_.size()), hostFunctions_.data()};
+  PDEVOEM pdevOem = nullptr;
+  Log("EnablePDEV");
+  const HRESULT hr = object_->EnablePDEV(&p.obj, printerName_.data(), 0, nullptr, sizeof gdi, &gdi, sizeof devInfo,
+                                         &devInfo, &host, &pdevOem);
+  if (FAILED(hr)) return hr;
+  p.obj.pdevOEM = pdevOem;
+  p.enabled = true;
+  result_.graphicsCaps = devInfo.flGraphicsCaps;
+  return S_OK;
+}
+
+void JobRun::DisablePdev(Pdev& p) {
+  if (!p.enabled) return;
+  Log("DisablePDEV");
+  object_->DisablePDEV(&p.obj);
+  p.enabled = false;
+}
+
+// A hooked function: the plug-in's when it hooks the index, else the host's own.
+PFN JobRun::Fn(ULONG index) const {
+  if (PFN f = hooks_.Find(index)) return f;
+  for (const DRVFN& f : hostFunctions_)
+    if (f.iFunc == index) return f.pfn;
+  return nullptr;
+}
+
+// One device context: a PDEV, one spooler document on it, the given pages, the document's end
+// and the PDEV's end. Returns false when the PDEV could not be enabled.
+bool JobRun::PrintDocument(std::size_t firstPage, std::size_t endPage) {
+  Pdev* current = &pdevs_[0];
+  const HRESULT enabled = EnablePdev(*current);
+  if (FAILED(enabled)) {
+    result_.hr = enabled;
+    return false;
+  }
+  job_.pdev = &current->obj;
+  // Decides how spool output leaves the plug-in: through its WritePrinter, or directly.
+  if (job_.faults.Probes()) {
+    Log("WritePrinter(probe)");
+    result_.pluginSpools = object_->WritePrinter(&current->obj, nullptr, 0, nullptr) == S_OK;
+  }
+  DWORD jobId = 0;
+  StartDocument(*current, jobId);
+  for (std::size_t pageIndex = firstPage; pageIndex < endPage; ++pageIndex) {
+    if (pageIndex > firstPage && script_.resetPdevBetweenPages) SwitchPdev(current);
+    PrintPage(*current, pageIndex, jobId != 0);
+  }
+  EndDocument(*current, jobId);
+  return true;
+}
+
+// ResetPDEV from the current PDEV onto the other one, when the other one can be enabled.
+void JobRun::SwitchPdev(Pdev*& current) {
+  Pdev* next = current == &pdevs_[0] ? &pdevs_[1] : &pdevs_[0];
+  if (FAILED(EnablePdev(*next))) return;
+  Log("ResetPDEV");
+  object_->ResetPDEV(&current->obj, &next->obj);
+  DisablePdev(*current);
+  current = next;
+  job_.pdev = &current->obj;
+}
+
+void JobRun::StartDocument(Pdev& p, DWORD& jobId) {
+  DOC_INFO_1W docInfo{docName_.data(), nullptr, const_cast<WCHAR*>(u"RAW")};
+  jobId = StartDocPrinterW(printer_, 1, reinterpret_cast<const BYTE*>(&docInfo));
+  KeepSpoolerFailure(jobId != 0);
+  if (!result_.jobId) result_.jobId = jobId;
+  if (jobId) result_.jobIds.push_back(jobId);
+  Log("DrvStartDoc");
+  reinterpret_cast<PFN_DrvStartDoc>(Fn(INDEX_DrvStartDoc))(&p.surface, docName_.data(), jobId);
+}
+
+void JobRun::EndDocument(Pdev& p, DWORD jobId) {
+  Log("DrvEndDoc");
+  reinterpret_cast<PFN_DrvEndDoc>(Fn(INDEX_DrvEndDoc))(&p.surface, 0);
+  // An abandoned document stays open on the handle, and closing the handle cancels the job.
+  const bool abandoned = jobId && script_.endDocument && !script_.endDocument(jobId);
+  if (abandoned) result_.abandoned = true;
+  if (jobId && !abandoned) KeepSpoolerFailure(EndDocPrinter(printer_));
+  DisablePdev(p);
+  job_.pdev = nullptr;
+}
+
+// One page as the host bands it onto the PDEV, up to the page's end. The spooler counts the
+// document's pages at their boundaries, as the graphics engine's page calls tell it.
+void JobRun::PrintPage(Pdev& p, std::size_t pageIndex, bool spooling) {
+  const DrawnPage& page = (*pages_)[pageIndex];
+  if (spooling) KeepSpoolerFailure(StartPagePrinter(printer_));
+  Log("DrvStartPage");
+  reinterpret_cast<PFN_DrvStartPage>(Fn(INDEX_DrvStartPage))(&p.surface);
+  POINTL origin{0, 0};
+  Log("DrvStartBanding");
+  reinterpret_cast<PFN_DrvStartBanding>(Fn(INDEX_DrvStartBanding))(&p.surface, &origin);
+  // The application draws band n + 1 on a helper thread while the plug-in works on band n: two
+  // buffers take turns, and the drawing of a band always finishes before the plug-in gets it.
+  const BandShape shape(page, script_.bandHeight);
+  DrawnBand drawn[2];
+  std::future<void> ahead;
+  if (page.height > 0) DrawBand(page, shape, drawn[0], 0);
+  for (int top = 0, turn = 0; top < page.height; top += shape.rows, turn ^= 1) {
+    if (top + shape.rows < page.height)
+      ahead = std::async(std::launch::async, DrawBand, std::cref(page), std::cref(shape), std::ref(drawn[turn ^ 1]),
+                         top + shape.rows);
+    // The next band is drawn whole even when this band's processing throws.
+    struct Join {
+      std::future<void>& f;
+      ~Join() {
+        if (f.valid()) f.wait();
+      }
+    } join{ahead};
+    ProcessBand(p, pageIndex, shape, top, drawn[turn]);
+    if (ahead.valid()) ahead.get();  // the drawing's own exception, if it threw
+  }
+  Log("DrvSendPage");
+  reinterpret_cast<PFN_DrvSendPage>(Fn(INDEX_DrvSendPage))(&p.surface);
+  if (spooling) KeepSpoolerFailure(EndPagePrinter(printer_));
+}
+
+// One band through the plug-in's ImageProcessing, then on to the next band.
+void JobRun::ProcessBand(Pdev& p, std::size_t pageIndex, const BandShape& shape, int top, DrawnBand& band) {
+  const int height = (*pages_)[pageIndex].height;
+  const int rows = std::min(shape.rows, height - top);
+  BITMAPINFOHEADER header{};
+  header.biSize = sizeof header;
+  header.biWidth = shape.width;
+  header.biHeight = rows;
+  header.biPlanes = 1;
+  header.biBitCount = static_cast<WORD>(shape.pixelBytes * 8);
+  header.biSizeImage = static_cast<DWORD>(band.bits.size());
+  IPPARAMS ip{};
+  ip.dwSize = sizeof ip;
+  ip.ptOffset = POINT{0, top};
+  ip.bBanding = TRUE;
+  ip.bBlankBand = band.blank ? TRUE : FALSE;
+  BYTE* bitmap = nullptr;
+  Log("ImageProcessing(" + std::to_string(top) + "," + std::to_string(rows) + ")");
+  result_.bandResults.push_back(object_->ImageProcessing(&p.obj, band.bits.data(), &header, nullptr, 0, &ip, &bitmap));
+  result_.bandBitmaps.push_back(bitmap);
+  if (script_.bandDone) script_.bandDone(pageIndex, top + rows, height, result_.bandResults.back());
+  Log("DrvNextBand");
+  POINTL origin{0, top + rows};
+  reinterpret_cast<PFN_DrvNextBand>(Fn(INDEX_DrvNextBand))(&p.surface, &origin);
+}
+
 }  // namespace
 
 JobResult RunJob(const PluginSpec& plugin, const JobScript& script) {
   JobResult result;
-  Job job;
-  job.script = &script;
-  job.result = &result;
-
-  HMODULE module = nullptr;
-  LPFNGETCLASSOBJECT getClassObject = plugin.getClassObject;
-  if (!getClassObject) {
-    module = LoadLibraryW(plugin.module.c_str());
-    if (!module) {
-      result.hr = HRESULT_FROM_WIN32(GetLastError());
-      return result;
-    }
-    getClassObject = reinterpret_cast<LPFNGETCLASSOBJECT>(GetProcAddress(module, "DllGetClassObject"));
-  }
-  auto unload = [&] {
-    if (module) FreeLibrary(module);
-  };
-  if (!getClassObject) {
-    result.hr = CLASS_E_CLASSNOTAVAILABLE;
-    unload();
-    return result;
-  }
-
-  // The object: factory, an IUnknown, then the rendering interface.
-  IClassFactory* factory = nullptr;
-  result.hr = getClassObject(plugin.clsid, IID_IClassFactory, reinterpret_cast<void**>(&factory));
-  if (FAILED(result.hr) || !factory) {
-    unload();
-    return result;
-  }
-  IUnknown* unknown = nullptr;
-  result.hr = factory->CreateInstance(nullptr, IID_IUnknown, reinterpret_cast<void**>(&unknown));
-  factory->Release();
-  if (FAILED(result.hr) || !unknown) {
-    unload();
-    return result;
-  }
-  IPrintOemUni2* object = nullptr;
-  result.hr = unknown->QueryInterface(IID_IPrintOemUni2, reinterpret_cast<void**>(&object));
-  unknown->Release();
-  if (FAILED(result.hr) || !object) {
-    unload();
-    return result;
-  }
-  job.object = object;
-
-  Services services(job);
-  job.Log("PublishDriverInterface");
-  HRESULT hr = object->PublishDriverInterface(&services);
-  if (FAILED(hr) && SUCCEEDED(result.hr)) result.hr = hr;
-
-  DWORD signature = 0, version = 0, needed = 0;
-  job.Log("GetInfo(1)");
-  object->GetInfo(OEMGI_GETSIGNATURE, &signature, sizeof signature, &needed);
-  job.Log("GetInfo(3)");
-  object->GetInfo(OEMGI_GETVERSION, &version, sizeof version, &needed);
-
-  HANDLE printer = nullptr;
-  if (!OpenPrinterW(script.queue.c_str(), &printer, nullptr)) {
-    result.hr = HRESULT_FROM_WIN32(GetLastError());
-    object->Release();
-    unload();
-    return result;
-  }
-
-  // The job's settings: the size, the defaults, then the application's part merged in.
-  OEMDMPARAM dm{};
-  dm.cbSize = sizeof dm;
-  dm.hPrinter = printer;
-  job.Log("DevMode(1)");
-  object->DevMode(OEMDM_SIZE, &dm);
-  std::vector<std::uint8_t> part(std::max<DWORD>(dm.cbBufSize, 12), 0);
-  dm.pOEMDMOut = part.data();
-  job.Log("DevMode(2)");
-  object->DevMode(OEMDM_DEFAULT, &dm);
-  if (!script.privatePart.empty()) {
-    std::vector<std::uint8_t> in = script.privatePart;
-    dm.pOEMDMIn = in.data();
-    job.Log("DevMode(4)");
-    object->DevMode(OEMDM_MERGE, &dm);
-    dm.pOEMDMIn = nullptr;
-  }
-  if (script.editPart) script.editPart(part);
-  result.privatePart = part;
-
-  DEVMODEW publicDm{};
-  publicDm.dmSize = sizeof publicDm;
-  publicDm.dmDriverExtra = static_cast<WORD>(part.size());
-  publicDm.dmCopies = static_cast<SHORT>(script.copies);
-
-  for (const char* name : kMethodNames) object->GetImplementedMethod(name);
-
-  DRVENABLEDATA pluginTable{};
-  job.Log("EnableDriver");
-  object->EnableDriver(PRINTER_OEMINTF_VERSION, sizeof pluginTable, &pluginTable);
-  Hooks hooks;
-  if (pluginTable.pdrvfn) hooks.table.assign(pluginTable.pdrvfn, pluginTable.pdrvfn + pluginTable.c);
-
-  std::vector<DRVFN> hostFunctions = HostFunctions();
-  std::u16string printerName = script.queue;
-
-  auto enablePdev = [&](Pdev& p) {
-    p.obj = PDEVOBJ{};
-    p.obj.hEngine = &job;
-    p.obj.pOEMDM = part.data();
-    p.obj.pPublicDM = &publicDm;
-    p.obj.hPrinter = printer;
-    p.surface = SURFOBJ{};
-    p.surface.dhpdev = &p.obj;
-    GDIINFO gdi{};
-    DEVINFO devInfo{};
-    DRVENABLEDATA host{PRINTER_OEMINTF_VERSION, static_cast<ULONG>(hostFunctions.size()), hostFunctions.data()};
-    PDEVOEM pdevOem = nullptr;
-    job.Log("EnablePDEV");
-    HRESULT e = object->EnablePDEV(&p.obj, printerName.data(), 0, nullptr, sizeof gdi, &gdi, sizeof devInfo, &devInfo,
-                                   &host, &pdevOem);
-    if (FAILED(e)) return e;
-    p.obj.pdevOEM = pdevOem;
-    p.enabled = true;
-    result.graphicsCaps = devInfo.flGraphicsCaps;
-    return S_OK;
-  };
-  auto disablePdev = [&](Pdev& p) {
-    if (!p.enabled) return;
-    job.Log("DisablePDEV");
-    object->DisablePDEV(&p.obj);
-    p.enabled = false;
-  };
-  // A hooked function: the plug-in's when it hooks the index, else the host's own.
-  auto fn = [&](ULONG index) -> PFN {
-    if (PFN f = hooks.Find(index)) return f;
-    for (const DRVFN& f : hostFunctions)
-      if (f.iFunc == index) return f.pfn;
-    return nullptr;
-  };
-
-  std::vector<WCHAR> docName(script.document.begin(), script.document.end());
-  docName.push_back(0);
-
-  std::vector<DrawnPage> imagePages;
-  if (script.drawnPages.empty())
-    for (const PageImage& image : script.pages) imagePages.push_back(ImagePage(script, image));
-  const std::vector<DrawnPage>& pages = script.drawnPages.empty() ? imagePages : script.drawnPages;
-
-  // One page as the host bands it onto the current PDEV, up to the page's end.
-  // The spooler counts the document's pages at their boundaries, as the graphics engine's page
-  // calls tell it.
-  auto printPage = [&](Pdev& p, std::size_t pageIndex, bool spooling) {
-    const DrawnPage& page = pages[pageIndex];
-    const int pixelBytes = page.rgba ? 4 : 3;
-    const int pageWidth = page.rgba ? page.width : (page.width + 3) / 4 * 4;
-    if (spooling && !StartPagePrinter(printer) && SUCCEEDED(result.hr)) result.hr = HRESULT_FROM_WIN32(GetLastError());
-    job.Log("DrvStartPage");
-    reinterpret_cast<PFN_DrvStartPage>(fn(INDEX_DrvStartPage))(&p.surface);
-    POINTL origin{0, 0};
-    job.Log("DrvStartBanding");
-    reinterpret_cast<PFN_DrvStartBanding>(fn(INDEX_DrvStartBanding))(&p.surface, &origin);
-    const int bandHeight = std::max(1, script.bandHeight);
-    const std::size_t stride = static_cast<std::size_t>(pageWidth) * pixelBytes;
-    // The application draws band n + 1 on a helper thread while the plug-in works on band n: two
-    // buffers take turns, and the drawing of a band always finishes before the plug-in gets it.
-    struct Drawn {
-      std::vector<BYTE> bits;
-      bool blank = false;
-    };
-    auto drawBand = [&page, stride, bandHeight](Drawn& into, int top) {
-      const int rows = std::min(bandHeight, page.height - top);
-      into.bits.assign(static_cast<std::size_t>(rows) * stride, page.rgba ? 0x00 : 0xFF);
-      if (page.draw) page.draw(top, rows, into.bits.data(), stride);
-      into.blank = BlankBand(into.bits, page.rgba);
-    };
-    Drawn drawn[2];
-    std::future<void> ahead;
-    if (page.height > 0) drawBand(drawn[0], 0);
-    for (int top = 0, turn = 0; top < page.height; top += bandHeight, turn ^= 1) {
-      const int rows = std::min(bandHeight, page.height - top);
-      std::vector<BYTE>& band = drawn[turn].bits;
-      if (top + bandHeight < page.height)
-        ahead = std::async(std::launch::async, drawBand, std::ref(drawn[turn ^ 1]), top + bandHeight);
-      // The next band is drawn whole even when this band's processing throws.
-      struct Join {
-        std::future<void>& f;
-        ~Join() {
-          if (f.valid()) f.wait();
-        }
-      } join{ahead};
-      BITMAPINFOHEADER header{};
-      header.biSize = sizeof header;
-      header.biWidth = pageWidth;
-      header.biHeight = rows;
-      header.biPlanes = 1;
-      header.biBitCount = static_cast<WORD>(pixelBytes * 8);
-      header.biSizeImage = static_cast<DWORD>(band.size());
-      IPPARAMS ip{};
-      ip.dwSize = sizeof ip;
-      ip.ptOffset = POINT{0, top};
-      ip.bBanding = TRUE;
-      ip.bBlankBand = drawn[turn].blank ? TRUE : FALSE;
-      BYTE* bitmap = nullptr;
-      job.Log("ImageProcessing(" + std::to_string(top) + "," + std::to_string(rows) + ")");
-      result.bandResults.push_back(object->ImageProcessing(&p.obj, band.data(), &header, nullptr, 0, &ip, &bitmap));
-      result.bandBitmaps.push_back(bitmap);
-      if (script.bandDone) script.bandDone(pageIndex, top + rows, page.height, result.bandResults.back());
-      job.Log("DrvNextBand");
-      origin = POINTL{0, top + rows};
-      reinterpret_cast<PFN_DrvNextBand>(fn(INDEX_DrvNextBand))(&p.surface, &origin);
-      if (ahead.valid()) ahead.get();  // the drawing's own exception, if it threw
-    }
-    job.Log("DrvSendPage");
-    reinterpret_cast<PFN_DrvSendPage>(fn(INDEX_DrvSendPage))(&p.surface);
-    if (spooling && !EndPagePrinter(printer) && SUCCEEDED(result.hr)) result.hr = HRESULT_FROM_WIN32(GetLastError());
-  };
-
-  // One device context: a PDEV, one spooler document on it, the given pages, the document's
-  // end and the PDEV's end. Returns false when the PDEV could not be enabled.
-  Pdev pdevs[2];
-  auto printDocument = [&](std::size_t firstPage, std::size_t endPage) {
-    Pdev* current = &pdevs[0];
-    const HRESULT enabled = enablePdev(*current);
-    if (FAILED(enabled)) {
-      result.hr = enabled;
-      return false;
-    }
-    job.pdev = &current->obj;
-    // Decides how spool output leaves the plug-in: through its WritePrinter, or directly.
-    if (!script.skipProbe) {
-      job.Log("WritePrinter(probe)");
-      result.pluginSpools = object->WritePrinter(&current->obj, nullptr, 0, nullptr) == S_OK;
-    }
-
-    DOC_INFO_1W docInfo{docName.data(), nullptr, const_cast<WCHAR*>(u"RAW")};
-    const DWORD jobId = StartDocPrinterW(printer, 1, reinterpret_cast<const BYTE*>(&docInfo));
-    if (!jobId && SUCCEEDED(result.hr)) result.hr = HRESULT_FROM_WIN32(GetLastError());
-    if (!result.jobId) result.jobId = jobId;
-    if (jobId) result.jobIds.push_back(jobId);
-
-    job.Log("DrvStartDoc");
-    reinterpret_cast<PFN_DrvStartDoc>(fn(INDEX_DrvStartDoc))(&current->surface, docName.data(), jobId);
-
-    for (std::size_t pageIndex = firstPage; pageIndex < endPage; ++pageIndex) {
-      if (pageIndex > firstPage && script.resetPdevBetweenPages) {
-        Pdev* next = current == &pdevs[0] ? &pdevs[1] : &pdevs[0];
-        if (SUCCEEDED(enablePdev(*next))) {
-          job.Log("ResetPDEV");
-          object->ResetPDEV(&current->obj, &next->obj);
-          disablePdev(*current);
-          current = next;
-          job.pdev = &current->obj;
-        }
-      }
-      printPage(*current, pageIndex, jobId != 0);
-    }
-
-    job.Log("DrvEndDoc");
-    reinterpret_cast<PFN_DrvEndDoc>(fn(INDEX_DrvEndDoc))(&current->surface, 0);
-    // An abandoned document stays open on the handle, and closing the handle cancels the job.
-    const bool abandoned = jobId && script.endDocument && !script.endDocument(jobId);
-    if (abandoned) result.abandoned = true;
-    if (jobId && !abandoned && !EndDocPrinter(printer) && SUCCEEDED(result.hr))
-      result.hr = HRESULT_FROM_WIN32(GetLastError());
-    disablePdev(*current);
-    job.pdev = nullptr;
-    return true;
-  };
-
-  if (script.newDcPerPage) {
-    // An application that creates a device context for every page: each page is a document
-    // (a spooler job) of its own on a fresh PDEV.
-    for (std::size_t pageIndex = 0; pageIndex < pages.size(); ++pageIndex)
-      if (!printDocument(pageIndex, pageIndex + 1)) break;
-  } else {
-    printDocument(0, pages.size());
-  }
-  job.pdev = nullptr;
-  ClosePrinter(printer);
-
-  job.Log("DisableDriver");
-  object->DisableDriver();
-  job.Log("Release");
-  object->Release();
-  unload();
+  JobRun(plugin, script, result).Run();
   return result;
 }
 

@@ -354,12 +354,25 @@ bool Screen::StartWindowManager(int guardMs) {
                                           &after, &data) == Success &&
                        data && count == 1;
     if (data) XFree(data);
-    if (named) {
-      x_->managed = true;
-      return true;
-    }
+    if (named) break;
     if (!x_->WaitEvent(deadline)) return false;
   }
+  // openbox names itself before it takes the first map requests, and one that comes in between
+  // is lost: the program's window then never shows, and a program that waits for its window to
+  // map (as SDL does) waits for ever. A window of the test's own is mapped until the manager has
+  // framed it, so that the programs start when the manager handles their windows.
+  const Window probe = XCreateSimpleWindow(x_->dpy, x_->root, 0, 0, 1, 1, 0, 0, 0);
+  XSelectInput(x_->dpy, probe, PropertyChangeMask | StructureNotifyMask);
+  bool framed = false;
+  while (!framed && Clock::now() < deadline) {
+    XMapWindow(x_->dpy, probe);  // while the window is unmapped, each call asks the manager again
+    const auto retry = std::min(deadline, Clock::now() + std::chrono::milliseconds(200));
+    while (!(framed = x_->HasState(probe)) && Clock::now() < retry) x_->WaitEvent(retry);
+  }
+  XDestroyWindow(x_->dpy, probe);
+  XSync(x_->dpy, False);
+  x_->managed = framed;
+  return framed;
 }
 
 unsigned long Screen::FocusedWindow() {

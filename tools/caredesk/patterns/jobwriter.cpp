@@ -154,17 +154,19 @@ void SetText(char* field, std::size_t size, const char* text) {
   std::strncpy(field, text, size - 1);
 }
 
-}  // namespace
+// The inks a job prints with: the special ink in place of the colour inks, white (the alignment
+// squares always take it), the colour or special ink.
+struct Inks {
+  explicit Inks(const JobSpec& job)
+      : special(job.ink == Ink::Special),
+        white(job.ink == Ink::White || job.family == Family::Alignment),
+        colour(job.ink != Ink::White) {}
+  bool special, white, colour;
+};
 
-std::vector<std::uint8_t> WriteJob(const JobSpec& job, std::string* error) {
-  const bool special = job.ink == Ink::Special;
-  const bool white = job.ink == Ink::White || job.family == Family::Alignment;
-  const bool colour = job.ink != Ink::White;
-
-  kq::raster::PageSetup setup;
-  QDPlatenParam& pl = setup.platen;
-  pl.InkSet = colour && white ? 2 : white ? 1 : 0;
-  pl.SpecialInkSet = special ? 1 : 0;
+void SetPlaten(QDPlatenParam& pl, const JobSpec& job, const Inks& inks) {
+  pl.InkSet = inks.colour && inks.white ? 2 : inks.white ? 1 : 0;
+  pl.SpecialInkSet = inks.special ? 1 : 0;
   SetText(pl.PlatenName, sizeof pl.PlatenName, "14x16");
   pl.PlatenWidth = kPlatenWidth;
   pl.PlatenLength = kPlatenLength;
@@ -177,31 +179,128 @@ std::vector<std::uint8_t> WriteJob(const JobSpec& job, std::string* error) {
   pl.HeadMoveMode = 1;
   pl.WhitePasses = 1;
   pl.BlackBackground = job.medium == Medium::BlackPaper ? 1 : 0;
+}
 
-  QDImgProcessParam& p = setup.param;
+void SetImageParam(QDImgProcessParam& p, const Inks& inks) {
   p.ResolutionXCode = 3;
   p.ResolutionYCode = 3;
   p.QualityMode = 1;
   p.OutputLayout = 2;  // the printer's layout: every group on the job stream, a thumbnail at the end
-  p.WhiteInkUsed = white ? 1 : 0;
+  p.WhiteInkUsed = inks.white ? 1 : 0;
   p.WhiteInkVersion = 1;
-  p.InkSetCode = colour && white ? 2 : 3;
+  p.InkSetCode = inks.colour && inks.white ? 2 : 3;
   p.HalftoneType = 6;  // one bit a dot
   p.MaskLevel = 3;
   p.WhiteDitherMode = 2;
   p.OptionFlagA = 1;
   p.ColourTolerance = 1;
   p.Saturation = p.Brightness = p.Contrast = 5;
+}
 
-  // One group: the colour planes when the job prints colour, the white channel when it prints
-  // white; both together print white under colour in one pass.
+// The page's setup: the standard platen, 1200 dpi one bit a dot, and one group: the colour
+// planes when the job prints colour, the white channel when it prints white; both together print
+// white under colour in one pass.
+kq::raster::PageSetup PageSetupOf(const JobSpec& job, const Inks& inks) {
+  kq::raster::PageSetup setup;
+  SetPlaten(setup.platen, job, inks);
+  SetImageParam(setup.param, inks);
   setup.mode.groupCount = 1;
-  setup.mode.groups[0] = kq::raster::MakeGroupRecord(colour ? 1 : 0, 1, 0, white ? 6 : -1, -1);
+  setup.mode.groups[0] = kq::raster::MakeGroupRecord(inks.colour ? 1 : 0, 1, 0, inks.white ? 6 : -1, -1);
   setup.mode.tagTotal = 1;
-  setup.colourPlanes = special ? 6 : 4;
-  setup.totalPlanes = setup.colourPlanes + (white ? 1 : 0);
+  setup.colourPlanes = inks.special ? 6 : 4;
+  setup.totalPlanes = setup.colourPlanes + (inks.white ? 1 : 0);
   setup.halftoneRowBytes = kRowBytes;
-  const Planes planes{special ? 4 : 0, white ? setup.colourPlanes : -1};
+  return setup;
+}
+
+// Paints the marks into the page's rows, top to bottom.
+class RowPainter {
+ public:
+  explicit RowPainter(const std::vector<Mark>& marks) : marks_(marks) {}
+  // The rows below the last mark's end are blank.
+  int Rows() const {
+    int last = 0;
+    for (const Mark& m : marks_) last = std::max(last, m.y1);
+    return last;
+  }
+  // Row y (rows are asked in order) into the cleared row.
+  void Paint(int y, kq::raster::RasterRow& row) {
+    while (next_ < marks_.size() && marks_[next_].y0 <= y) active_.push_back(&marks_[next_++]);
+    std::erase_if(active_, [y](const Mark* m) { return m->y1 <= y; });
+    row.blank = active_.empty();
+    for (const Mark* m : active_) {
+      std::uint8_t* plane = row.Bytes(m->plane);
+      if (!m->dot) {
+        SetDots(plane, m->x0, m->x1);
+        continue;
+      }
+      for (int x = m->x0; x < m->x1; ++x)
+        if (m->dot(x - m->x0, y - m->y0)) plane[x / 8] = static_cast<std::uint8_t>(plane[x / 8] | (0x80 >> (x % 8)));
+    }
+  }
+
+ private:
+  const std::vector<Mark>& marks_;
+  std::size_t next_ = 0;
+  std::vector<const Mark*> active_;
+};
+
+// The thumbnail samples the page at 600 dpi: every other row and dot, in the ink's colour (the
+// special ink's pink) over the white ink's grey.
+class ThumbnailSampler {
+ public:
+  ThumbnailSampler(kq::raster::PageThumbnail* thumbnail, const Planes& planes, const Inks& inks)
+      : thumbnail_(thumbnail), planes_(planes), inks_(inks), rgb_(static_cast<std::size_t>(kPageWidth) * 3) {}
+  void Sample(const kq::raster::RasterRow& row, int y) {
+    if (!thumbnail_ || row.blank || y % 2 != 0) return;
+    std::fill(rgb_.begin(), rgb_.end(), std::uint8_t{255});
+    const std::uint8_t inkRgb[3] = {static_cast<std::uint8_t>(inks_.special ? 230 : 0), 0,
+                                    static_cast<std::uint8_t>(inks_.special ? 126 : 0)};
+    for (int x = 0; x < kPageWidth; ++x) {
+      auto on = [&](int plane) { return plane >= 0 && (row.Bytes(plane)[(2 * x) / 8] & (0x80 >> ((2 * x) % 8))); };
+      std::uint8_t* px = &rgb_[static_cast<std::size_t>(x) * 3];
+      if (on(planes_.colour) && inks_.colour)
+        std::memcpy(px, inkRgb, 3);
+      else if (on(planes_.white))
+        std::memset(px, 200, 3);
+    }
+    thumbnail_->SampleRows(rgb_.data(), nullptr, nullptr, y / 2, 1);
+  }
+
+ private:
+  kq::raster::PageThumbnail* thumbnail_;
+  Planes planes_;
+  Inks inks_;
+  std::vector<std::uint8_t> rgb_;
+};
+
+// The page end as the library writes it: the group's end, the summary, the dot counts and the
+// thumbnail; then the end command and the final padding.
+Status WritePageEnd(kq::raster::CommandWriter& w, kq::raster::RasterRowSender& sender,
+                    kq::raster::PageThumbnail* thumbnail, const QDImgProcessParam& p, bool special) {
+  Status s = sender.Flush(0);
+  if (s.ok()) s = w.GraphicsEnd();
+  if (s.ok()) s = w.SummaryHeader(1);
+  if (s.ok()) s = w.SummaryEntry(w);
+  const kq::raster::InkUse use = kq::raster::ComputeInkUse({&sender}, p.ResolutionXCode, true);
+  if (s.ok()) s = w.DotCounts(kq::raster::DotCountPayload(use, 0));
+  if (s.ok() && special) s = w.SpecialDotCounts(kq::raster::SpecialDotCountPayload(use, 1, 0));
+  std::uint32_t thumbnailSize = 0;
+  if (s.ok()) s = kq::raster::WriteThumbnailRecord(&w, thumbnail, &thumbnailSize);
+  const std::uint32_t summary = 152 + 32 + (special ? 48 : 0) + thumbnailSize;
+  if (s.ok()) s = w.EndCommand(w.jobTime(), static_cast<std::uint16_t>(summary));
+  if (s.ok()) s = w.FinalPadding(w.runningLength());
+  return s;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> WriteJob(const JobSpec& job, std::string* error) {
+  const Inks inks(job);
+  const kq::raster::PageSetup setup = PageSetupOf(job, inks);
+  const QDPlatenParam& pl = setup.platen;
+  const QDImgProcessParam& p = setup.param;
+  const Planes planes{inks.special ? 4 : 0, inks.white ? setup.colourPlanes : -1};
 
   Sink sink;
   auto fail = [&](const char* what, Status s) {
@@ -224,62 +323,18 @@ std::vector<std::uint8_t> WriteJob(const JobSpec& job, std::string* error) {
   Status s = w.PageStart(&setup.mode.groups[0]);
   if (!s.ok()) return fail("the page start", s);
 
-  const Layout layout = LayoutOf(job.family);
-  const std::vector<Mark> marks = MarksOf(job, layout, planes);
-  int lastRow = 0;
-  for (const Mark& m : marks) lastRow = std::max(lastRow, m.y1);
+  const std::vector<Mark> marks = MarksOf(job, LayoutOf(job.family), planes);
+  RowPainter painter(marks);
+  ThumbnailSampler sampler(thumbnail.get(), planes, inks);
   kq::raster::RasterRow row(setup.totalPlanes, setup.colourPlanes, kRowBytes, false);
-  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(kPageWidth) * 3);
-  std::vector<const Mark*> active;
-  std::size_t next = 0;
-  for (int y = 0; y < lastRow; ++y) {
-    while (next < marks.size() && marks[next].y0 <= y) active.push_back(&marks[next++]);
-    std::erase_if(active, [y](const Mark* m) { return m->y1 <= y; });
+  for (int y = 0, rows = painter.Rows(); y < rows; ++y) {
     row.Clear();
-    row.blank = active.empty();
-    for (const Mark* m : active) {
-      std::uint8_t* plane = row.Bytes(m->plane);
-      if (!m->dot) {
-        SetDots(plane, m->x0, m->x1);
-        continue;
-      }
-      for (int x = m->x0; x < m->x1; ++x)
-        if (m->dot(x - m->x0, y - m->y0)) plane[x / 8] = static_cast<std::uint8_t>(plane[x / 8] | (0x80 >> (x % 8)));
-    }
-    // The thumbnail samples the page at 600 dpi: every other row and dot.
-    if (thumbnail && !row.blank && y % 2 == 0) {
-      std::fill(rgb.begin(), rgb.end(), std::uint8_t{255});
-      for (int x = 0; x < kPageWidth; ++x) {
-        auto on = [&](int plane) { return plane >= 0 && (row.Bytes(plane)[(2 * x) / 8] & (0x80 >> ((2 * x) % 8))); };
-        std::uint8_t* px = &rgb[static_cast<std::size_t>(x) * 3];
-        if (on(planes.colour) && colour) {
-          const std::uint8_t inkRgb[3] = {static_cast<std::uint8_t>(special ? 230 : 0), 0,
-                                          static_cast<std::uint8_t>(special ? 126 : 0)};
-          std::memcpy(px, inkRgb, 3);
-        } else if (on(planes.white)) {
-          std::memset(px, 200, 3);
-        }
-      }
-      thumbnail->SampleRows(rgb.data(), nullptr, nullptr, y / 2, 1);
-    }
+    painter.Paint(y, row);
+    sampler.Sample(row, y);
     s = sender.value()->SendRow(row, 0);
     if (!s.ok()) return fail("a raster row", s);
   }
-
-  // The page end as the library writes it: the group's end, the summary, the dot counts and
-  // the thumbnail; then the end command and the final padding.
-  s = sender.value()->Flush(0);
-  if (s.ok()) s = w.GraphicsEnd();
-  if (s.ok()) s = w.SummaryHeader(1);
-  if (s.ok()) s = w.SummaryEntry(w);
-  const kq::raster::InkUse use = kq::raster::ComputeInkUse({sender.value().get()}, p.ResolutionXCode, true);
-  if (s.ok()) s = w.DotCounts(kq::raster::DotCountPayload(use, 0));
-  if (s.ok() && special) s = w.SpecialDotCounts(kq::raster::SpecialDotCountPayload(use, 1, 0));
-  std::uint32_t thumbnailSize = 0;
-  if (s.ok()) s = kq::raster::WriteThumbnailRecord(&w, thumbnail.get(), &thumbnailSize);
-  const std::uint32_t summary = 152 + 32 + (special ? 48 : 0) + thumbnailSize;
-  if (s.ok()) s = w.EndCommand(w.jobTime(), static_cast<std::uint16_t>(summary));
-  if (s.ok()) s = w.FinalPadding(w.runningLength());
+  s = WritePageEnd(w, *sender.value(), thumbnail.get(), p, inks.special);
   if (!s.ok()) return fail("the page end", s);
   return sink.bytes;
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "desktop_kit.h"
 #include "platform/host.h"
 #include "platform/spooler.h"
 #include "testkit/emulator.h"
@@ -29,8 +30,6 @@ using kq::testkit::PngPicture;
 using kq::testkit::ScreenRect;
 
 constexpr const char* kSheet = "KQV-6 Polytint PLVM Maintenance";
-constexpr std::uint32_t kSelection = 0x3399FF;  // the selected item's highlight
-constexpr std::uint32_t kTrack = 0xC8C8C8;      // a scroll bar's track
 
 kq::testkit::wire::Bytes Result0() { return kq::testkit::wire::Bytes(16, 0); }
 
@@ -51,48 +50,14 @@ struct NetworkPrinter {
                                   {49, 52},
                                   {50, 88}})
       emulator.Answer(request, reply, Result0());
-    const std::u16string host = kq::host::Utf8ToWide(address);
-    const std::u16string port = u"IP_" + host;
-    EXPECT_TRUE(
-        kq::spooler::AddPort({.name = port, .kind = kq::spooler::PortKind::StandardTcpIp, .hostAddress = host}));
-    EXPECT_TRUE(kq::spooler::AddQueue({.name = queue, .driver = u"Veltrin KQV-6 Polytint PLVM", .port = port}));
+    EXPECT_TRUE(AddNetworkQueue(address, queue));
   }
   // The payloads of the schedule items (130) the printer received.
-  std::vector<kq::testkit::wire::Bytes> Schedules() const {
-    std::vector<kq::testkit::wire::Bytes> out;
-    for (const auto& r : emulator.Requests())
-      if (r.request)
-        for (const auto& item : r.request->items)
-          if (item.code == 130) out.push_back(item.payload);
-    return out;
-  }
+  std::vector<kq::testkit::wire::Bytes> Schedules() const { return RequestItems(emulator, 130); }
   kq::testkit::PrinterEmulator emulator;
   std::unique_ptr<kq::testkit::PrinterSettings> settings;
   kq::testkit::EepromState eeprom;
 };
-
-int Bottom(const ScreenRect& r) { return r.y + r.height; }
-
-// A scroll bar's track: the columns where its colour runs at least 40 pixels down (text has the
-// colour in single pixels only); the run of the middle column.
-ScreenRect FindTrack(const PngPicture& p, ScreenRect area) {
-  std::vector<std::pair<int, std::pair<int, int>>> columns;  // x, (top, length)
-  for (int x = std::max(0, area.x); x < std::min(p.width, area.x + area.width); ++x) {
-    int best = 0, bestTop = 0, run = 0;
-    for (int y = std::max(0, area.y); y < std::min(p.height, area.y + area.height); ++y) {
-      run = (p.Rgba(x, y) >> 8) == kTrack ? run + 1 : 0;
-      if (run > best) {
-        best = run;
-        bestTop = y - run + 1;
-      }
-    }
-    if (best >= 40) columns.push_back({x, {bestTop, best}});
-  }
-  if (columns.empty()) return {};
-  const auto& middle = columns[columns.size() / 2];
-  return ScreenRect{columns.front().first, middle.second.first, columns.back().first - columns.front().first + 1,
-                    middle.second.second};
-}
 
 TEST(DesktopCaredesk, TheWhiteCirculationScheduleGoesToThePrinterChosenInTheList) {
   if (std::string missing = kq::testkit::ScreenMissing(); !missing.empty()) GTEST_SKIP() << missing;

@@ -6,16 +6,14 @@
 // asks the printer for its model, and the arrow again once it has answered. An update file kept
 // in a folder of the user's, outside the machine, dropped on the first page, is the one it takes.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <future>
-#include <optional>
 #include <string>
 
 #include "../../flashkit/tests/printer_fixture.h"
+#include "desktop_kit.h"
 #include "testkit/hostroot.h"
 #include "testkit/model_printer.h"
 #include "testkit/screen.h"
@@ -26,70 +24,28 @@ namespace {
 
 constexpr const char* kSheet = "KQV-6 Update";
 
-kq::testkit::UpdateFileSpec Spec() {
-  kq::testkit::UpdateFileSpec spec;
-  const char* images[] = {"MAIN", "ACT", "MSG01", "TEST-PRINT", "HEAD", "LCD-PANEL"};
-  for (std::size_t p = 0; p < spec.parts.size(); ++p) spec.parts[p] = {0x01020003, images[p]};
-  spec.parts[0].version = 0x04010A2B;
-  return spec;
-}
-
 TEST(DesktopFlashkit, TheDemonstrationIsWorkedThroughToItsLastPage) {
   if (std::string missing = kq::testkit::ScreenMissing(); !missing.empty()) GTEST_SKIP() << missing;
   kq::testkit::TempHostRoot root;
-  root.WriteFile("Firmware/KQV6PT.vwf", kq::testkit::MakeUpdateFile(Spec()));
+  root.WriteFile("Firmware/KQV6PT.vwf", kq::testkit::MakeUpdateFile(UpdateSpec()));
   kq::testkit::Screen screen(1280, 1024);
   ASSERT_TRUE(screen.ok()) << screen.error();
   kq::testkit::ScreenProgram flashkit(screen, KQ_FLASHKIT_PROGRAM, {"-demo"}, {"KQ_HOST_ROOT=" + root.path().string()});
-  const unsigned long sheet = screen.WaitWindow(kSheet);
-  ASSERT_NE(sheet, 0u) << "the wizard did not show";
-  ASSERT_TRUE(screen.WaitPainted(sheet));
-  const kq::testkit::ScreenRect place = screen.Place(sheet);
-  screen.Focus(sheet);
-  // The wizard's buttons: Back, Next (Finish on the last page) and Cancel along the bottom.
-  const kq::testkit::ScreenRect buttonRow{0, place.height - 45, place.width, 45};
-  auto button = [&](const kq::testkit::PngPicture& now, std::size_t i) {
-    const auto buttons = kq::testkit::FindButtons(now, buttonRow);
-    return buttons.size() == 3 ? std::optional(buttons[i]) : std::nullopt;
-  };
-  auto enabled = [&](const kq::testkit::PngPicture& now, std::size_t i) {
-    const auto b = button(now, i);
-    return b && kq::testkit::ShowsBlackText(now, *b);
-  };
-  kq::testkit::PngPicture page = screen.Capture(place);
-  // Each page is new when most of the sheet is drawn anew (the pressed button alone is not), and
-  // ready for Enter once its Next button is enabled (some pages enable it a moment later).
-  auto nextPage = [&](const char* what, bool nextEnabled) {
-    const kq::testkit::PngPicture before = page;
-    page = screen.WaitFor(place, [&](const auto& now) {
-      return kq::testkit::CountDifferent(now, before) > 5000 && (!nextEnabled || enabled(now, 1));
-    });
-    if (page.width > 0) return true;
-    ADD_FAILURE() << what << " did not follow";
-    screen.SaveScreenshot("flashkit-demo-stuck");
-    return false;
-  };
-  screen.Type("C:\\Firmware\\KQV6PT.vwf");
-  ASSERT_GT(screen.WaitChange(place, page).width, 0) << "the typed path did not show";
-  page = screen.Capture(place);
-  screen.Key("Return");
-  ASSERT_TRUE(nextPage("the welcome page", true));
-  screen.Key("Return");
-  ASSERT_TRUE(nextPage("the printer page", true));
-  screen.Key("Return");
-  ASSERT_TRUE(nextPage("the page of the parts to update", true));
+  // Each page is ready for Enter once its Next button is enabled.
+  WizardPages pages(screen, kSheet, "flashkit-demo-stuck");
+  ASSERT_TRUE(pages.Shown()) << "the wizard did not show";
+  ASSERT_TRUE(pages.ToThePartsPage("C:\\Firmware\\KQV6PT.vwf"));
   screen.Key("Return");
   // Next waits for the user's word that the printer restarted: the check box has the focus.
-  ASSERT_TRUE(nextPage("the update page", false));
-  EXPECT_FALSE(enabled(page, 1)) << "Next is offered before the restart is confirmed";
+  ASSERT_TRUE(pages.Next("the update page", false));
+  EXPECT_FALSE(pages.Enabled(pages.Page(), 1)) << "Next is offered before the restart is confirmed";
   screen.SaveScreenshot("flashkit-demo-updating");
   screen.Key("space");
-  page = screen.WaitFor(place, [&](const auto& now) { return enabled(now, 1); });
-  ASSERT_GT(page.width, 0) << "the check box did not enable Next";
+  ASSERT_TRUE(pages.WaitNextEnabled()) << "the check box did not enable Next";
   screen.Key("Return");
-  ASSERT_TRUE(nextPage("the last page", true));
+  ASSERT_TRUE(pages.Next("the last page", true));
   // The last page: Finish, and nothing to cancel any more.
-  EXPECT_FALSE(enabled(page, 2)) << "Cancel is still offered";
+  EXPECT_FALSE(pages.Enabled(pages.Page(), 2)) << "Cancel is still offered";
   screen.SaveScreenshot("flashkit-demo-last-page");
   // Enter is Finish there: the wizard, and with it the program, ends.
   screen.Key("Return");
@@ -101,20 +57,13 @@ TEST(DesktopFlashkit, TakesAnUpdateFileDroppedFromAFolderOutsideTheMachine) {
   if (std::string missing = kq::testkit::ScreenMissing(); !missing.empty()) GTEST_SKIP() << missing;
   namespace fs = std::filesystem;
   kq::testkit::TempHostRoot root;
-  std::string tmpl = (fs::temp_directory_path() / "kqhome-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-  const fs::path downloads = fs::path(tmpl) / "Downloads";
-  struct Removed {
-    fs::path folder;
-    ~Removed() {
-      std::error_code ec;
-      fs::remove_all(folder, ec);
-    }
-  } removed{tmpl};
+  const TempHome home;
+  ASSERT_FALSE(home.path().empty());
+  const fs::path downloads = home.path() / "Downloads";
   fs::create_directories(downloads);
   const fs::path file = downloads / "KQV6PT.vwf";
   {
-    const std::string bytes = kq::testkit::MakeUpdateFile(Spec());
+    const std::string bytes = kq::testkit::MakeUpdateFile(UpdateSpec());
     std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
   kq::testkit::Screen screen(1280, 1024);
@@ -140,35 +89,14 @@ TEST(DesktopFlashkit, TakesAnUpdateFileDroppedFromAFolderOutsideTheMachine) {
   screen.AskToClose(sheet);
 }
 
-// The reply to a request held back until the test lets it go (or the test ends).
-class HeldReply {
- public:
-  HeldReply() : released_(release_.get_future().share()) {}
-  ~HeldReply() { Release(); }
-  void Release() {
-    if (!done_) release_.set_value();
-    done_ = true;
-  }
-  void WaitForRelease() const { released_.wait(); }
-
- private:
-  std::promise<void> release_;
-  std::shared_future<void> released_;
-  bool done_ = false;
-};
-
 TEST(DesktopFlashkit, ThePrinterPageShowsTheWaitCursorWhileThePrinterAnswers) {
   if (std::string missing = kq::testkit::ScreenMissing(); !missing.empty()) GTEST_SKIP() << missing;
   kq::testkit::TempHostRoot root;
-  root.WriteFile("Firmware/KQV6PT.vwf", kq::testkit::MakeUpdateFile(Spec()));
+  root.WriteFile("Firmware/KQV6PT.vwf", kq::testkit::MakeUpdateFile(UpdateSpec()));
   // The printer: every part one step older than the update file's main part; its identifiers
   // (the model the updater checks) held back until the test has seen the cursor.
   const std::string address = "127.0.0.73";
-  const std::u16string host = kq::host::Utf8ToWide(address);
-  ASSERT_TRUE(
-      kq::spooler::AddPort({.name = u"IP_" + host, .kind = kq::spooler::PortKind::StandardTcpIp, .hostAddress = host}));
-  ASSERT_TRUE(kq::spooler::AddQueue(
-      {.name = flashkit_test::kQueue, .driver = u"Veltrin KQV-6 Polytint PLVM", .port = u"IP_" + host}));
+  ASSERT_TRUE(AddNetworkQueue(address, flashkit_test::kQueue));
   kq::testkit::PrinterEmulator printer(address);
   printer.SetDeviceId("MFG:Veltrin;CMD:QDV;MDL:KQV600 PLVM;CLS:PRINTER;");
   printer.Answer(27, 4, flashkit_test::FirmwareVersionPayload(flashkit_test::AllParts(0x04010A2A)));
@@ -183,24 +111,14 @@ TEST(DesktopFlashkit, ThePrinterPageShowsTheWaitCursorWhileThePrinterAnswers) {
   const kq::testkit::PngPicture arrow = screen.DesktopCursor("left_ptr"), wait = screen.DesktopCursor("watch");
   ASSERT_GT(wait.width, 0) << "the server's cursors cannot be read";
   kq::testkit::ScreenProgram flashkit(screen, KQ_FLASHKIT_PROGRAM, {}, {"KQ_HOST_ROOT=" + root.path().string()});
-  const unsigned long sheet = screen.WaitWindow(kSheet);
-  ASSERT_NE(sheet, 0u) << "the wizard did not show";
-  ASSERT_TRUE(screen.WaitPainted(sheet));
-  const kq::testkit::ScreenRect place = screen.Place(sheet);
-  screen.Focus(sheet);
-  kq::testkit::PngPicture page = screen.Capture(place);
-  auto nextPage = [&](const char* what) {
-    const kq::testkit::PngPicture before = page;
-    page = screen.WaitFor(place, [&](const auto& now) { return kq::testkit::CountDifferent(now, before) > 5000; });
-    if (page.width > 0) return true;
-    ADD_FAILURE() << what << " did not follow";
-    return false;
-  };
+  WizardPages pages(screen, kSheet, "flashkit-cursor-stuck");
+  ASSERT_TRUE(pages.Shown()) << "the wizard did not show";
+  const kq::testkit::ScreenRect place = pages.Place();
   screen.Type("C:\\Firmware\\KQV6PT.vwf");
   screen.Key("Return");
-  ASSERT_TRUE(nextPage("the welcome page"));
+  ASSERT_TRUE(pages.Next("the welcome page", false));
   screen.Key("Return");
-  ASSERT_TRUE(nextPage("the printer page"));
+  ASSERT_TRUE(pages.Next("the printer page", false));
   // The pointer rests on the page; Next asks the printer, which has not answered yet.
   screen.MoveMouse(place.x + 10, place.y + 40);  // below the caption bar
   ASSERT_TRUE(screen.WaitCursor(arrow)) << "no arrow over the page";
@@ -208,7 +126,7 @@ TEST(DesktopFlashkit, ThePrinterPageShowsTheWaitCursorWhileThePrinterAnswers) {
   EXPECT_TRUE(screen.WaitCursor(wait)) << "no wait cursor while the printer is asked";
   screen.SaveScreenshot("flashkit-printer-asked");
   identifiers.Release();
-  ASSERT_TRUE(nextPage("the page of the parts to update"));
+  ASSERT_TRUE(pages.Next("the page of the parts to update", false));
   EXPECT_TRUE(screen.WaitCursor(arrow)) << "the wait cursor stayed after the printer answered";
   screen.SaveScreenshot("flashkit-printer-answered");
 }
@@ -220,13 +138,9 @@ TEST(DesktopFlashkit, ThePrinterPageShowsTheWaitCursorWhileThePrinterAnswers) {
 TEST(DesktopFlashkit, TheUpdateGoesToItsFinishAgainstThePrinter) {
   if (std::string missing = kq::testkit::ScreenMissing(); !missing.empty()) GTEST_SKIP() << missing;
   kq::testkit::TempHostRoot root;
-  root.WriteFile("Firmware/KQV6PT.vwf", kq::testkit::MakeUpdateFile(Spec()));
+  root.WriteFile("Firmware/KQV6PT.vwf", kq::testkit::MakeUpdateFile(UpdateSpec()));
   const std::string address = "127.0.0.186";
-  const std::u16string host = kq::host::Utf8ToWide(address);
-  ASSERT_TRUE(
-      kq::spooler::AddPort({.name = u"IP_" + host, .kind = kq::spooler::PortKind::StandardTcpIp, .hostAddress = host}));
-  ASSERT_TRUE(kq::spooler::AddQueue(
-      {.name = flashkit_test::kQueue, .driver = u"Veltrin KQV-6 Polytint PLVM", .port = u"IP_" + host}));
+  ASSERT_TRUE(AddNetworkQueue(address, flashkit_test::kQueue));
   kq::testkit::PrinterEmulator printer(address);
   printer.SetDeviceId("MFG:Veltrin;CMD:QDV;MDL:KQV600 PLVM;CLS:PRINTER;");
   kq::testkit::ModelPrinter model(printer);
@@ -234,44 +148,17 @@ TEST(DesktopFlashkit, TheUpdateGoesToItsFinishAgainstThePrinter) {
   kq::testkit::Screen screen(1280, 1024);
   ASSERT_TRUE(screen.ok()) << screen.error();
   kq::testkit::ScreenProgram flashkit(screen, KQ_FLASHKIT_PROGRAM, {}, {"KQ_HOST_ROOT=" + root.path().string()});
-  const unsigned long sheet = screen.WaitWindow(kSheet);
-  ASSERT_NE(sheet, 0u) << "the wizard did not show";
-  ASSERT_TRUE(screen.WaitPainted(sheet));
-  const kq::testkit::ScreenRect place = screen.Place(sheet);
-  screen.Focus(sheet);
-  const kq::testkit::ScreenRect buttonRow{0, place.height - 45, place.width, 45};
-  auto enabled = [&](const kq::testkit::PngPicture& now, std::size_t i) {
-    const auto buttons = kq::testkit::FindButtons(now, buttonRow);
-    return buttons.size() == 3 && kq::testkit::ShowsBlackText(now, buttons[i]);
-  };
-  kq::testkit::PngPicture page = screen.Capture(place);
-  auto nextPage = [&](const char* what, bool nextEnabled) {
-    const kq::testkit::PngPicture before = page;
-    page = screen.WaitFor(place, [&](const auto& now) {
-      return kq::testkit::CountDifferent(now, before) > 5000 && (!nextEnabled || enabled(now, 1));
-    });
-    if (page.width > 0) return true;
-    ADD_FAILURE() << what << " did not follow";
-    screen.SaveScreenshot("flashkit-update-stuck");
-    return false;
-  };
-  screen.Type("C:\\Firmware\\KQV6PT.vwf");
-  ASSERT_GT(screen.WaitChange(place, page).width, 0) << "the typed path did not show";
-  page = screen.Capture(place);
-  screen.Key("Return");
-  ASSERT_TRUE(nextPage("the welcome page", true));
-  screen.Key("Return");
-  ASSERT_TRUE(nextPage("the printer page", true));
-  screen.Key("Return");  // the printer's model and versions are read
-  ASSERT_TRUE(nextPage("the page of the parts to update", true));
+  WizardPages pages(screen, kSheet, "flashkit-update-stuck");
+  ASSERT_TRUE(pages.Shown()) << "the wizard did not show";
+  // Next on the printer page reads the printer's model and versions.
+  ASSERT_TRUE(pages.ToThePartsPage("C:\\Firmware\\KQV6PT.vwf"));
   screen.Key("Return");  // the parts are sent
-  ASSERT_TRUE(nextPage("the update page", false));
+  ASSERT_TRUE(pages.Next("the update page", false));
   screen.Key("space");
-  page = screen.WaitFor(place, [&](const auto& now) { return enabled(now, 1); });
-  ASSERT_GT(page.width, 0) << "the check box did not enable Next";
+  ASSERT_TRUE(pages.WaitNextEnabled()) << "the check box did not enable Next";
   screen.Key("Return");  // the versions are read again
-  ASSERT_TRUE(nextPage("the last page", true));
-  EXPECT_FALSE(enabled(page, 2)) << "Cancel is still offered";
+  ASSERT_TRUE(pages.Next("the last page", true));
+  EXPECT_FALSE(pages.Enabled(pages.Page(), 2)) << "Cancel is still offered";
   screen.SaveScreenshot("flashkit-update-last-page");
   screen.Key("Return");  // Finish
   EXPECT_EQ(flashkit.Wait(), 0);

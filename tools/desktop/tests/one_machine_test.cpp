@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "desktop_kit.h"
 #include "platform/host.h"
 #include "platform/spooler.h"
 #include "testkit/driver_install.h"
@@ -23,16 +24,9 @@ namespace fs = std::filesystem;
 TEST(DesktopOneMachine, AJobPrintedWithoutARootIsTheOneTheOtherProgramsFind) {
   if (std::string missing = kq::testkit::ScreenMissing(); !missing.empty()) GTEST_SKIP() << missing;
   // A user of their own: the home folder a temporary one, no root named anywhere.
-  std::string tmpl = (fs::temp_directory_path() / "kqhome-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-  const fs::path home = tmpl;
-  struct Removed {
-    fs::path folder;
-    ~Removed() {
-      std::error_code ec;
-      fs::remove_all(folder, ec);
-    }
-  } removed{home};
+  const TempHome temp;
+  ASSERT_FALSE(temp.path().empty());
+  const fs::path& home = temp.path();
   ::setenv("HOME", home.c_str(), 1);
   ::unsetenv("XDG_DATA_HOME");
   ::unsetenv("KQ_HOST_ROOT");

@@ -9,13 +9,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "desktop_kit.h"
 #include "platform/host.h"
 #include "platform/spooler.h"
 #include "testkit/emulator.h"
@@ -31,8 +31,6 @@ using kq::testkit::ScreenRect;
 using Bytes = kq::testkit::wire::Bytes;
 
 constexpr const char* kSheet = "KQV-6 Polytint PLVM Maintenance";
-constexpr std::uint32_t kSelection = 0x3399FF;  // the selected item's highlight
-constexpr std::uint32_t kTrack = 0xC8C8C8;      // a scroll bar's track
 
 // The procedures in the menu's order.
 enum Procedure {
@@ -56,24 +54,10 @@ struct ModelNetworkPrinter {
   explicit ModelNetworkPrinter(const std::string& address) : emulator(address), model(emulator) {
     emulator.SetDeviceId("MFG:Veltrin;CMD:QDV;MDL:KQV600 PLVM;CLS:PRINTER;");
     emulator.AcceptPrintJobs(9100);
-    const std::u16string host = kq::host::Utf8ToWide(address);
-    const std::u16string port = u"IP_" + host;
-    EXPECT_TRUE(
-        kq::spooler::AddPort({.name = port, .kind = kq::spooler::PortKind::StandardTcpIp, .hostAddress = host}));
-    EXPECT_TRUE(kq::spooler::AddQueue({.name = u"KQV-6 Polytint PLVM",
-                                       .driver = u"Veltrin KQV-6 Polytint PLVM",
-                                       .port = port,
-                                       .fullAccess = {u"admin", kq::spooler::CurrentUser()}}));
+    EXPECT_TRUE(AddNetworkQueue(address, u"KQV-6 Polytint PLVM", {u"admin", kq::spooler::CurrentUser()}));
   }
   // The payloads of the request items with this code, in the order they came.
-  std::vector<Bytes> Items(std::uint16_t code) const {
-    std::vector<Bytes> out;
-    for (const auto& r : emulator.Requests())
-      if (r.request)
-        for (const auto& item : r.request->items)
-          if (item.code == code) out.push_back(item.payload);
-    return out;
-  }
+  std::vector<Bytes> Items(std::uint16_t code) const { return RequestItems(emulator, code); }
   // The codes of the request items in the order they came.
   std::vector<std::uint16_t> Codes() const {
     std::vector<std::uint16_t> out;
@@ -91,29 +75,6 @@ struct ModelNetworkPrinter {
   kq::testkit::PrinterEmulator emulator;
   kq::testkit::ModelPrinter model;
 };
-
-int Bottom(const ScreenRect& r) { return r.y + r.height; }
-
-// A scroll bar's track: the columns where its colour runs at least 40 pixels down (text has the
-// colour in single pixels only); the run of the middle column.
-ScreenRect FindTrack(const PngPicture& p, ScreenRect area) {
-  std::vector<std::pair<int, std::pair<int, int>>> columns;  // x, (top, length)
-  for (int x = std::max(0, area.x); x < std::min(p.width, area.x + area.width); ++x) {
-    int best = 0, bestTop = 0, run = 0;
-    for (int y = std::max(0, area.y); y < std::min(p.height, area.y + area.height); ++y) {
-      run = (p.Rgba(x, y) >> 8) == kTrack ? run + 1 : 0;
-      if (run > best) {
-        best = run;
-        bestTop = y - run + 1;
-      }
-    }
-    if (best >= 40) columns.push_back({x, {bestTop, best}});
-  }
-  if (columns.empty()) return {};
-  const auto& middle = columns[columns.size() / 2];
-  return ScreenRect{columns.front().first, middle.second.first, columns.back().first - columns.front().first + 1,
-                    middle.second.second};
-}
 
 // The tool on a screen of its own with the model's printer at `address`.
 class CaredeskProcedure : public ::testing::Test {
@@ -776,25 +737,6 @@ TEST_F(CaredeskProcedure, CancelOnAProcedurePageEndsTheToolAndSendsNothingMore) 
   EXPECT_EQ(printer().emulator.Requests().size(), before);
   EXPECT_TRUE(printer().emulator.PrintJobs().empty());
 }
-
-// The reply to a request held back until the test lets it go (or the test ends).
-class HeldReply {
- public:
-  HeldReply() : released_(release_.get_future().share()) {}
-  ~HeldReply() { Release(); }
-  HeldReply(const HeldReply&) = delete;
-  HeldReply& operator=(const HeldReply&) = delete;
-  void Release() {
-    if (!done_) release_.set_value();
-    done_ = true;
-  }
-  void WaitForRelease() const { released_.wait(); }
-
- private:
-  std::promise<void> release_;
-  std::shared_future<void> released_;
-  bool done_ = false;
-};
 
 TEST_F(CaredeskProcedure, ThePointerShowsTheWaitCursorWhileThePrinterIsAsked) {
   if (std::string missing = kq::testkit::ScreenMissing(); !missing.empty()) GTEST_SKIP() << missing;

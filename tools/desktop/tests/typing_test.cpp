@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "desktop_kit.h"
 #include "testkit/hostroot.h"
 #include "testkit/screen.h"
 #include "testkit/update_file.h"
@@ -15,14 +16,6 @@ namespace {
 
 constexpr const char* kSheet = "KQV-6 Update";
 constexpr const char* kWarning = "KQV-6 Polytint PLVM Firmware Update";  // the caption of its message boxes
-
-kq::testkit::UpdateFileSpec Spec() {
-  kq::testkit::UpdateFileSpec spec;
-  const char* images[] = {"MAIN", "ACT", "MSG01", "TEST-PRINT", "HEAD", "LCD-PANEL"};
-  for (std::size_t p = 0; p < spec.parts.size(); ++p) spec.parts[p] = {0x01020003, images[p]};
-  spec.parts[0].version = 0x04010A2B;
-  return spec;
-}
 
 // The widest run of white pixels in a row of the picture: an edit's inside (the dialog's face is
 // grey, a button's white edge is shorter than a path's edit).
@@ -41,7 +34,7 @@ kq::testkit::ScreenRect WidestWhiteRun(const kq::testkit::PngPicture& p) {
 TEST(DesktopTyping, AnEditTakesJapaneseTextTypedAtTheKeyboard) {
   if (std::string missing = kq::testkit::ScreenMissing(); !missing.empty()) GTEST_SKIP() << missing;
   kq::testkit::TempHostRoot root;
-  root.WriteFile("Firmware/更新データ.vwf", kq::testkit::MakeUpdateFile(Spec()));
+  root.WriteFile("Firmware/更新データ.vwf", kq::testkit::MakeUpdateFile(UpdateSpec()));
   kq::testkit::Screen screen(1280, 1024);
   ASSERT_TRUE(screen.ok()) << screen.error();
   const kq::testkit::PngPicture arrow = screen.DesktopCursor("left_ptr"), ibeam = screen.DesktopCursor("xterm");
@@ -67,7 +60,6 @@ TEST(DesktopTyping, AnEditTakesJapaneseTextTypedAtTheKeyboard) {
   // Shift+Home selects what the edit holds: the selection shows once every letter typed before
   // it has arrived, the whole path's width.
   screen.Key("Home", {"Shift_L"});
-  constexpr std::uint32_t kSelection = 0x3399FF;
   const kq::testkit::ScreenRect line{edit.x, edit.y - 4, edit.width, 24};
   const kq::testkit::PngPicture typed = screen.WaitFor(place, [&](const kq::testkit::PngPicture& p) {
     return kq::testkit::BoundsOfColour(p, kSelection, line).width > 0;

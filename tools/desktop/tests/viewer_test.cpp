@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "desktop_kit.h"
 #include "platform/host.h"
 #include "testkit/hostroot.h"
 #include "testkit/program.h"
@@ -48,16 +49,31 @@ int CountColourful(const kq::testkit::PngPicture& p, kq::testkit::ScreenRect are
   return n;
 }
 
-TEST(DesktopViewer, OpensAPrintedFileChosenInTheChooserAndSwitchesItsPreviewToTheWhiteLayer) {
-  if (std::string missing = kq::testkit::ScreenMissing(); !missing.empty()) GTEST_SKIP() << missing;
-  kq::testkit::TempHostRoot root;
-  const std::string rootVariable = "KQ_HOST_ROOT=" + root.path().string();
-  const auto printed = kq::testkit::RunProgram(KQ_KQPRINT_PROGRAM, {}, {rootVariable, "PATH=/usr/bin:/bin"}, 60000);
-  ASSERT_EQ(printed.status, 0) << printed.err;
+// A machine of its own whose spooler holds the test chart the print command printed into it
+// (the program's print when no image is named).
+class DesktopViewer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::string missing = kq::testkit::ScreenMissing(); !missing.empty()) GTEST_SKIP() << missing;
+    const auto printed = kq::testkit::RunProgram(KQ_KQPRINT_PROGRAM, {}, {rootVariable_, "PATH=/usr/bin:/bin"}, 60000);
+    ASSERT_EQ(printed.status, 0) << printed.err;
+  }
+  // A copy of the printed file in the folder (made when missing), by this name.
+  std::filesystem::path CopyOfThePrint(const std::filesystem::path& folder, const std::string& name) const {
+    std::filesystem::create_directories(folder);
+    std::filesystem::path copy = folder / name;
+    std::filesystem::copy_file(root_.path() / "spooler" / "output" / "Test chart.qdv6e", copy);
+    return copy;
+  }
 
+  kq::testkit::TempHostRoot root_;
+  const std::string rootVariable_ = "KQ_HOST_ROOT=" + root_.path().string();
+};
+
+TEST_F(DesktopViewer, OpensAPrintedFileChosenInTheChooserAndSwitchesItsPreviewToTheWhiteLayer) {
   kq::testkit::Screen screen(1280, 1024);
   ASSERT_TRUE(screen.ok()) << screen.error();
-  kq::testkit::ScreenProgram viewer(screen, KQ_JOBPEEK_PROGRAM, {}, {rootVariable});
+  kq::testkit::ScreenProgram viewer(screen, KQ_JOBPEEK_PROGRAM, {}, {rootVariable_});
   // Without a file the viewer asks for one.
   const unsigned long chooser = screen.WaitWindow("Open");
   ASSERT_NE(chooser, 0u) << "the file chooser did not show";
@@ -98,27 +114,12 @@ TEST(DesktopViewer, OpensAPrintedFileChosenInTheChooserAndSwitchesItsPreviewToTh
   screen.SaveScreenshot("viewer-white-layer");
 }
 
-TEST(DesktopViewer, OpensPrintFilesNamedByLinuxPathsInTheMachineAndInTheUsersOwnFolders) {
-  if (std::string missing = kq::testkit::ScreenMissing(); !missing.empty()) GTEST_SKIP() << missing;
+TEST_F(DesktopViewer, OpensPrintFilesNamedByLinuxPathsInTheMachineAndInTheUsersOwnFolders) {
   namespace fs = std::filesystem;
-  kq::testkit::TempHostRoot root;
-  const std::string rootVariable = "KQ_HOST_ROOT=" + root.path().string();
-  const auto printed = kq::testkit::RunProgram(KQ_KQPRINT_PROGRAM, {}, {rootVariable, "PATH=/usr/bin:/bin"}, 60000);
-  ASSERT_EQ(printed.status, 0) << printed.err;
   // A copy mailed to the operator, in a folder of theirs outside any machine.
-  std::string tmpl = (fs::temp_directory_path() / "kqhome-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-  const fs::path home = tmpl;
-  struct Removed {
-    fs::path folder;
-    ~Removed() {
-      std::error_code ec;
-      fs::remove_all(folder, ec);
-    }
-  } removed{home};
-  fs::create_directories(home / "Downloads");
-  const fs::path mailed = home / "Downloads" / "mailed chart.qdv6e";
-  fs::copy_file(root.path() / "spooler" / "output" / "Test chart.qdv6e", mailed);
+  const TempHome temp;
+  ASSERT_FALSE(temp.path().empty());
+  const fs::path mailed = CopyOfThePrint(temp.path() / "Downloads", "mailed chart.qdv6e");
 
   kq::testkit::Screen screen(1280, 1024);
   ASSERT_TRUE(screen.ok()) << screen.error();
@@ -130,13 +131,13 @@ TEST(DesktopViewer, OpensPrintFilesNamedByLinuxPathsInTheMachineAndInTheUsersOwn
     std::string argument;
     std::string caption;
   } rows[] = {
-      {root.path() / "spooler", "output/Test chart.qdv6e", kPrinted},
+      {root_.path() / "spooler", "output/Test chart.qdv6e", kPrinted},
       {before, mailed.string(), kq::host::WideToUtf8(kq::host::WindowsPathOf(mailed))},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.argument);
     fs::current_path(row.folder);
-    kq::testkit::ScreenProgram viewer(screen, KQ_JOBPEEK_PROGRAM, {row.argument}, {rootVariable});
+    kq::testkit::ScreenProgram viewer(screen, KQ_JOBPEEK_PROGRAM, {row.argument}, {rootVariable_});
     fs::current_path(before);
     const unsigned long window = screen.WaitWindow(row.caption);
     ASSERT_NE(window, 0u) << "the viewer did not open " << row.caption;
@@ -153,15 +154,10 @@ TEST(DesktopViewer, OpensPrintFilesNamedByLinuxPathsInTheMachineAndInTheUsersOwn
   }
 }
 
-TEST(DesktopViewer, ABackgroundColourPickedInTheColourDialogShowsBehindThePreview) {
-  if (std::string missing = kq::testkit::ScreenMissing(); !missing.empty()) GTEST_SKIP() << missing;
-  kq::testkit::TempHostRoot root;
-  const std::string rootVariable = "KQ_HOST_ROOT=" + root.path().string();
-  const auto printed = kq::testkit::RunProgram(KQ_KQPRINT_PROGRAM, {}, {rootVariable, "PATH=/usr/bin:/bin"}, 60000);
-  ASSERT_EQ(printed.status, 0) << printed.err;
+TEST_F(DesktopViewer, ABackgroundColourPickedInTheColourDialogShowsBehindThePreview) {
   kq::testkit::Screen screen(1280, 1024);
   ASSERT_TRUE(screen.ok()) << screen.error();
-  kq::testkit::ScreenProgram viewer(screen, KQ_JOBPEEK_PROGRAM, {kPrinted}, {rootVariable});
+  kq::testkit::ScreenProgram viewer(screen, KQ_JOBPEEK_PROGRAM, {kPrinted}, {rootVariable_});
   const unsigned long window = screen.WaitWindow(kPrinted);
   ASSERT_NE(window, 0u) << "the viewer did not open the printed file";
   const kq::testkit::ScreenRect place = screen.Place(window);
@@ -199,30 +195,15 @@ TEST(DesktopViewer, ABackgroundColourPickedInTheColourDialogShowsBehindThePrevie
 
 // The Open dialog walked by the mouse out of the machine: "Home" among the places on its left,
 // a folder of the user's there chosen and opened, then the print file in it.
-TEST(DesktopViewer, OpensAPrintFileTheMouseFindsInAFolderOfTheUsersHome) {
-  if (std::string missing = kq::testkit::ScreenMissing(); !missing.empty()) GTEST_SKIP() << missing;
+TEST_F(DesktopViewer, OpensAPrintFileTheMouseFindsInAFolderOfTheUsersHome) {
   namespace fs = std::filesystem;
   using kq::testkit::PngPicture;
   using kq::testkit::ScreenRect;
-  constexpr std::uint32_t kWhite = 0xFFFFFF;      // a list's background
-  constexpr std::uint32_t kSelection = 0x3399FF;  // the selected item's highlight
-  kq::testkit::TempHostRoot root;
-  const std::string rootVariable = "KQ_HOST_ROOT=" + root.path().string();
-  const auto printed = kq::testkit::RunProgram(KQ_KQPRINT_PROGRAM, {}, {rootVariable, "PATH=/usr/bin:/bin"}, 60000);
-  ASSERT_EQ(printed.status, 0) << printed.err;
-  std::string tmpl = (fs::temp_directory_path() / "kqhome-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-  const fs::path home = tmpl;
-  struct Removed {
-    fs::path folder;
-    ~Removed() {
-      std::error_code ec;
-      fs::remove_all(folder, ec);
-    }
-  } removed{home};
-  fs::create_directories(home / "Prints");
-  const fs::path mailed = home / "Prints" / "mailed.qdv6e";
-  fs::copy_file(root.path() / "spooler" / "output" / "Test chart.qdv6e", mailed);
+  constexpr std::uint32_t kWhite = 0xFFFFFF;  // a list's background
+  const TempHome temp;
+  ASSERT_FALSE(temp.path().empty());
+  const fs::path& home = temp.path();
+  const fs::path mailed = CopyOfThePrint(home / "Prints", "mailed.qdv6e");
   // The user's own folders, as a person's desktop has them (the viewer inherits them).
   ::setenv("HOME", home.c_str(), 1);
   ::unsetenv("XDG_CONFIG_HOME");
@@ -230,7 +211,7 @@ TEST(DesktopViewer, OpensAPrintFileTheMouseFindsInAFolderOfTheUsersHome) {
 
   kq::testkit::Screen screen(1280, 1024);
   ASSERT_TRUE(screen.ok()) << screen.error();
-  kq::testkit::ScreenProgram viewer(screen, KQ_JOBPEEK_PROGRAM, {}, {rootVariable});
+  kq::testkit::ScreenProgram viewer(screen, KQ_JOBPEEK_PROGRAM, {}, {rootVariable_});
   const unsigned long chooser = screen.WaitWindow("Open");
   ASSERT_NE(chooser, 0u) << "the file chooser did not show";
   ASSERT_TRUE(screen.WaitPainted(chooser));
