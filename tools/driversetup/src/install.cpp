@@ -13,6 +13,7 @@
 #include "platform/host.h"
 #include "platform/kernel.h"
 #include "platform/spooler.h"
+#include "platform/uidisplay.h"
 
 namespace fs = std::filesystem;
 
@@ -66,19 +67,12 @@ bool StandardFolders(std::string& error) {
   return true;
 }
 
-// Whether a desktop is named for the installer's windows.
-bool DesktopNamed() {
-  for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"})
-    if (const char* value = std::getenv(variable); value && *value) return true;
-  return false;
-}
-
 // Runs pkgsetup in the setup folder, its windows where asked; its exit code, or -1 when it did
 // not start.
 long RunInstaller(InstallerWindows windows) {
   const char* ui = std::getenv("KQ_UI");
   const std::string kept = ui ? ui : "";
-  if (windows == InstallerWindows::kHeadless || !DesktopNamed()) ::setenv("KQ_UI", "headless", 1);
+  if (windows == InstallerWindows::kHeadless) ::setenv("KQ_UI", "headless", 1);
   std::u16string line = u"pkgsetup.exe";
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
@@ -178,6 +172,8 @@ fs::path PackageOfThisProgram() {
 }
 
 void SetUpOnStart(const char* program) {
+  // A program of windows without a desktop says so and ends before anything is installed.
+  kq::ui::RequireDisplay();
   std::string error;
   if (!InstallDriverPackage(PackageOfThisProgram(), InstallerWindows::kOnTheDesktop, error))
     std::fprintf(stderr, "%s: the printer driver is not installed: %s\n", program, error.c_str());

@@ -25,8 +25,8 @@ struct DriverFiles {
 };
 bool FilesOfQueueDriver(const std::u16string& queue, DriverFiles& files);
 
-// Where the installer's windows go: nowhere (a program that needs no display), or on the desktop
-// the program itself shows its windows on (headless all the same where no desktop is named).
+// Where the installer's windows go: nowhere (a program that needs no display), or where the
+// program itself shows its windows (the desktop, or headless when the program is).
 enum class InstallerWindows { kHeadless, kOnTheDesktop };
 
 // Makes sure the host root holds the driver of the package at `package` (a folder of the build:
@@ -44,9 +44,10 @@ bool InstallDriverPackage(const std::filesystem::path& package, InstallerWindows
 // program's own folder.
 std::filesystem::path PackageOfThisProgram();
 
-// A program's start on the desktop: the machine is set up from PackageOfThisProgram() with the
-// installer's progress window on the desktop. A machine that cannot be set up is said on the
-// error output ("<program>: ...") and the program goes on with the printers the machine has.
+// A program's start on the desktop: without a desktop it says so and ends, as every program of
+// windows does (kq::ui::RequireDisplay); else the machine is set up from PackageOfThisProgram()
+// with the installer's progress window on the desktop. A machine that cannot be set up is said
+// on the error output ("<program>: ...") and the program goes on with the printers it has.
 void SetUpOnStart(const char* program);
 
 }  // namespace driversetup
