@@ -40,42 +40,57 @@ const ZeroMembers kZeroOwnRealtime = {
     {"wiper_cleaner_for_white", "{\"last_replaced_at\":" KQ_T0 ",\"usages_since_last_replaced\":0}"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Family, RecordsFamilyStatus,
-                         testing::Values(FamilyRow{
-                             .name = "Base",
-                             .golden_call = kRealtime,
-                             .golden_size = 428,
-                             .golden_text = ZeroDocumentText({&kZeroHead, &kZeroCounters, &kZeroOwnRealtime}),
-                             .golden_count = 55,
-                             .result_calls = {kRealtime, kEx, kLive},
-                             .result = 5,
-                             .live = kLive,
-                             .live_size = kLiveSize,
-                             .counters = 352,
-                             .unit_counters = false,
-                             .live_longest = kLiveSize + 4,
-                             // 856-859 bytes end inside the temperature: the view step before the humidity throws.
-                             .live_bounds = {856, 860, 864},
-                             .last_humidity = "/humidity",
-                             .live_check =
-                                 [](std::size_t, const json& doc) {
-                                   EXPECT_EQ(doc.at("temperature"), 0x41414141);
-                                   EXPECT_EQ(doc.at("serial_number"), std::string(12, 'A'));
-                                   EXPECT_EQ(doc.at("digits_18_code"), std::string(20, 'A'));
-                                 },
-                             .base = [](const Bytes& zero) { return Document(kRealtime, zero); },
-                             .base_count = 55,
-                             .members =
-                                 {
-                                     {kEx, 58, {"current_job", "platen_status", "reserved_job"}},
-                                     {kLive,
-                                      64,
-                                      {"current_job", "digits_18_code", "humidity", "ink_cartridge_status",
-                                       "maintaining_status", "platen_status", "reserved_job", "serial_number",
-                                       "temperature"}},
-                                 },
-                         }),
-                         FamilyName);
+INSTANTIATE_TEST_SUITE_P(
+    Family, RecordsFamilyStatus,
+    testing::Values(FamilyRow{
+        .name = "Base",
+        .golden_call = kRealtime,
+        .golden_size = 428,
+        .golden_text = ZeroDocumentText({&kZeroHead, &kZeroCounters, &kZeroOwnRealtime}),
+        .golden_count = 55,
+        .result_calls = {kRealtime, kEx, kLive},
+        .result = 5,
+        .live = kLive,
+        .live_size = kLiveSize,
+        .counters = 352,
+        .unit_counters = false,
+        .live_longest = kLiveSize + 4,
+        // 856-859 bytes end inside the temperature: the view step before the humidity throws.
+        .live_bounds = {856, 860, 864},
+        .last_humidity = "/humidity",
+        .live_check =
+            [](std::size_t, const json& doc) {
+              EXPECT_EQ(doc.at("temperature"), 0x41414141);
+              EXPECT_EQ(doc.at("serial_number"), std::string(12, 'A'));
+              EXPECT_EQ(doc.at("digits_18_code"), std::string(20, 'A'));
+            },
+        .base = [](const Bytes& zero) { return Document(kRealtime, zero); },
+        .base_count = 55,
+        .members =
+            {
+                {kEx, 58, {"current_job", "platen_status", "reserved_job"}},
+                {kLive,
+                 64,
+                 {"current_job", "digits_18_code", "humidity", "ink_cartridge_status", "maintaining_status",
+                  "platen_status", "reserved_job", "serial_number", "temperature"}},
+            },
+        .composers =
+            {
+                {"realtime",
+                 [](const SequenceRef& r) { return KqBidi::ParseRealtimeStatusRecord(r).total_prints; },
+                 428,
+                 {427, 0}},
+                {"extended",
+                 [](const SequenceRef& r) { return KqBidi::ParseRealtimeStatusExRecord(r).total_prints; },
+                 692,
+                 {691, 427}},
+                {"live",
+                 [](const SequenceRef& r) { return KqBidi::ParseLiveStatusRecord(r).total_prints; },
+                 860,
+                 {855, 691}},
+            },
+    }),
+    FamilyName);
 
 TEST(RecordsBaseStatus, AddedMembersOfTheLargerDocuments) {
   const Bytes zero(kLiveSize, 0);
@@ -245,18 +260,13 @@ TEST(RecordsBaseStatus, EnumerationOutsideItsTableIsNullInEveryDocument) {
 
 // The composers return a record only whole: a record that a stage does not reach throws 1006
 // (no detail), whatever the stages before it read.
-TEST(RecordsBaseStatus, ComposersReturnOnlyWholeRecords) {
+// The composers' lengths are the family row's; here what a whole record carries and the range
+// error of a live record that ends inside the temperature.
+TEST(RecordsBaseStatus, ComposedRecordsAndTheirConversionHooks) {
   Bytes record(kLiveSize, 0);
   PutText(record, 264, std::string(32, 'h'));  // a host name without NUL: all 32 bytes
   Put(record, 560, {0, 0, 0, 9});
-  EXPECT_EQ(AttemptParse([&] { (void)KqBidi::ParseRealtimeStatusRecord(SequenceRef(record.data(), 427)); }).code, 1006);
   EXPECT_EQ(KqBidi::ParseRealtimeStatusRecord(SequenceRef(record.data(), 428)).hostname, std::string(32, 'h'));
-
-  // 691 bytes reach the realtime stage and the current job, not the reserved job's name.
-  EXPECT_EQ(AttemptParse([&] { (void)KqBidi::ParseRealtimeStatusExRecord(SequenceRef(record.data(), 691)); }).code,
-            1006);
-  EXPECT_EQ(AttemptParse([&] { (void)KqBidi::ParseRealtimeStatusExRecord(SequenceRef(record.data(), 427)); }).code,
-            1006);
   EXPECT_EQ(KqBidi::ParseRealtimeStatusExRecord(SequenceRef(record.data(), 692)).current_job.id, 9u);
 
   const KqBidi::LiveStatusRecord live = KqBidi::ParseLiveStatusRecord(SequenceRef(record.data(), 860));
@@ -269,7 +279,6 @@ TEST(RecordsBaseStatus, ComposersReturnOnlyWholeRecords) {
   EXPECT_EQ(via_hook, via_serialiser);
   EXPECT_EQ(via_hook.size(), 64u);
   EXPECT_EQ(json(static_cast<const KqBidi::RealtimeStatusRecord&>(live)).size(), 55u);
-  EXPECT_EQ(AttemptParse([&] { (void)KqBidi::ParseLiveStatusRecord(SequenceRef(record.data(), 855)); }).code, 1006);
   EXPECT_THROW((void)KqBidi::ParseLiveStatusRecord(SequenceRef(record.data(), 857)), std::out_of_range);
 }
 

@@ -404,6 +404,15 @@ struct FamilyRow {
   std::function<json(const Bytes& zero)> base = {};
   std::size_t base_count = 0;
   std::vector<Members> members = {};
+  // The family's composers, each with the shortest record it returns whole (the call gives that
+  // record's total prints) and lengths it refuses with 1006.
+  struct Composer {
+    const char* name;
+    std::function<std::uint32_t(const SequenceRef&)> total_prints;
+    std::size_t shortest;
+    std::vector<std::size_t> refused;
+  };
+  std::vector<Composer> composers = {};
 };
 
 class RecordsFamilyStatus : public testing::TestWithParam<FamilyRow> {};

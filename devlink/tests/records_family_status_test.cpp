@@ -74,5 +74,24 @@ TEST_P(RecordsFamilyStatus, MemberCountsAndAddedMembers) {
   }
 }
 
+// A composer returns its record only whole: a record too short for any of its stages is 1006,
+// whatever the stages before read.
+TEST_P(RecordsFamilyStatus, ComposersReturnOnlyWholeRecords) {
+  const FamilyRow& row = GetParam();
+  ASSERT_FALSE(row.composers.empty());
+  for (const FamilyRow::Composer& c : row.composers) {
+    SCOPED_TRACE(c.name);
+    Bytes record(c.shortest, 0);
+    record[311] = 7;
+    EXPECT_EQ(c.total_prints(SequenceRef(record)), 7u);
+    for (std::size_t size : c.refused) {
+      SCOPED_TRACE(size);
+      const Outcome o = AttemptParse([&] { (void)c.total_prints(SequenceRef(record.data(), size)); });
+      EXPECT_EQ(o.kind, Outcome::kError);
+      EXPECT_EQ(o.code, 1006);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace records_test

@@ -48,6 +48,17 @@ INSTANTIATE_TEST_SUITE_P(
                  63,
                  {"digits_18_code", "left_side", "maintaining_status", "outside", "right_side", "serial_number"}},
             },
+        .composers =
+            {
+                {"extended",
+                 [](const SequenceRef& r) { return KqBidi::ParseRealtimeStatusExKqv300Record(r).total_prints; },
+                 700,
+                 {699, 435}},
+                {"live",
+                 [](const SequenceRef& r) { return KqBidi::ParseLiveStatusKqv300Record(r).total_prints; },
+                 764,
+                 {759, 699, 435}},
+            },
     }),
     FamilyName);
 
@@ -144,20 +155,6 @@ TEST(RecordsKqv300Status, ResultRaisedBeforeAnyStage) {
   // The result is raised before any stage: a short record with a result gives the result.
   const Bytes short_with_result{9, 0, 0, 0, 0, 0};
   EXPECT_EQ(Attempt([&] { return kLive(SequenceRef(short_with_result), ReplyChannel::kMain); }).code, 9);
-}
-
-TEST(RecordsKqv300Status, ComposersReturnOnlyWholeRecords) {
-  // 435 bytes miss the first stage; 699 bytes pass it but not the extended one; 700 bytes make
-  // the extended record.
-  Bytes record(700, 0);
-  record[311] = 3;
-  EXPECT_EQ(KqBidi::ParseRealtimeStatusExKqv300Record(SequenceRef(record)).total_prints, 3u);
-  for (std::size_t size : {435, 699}) {
-    SCOPED_TRACE(size);
-    const SequenceRef cut(record.data(), size);
-    EXPECT_EQ(AttemptParse([&] { (void)KqBidi::ParseRealtimeStatusExKqv300Record(cut); }).code, 1006);
-    EXPECT_EQ(AttemptParse([&] { (void)KqBidi::ParseLiveStatusKqv300Record(cut); }).code, 1006);
-  }
 }
 
 }  // namespace

@@ -46,6 +46,17 @@ INSTANTIATE_TEST_SUITE_P(
                  61,
                  {"digits_18_code", "left_side", "maintaining_status", "outside", "right_side", "serial_number"}},
             },
+        .composers =
+            {
+                {"realtime",
+                 [](const SequenceRef& r) { return KqBidi::ParseRealtimeStatusKqv6DocRecord(r).total_prints; },
+                 704,
+                 {703, 695}},
+                {"live",
+                 [](const SequenceRef& r) { return KqBidi::ParseLiveStatusKqv6Record(r).total_prints; },
+                 756,
+                 {751, 703, 695}},
+            },
     }),
     FamilyName);
 
@@ -135,19 +146,6 @@ TEST(RecordsKqv6Status, EveryRealtimeRecordLengthHasTheStagesOutcome) {
         EXPECT_EQ(doc.at("printing_time_remaining"), n < 708 ? 0 : 0x41414141);
         EXPECT_EQ(doc.at("reserved_job").at("job_id"), 0x41414141u);
       });
-}
-
-TEST(RecordsKqv6Status, ComposersReturnOnlyWholeRecords) {
-  // 703 bytes: the first stage succeeds, the remaining times do not; 695 bytes miss the first stage.
-  Bytes record(708, 0);
-  record[311] = 4;
-  EXPECT_EQ(KqBidi::ParseRealtimeStatusKqv6DocRecord(SequenceRef(record)).total_prints, 4u);
-  for (std::size_t size : {703, 695}) {
-    SCOPED_TRACE(size);
-    const SequenceRef cut(record.data(), size);
-    EXPECT_EQ(AttemptParse([&] { (void)KqBidi::ParseRealtimeStatusKqv6DocRecord(cut); }).code, 1006);
-    EXPECT_EQ(AttemptParse([&] { (void)KqBidi::ParseLiveStatusKqv6Record(cut); }).code, 1006);
-  }
 }
 
 }  // namespace

@@ -49,6 +49,17 @@ INSTANTIATE_TEST_SUITE_P(
                  65,
                  {"digits_18_code", "left_side", "maintaining_status", "outside", "right_side", "serial_number"}},
             },
+        .composers =
+            {
+                {"realtime",
+                 [](const SequenceRef& r) { return KqBidi::ParseRealtimeStatusKqv6PtEnhanceDocRecord(r).total_prints; },
+                 776,
+                 {775, 768, 767}},
+                {"live",
+                 [](const SequenceRef& r) { return KqBidi::ParseLiveStatusKqv6PtEnhanceRecord(r).total_prints; },
+                 828,
+                 {823, 768, 767}},
+            },
     }),
     FamilyName);
 

@@ -49,6 +49,17 @@ INSTANTIATE_TEST_SUITE_P(
                  63,
                  {"digits_18_code", "left_side", "maintaining_status", "outside", "right_side", "serial_number"}},
             },
+        .composers =
+            {
+                {"realtime",
+                 [](const SequenceRef& r) { return KqBidi::ParseRealtimeStatusKqv6PtDocRecord(r).total_prints; },
+                 708,
+                 {707, 700, 699}},
+                {"live",
+                 [](const SequenceRef& r) { return KqBidi::ParseLiveStatusKqv6PtRecord(r).total_prints; },
+                 760,
+                 {755, 700, 699}},
+            },
     }),
     FamilyName);
 
@@ -124,16 +135,6 @@ TEST(RecordsKqv6PtStatus, EveryRealtimeRecordLengthHasTheStagesOutcome) {
         EXPECT_EQ(doc.at("printing_time_remaining"), n < 712 ? 0 : 0x41414141);
         EXPECT_EQ(doc.at("white_ink_circulation_time_until_next_run"), 0x41414141);
       });
-}
-
-TEST(RecordsKqv6PtStatus, ComposersReturnOnlyWholeRecords) {
-  // Exactly 700 bytes pass the first stage but neither query; 708 bytes make the realtime record.
-  Bytes record(708, 0);
-  record[311] = 6;
-  EXPECT_EQ(KqBidi::ParseRealtimeStatusKqv6PtDocRecord(SequenceRef(record)).total_prints, 6u);
-  const SequenceRef block(record.data(), 700);
-  EXPECT_EQ(AttemptParse([&] { (void)KqBidi::ParseRealtimeStatusKqv6PtDocRecord(block); }).code, 1006);
-  EXPECT_EQ(AttemptParse([&] { (void)KqBidi::ParseLiveStatusKqv6PtRecord(block); }).code, 1006);
 }
 
 }  // namespace

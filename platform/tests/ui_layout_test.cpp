@@ -127,4 +127,50 @@ TEST_F(UiLayout, TextsThatRunIntoEachOtherAreFound) {
   DestroyWindow(right);
 }
 
+// A description wrapped over lines above the next control: its lines must end above it. The next
+// control may show no text of its own (an edit box), and a group box round both holds them.
+TEST_F(UiLayout, WrappedLinesThatRunIntoTheNextControlAreFound) {
+  auto make = [&](const char16_t* cls, int id, const char16_t* text, DWORD style, RECT r) {
+    HWND c =
+        CreateWindowExW(0, cls, text, WS_CHILD | WS_VISIBLE | style, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                        dlg_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
+    SendMessageW(c, WM_SETFONT, SendMessageW(dlg_, WM_GETFONT, 0, 0), FALSE);
+    return c;
+  };
+  // Alone in the dialog: the template's own controls are hidden.
+  for (HWND c = GetWindow(dlg_, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) ShowWindow(c, SW_HIDE);
+  // Three lines at this width, about 45 pixels of the text's font.
+  const char16_t* kLong = u"Adjust this setting when the edges of the print look vague or after a head is replaced.";
+  struct Case {
+    const char* what;
+    const char16_t* text;
+    const char16_t* nextClass;
+    int nextTop;  // where the next control starts
+    bool finds;
+  };
+  const Case cases[] = {
+      {"three lines over the next radio button", kLong, u"Button", 150, true},
+      {"three lines over an edit box, which shows no text", kLong, u"Edit", 150, true},
+      {"three lines ending above the next radio button", kLong, u"Button", 190, false},
+      {"one line above the next radio button", u"Adjust this setting.", u"Button", 140, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HWND text = make(u"Static", 1200, c.text, SS_LEFT, RECT{10, 125, 190, 190});
+    HWND next = make(c.nextClass, 1201, u"", std::u16string_view(c.nextClass) == u"Button" ? BS_AUTORADIOBUTTON : 0,
+                     RECT{10, c.nextTop, 190, c.nextTop + 16});
+    // The description's own box ends where the next control starts.
+    MoveWindow(text, 10, 125, 180, c.nextTop - 125, FALSE);
+    EXPECT_EQ(Finds(1200, "its wrapped lines run into 1201"), c.finds);
+    DestroyWindow(next);
+    DestroyWindow(text);
+  }
+  // The same lines inside a group box that holds them: the box is no next control.
+  HWND group = make(u"Button", 1202, u"", BS_GROUPBOX, RECT{5, 115, 195, 200});
+  HWND text = make(u"Static", 1200, kLong, SS_LEFT, RECT{10, 125, 190, 190});
+  EXPECT_FALSE(Finds(1200, "its wrapped lines run into"));
+  DestroyWindow(text);
+  DestroyWindow(group);
+}
+
 }  // namespace

@@ -65,6 +65,17 @@ class AdvancedDialog : public ::testing::Test {
   int32_t result_ = 0;
 };
 
+// The list file beside the module the dialog lives in (here the test program).
+void WriteColorListBesideTheModule() {
+  WCHAR path[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::u16string folder = path;
+  folder.resize(folder.rfind(u'\\'));
+  const std::filesystem::path host = kq::host::MapPath(folder);
+  std::filesystem::create_directories(host);
+  kq::testkit::WriteColorList(host);
+}
+
 TEST_F(AdvancedDialog, SpeaksTheCallersLanguageAndHelpsOverItsControls) {
   Open(1031);
   EXPECT_EQ(ut::Text(GetDlgItem(dialog_, 1004)), u"Eigene...");
@@ -81,6 +92,8 @@ TEST_F(AdvancedDialog, SpeaksTheCallersLanguageAndHelpsOverItsControls) {
 }
 
 TEST_F(AdvancedDialog, EveryLanguageKeepsItsTextsInsideTheirControls) {
+  // As the driver is installed: its transparent colours beside the dialog's module.
+  WriteColorListBesideTheModule();
   for (LANGID language : kq::testkit::kUiLanguages) {
     SCOPED_TRACE(language);
     Open(language);
@@ -125,16 +138,6 @@ TEST_F(AdvancedDialog, OnlyOkWritesTheRecordBack) {
   EXPECT_EQ(AdvancedDlg(nullptr, 1033), -1);
 }
 
-// The list file beside the module the dialog lives in (here the test program).
-void WriteColorListBesideTheModule() {
-  WCHAR path[MAX_PATH] = {};
-  GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::u16string folder = path;
-  folder.resize(folder.rfind(u'\\'));
-  const std::filesystem::path host = kq::host::MapPath(folder);
-  std::filesystem::create_directories(host);
-  kq::testkit::WriteColorList(host);
-}
 
 COLORREF PixelOf(HWND window, int x, int y) {
   HDC dc = GetDC(window);

@@ -733,12 +733,28 @@ struct PluginSpec {
   LPFNGETCLASSOBJECT getClassObject = nullptr;
 };
 
+// One driver item the host offers: its public setting (DMPUB_*), selection and option names;
+// for a feature of the printer description also its keyword and its options' keywords (what
+// DrvGetDriverSetting answers a rendering plug-in), and the name the driver's page shows it by.
+struct SheetItem {
+  BYTE dmPub = DMPUB_NONE;
+  LONG sel = 0;
+  std::vector<std::u16string> options;
+  std::string keyword = {};
+  std::vector<std::string> optionKeywords = {};
+  std::u16string name = {};
+};
+
 struct JobScript {
   std::u16string queue;  // the job's queue (opened for printing)
   std::u16string document = u"Document";
   std::vector<std::uint8_t> privatePart;                     // the application's private part (empty: none; MERGE
                                                              // then keeps the defaults)
   std::function<void(std::vector<std::uint8_t>&)> editPart;  // changes the part after the DevMode calls
+  // The universal driver's own settings of the job, as its property sheet left them (empty: the
+  // standard items' defaults): the public DEVMODE's media type, and what DrvGetDriverSetting
+  // answers for a feature's keyword.
+  std::vector<SheetItem> driverItems;
   DWORD resolutionCommand = 100;
   DWORD platenCommand = 203;
   DWORD copies = 1;
@@ -805,13 +821,6 @@ KQ_PLATFORM_API JobResult RunJob(const PluginSpec& plugin, const JobScript& scri
 // ends it (SET_RESULT, DESTROY), after which the private part and the public DEVMODE hold what
 // the plug-in wrote. Everything runs on the caller's thread, which plays the sheet's UI thread.
 
-// One driver item the host offers: its public setting (DMPUB_*), selection and option names.
-struct SheetItem {
-  BYTE dmPub = DMPUB_NONE;
-  LONG sel = 0;
-  std::vector<std::u16string> options;
-};
-
 struct SheetScript {
   std::u16string queue;
   bool printerSheet = false;              // the printer's property sheet, else the document sheet
@@ -824,8 +833,15 @@ struct SheetScript {
 };
 
 // The standard set of the driver's items, as an empty SheetScript::driverItems gives it (the
-// platen form selected: 3, the driver's default platen).
+// platen form selected: 3, the driver's default platen), named in the machine's UI language.
+// The media type ("MediaType": Cotton, Blend, Polyester) and the quality settings ("Quality":
+// Draft, Normal, Best) are the two the driver's page shows when the plug-in leaves them.
 KQ_PLATFORM_API std::vector<SheetItem> StandardSheetItems();
+
+// The public DEVMODE's media type for the media option at this index of the printer
+// description (its media types are the driver's own, DMMEDIA_USER on).
+constexpr DWORD DMMEDIA_USER = 256;
+constexpr DWORD DM_MEDIATYPE = 0x02000000;
 
 // A call of IPrintOemDriverUI::DrvUpdateUISetting.
 struct UiSettingUpdate {
@@ -879,9 +895,12 @@ class KQ_PLATFORM_API PropertySheetSession {
   OPTITEM* PluginItems();
   DWORD PluginItemCount() const;
 
-  // The settings as the sheet keeps them: the private part and the public DEVMODE.
+  // The settings as the sheet keeps them: the private part and the public DEVMODE (the media
+  // type follows the media item as the user picks it).
   std::vector<std::uint8_t>& PrivatePart();
   DEVMODEW& PublicDevmode();
+  // The driver's items as the sheet holds them now: each with the option selected in it.
+  std::vector<SheetItem> ChosenItems() const;
   // The sheet's handle in pfnComPropSheet and the parameter block of the document sheet.
   HANDLE SheetHandle() const;
   OEMUIPSPARAM* SheetParam();

@@ -5,10 +5,12 @@
 #include <functional>
 #include <future>
 #include <string>
+#include <string_view>
 
 #include "platform/loader.h"
 #include "platform/spooler.h"
 #include "platform/unidrv.h"
+#include "sheet_state.h"
 
 namespace kq::unidrv {
 namespace {
@@ -41,7 +43,15 @@ struct Job {
   JobResult& result;
   FaultSeam faults;
   IPrintOemUni2* object = nullptr;
-  PDEVOBJ* pdev = nullptr;  // the current PDEV
+  PDEVOBJ* pdev = nullptr;             // the current PDEV
+  std::vector<SheetItem> driverItems;  // the universal driver's settings of the job
+  const SheetItem* Feature(std::string_view keyword) const {
+    for (const SheetItem& item : driverItems)
+      if (!item.keyword.empty() && item.keyword == keyword && item.sel >= 0 &&
+          static_cast<std::size_t>(item.sel) < item.optionKeywords.size())
+        return &item;
+    return nullptr;
+  }
   void Log(std::string text) { result.calls.push_back(std::move(text)); }
   void Command(DWORD id) {
     if (!object || !pdev) return;
@@ -252,7 +262,19 @@ class Services final : public IPrintOemDriverUni {
   ULONG Release() override { return static_cast<ULONG>(InterlockedDecrement(&refs_)); }
   LONG References() const { return refs_; }
 
-  HRESULT DrvGetDriverSetting(PDEVOBJ*, const char*, void*, DWORD, DWORD*, DWORD*) override { return E_NOTIMPL; }
+  // A feature of the printer description by its keyword: the keyword of its selected option.
+  HRESULT DrvGetDriverSetting(PDEVOBJ* pdev, const char* feature, void* output, DWORD size, DWORD* needed,
+                              DWORD* options) override {
+    const SheetItem* item = pdev && feature ? job_.Feature(feature) : nullptr;
+    if (!item) return E_INVALIDARG;
+    const std::string& option = item->optionKeywords[static_cast<std::size_t>(item->sel)];
+    const auto n = static_cast<DWORD>(option.size() + 1);
+    if (needed) *needed = n;
+    if (options) *options = 1;
+    if (!output || size < n) return E_OUTOFMEMORY;
+    std::memcpy(output, option.c_str(), n);
+    return S_OK;
+  }
   HRESULT DrvWriteSpoolBuf(PDEVOBJ* pdev, const void* buffer, DWORD size, DWORD* written) override {
     if (written) *written = 0;
     if (!pdev || (!buffer && size)) return E_INVALIDARG;
@@ -533,6 +555,8 @@ void JobRun::PrepareSettings() {
   publicDm_.dmSize = sizeof publicDm_;
   publicDm_.dmDriverExtra = static_cast<WORD>(part_.size());
   publicDm_.dmCopies = static_cast<SHORT>(script_.copies);
+  job_.driverItems = script_.driverItems.empty() ? StandardSheetItems() : script_.driverItems;
+  for (const SheetItem& item : job_.driverItems) FollowMediaType(publicDm_, item.dmPub, item.sel);
 }
 
 // The plug-in's methods asked for, then its hooks taken from its EnableDriver table.

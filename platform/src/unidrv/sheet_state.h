@@ -11,6 +11,9 @@
 
 namespace kq::unidrv {
 
+// The public DEVMODE's media type follows the media item's selection (other items leave it).
+void FollowMediaType(DEVMODEW& dm, BYTE dmPub, LONG sel);
+
 // The host's services to the UI plug-in. Lives in the session; its count only guards against a
 // plug-in that releases more than it took.
 class UiServices final : public IPrintOemDriverUI {

@@ -7,17 +7,27 @@
 
 #include "platform/unidrv.h"
 #include "sheet_state.h"
+#include "system_texts.h"
 
 namespace kq::unidrv {
 
 namespace {
 
-// Controls of the common page: the item list, the two texts under it and the about line, as
-// the plug-in expects them on the page that holds its items.
+// Controls of the common page: the driver's picture over its top, the two texts under it and
+// the about button, as the plug-in expects them on the page that holds its items; below them a
+// row for each of the driver's items that is not hidden (its name, and a list of its options).
 constexpr int kCommonItems = 1200;
 constexpr int kCommonText1 = 1221;
 constexpr int kCommonText2 = 1222;
 constexpr int kCommonAbout = 8000;
+constexpr int kItemLabelBase = 1300;  // + the item's index
+constexpr int kItemListBase = 1400;   // + the item's index
+// The rows of the items, in dialog units: the first row's top, the rows' pitch, the label's
+// width and the list's.
+constexpr int kRowsTop = 150;
+constexpr int kRowPitch = 18;
+constexpr int kLabelWidth = 110;
+constexpr int kListWidth = 150;
 
 // A DLGTEMPLATEEX in memory: the header, then each item on a DWORD boundary.
 class TemplateWriter {
@@ -38,17 +48,20 @@ class TemplateWriter {
 };
 
 std::vector<BYTE> CommonPageTemplate() {
+  using kq::ui::detail::SystemText;
+  using kq::ui::detail::SystemTextOf;
   struct Item {
     int id;
-    WORD cls;  // 0x82 static
+    WORD cls;  // 0x80 button, 0x82 static
     DWORD style;
     short x, y, cx, cy;
     const char16_t* text;
   };
-  const Item items[] = {{kCommonItems, 0x82, WS_CHILD | WS_VISIBLE | SS_SUNKEN, 7, 7, 238, 160, u""},
-                        {kCommonText1, 0x82, WS_CHILD | WS_VISIBLE, 7, 174, 238, 10, u"Printer driver"},
-                        {kCommonText2, 0x82, WS_CHILD | WS_VISIBLE, 7, 186, 238, 10, u"Universal printer driver"},
-                        {kCommonAbout, 0x80, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 180, 200, 65, 14, u"About..."}};
+  const Item items[] = {
+      {kCommonItems, 0x82, WS_CHILD | WS_VISIBLE | SS_SUNKEN, 7, 7, 306, 58, u""},
+      {kCommonText1, 0x82, WS_CHILD | WS_VISIBLE, 7, 70, 238, 10, u"Printer driver"},
+      {kCommonText2, 0x82, WS_CHILD | WS_VISIBLE, 7, 82, 238, 10, u"Universal printer driver"},
+      {kCommonAbout, 0x80, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 238, 206, 75, 14, SystemTextOf(SystemText::About)}};
   TemplateWriter t;
   t.Word(1);
   t.Word(0xFFFF);
@@ -57,10 +70,10 @@ std::vector<BYTE> CommonPageTemplate() {
   t.Dword(WS_CHILD | WS_CAPTION | DS_SETFONT);  // style
   t.Word(static_cast<WORD>(std::size(items)));
   // Wide enough for the drivers' banners across its top (559 pixels at 96 dpi).
-  t.Word(0), t.Word(0), t.Word(320), t.Word(218);  // x, y, cx, cy
+  t.Word(0), t.Word(0), t.Word(320), t.Word(226);  // x, y, cx, cy
   t.Word(0);                                       // no menu
   t.Word(0);                                       // default class
-  t.Text(u"Paper/Quality");
+  t.Text(SystemTextOf(SystemText::PaperQuality));
   t.Word(9), t.Word(400), t.Word(0);  // point size, weight, italic and charset
   t.Text(u"MS Shell Dlg");
   for (const Item& item : items) {
@@ -82,14 +95,63 @@ constexpr char16_t kPageProp[] = u"KqSheetPage";
 
 SheetPage* PageOf(HWND window) { return static_cast<SheetPage*>(GetPropW(window, kPageProp)); }
 
+// A child control of the page at a place given in dialog units, in the page's font.
+HWND AddControl(HWND page, const char16_t* cls, const char16_t* text, DWORD style, int id, RECT place) {
+  MapDialogRect(page, &place);
+  HWND control = CreateWindowExW(0, cls, text, WS_CHILD | WS_VISIBLE | style, place.left, place.top,
+                                 place.right - place.left, place.bottom - place.top, page,
+                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
+  if (control) SendMessageW(control, WM_SETFONT, SendMessageW(page, WM_GETFONT, 0, 0), FALSE);
+  return control;
+}
+
+// The rows of the driver's items that the plug-in left shown and that offer a choice: the
+// item's name and a drop-down list of its options with the selection.
+void AddItemRows(HWND page, const PropertySheetSession::State& st) {
+  int top = kRowsTop;
+  for (std::size_t i = 0; i < st.items.size(); ++i) {
+    const OPTITEM& item = st.items[i];
+    if ((item.Flags & OPTIF_HIDE) || !item.pOptType || item.pOptType->Count == 0) continue;
+    const int n = static_cast<int>(i);
+    const DWORD disabled = (item.Flags & OPTIF_DISABLED) ? WS_DISABLED : 0;
+    AddControl(page, u"STATIC", item.pName ? item.pName : u"", SS_LEFT | disabled, kItemLabelBase + n,
+               RECT{7, top + 2, 7 + kLabelWidth, top + 12});
+    HWND list = AddControl(page, u"COMBOBOX", u"", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP | disabled,
+                           kItemListBase + n, RECT{10 + kLabelWidth, top, 10 + kLabelWidth + kListWidth, top + 80});
+    if (!list) continue;
+    for (WORD k = 0; k < item.pOptType->Count; ++k)
+      SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.pOptType->pOptParam[k].pData));
+    SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(item.Sel), 0);
+    top += kRowPitch;
+  }
+}
+
+// A pick in an item's list: the item takes it (the public DEVMODE follows), and the sheet may
+// apply.
+bool ItemPicked(HWND page, PropertySheetSession::State& st, WPARAM wParam, LPARAM lParam) {
+  const int id = LOWORD(wParam);
+  if (HIWORD(wParam) != CBN_SELCHANGE || id < kItemListBase || id >= kItemListBase + static_cast<int>(st.items.size()))
+    return false;
+  OPTITEM& item = st.items[static_cast<std::size_t>(id - kItemListBase)];
+  const LRESULT picked = SendMessageW(reinterpret_cast<HWND>(lParam), CB_GETCURSEL, 0, 0);
+  if (picked < 0 || !item.pOptType || picked >= item.pOptType->Count || picked == item.Sel) return true;
+  item.Sel = static_cast<LONG>(picked);
+  item.Flags |= OPTIF_CHANGED;
+  FollowMediaType(st.publicDm, item.DMPubID, item.Sel);
+  SendMessageW(GetParent(page), PSM_CHANGED, reinterpret_cast<WPARAM>(page), 0);
+  return true;
+}
+
 INT_PTR CommonPageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) {
     auto* psp = reinterpret_cast<PROPSHEETPAGEW*>(lParam);
     SetPropW(window, kPageProp, reinterpret_cast<HANDLE>(psp->lParam));
+    if (auto* page = reinterpret_cast<SheetPage*>(psp->lParam)) AddItemRows(window, *page->state);
     return TRUE;
   }
   SheetPage* page = PageOf(window);
   if (!page) return FALSE;
+  if (message == WM_COMMAND && ItemPicked(window, *page->state, wParam, lParam)) return TRUE;
   if (message == WM_NOTIFY) {
     const auto* hdr = reinterpret_cast<const NMHDR*>(lParam);
     switch (hdr->code) {

@@ -12,10 +12,13 @@
 #include "platform/spooler.h"
 #include "platform/unidrv.h"
 #include "sheet_state.h"
+#include "system_texts.h"
 
 namespace kq::unidrv {
 
 std::vector<SheetItem> StandardSheetItems() {
+  using kq::ui::detail::SystemText;
+  using kq::ui::detail::SystemTextOf;
   std::vector<SheetItem> items;
   items.push_back({DMPUB_ORIENTATION, 0, {u"Portrait", u"Landscape"}});
   items.push_back({DMPUB_COPIES_COLLATE, 1, {}});
@@ -26,11 +29,28 @@ std::vector<SheetItem> StandardSheetItems() {
   for (int i = 0; i < 11; ++i) forms.options.push_back(u"Platen " + std::u16string(1, static_cast<char16_t>(u'A' + i)));
   items.push_back(forms);
   items.push_back({DMPUB_ICMMETHOD, 0, {u"None", u"Host", u"Device", u"Device calibration"}});
-  items.push_back({DMPUB_MEDIATYPE, 0, {u"Garment"}});
-  items.push_back({DMPUB_QUALITY, 0, {u"Normal"}});
+  // The printer description's media types, the fabrics of the garments it prints on.
+  items.push_back({DMPUB_MEDIATYPE,
+                   0,
+                   {u"Cotton", u"Blend", u"Polyester"},
+                   "MediaType",
+                   {"Cotton", "Blend", "Polyester"},
+                   SystemTextOf(SystemText::MediaType)});
+  items.push_back({DMPUB_QUALITY,
+                   1,
+                   {SystemTextOf(SystemText::Draft), SystemTextOf(SystemText::Normal), SystemTextOf(SystemText::Best)},
+                   "Quality",
+                   {"Draft", "Normal", "Best"},
+                   SystemTextOf(SystemText::PrintQuality)});
   items.push_back({DMPUB_NONE, 0, {u"Off", u"On"}});
   items.push_back({DMPUB_NONE, 0, {u"Off", u"On"}});
   return items;
+}
+
+void FollowMediaType(DEVMODEW& dm, BYTE dmPub, LONG sel) {
+  if (dmPub != DMPUB_MEDIATYPE || sel < 0) return;
+  dm.dmMediaType = DMMEDIA_USER + static_cast<DWORD>(sel);
+  dm.dmFields |= DM_MEDIATYPE;
 }
 
 namespace {
@@ -155,6 +175,7 @@ HRESULT PropertySheetSession::Open(const PluginSpec& plugin, const SheetScript& 
     item.Level = 1;
     item.DMPubID = spec.dmPub;
     item.Sel = spec.sel;
+    if (!spec.name.empty()) item.pName = const_cast<LPWSTR>(spec.name.c_str());
     if (!spec.options.empty()) {
       for (std::size_t k = 0; k < spec.options.size(); ++k) {
         OPTPARAM p{};
@@ -170,6 +191,8 @@ HRESULT PropertySheetSession::Open(const PluginSpec& plugin, const SheetScript& 
       item.pOptType = &type;
     }
   }
+
+  for (const OPTITEM& item : st.items) FollowMediaType(st.publicDm, item.DMPubID, item.Sel);
 
   // The two parameter blocks share the sheet's printer, heap and settings.
   const DWORD flags = script.userDefault ? DM_USER_DEFAULT : 0;
@@ -328,6 +351,11 @@ OPTITEM* PropertySheetSession::PluginItems() {
 }
 DWORD PropertySheetSession::PluginItemCount() const { return static_cast<DWORD>(state_->pluginItems.size()); }
 std::vector<std::uint8_t>& PropertySheetSession::PrivatePart() { return state_->part; }
+std::vector<SheetItem> PropertySheetSession::ChosenItems() const {
+  std::vector<SheetItem> chosen = state_->itemSpecs;
+  for (std::size_t i = 0; i < chosen.size() && i < state_->items.size(); ++i) chosen[i].sel = state_->items[i].Sel;
+  return chosen;
+}
 DEVMODEW& PropertySheetSession::PublicDevmode() { return state_->publicDm; }
 HANDLE PropertySheetSession::SheetHandle() const { return state_; }
 OEMUIPSPARAM* PropertySheetSession::SheetParam() { return &state_->sheetParam; }

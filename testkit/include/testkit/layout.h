@@ -17,18 +17,18 @@ namespace kq::testkit {
 // that is not inside the dialog's client area, and a text that does not fit its control:
 // buttons, check boxes, radio buttons, group boxes and text statics, single-line texts in
 // their width and height, multi-line texts in their rectangle with word breaks and no word
-// wider than it; and two shown texts that run into each other (overlapping, or side by side with
-// no gap). Characters no installed face has count too. A control with controls of its own
-// (a sheet's page) is checked the same way inside. One line per fault, naming the control by
-// id, class and text. Any thread (the reads take no message).
+// wider than it; two shown texts that run into each other (overlapping, or side by side with
+// no gap); and a wrapped text whose lines run into another shown control (the next item below
+// it, of any kind; not a group box or frame that holds it). Characters no installed face has
+// count too. A control with controls of its own (a sheet's page) is checked the same way inside. One line per fault,
+// naming the control by id, class and text. Any thread (the reads take no message).
 std::vector<std::string> LayoutProblems(HWND dialog);
 
 // Every dialog template the module carries (null: the program), in each language it carries
 // it in, made as the template stands (its own texts, a procedure that does nothing) and held to
-// LayoutProblems (all but the texts that run into each other: a template shows at once the
-// controls a program shows one at a time in one place), each fault prefixed with the template's
-// id and language; each is added to the
-// gallery under the module's name. On the calling thread.
+// LayoutProblems (all but the texts that run into each other or into other controls: a
+// template shows at once the controls a program shows one at a time in one place), each fault prefixed with the
+// template's id and language; each is added to the gallery under the module's name. On the calling thread.
 std::vector<std::string> TemplateProblems(HMODULE module, std::string_view moduleName);
 
 // The ten UI languages of the package's modules.

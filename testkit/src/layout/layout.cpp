@@ -182,6 +182,73 @@ void CheckTextsApart(HWND dialog, std::vector<std::string>& out) {
     }
 }
 
+// A control that only frames or holds others (a group box, a frame or rectangle of a static):
+// a text inside it is where it belongs.
+bool Holder(HWND control) {
+  const DWORD style = static_cast<DWORD>(GetWindowLongW(control, GWL_STYLE));
+  const std::u16string cls = ut::ClassName(control);
+  if (cls == u"Button" || cls == u"BUTTON") return (style & BS_TYPEMASK) == BS_GROUPBOX;
+  if (cls != u"Static" && cls != u"STATIC") return false;
+  const DWORD type = style & SS_TYPEMASK;
+  return (type >= 4 && type <= 9) || (type >= 0x10 && type <= 0x12);
+}
+
+bool Contains(const RECT& outer, const RECT& inner) {
+  return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
+         outer.bottom >= inner.bottom;
+}
+
+// A control's window rectangle in its parent's client coordinates.
+RECT PlaceInParent(HWND control) {
+  const RECT w = ut::WindowRect(control);
+  POINT corner{w.left, w.top};
+  ScreenToClient(GetParent(control), &corner);
+  return RECT{corner.x, corner.y, corner.x + (w.right - w.left), corner.y + (w.bottom - w.top)};
+}
+
+// Where a wrapped text's lines are drawn, all of them (also those below its area), in its
+// parent's client coordinates; empty for a text of one line.
+RECT WrappedLinesOf(HWND control) {
+  const ut::TextArea a = ut::TextAreaOf(control);
+  if (!a.shown || a.text.empty() || (a.format & DT_SINGLELINE) || !(a.format & DT_WORDBREAK) ||
+      !(GetWindowLongW(control, GWL_STYLE) & WS_VISIBLE))
+    return RECT{};
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = a.font ? SelectObject(dc, a.font) : nullptr;
+  const LONG width = a.rect.right - a.rect.left;
+  const std::size_t lines = ut::DrawnLines(dc, a.text, a.format, width).size();
+  RECT r{0, 0, width, 0};
+  DrawTextW(dc, a.text.c_str(), static_cast<int>(a.text.size()), &r,
+            (a.format & (DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS)) | DT_CALCRECT);
+  if (old) SelectObject(dc, old);
+  DeleteDC(dc);
+  const LONG w = std::min(r.right, width);
+  if (lines < 2 || w <= 0 || r.bottom <= 0) return RECT{};
+  const LONG x = (a.format & DT_CENTER)  ? a.rect.left + (width - w) / 2
+                 : (a.format & DT_RIGHT) ? a.rect.right - w
+                                         : a.rect.left;
+  POINT corner{x, a.rect.top};
+  MapWindowPoints(control, GetParent(control), &corner, 1);
+  return RECT{corner.x, corner.y, corner.x + w, corner.y + r.bottom};
+}
+
+// A wrapped text whose lines run into another shown control of the window (the next item of a
+// list of them, a box or a button below it), whatever that control is.
+void CheckWrappedLines(HWND dialog, std::vector<std::string>& out) {
+  for (HWND a = GetWindow(dialog, GW_CHILD); a; a = GetWindow(a, GW_HWNDNEXT)) {
+    const RECT lines = WrappedLinesOf(a);
+    if (lines.right <= lines.left) continue;
+    const RECT own = PlaceInParent(a);
+    for (HWND b = GetWindow(dialog, GW_CHILD); b; b = GetWindow(b, GW_HWNDNEXT)) {
+      if (b == a || !(GetWindowLongW(b, GWL_STYLE) & WS_VISIBLE) || Holder(b)) continue;
+      const RECT other = PlaceInParent(b);
+      if (Contains(other, own) || Contains(own, other)) continue;
+      if (lines.left < other.right && other.left < lines.right && lines.top < other.bottom && other.top < lines.bottom)
+        out.push_back(Name(a) + ": its wrapped lines run into " + Name(b));
+    }
+  }
+}
+
 INT_PTR CALLBACK Plain(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG ? TRUE : FALSE; }
 
 // LayoutProblems, and the texts that run into each other when apart asks for them.
@@ -217,7 +284,10 @@ std::vector<std::string> Problems(HWND dialog, bool apart) {
     if (GetWindow(c, GW_CHILD) && (GetWindowLongW(c, GWL_STYLE) & WS_VISIBLE))
       for (std::string& p : Problems(c, apart)) out.push_back(std::move(p));
   }
-  if (apart) CheckTextsApart(dialog, out);
+  if (apart) {
+    CheckTextsApart(dialog, out);
+    CheckWrappedLines(dialog, out);
+  }
   return out;
 }
 

@@ -137,6 +137,41 @@ TEST(DesktopPrintDialog, APlatenPickedInItsListByTheMouseIsTheJobs) {
   EXPECT_NE(dialog.Said().find("centred on 7x8 Youth"), std::string::npos) << dialog.Said();
 }
 
+// The sheet's first tab, the universal driver's page, opened by a click on the tab: it shows
+// the driver's banner and its media type and print quality, the media type's list holding the
+// keyboard. Down twice picks the third media type, Tab and Down the next print quality, Enter
+// takes the settings: the settings of the job are the ones picked.
+TEST(DesktopPrintDialog, MediaTypeAndPrintQualityPickedOnTheFirstTabAreTheJobs) {
+  if (std::string missing = kq::testkit::ScreenMissing(); !missing.empty()) GTEST_SKIP() << missing;
+  MainSettingPage dialog({"--show-settings"});
+  ASSERT_TRUE(dialog.screen.ok()) << dialog.screen.error();
+  ASSERT_GT(dialog.page.width, 0) << "the sheet did not turn to the Main Setting page";
+  kq::testkit::Screen& screen = dialog.screen;
+  // The first tab lies above the page's frame at the sheet's left, above and left of the page's
+  // first control, the platen box (its platen shown selected).
+  const ScreenRect box = BoundsOfColour(dialog.page, kSelection, {0, 0, dialog.place.width, dialog.place.height});
+  ASSERT_GT(box.width, 0) << "the platen box does not show its platen selected";
+  screen.Click(dialog.place.x + box.x - 120, dialog.place.y + box.y - 36);
+  const PngPicture first = screen.WaitFor(dialog.place, [](const PngPicture& p) {
+    return kq::testkit::CountColour(p, kBannerBlue) > 1000 && kq::testkit::CountColour(p, kSelection) > 0;
+  });
+  ASSERT_GT(first.width, 0) << "the click on the first tab did not show the banner and the focused media type";
+  screen.SaveScreenshot("print-dialog-first-tab");
+  const ScreenRect media = BoundsOfColour(first, kSelection, {0, 0, first.width, first.height});
+  screen.Key("Down");
+  screen.Key("Down");
+  screen.Key("Tab");
+  screen.Key("Down");
+  const PngPicture picked = screen.WaitFor(dialog.place, [&](const PngPicture& p) {
+    return BoundsOfColour(p, kSelection, {0, 0, p.width, p.height}).y > media.y;
+  });
+  ASSERT_GT(picked.width, 0) << "Tab did not move on to the print quality";
+  screen.SaveScreenshot("print-dialog-first-tab-picked");
+  screen.Key("Return");
+  EXPECT_EQ(dialog.print->Wait(60000), 0) << dialog.Said();
+  EXPECT_NE(dialog.Said().find("Media type: Polyester, print quality: Best"), std::string::npos) << dialog.Said();
+}
+
 // The page's hover help: the box above the Advanced button is empty until the pointer rests on
 // a control, then tells of the platen box over it, and of the Advanced button over that.
 TEST(DesktopPrintDialog, TheHoverHelpTellsOfTheControlUnderThePointer) {

@@ -20,7 +20,7 @@ DialogEnd ChooseInDialog(const std::u16string& queue, const DriverTables& tables
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(&part);
   script.privatePart.assign(bytes, bytes + sizeof part);
   // The page takes its platen from the driver's form item.
-  script.driverItems = kq::unidrv::StandardSheetItems();
+  script.driverItems = job.driverItems.empty() ? kq::unidrv::StandardSheetItems() : job.driverItems;
   for (kq::unidrv::SheetItem& item : script.driverItems)
     if (item.dmPub == DMPUB_FORMNAME) item.sel = part.platen;
 
@@ -45,6 +45,7 @@ DialogEnd ChooseInDialog(const std::u16string& queue, const DriverTables& tables
     return DialogEnd::Failed;
   }
   std::memcpy(&part, chosen.data(), sizeof part);
+  job.driverItems = session.ChosenItems();
   for (const auto& e : tables.platens.entries)
     if (e.id == part.platen + 200) job.platen = e;
   return DialogEnd::Ok;

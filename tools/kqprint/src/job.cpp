@@ -79,6 +79,7 @@ JobOutcome PrintPage(const PageJob& job, const std::function<void(int rowsDone, 
   script.document = job.document;
   const auto* part = reinterpret_cast<const std::uint8_t*>(&job.part);
   script.privatePart.assign(part, part + sizeof job.part);
+  script.driverItems = job.settings.driverItems;
   script.platenCommand = static_cast<DWORD>(job.settings.platen.id);
   script.copies = static_cast<DWORD>(job.settings.copies);
   script.bandHeight = 128;

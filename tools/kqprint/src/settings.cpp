@@ -594,6 +594,22 @@ bool ApplySettings(const SettingChoices& choices, const DriverTables& tables, Oe
   return true;
 }
 
+namespace {
+
+// "Media type: <option>, print quality: <option>" of the universal driver's items as chosen.
+std::string UniversalDriverSettings(const std::vector<kq::unidrv::SheetItem>& chosen) {
+  const std::vector<kq::unidrv::SheetItem> items = chosen.empty() ? kq::unidrv::StandardSheetItems() : chosen;
+  auto option = [&items](std::string_view keyword) -> std::string {
+    for (const kq::unidrv::SheetItem& item : items)
+      if (item.keyword == keyword && item.sel >= 0 && static_cast<std::size_t>(item.sel) < item.optionKeywords.size())
+        return item.optionKeywords[static_cast<std::size_t>(item.sel)];
+    return "not offered";
+  };
+  return "Media type: " + option("MediaType") + ", print quality: " + option("Quality") + "\n";
+}
+
+}  // namespace
+
 std::string DescribeSettings(const OemPrivateDevmode& part, const JobSettings& job, const DriverTables& tables) {
   OemPrivateDevmode p = part;
   JobSettings j = job;
@@ -611,6 +627,7 @@ std::string DescribeSettings(const OemPrivateDevmode& part, const JobSettings& j
     out += line;
   }
   if (part.outputMode == 1) out += "  --make-trans-file\n";
+  out += UniversalDriverSettings(job.driverItems);
   PrintSettingsRecord copy = r;
   const int passes = kq::driver::ComputePassCount(&copy);
   const int time = kq::driver::ComputePrintTime(r, tables.setupMode);

@@ -13,6 +13,7 @@
 #include "color_list.h"
 #include "driver/devmode.h"
 #include "driver/platen_table.h"
+#include "platform/unidrv.h"
 
 namespace kqprint {
 
@@ -42,6 +43,9 @@ struct JobSettings {
   int copies = 1;
   kq::driver::PlatenEntry platen;  // its id is the platen command the printer description sends
   std::string transFile;           // the trans file of output mode 2, as given
+  // The universal driver's own settings (media type, print quality) as its page left them;
+  // empty: the printer description's defaults.
+  std::vector<kq::unidrv::SheetItem> driverItems;
 };
 
 // Stores the choices into a part that holds the driver's defaults, as the page and the dialog
@@ -56,7 +60,8 @@ bool ApplySettings(const SettingChoices& choices, const DriverTables& tables, kq
 
 // The settings a job prints with, one "--name value" line each as the command line writes
 // them (the values the driver uses after its rules; "not used" where the chosen ink or
-// resolution leaves a setting out), then the page's read-outs.
+// resolution leaves a setting out), the universal driver's media type and print quality, then
+// the page's read-outs.
 std::string DescribeSettings(const kq::driver::OemPrivateDevmode& part, const JobSettings& job,
                              const DriverTables& tables);
 

@@ -134,6 +134,35 @@ TEST_F(DriverSheet, TheCommonPageCarriesTheDriversBanner) {
   }
 }
 
+// The universal driver's page: of the driver's own items only media type and print quality
+// show, each by its name with a list of its options; what the user picks there is the job's
+// when the sheet ends with OK.
+TEST_F(DriverSheet, TheUniversalDriversMediaTypeAndPrintQualityArePickedOnTheFirstPage) {
+  EXPECT_TRUE(ut::RunOnWindowThread(sheet_, [this] { SendMessageW(sheet_, PSM_SETCURSEL, 0, 0); }));
+  ut::Settle();
+  HWND common = reinterpret_cast<HWND>(SendMessageW(sheet_, PSM_INDEXTOHWND, 0, 0));
+  ASSERT_NE(common, nullptr);
+  std::vector<HWND> lists;
+  for (HWND c = GetWindow(common, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+    if ((ut::ClassName(c) == u"ComboBox" || ut::ClassName(c) == u"COMBOBOX") && ut::Visible(c)) lists.push_back(c);
+  ASSERT_EQ(lists.size(), 2u) << "one list for the media type and one for the print quality";
+  EXPECT_EQ(ut::Items(lists[0]), (std::vector<std::u16string>{u"Cotton", u"Blend", u"Polyester"}));
+  EXPECT_EQ(ut::Items(lists[1]), (std::vector<std::u16string>{u"Draft", u"Normal", u"Best"}));
+  EXPECT_EQ(ut::Text(lists[0]), u"Cotton");
+  EXPECT_EQ(ut::Text(lists[1]), u"Normal");
+  const std::vector<std::u16string> texts = ChildTexts(common);
+  for (const char16_t* label : {u"Media type:", u"Print quality:"})
+    EXPECT_NE(std::find(texts.begin(), texts.end(), label), texts.end());
+  ASSERT_TRUE(ut::Select(lists[0], u"Polyester"));
+  ASSERT_TRUE(ut::Select(lists[1], u"Best"));
+  Ok();
+  EXPECT_EQ(session_.PublicDevmode().dmMediaType, 256u + 2);  // the description's third media type
+  for (const kq::unidrv::SheetItem& item : session_.ChosenItems()) {
+    if (item.keyword == "MediaType") EXPECT_EQ(item.optionKeywords[item.sel], "Polyester");
+    if (item.keyword == "Quality") EXPECT_EQ(item.optionKeywords[item.sel], "Best");
+  }
+}
+
 TEST_F(DriverSheet, HoverHelpAndTheDeveloperKeys) {
   HWND page = ut::CurrentPage(sheet_);
   RECT r{};

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "../system_texts.h"
+#include "system_texts.h"
 #include "own_dialogs.h"
 #include "platform/uigdi.h"
 

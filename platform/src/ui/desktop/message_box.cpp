@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "../system_texts.h"
+#include "system_texts.h"
 #include "own_dialogs.h"
 #include "platform/host.h"
 #include "platform/uigdi.h"

@@ -63,6 +63,14 @@ TEST_F(Wizard, TheMainPageAndAboutBoxInEveryLanguageKeepTheirTextsInside) {
     Start(u"caredesk.exe -Demo");
     if (HasFatalFailure()) return;
     std::vector<std::string> faults = kq::testkit::ShownProblems(sheet_, "caredesk", language, "page-101");
+    // The rest of the menu, a page of its scroll bar at a time.
+    HWND panel = GetParent(ut::Control(sheet_, 1047));
+    ASSERT_NE(panel, nullptr);
+    for (const char* name : {"page-101-menu-2", "page-101-menu-3"}) {
+      EXPECT_TRUE(ut::RunOnWindowThread(panel, [panel] { SendMessageW(panel, WM_VSCROLL, SB_PAGEDOWN, 0); }));
+      ut::Settle();
+      for (std::string& f : kq::testkit::ShownProblems(sheet_, "caredesk", language, name)) faults.push_back(f);
+    }
     ASSERT_TRUE(ut::ChooseSystemMenu(sheet_, 16));
     HWND about = ut::FindDialog(100);
     ASSERT_NE(about, nullptr);

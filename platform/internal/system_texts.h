@@ -1,12 +1,34 @@
 // The texts of the system's own buttons (message boxes, property sheets and wizards, the colour
-// dialog) in the machine's UI language.
+// dialog) and of the universal driver's page of a printer's property sheet, in the machine's UI
+// language.
 #pragma once
 
 #include "platform/win.h"
 
 namespace kq::ui::detail {
 
-enum class SystemText { Ok, Cancel, Apply, Back, Next, Finish, Help, Yes, No, Abort, Retry, Ignore };
+enum class SystemText {
+  Ok,
+  Cancel,
+  Apply,
+  Back,
+  Next,
+  Finish,
+  Help,
+  Yes,
+  No,
+  Abort,
+  Retry,
+  Ignore,
+  // The universal driver's page: its tab, the labels of its items and its quality settings.
+  PaperQuality,
+  MediaType,
+  PrintQuality,
+  Draft,
+  Normal,
+  Best,
+  About
+};
 
 // The text in the machine's UI language (kq::host::GetUserDefaultUILanguage), English for a
 // language the package does not carry; '&' marks the mnemonic. Any thread.
