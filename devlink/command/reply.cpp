@@ -258,29 +258,13 @@ void SkipNetworkFrameHead(std::istream& in) {
   src.Read(head, sizeof head);
 }
 
-void ReadLogReplyPacket(std::istream& in, std::uint32_t expected_id, const LogItemCallback& callback,
-                        std::uint64_t& count) {
-  StreamSource src(in);
-  ReplyPacket packet;
-  ReadHeader(src, packet);
-  const bool matching = packet.sequence_id == expected_id;
-  SkipZeros(src);
-  while (src.Peek() == '#') {
-    Command item;
-    std::uint32_t length = 0;
-    ReadItemHead(src, item.code, length);
-    if (!src.ReadInto(item.payload, length)) BadReply();
-    if (matching) {
-      callback(item);
-      ++count;
-    }
-    SkipZeros(src);
-  }
-  ReadTrailer(src, packet);
-}
+namespace {
 
-void ReadPartsLogReplyPacket(std::istream& in, std::uint32_t expected_id, const PartsLogChunkCallback& callback,
-                             std::uint64_t& count) {
+// One packet read item by item off the stream: the header, each item's head handed with the
+// stream to `item` (which reads the item's payload) together with whether the packet carries
+// `expected_id`, then the trailer.
+template <class Item>
+void ReadPacketItems(std::istream& in, std::uint32_t expected_id, Item item) {
   StreamSource src(in);
   ReplyPacket packet;
   ReadHeader(src, packet);
@@ -290,11 +274,33 @@ void ReadPartsLogReplyPacket(std::istream& in, std::uint32_t expected_id, const 
     std::uint16_t code = 0;
     std::uint32_t length = 0;
     ReadItemHead(src, code, length);
-    StreamChunks(src, code, length, matching, callback);
-    if (matching) ++count;
+    item(src, code, length, matching);
     SkipZeros(src);
   }
   ReadTrailer(src, packet);
+}
+
+}  // namespace
+
+void ReadLogReplyPacket(std::istream& in, std::uint32_t expected_id, const LogItemCallback& callback,
+                        std::uint64_t& count) {
+  ReadPacketItems(in, expected_id, [&](StreamSource& src, std::uint16_t code, std::uint32_t length, bool matching) {
+    Command item;
+    item.code = code;
+    if (!src.ReadInto(item.payload, length)) BadReply();
+    if (matching) {
+      callback(item);
+      ++count;
+    }
+  });
+}
+
+void ReadPartsLogReplyPacket(std::istream& in, std::uint32_t expected_id, const PartsLogChunkCallback& callback,
+                             std::uint64_t& count) {
+  ReadPacketItems(in, expected_id, [&](StreamSource& src, std::uint16_t code, std::uint32_t length, bool matching) {
+    StreamChunks(src, code, length, matching, callback);
+    if (matching) ++count;
+  });
 }
 
 Command ReadControlFrame(std::istream& in) {

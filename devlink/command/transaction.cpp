@@ -41,12 +41,15 @@ class PacketGatherer : public Gatherer {
   std::uint32_t id_;
 };
 
-class LogGatherer : public Gatherer {
+// The log transactions: each reply packet read item by item (ReadLogReplyPacket or
+// ReadPartsLogReplyPacket), the items of the request's packets handed to the callback.
+template <class Callback, void (*ReadPacket)(std::istream&, std::uint32_t, const Callback&, std::uint64_t&)>
+class ItemGatherer : public Gatherer {
  public:
-  LogGatherer(std::uint32_t id, const LogItemCallback& cb) : id_(id), cb_(cb) {}
+  ItemGatherer(std::uint32_t id, const Callback& cb) : id_(id), cb_(cb) {}
   std::uint64_t OverUsb(BasicInputStream& in) override {
     std::uint64_t n = 0;
-    ReadLogReplyPacket(in, id_, cb_, n);
+    ReadPacket(in, id_, cb_, n);
     return n;
   }
   std::uint64_t OverTcp(BasicInputStream& in) override {
@@ -56,26 +59,10 @@ class LogGatherer : public Gatherer {
 
  private:
   std::uint32_t id_;
-  const LogItemCallback& cb_;
+  const Callback& cb_;
 };
-
-class PartsLogGatherer : public Gatherer {
- public:
-  PartsLogGatherer(std::uint32_t id, const PartsLogChunkCallback& cb) : id_(id), cb_(cb) {}
-  std::uint64_t OverUsb(BasicInputStream& in) override {
-    std::uint64_t n = 0;
-    ReadPartsLogReplyPacket(in, id_, cb_, n);
-    return n;
-  }
-  std::uint64_t OverTcp(BasicInputStream& in) override {
-    SkipNetworkFrameHead(in);
-    return OverUsb(in);
-  }
-
- private:
-  std::uint32_t id_;
-  const PartsLogChunkCallback& cb_;
-};
+using LogGatherer = ItemGatherer<LogItemCallback, ReadLogReplyPacket>;
+using PartsLogGatherer = ItemGatherer<PartsLogChunkCallback, ReadPartsLogReplyPacket>;
 
 void GatherUntil(std::uint64_t awaited, const std::function<std::uint64_t()>& step) {
   std::uint64_t counted = 0;

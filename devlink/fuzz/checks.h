@@ -6,10 +6,12 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "base/error.h"
+#include "records/sequence_ref.h"
 
 namespace KqBidi::fuzz {
 
@@ -37,5 +39,22 @@ inline void CheckDocument(const std::function<std::string()>& decode, bool range
     if (!range_allowed || std::string(e.what()) != "SequenceRef::substr") std::abort();
   }
 }
+
+// One document decoder of a fuzz target, with the offsets of the sensor temperatures its record
+// reaches its humidity through: a record that ends within the four bytes of one of them throws
+// the SequenceRef range error.
+struct DocumentDecoder {
+  std::function<std::string(const SequenceRef&)> decode;
+  std::vector<std::size_t> temperatures = {};
+  bool RangeAllowed(std::size_t size) const {
+    for (std::size_t at : temperatures) {
+      if (size >= at && size < at + 4) return true;
+    }
+    return false;
+  }
+  void Check(const SequenceRef& payload) const {
+    CheckDocument([&] { return decode(payload); }, RangeAllowed(payload.size()));
+  }
+};
 
 }  // namespace KqBidi::fuzz

@@ -27,27 +27,15 @@
 
 namespace {
 
-using KqBidi::fuzz::CheckDocument;
-
 using KqBidi::ReplyChannel;
 using KqBidi::SequenceRef;
 
-// The decoders, each on both channels, then the printer status decoder and the status query's
-// join (over the payload taken both as its identifiers item and as its status item). The input's
-// first byte picks one and the rest is its payload, so that every run decodes (and checks) one
-// document, not all of them.
-// A live decoder names the offsets of its three sensor pairs: a record that ends within the first
-// four bytes of one throws the SequenceRef range error.
-struct Decoder {
-  std::function<std::string(const SequenceRef&)> decode;
-  std::vector<std::size_t> pairs = {};
-  bool RangeAllowed(std::size_t size) const {
-    for (std::size_t pair : pairs) {
-      if (size >= pair && size < pair + 4) return true;
-    }
-    return false;
-  }
-};
+// The decoders, each on both channels (a live one with its three sensor temperatures), then the
+// printer status decoder and the status query's join (over the payload taken both as its
+// identifiers item and as its status item). The input's first byte picks one and the rest is its
+// payload, so that every run decodes (and checks) one document, not all of them.
+using Decoder = KqBidi::fuzz::DocumentDecoder;
+
 const std::vector<Decoder>& Decoders() {
   static const std::vector<Decoder> decoders = [] {
     std::vector<Decoder> d;
@@ -81,9 +69,7 @@ const std::vector<Decoder>& Decoders() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const std::size_t pick = data[0] % Decoders().size();
-  const SequenceRef payload(data + 1, size - 1);
-  const Decoder& decoder = Decoders()[pick];
-  CheckDocument([&] { return decoder.decode(payload); }, decoder.RangeAllowed(payload.size()));
+  Decoders()[pick].Check(SequenceRef(data + 1, size - 1));
   return 0;
 }
 

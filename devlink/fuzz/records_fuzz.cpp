@@ -24,25 +24,20 @@
 
 namespace {
 
-using KqBidi::fuzz::CheckDocument;
-
 using KqBidi::ReplyChannel;
 using KqBidi::SequenceRef;
 
 // The decoders, each on both channels where it has them; the input's first byte picks one and
 // the rest is its payload, so that every run decodes (and checks) one document, not all of them.
 // Only the live decoder's record of 856-859 bytes reaches its humidity through a range error.
-struct Decoder {
-  std::function<std::string(const SequenceRef&)> decode;
-  bool live = false;
-};
+using Decoder = KqBidi::fuzz::DocumentDecoder;
 const std::vector<Decoder>& Decoders() {
   static const std::vector<Decoder> decoders = [] {
     std::vector<Decoder> d;
     for (ReplyChannel channel : {ReplyChannel::kMain, ReplyChannel::kControl}) {
       d.push_back({[channel](const SequenceRef& p) { return KqBidi::RealtimeStatusDocument(p, channel); }});
       d.push_back({[channel](const SequenceRef& p) { return KqBidi::RealtimeStatusExDocument(p, channel); }});
-      d.push_back({[channel](const SequenceRef& p) { return KqBidi::LiveStatusDocument(p, channel); }, true});
+      d.push_back({[channel](const SequenceRef& p) { return KqBidi::LiveStatusDocument(p, channel); }, {856}});
       d.push_back({[channel](const SequenceRef& p) { return KqBidi::InkVersionsDocument(p, channel); }});
       d.push_back({[channel](const SequenceRef& p) { return KqBidi::InkCartridgeStatusDocument(p, channel); }});
     }
@@ -67,9 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ++data;
   --size;
   if (pick < Decoders().size()) {
-    const SequenceRef payload(data, size);
-    const Decoder& decoder = Decoders()[pick];
-    CheckDocument([&] { return decoder.decode(payload); }, decoder.live && size >= 856 && size < 860);
+    Decoders()[pick].Check(SequenceRef(data, size));
     return 0;
   }
   const std::string model = KqBidi::ParseDeviceIdModel(std::string(reinterpret_cast<const char*>(data), size));

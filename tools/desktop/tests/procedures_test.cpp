@@ -175,8 +175,12 @@ class CaredeskProcedure : public ::testing::Test {
       if (!target) return Fail("the procedure does not show in the menu");
     }
     Click(*target);
+    // Taken once the radio button shows checked and the printer's list has lost its highlight
+    // with the keyboard focus: the first procedure is checked from the start, and the focus
+    // leaving the list (some 3000 pixels) would otherwise pass for the next page after Next.
     const ScreenRect chosen = *target;
     now_ = screen_->WaitFor(place_, [&](const PngPicture& p) {
+      if (kq::testkit::BoundsOfColour(p, kSelection, box_).width > 0) return false;
       for (const auto& r : kq::testkit::FindRadioButtons(p, chosen))
         if (r.checked) return true;
       return false;
@@ -402,10 +406,7 @@ TEST_F(CaredeskProcedure, ColorHeadsAdjustmentGoesToItsResultForBothPairs) {
   EXPECT_TRUE(printer().JobNamed(1, "COLOR ADJUSTMENT_PLVM"));
 }
 
-// Off for now: without a window manager, the click on Next of the head selection sometimes leaves
-// the page where it is (about one run in two), so the serial number is typed on the wrong page.
-// The walk itself passes whenever that click takes; the click is the window system's to mend.
-TEST_F(CaredeskProcedure, DISABLED_HeadReplacementSetsEveryHead) {
+TEST_F(CaredeskProcedure, HeadReplacementSetsEveryHead) {
   if (std::string missing = kq::testkit::ScreenMissing(); !missing.empty()) GTEST_SKIP() << missing;
   Start("127.0.0.190");
   ASSERT_TRUE(ChooseProcedure(kHeadReplacement));

@@ -4,7 +4,8 @@
 // colour is chosen in the colour dialog that "Change..." opens, by the colour's values typed into
 // its fields, and the preview's background follows. Given print files on its command line as
 // Linux paths, relative or absolute, inside the machine or in the user's own folders, it opens
-// and shows each.
+// and shows each. Worked by the keyboard alone, its buttons are reached by Tab in their order and
+// pressed by Enter, and its dialogs close by Escape with the keyboard back in the viewer.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -191,6 +192,71 @@ TEST_F(DesktopViewer, ABackgroundColourPickedInTheColourDialogShowsBehindThePrev
       place, [&](const kq::testkit::PngPicture& now) { return kq::testkit::CountColour(now, kChosen) > 100000; });
   screen.SaveScreenshot("viewer-background-chosen");
   EXPECT_GT(after.width, 0) << "the preview's background did not take the colour chosen";
+}
+
+// The viewer worked by the keyboard alone: the file typed into the Open dialog; Enter on the
+// first button of the window (Details), which has the focus; the details list stepped by the
+// arrows and closed by Escape, the keyboard back in the viewer at the button it left; Tab twice
+// (Send to Printer, Browse...) and Enter opening the Open dialog again, Escape cancelling it;
+// Tab on to Close and Enter ending the viewer.
+TEST_F(DesktopViewer, IsWorkedByTheKeyboardAlone) {
+  using kq::testkit::PngPicture;
+  kq::testkit::Screen screen(1280, 1024);
+  ASSERT_TRUE(screen.ok()) << screen.error();
+  kq::testkit::ScreenProgram viewer(screen, KQ_JOBPEEK_PROGRAM, {}, {rootVariable_});
+  const unsigned long chooser = screen.WaitWindow("Open");
+  ASSERT_NE(chooser, 0u) << "the file chooser did not show";
+  ASSERT_TRUE(screen.WaitPainted(chooser));
+  screen.Focus(chooser);  // the one time the test gives the keyboard: no window had it before
+  const PngPicture empty = screen.Capture(screen.Place(chooser));
+  screen.Type(kPrinted);
+  ASSERT_GT(screen.WaitChange(screen.Place(chooser), empty).width, 0) << "the typed name did not show";
+  screen.Key("Return");
+  const unsigned long window = screen.WaitWindow(kPrinted);
+  ASSERT_NE(window, 0u) << "the viewer did not open the printed file";
+  ASSERT_TRUE(screen.WaitNoWindow("Open"));
+  const kq::testkit::ScreenRect place = screen.Place(window);
+  ASSERT_GT(screen.WaitFor(place, [](const PngPicture& p) { return ViewBoxes(p).size() == 2; }).width, 0)
+      << "the view does not show";
+
+  screen.Key("Return");  // Details...
+  const unsigned long details = screen.WaitWindow("Details");
+  ASSERT_NE(details, 0u) << "Enter on the focused Details button opened nothing";
+  ASSERT_TRUE(screen.WaitPainted(details));
+  const kq::testkit::ScreenRect list = screen.Place(details);
+  const kq::testkit::ScreenRect whole{0, 0, list.width, list.height};
+  screen.Key("Down");
+  const PngPicture first = screen.WaitFor(
+      list, [&](const PngPicture& p) { return kq::testkit::BoundsOfColour(p, kSelection, whole).width > 0; });
+  ASSERT_GT(first.width, 0) << "Down selected no row of the details";
+  const int firstRow = kq::testkit::BoundsOfColour(first, kSelection, whole).y;
+  screen.Key("Down");
+  ASSERT_GT(
+      screen
+          .WaitFor(list,
+                   [&](const PngPicture& p) { return kq::testkit::BoundsOfColour(p, kSelection, whole).y > firstRow; })
+          .width,
+      0)
+      << "Down did not move the selection a row down";
+  screen.SaveScreenshot("viewer-keys-details");
+  screen.Key("Escape");
+  ASSERT_TRUE(screen.WaitNoWindow("Details")) << "Escape did not close the details";
+
+  screen.Key("Tab");  // Send to Printer
+  screen.Key("Tab");  // Browse...
+  screen.Key("Return");
+  const unsigned long again = screen.WaitWindow("Open");
+  ASSERT_NE(again, 0u) << "Tab, Tab and Enter did not press Browse...";
+  ASSERT_TRUE(screen.WaitPainted(again));
+  screen.SaveScreenshot("viewer-keys-browse");
+  screen.Key("Escape");
+  ASSERT_TRUE(screen.WaitNoWindow("Open")) << "Escape did not cancel the Open dialog";
+  EXPECT_NE(screen.WaitWindow(kPrinted, 2000), 0u) << "cancelling the Open dialog changed the file shown";
+
+  screen.Key("Tab");  // Close (Escape leaves the viewer open, whichever control has the focus)
+  screen.Key("Return");
+  EXPECT_TRUE(screen.WaitNoWindow(kPrinted)) << "Tab and Enter did not press Close";
+  EXPECT_NE(viewer.Wait(), -1);
 }
 
 // The Open dialog walked by the mouse out of the machine: "Home" among the places on its left,

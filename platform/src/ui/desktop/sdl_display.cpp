@@ -89,6 +89,7 @@ class SdlDisplay final : public Display {
   void Hide(HWND window) override {
     Queue([this, window] {
       if (auto* w = Find(window); w && w->shown) {
+        HandKeyboardToOwner(*w);
         SDL_HideWindow(w->sdl);
         w->shown = w->mapped = false;
       }
@@ -407,9 +408,21 @@ class SdlDisplay final : public Display {
     w.shown = true;
   }
 
+  // A window that goes while it has the keyboard (a dialog closed by its button or by Escape)
+  // hands it to its owner, as the window system activates the owner of a window that closes.
+  // Without a window manager nobody else would: the keyboard would go nowhere.
+  void HandKeyboardToOwner(const DesktopWindow& w) {
+    if (!drawsFrames_ || !w.mapped || SDL_GetKeyboardFocus() != w.sdl) return;
+    if (DesktopWindow* owner = Find(w.shape.owner); owner && owner->mapped && owner->shape.kind == WindowKind::Framed) {
+      SDL_RaiseWindow(owner->sdl);
+      SDL_SetWindowInputFocus(owner->sdl);
+    }
+  }
+
   void DoDestroy(HWND window) {
     auto it = windows_.find(window);
     if (it == windows_.end()) return;
+    HandKeyboardToOwner(it->second);
     ids_.erase(SDL_GetWindowID(it->second.sdl));
     SDL_DestroyWindow(it->second.sdl);
     windows_.erase(it);
