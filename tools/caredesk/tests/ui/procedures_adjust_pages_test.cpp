@@ -311,6 +311,72 @@ TEST_F(SameColourWizard, ReturnToStep2OffersThePairNotDone) {
   EXPECT_EQ(PageId(), 155);
 }
 
+// The texts of the send, print and reprint pages follow the head or pair chosen: where the
+// sheet goes, the check the panel shows, the reset box's note and the reprint's sheet.
+class AdjustmentStepTexts : public ProcedureSheet {};
+
+TEST_F(AdjustmentStepTexts, FollowTheHeadOrPairChosen) {
+  struct Shown {
+    int control;
+    UINT string;
+  };
+  struct Case {
+    UINT first;    // the procedure's first page
+    bool confirm;  // it asks to confirm the earlier procedures first
+    int choice;    // the radio button of the head or pair
+    std::vector<Shown> send, print, reprint;
+  };
+  const std::vector<Case> cases = {
+      // Firing timing: by head, texts 1115, 1122 and 1130.
+      {103, true, 1011, {{1115, 300}}, {{1122, 309}}, {{1130, 321}}},
+      {103, true, 1012, {{1115, 300}}, {{1122, 310}}, {{1130, 321}}},
+      {103, true, 1013, {{1115, 303}}, {{1122, 311}}, {{1130, 323}}},
+      {103, true, 1014, {{1115, 303}}, {{1122, 312}}, {{1130, 323}}},
+      {103, true, 1015, {{1115, 302}}, {{1122, 313}}, {{1130, 322}}},
+      {103, true, 1016, {{1115, 302}}, {{1122, 314}}, {{1130, 322}}},
+      // Same-colour heads: by pair, texts 1075, 1083 and 1095.
+      {156, true, 1011, {{1075, 300}}, {{1083, 395}}, {{1095, 321}}},
+      {156, true, 1013, {{1075, 303}}, {{1083, 396}}, {{1095, 323}}},
+      {156, true, 1015, {{1075, 302}}, {{1083, 397}}, {{1095, 322}}},
+      // White and colour alignment on black paper: by pair the reset note 1079 and the panel's check.
+      {112, false, 1011, {{1075, 357}, {1079, 356}}, {{1083, 518}}, {{1095, 364}}},
+      {112, false, 1015, {{1075, 357}, {1079, 530}}, {{1083, 519}}, {{1095, 364}}},
+      // Colour heads: by pair the reset note 1118 and the panel's check 1122.
+      {159, true, 1011, {{1118, 472}}, {{1122, 513}}, {}},
+      {159, true, 1015, {{1118, 526}}, {{1122, 514}}, {}},
+  };
+  demo_ = 1;
+  // Leaving a procedure midway asks first: the operator says yes.
+  kq::ui::SetMessageBoxAnswerer([](const kq::ui::MessageBoxCall& box) {
+    const UINT buttons = box.type & 0xF;
+    return buttons == MB_YESNO || buttons == MB_YESNOCANCEL ? IDYES : kq::ui::DefaultButton(box.type);
+  });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "page " << c.first << ", choice " << c.choice);
+    Open(c.first);
+    if (HasFatalFailure()) return;
+    if (c.confirm) {
+      ASSERT_TRUE(Click(1181));
+    }
+    ASSERT_TRUE(Next());  // the selection
+    ASSERT_TRUE(Click(c.choice));
+    const auto expect = [&](const std::vector<Shown>& shown) {
+      for (const Shown& s : shown) EXPECT_EQ(Text(s.control), English(s.string)) << "control " << s.control;
+    };
+    ASSERT_TRUE(Next());
+    expect(c.send);
+    ASSERT_TRUE(Next());  // the pattern printed
+    expect(c.print);
+    ASSERT_TRUE(Next());  // the value page, its neutral value
+    ASSERT_TRUE(Next());
+    expect(c.reprint);
+    ASSERT_TRUE(ut::PressCancel(sheetWindow_));
+    ui_.join();
+    sheet_.reset();
+    sheetWindow_ = nullptr;
+  }
+}
+
 class PlatenWizard : public ProcedureSheet {};
 
 TEST_F(PlatenWizard, BothPhases) {

@@ -34,6 +34,44 @@ BOOL CPrintPage::OnSetActive() {
   return CProcedurePage::OnSetActive();
 }
 
+CSendStepPage::CSendStepPage(CMelvoSheet& sheet, const AdjustmentSteps& steps)
+    : CProcedurePage(steps.sendPage, sheet), steps_(steps) {}
+
+BOOL CSendStepPage::OnSetActive() {
+  Buttons(PSWIZB_BACK | PSWIZB_NEXT);
+  if (steps_.resetOptional) SetChecked(kIdResetBox, false);
+  const StepResources shown = steps_.resources(*Sheet());
+  if (shown.sendText != 0) SetText(steps_.sendTextControl, shown.sendText);
+  if (shown.sendPicture != 0) SetPicture(shown.sendPicture);
+  if (shown.resetNote != 0) SetText(steps_.resetNoteControl, shown.resetNote);
+  return CProcedurePage::OnSetActive();
+}
+
+LRESULT CSendStepPage::OnWizardBack() {
+  Sheet()->SetReturnMarker(static_cast<std::int32_t>(steps_.sendPage));
+  return steps_.sendBack;
+}
+
+LRESULT CSendStepPage::OnWizardNext() {
+  CMelvoSheet& s = *Sheet();
+  return ResetAndPrint(
+      !steps_.resetOptional || IsChecked(kIdResetBox), [&] { return steps_.reset(s); },
+      static_cast<UINT>(steps_.pattern(s)), 0);
+}
+
+CPrintStepPage::CPrintStepPage(CMelvoSheet& sheet, const AdjustmentSteps& steps, bool reprint)
+    : CPrintPage(reprint ? steps.reprintPage : steps.printPage, sheet,
+                 reprint ? PSWIZB_NEXT : PSWIZB_BACK | PSWIZB_NEXT),
+      steps_(steps),
+      reprint_(reprint) {}
+
+void CPrintStepPage::Describe() {
+  const StepResources shown = steps_.resources(*Sheet());
+  const UINT text = reprint_ ? shown.reprintText : shown.printText;
+  if (text != 0) SetText(reprint_ ? steps_.reprintTextControl : steps_.printTextControl, text);
+  if (shown.printPicture != 0) SetPicture(shown.printPicture);
+}
+
 CFourListValuePage::CFourListValuePage(UINT dialogId, CMelvoSheet& sheet, std::vector<std::u16string> items,
                                        int neutral, UINT printPage, UINT resultPage)
     : CProcedurePage(dialogId, sheet),

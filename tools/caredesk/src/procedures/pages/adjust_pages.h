@@ -54,6 +54,64 @@ class CPrintPage : public CProcedurePage {
   DWORD buttons_;
 };
 
+// What an adjustment's send, print and reprint pages show for the head, pair or medium the
+// operator chose; 0 sets nothing (the reprint page shows the print page's picture).
+struct StepResources {
+  UINT sendText = 0, sendPicture = 0, resetNote = 0, printText = 0, printPicture = 0, reprintText = 0;
+};
+
+// The procedure table of an adjustment's send, print and reprint pages: their ids, the controls
+// of their texts, the resources of the operator's choice, the reset and the check pattern.
+struct AdjustmentSteps {
+  UINT sendPage, printPage, reprintPage;
+  LRESULT sendBack;    // the send page's Back (0: its neighbour)
+  bool resetOptional;  // the send page's reset box; without it the send page always resets
+  int sendTextControl, resetNoteControl, printTextControl, reprintTextControl;
+  StepResources (*resources)(const CMelvoSheet& sheet);
+  int (*reset)(CMelvoSheet& sheet);
+  int (*pattern)(const CMelvoSheet& sheet);
+};
+
+// The send page: Back and Next; the medium's text and picture (and the reset note) of the choice.
+// Back sets ReturnMarker to this page; Next resets (always, or when the box is checked) and
+// sends the check pattern, staying on the first error.
+class CSendStepPage : public CProcedurePage {
+ public:
+  CSendStepPage(CMelvoSheet& sheet, const AdjustmentSteps& steps);
+  BOOL OnSetActive() override;
+  LRESULT OnWizardBack() override;
+  LRESULT OnWizardNext() override;
+
+ private:
+  const AdjustmentSteps& steps_;
+};
+
+// The print page (Back and Next) or the reprint page (Next) of the table: the choice's text and
+// the print picture.
+class CPrintStepPage : public CPrintPage {
+ public:
+  CPrintStepPage(CMelvoSheet& sheet, const AdjustmentSteps& steps, bool reprint);
+
+ protected:
+  void Describe() override;
+
+ private:
+  const AdjustmentSteps& steps_;
+  bool reprint_;
+};
+
+// The registered classes of a table's pages.
+template <const AdjustmentSteps& Steps>
+class CSendStep : public CSendStepPage {
+ public:
+  explicit CSendStep(CMelvoSheet& sheet) : CSendStepPage(sheet, Steps) {}
+};
+template <const AdjustmentSteps& Steps, bool Reprint>
+class CPrintStep : public CPrintStepPage {
+ public:
+  explicit CPrintStep(CMelvoSheet& sheet) : CPrintStepPage(sheet, Steps, Reprint) {}
+};
+
 // The value page of the firing timing and colour wizards: four lists 1029-1032 with the same
 // items, only the first shown; on activation every list is refilled and set to the neutral item,
 // the entry marker taken from ReturnMarker. Back returns to the result page when Re-adjust opened

@@ -4,13 +4,44 @@
 // sent as the V-rating adjustment v, -v.
 #include "procedures/adjust_values.h"
 #include "procedures/pages/adjust_pages.h"
+#include "procedures/resource_ids.h"
 
 namespace caredesk {
 namespace {
 
 using namespace procedures;
 
+namespace pic = procedures::picture;
+
 bool ColourPair(const CMelvoSheet& s) { return s.ColorPairIsColor(); }
+
+// A white sheet at the front centre for either pair; the colour pair's texts or the PL/VM pair's
+// (the reprint page has no text of its own).
+StepResources ColorTexts(const CMelvoSheet& s) {
+  const bool colour = ColourPair(s);
+  return {
+      .sendPicture = pic::kWhiteSheetFrontCentre,
+      .resetNote = colour ? text::kResetColorHeadsAdjustment : text::kResetPlvmHeadsAdjustment,
+      .printText = colour ? text::kPanelColorAdjustColor : text::kPanelColorAdjustPlvm,
+      .printPicture = pic::kWhiteSheetFrontCentrePrint,
+  };
+}
+
+// The reset of the V-rating adjustment is the operator's choice.
+constexpr AdjustmentSteps kColorSteps{
+    .sendPage = kPageColor2,
+    .printPage = kPageColor3,
+    .reprintPage = kPageColor5,
+    .sendBack = kPageColor0,
+    .resetOptional = true,
+    .sendTextControl = 0,
+    .resetNoteControl = 1118,
+    .printTextControl = 1122,
+    .reprintTextControl = 0,
+    .resources = ColorTexts,
+    .reset = [](CMelvoSheet& s) { return s.ResetVRatingAdjustment(); },
+    .pattern = [](const CMelvoSheet& s) { return ColorPattern(s.GetColorPair()); },
+};
 
 class CColor1Page : public CConfirmPage {
  public:
@@ -26,49 +57,10 @@ class CColor0Page : public CTwoPairPage {
   void StorePair(int pair) override { Sheet()->SetColorPair(pair); }
 };
 
-class CColor2Page : public CProcedurePage {
- public:
-  explicit CColor2Page(CMelvoSheet& sheet) : CProcedurePage(kPageColor2, sheet) {}
-
-  BOOL OnInitDialog() override {
-    CProcedurePage::OnInitDialog();
-    SetPicture(182);
-    return TRUE;
-  }
-  BOOL OnSetActive() override {
-    Buttons(PSWIZB_BACK | PSWIZB_NEXT);
-    SetChecked(kIdResetBox, false);
-    SetText(1118, ColourPair(*Sheet()) ? 472 : 526);
-    return CProcedurePage::OnSetActive();
-  }
-  LRESULT OnWizardBack() override {
-    Sheet()->SetReturnMarker(kPageColor2);
-    return kPageColor0;
-  }
-  LRESULT OnWizardNext() override {
-    CMelvoSheet& s = *Sheet();
-    return ResetAndPrint(
-        IsChecked(kIdResetBox), [&] { return s.ResetVRatingAdjustment(); },
-        static_cast<UINT>(ColorPattern(s.GetColorPair())), 0);
-  }
-};
-
-class CColor3Page : public CPrintPage {
- public:
-  explicit CColor3Page(CMelvoSheet& sheet) : CPrintPage(kPageColor3, sheet, PSWIZB_BACK | PSWIZB_NEXT) {}
-  BOOL OnInitDialog() override {
-    CPrintPage::OnInitDialog();
-    SetPicture(183);
-    return TRUE;
-  }
-
- protected:
-  void Describe() override { SetText(1122, ColourPair(*Sheet()) ? 513 : 514); }
-};
-
 class CColorExam1Dlg : public CExampleDialog {
  public:
-  explicit CColorExam1Dlg(CMelvoSheet* sheet) : CExampleDialog(165, sheet, nullptr, {{kIdPicture, 194}}) {}
+  explicit CColorExam1Dlg(CMelvoSheet* sheet)
+      : CExampleDialog(example::kColorPatches, sheet, nullptr, {{kIdPicture, pic::kDensityPatches}}) {}
 };
 
 class CColor4Page : public CFourListValuePage {
@@ -78,22 +70,12 @@ class CColor4Page : public CFourListValuePage {
                            kPageColor6) {}
 
  protected:
-  void Describe() override { SetText(1125, ColourPair(*Sheet()) ? 474 : 527); }
+  void Describe() override { SetText(1125, ColourPair(*Sheet()) ? text::kAdjustColorHeads : text::kAdjustPlvmHeads); }
   int Send() override {
     const auto v = ColorAdjustmentValues(Position(kLists[0]));
     return Sheet()->UpdateVRatingAdjustment(v[0], v[1]);
   }
   void OpenExample() override { ShowExample<CColorExam1Dlg>(); }
-};
-
-class CColor5Page : public CPrintPage {
- public:
-  explicit CColor5Page(CMelvoSheet& sheet) : CPrintPage(kPageColor5, sheet, PSWIZB_NEXT) {}
-  BOOL OnInitDialog() override {
-    CPrintPage::OnInitDialog();
-    SetPicture(183);
-    return TRUE;
-  }
 };
 
 class CColor6Page : public CResultPage {
@@ -105,13 +87,17 @@ class CColor6Page : public CResultPage {
     CMelvoSheet& s = *Sheet();
     s.MarkColorDone();
     if (s.AllColorDone()) {
-      ShowInfo(478);
+      ShowInfo(text::kColorAllDone);
       return kMainPage;
     }
     return kPageColor0;
   }
   void OpenExample() override { ShowExample<CColorExam1Dlg>(); }
 };
+
+using CColor2Page = CSendStep<kColorSteps>;
+using CColor3Page = CPrintStep<kColorSteps, false>;
+using CColor5Page = CPrintStep<kColorSteps, true>;
 
 }  // namespace
 

@@ -6,30 +6,51 @@
 
 #include "procedures/adjust_values.h"
 #include "procedures/pages/adjust_pages.h"
+#include "procedures/resource_ids.h"
 
 namespace caredesk {
 namespace {
 
 using namespace procedures;
 
-// What the pages show for each head: the send page's text and picture, the print page's panel
-// text, the print and reprint picture and the reprint text.
-struct FiringHeadTexts {
-  UINT sendText, sendPicture, printText, printPicture, reprintText;
-};
-constexpr std::array<FiringHeadTexts, 6> kHeadTexts = {{
-    {300, 199, 309, 200, 321},
-    {300, 199, 310, 200, 321},
-    {303, 201, 311, 198, 323},
-    {303, 201, 312, 198, 323},
-    {302, 190, 313, 191, 322},
-    {302, 190, 314, 191, 322},
+namespace pic = procedures::picture;
+
+// What the send, print and reprint pages show for each head: where the sheet goes, the panel's
+// firing check of the head, the reprint.
+constexpr std::array<StepResources, 6> kHeadTexts = {{
+    {text::kWhitePaperFrontRight, pic::kWhiteSheetFrontRight, 0, text::kPanelFiringColorA,
+     pic::kWhiteSheetFrontRightPrint, text::kReprintWhitePaper},
+    {text::kWhitePaperFrontRight, pic::kWhiteSheetFrontRight, 0, text::kPanelFiringColorB,
+     pic::kWhiteSheetFrontRightPrint, text::kReprintWhitePaper},
+    {text::kBlackPaperFrontRight, pic::kBlackSheetFrontRight, 0, text::kPanelFiringWhiteA,
+     pic::kBlackSheetFrontRightPrint, text::kReprintBlackPaper},
+    {text::kBlackPaperFrontRight, pic::kBlackSheetFrontRight, 0, text::kPanelFiringWhiteB,
+     pic::kBlackSheetFrontRightPrint, text::kReprintBlackPaper},
+    {text::kWhitePaperFrontRightPlvm, pic::kWhiteSheetFrontRightPlvm, 0, text::kPanelFiringPlvmA,
+     pic::kWhiteSheetFrontRightPlvmPrint, text::kReprintWhitePaperPlvm},
+    {text::kWhitePaperFrontRightPlvm, pic::kWhiteSheetFrontRightPlvm, 0, text::kPanelFiringPlvmB,
+     pic::kWhiteSheetFrontRightPlvmPrint, text::kReprintWhitePaperPlvm},
 }};
 
-const FiringHeadTexts& TextsOf(const CMelvoSheet& sheet) {
-  const int head = sheet.GetFiringHead();
-  return kHeadTexts[static_cast<std::size_t>(head >= 0 && head < 6 ? head : 0)];
-}
+// One head at a time; the head's firing adjustment is always reset before its pattern.
+constexpr AdjustmentSteps kFiringSteps{
+    .sendPage = kPageFire2,
+    .printPage = kPageFire3,
+    .reprintPage = kPageFire5,
+    .sendBack = 0,
+    .resetOptional = false,
+    .sendTextControl = 1115,
+    .resetNoteControl = 0,
+    .printTextControl = 1122,
+    .reprintTextControl = 1130,
+    .resources =
+        [](const CMelvoSheet& s) {
+          const int head = s.GetFiringHead();
+          return kHeadTexts[static_cast<std::size_t>(head >= 0 && head < 6 ? head : 0)];
+        },
+    .reset = [](CMelvoSheet& s) { return s.ResetFiringAdjustment(); },
+    .pattern = [](const CMelvoSheet& s) { return FiringPattern(s.GetFiringHead()); },
+};
 
 class CFire0Page : public CConfirmPage {
  public:
@@ -63,46 +84,17 @@ class CFire1Page : public CProcedurePage {
   std::int32_t entryMarker_ = -1;
 };
 
-class CFire2Page : public CProcedurePage {
- public:
-  explicit CFire2Page(CMelvoSheet& sheet) : CProcedurePage(kPageFire2, sheet) {}
-
-  BOOL OnSetActive() override {
-    Buttons(PSWIZB_BACK | PSWIZB_NEXT);
-    SetText(1115, TextsOf(*Sheet()).sendText);
-    SetPicture(TextsOf(*Sheet()).sendPicture);
-    return CProcedurePage::OnSetActive();
-  }
-  LRESULT OnWizardBack() override {
-    Sheet()->SetReturnMarker(kPageFire2);
-    return 0;
-  }
-  LRESULT OnWizardNext() override {
-    CMelvoSheet& s = *Sheet();
-    return ResetAndPrint(
-        true, [&] { return s.ResetFiringAdjustment(); }, static_cast<UINT>(FiringPattern(s.GetFiringHead())), 0);
-  }
-};
-
-class CFire3Page : public CPrintPage {
- public:
-  explicit CFire3Page(CMelvoSheet& sheet) : CPrintPage(kPageFire3, sheet, PSWIZB_BACK | PSWIZB_NEXT) {}
-
- protected:
-  void Describe() override {
-    SetText(1122, TextsOf(*Sheet()).printText);
-    SetPicture(TextsOf(*Sheet()).printPicture);
-  }
-};
-
 class CFireExam1Dlg : public CExampleDialog {
  public:
-  explicit CFireExam1Dlg(CMelvoSheet* sheet) : CExampleDialog(110, sheet, nullptr, {{kIdPicture, 195}}) {}
+  explicit CFireExam1Dlg(CMelvoSheet* sheet)
+      : CExampleDialog(example::kFiringPatterns, sheet, nullptr, {{kIdPicture, pic::kFiringPatterns}}) {}
 };
 
 class CFireExam2Dlg : public CExampleDialog {
  public:
-  explicit CFireExam2Dlg(CMelvoSheet* sheet) : CExampleDialog(111, sheet, sheet, {{kIdPicture, 196}, {1023, 197}}) {}
+  explicit CFireExam2Dlg(CMelvoSheet* sheet)
+      : CExampleDialog(example::kFiringResults, sheet, sheet,
+                       {{kIdPicture, pic::kFiringGoodResult}, {1023, pic::kFiringBadResult}}) {}
 };
 
 // The value lists ("1" to "9"); only 1029 is shown.
@@ -123,17 +115,6 @@ class CFire4Page : public CFourListValuePage {
   void OpenExample() override { ShowExample<CFireExam1Dlg>(); }
 };
 
-class CFire5Page : public CPrintPage {
- public:
-  explicit CFire5Page(CMelvoSheet& sheet) : CPrintPage(kPageFire5, sheet, PSWIZB_NEXT) {}
-
- protected:
-  void Describe() override {
-    SetText(1130, TextsOf(*Sheet()).reprintText);
-    SetPicture(TextsOf(*Sheet()).printPicture);
-  }
-};
-
 class CFire6Page : public CResultPage {
  public:
   explicit CFire6Page(CMelvoSheet& sheet) : CResultPage(kPageFire6, sheet, {1138, kPageFire4, kPageFire1, false}) {}
@@ -143,7 +124,7 @@ class CFire6Page : public CResultPage {
     CMelvoSheet& s = *Sheet();
     s.MarkFiringDone();
     if (s.AllFiringDone()) {
-      ShowInfo(332);
+      ShowInfo(text::kFiringAllDone);
       return kMainPage;
     }
     s.SetReturnMarker(kPageFire1);
@@ -151,6 +132,10 @@ class CFire6Page : public CResultPage {
   }
   void OpenExample() override { ShowExample<CFireExam2Dlg>(); }
 };
+
+using CFire2Page = CSendStep<kFiringSteps>;
+using CFire3Page = CPrintStep<kFiringSteps, false>;
+using CFire5Page = CPrintStep<kFiringSteps, true>;
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include "messages.h"
 #include "procedures/adjust_values.h"
 #include "procedures/pages/adjust_pages.h"
+#include "procedures/resource_ids.h"
 
 namespace caredesk {
 namespace {
@@ -14,9 +15,39 @@ using namespace procedures;
 
 constexpr int kRadioShirt = 1009, kRadioPaper = 1010;
 constexpr int kListY = 1091, kListX = 1092;
-constexpr UINT kXOutOfRange = 368;
+namespace pic = procedures::picture;
 
 bool OnPaper(const CMelvoSheet& s) { return s.GetAlignBackground() == 1; }
+
+// Black paper in the middle of the platen or a shirt; the colour pair's texts or the PL/VM
+// pair's.
+StepResources AlignTexts(const CMelvoSheet& s) {
+  const bool paper = OnPaper(s), colour = s.AlignPairIsColor();
+  return {
+      .sendText = paper ? text::kBlackPaperMiddle : text::kShirtOnPlaten,
+      .sendPicture = paper ? pic::kBlackSheetMiddle : pic::kShirt,
+      .resetNote = colour ? text::kResetWhiteColorAlignment : text::kResetWhitePlvmAlignment,
+      .printText = colour ? text::kPanelAlignColor : text::kPanelAlignPlvm,
+      .printPicture = paper ? pic::kBlackSheetMiddlePrint : pic::kShirtPrint,
+      .reprintText = paper ? text::kReprintBlackPaperMiddle : text::kReprintShirt,
+  };
+}
+
+// The reset of the white alignment is the operator's choice.
+constexpr AdjustmentSteps kAlignSteps{
+    .sendPage = kPagePos2,
+    .printPage = kPagePos3,
+    .reprintPage = kPagePos5,
+    .sendBack = kPagePos0,
+    .resetOptional = true,
+    .sendTextControl = 1075,
+    .resetNoteControl = 1079,
+    .printTextControl = 1083,
+    .reprintTextControl = 1095,
+    .resources = AlignTexts,
+    .reset = [](CMelvoSheet& s) { return s.ResetWhiteAlignment(); },
+    .pattern = [](const CMelvoSheet& s) { return AlignPattern(s.GetAlignPair(), s.GetAlignBackground()); },
+};
 
 class CPos1Page : public CProcedurePage {
  public:
@@ -56,53 +87,19 @@ class CPos0Page : public CTwoPairPage {
   void StorePair(int pair) override { Sheet()->SetAlignPair(pair); }
 };
 
-class CPos2Page : public CProcedurePage {
- public:
-  explicit CPos2Page(CMelvoSheet& sheet) : CProcedurePage(kPagePos2, sheet) {}
-
-  BOOL OnSetActive() override {
-    Buttons(PSWIZB_BACK | PSWIZB_NEXT);
-    SetChecked(kIdResetBox, false);
-    const CMelvoSheet& s = *Sheet();
-    SetText(1075, OnPaper(s) ? 357 : 354);
-    SetPicture(OnPaper(s) ? 187 : 202);
-    SetText(1079, s.AlignPairIsColor() ? 356 : 530);
-    return CProcedurePage::OnSetActive();
-  }
-  LRESULT OnWizardBack() override {
-    Sheet()->SetReturnMarker(kPagePos2);
-    return kPagePos0;
-  }
-  LRESULT OnWizardNext() override {
-    CMelvoSheet& s = *Sheet();
-    return ResetAndPrint(
-        IsChecked(kIdResetBox), [&] { return s.ResetWhiteAlignment(); },
-        static_cast<UINT>(AlignPattern(s.GetAlignPair(), s.GetAlignBackground())), 0);
-  }
-};
-
-class CPos3Page : public CPrintPage {
- public:
-  explicit CPos3Page(CMelvoSheet& sheet) : CPrintPage(kPagePos3, sheet, PSWIZB_BACK | PSWIZB_NEXT) {}
-
- protected:
-  void Describe() override {
-    SetText(1083, Sheet()->AlignPairIsColor() ? 518 : 519);
-    SetPicture(OnPaper(*Sheet()) ? 188 : 203);
-  }
-};
-
 class CPosExam1Dlg : public CExampleDialog {
  public:
   explicit CPosExam1Dlg(CMelvoSheet* sheet)
-      : CExampleDialog(118, sheet, nullptr, {{kIdPicture, OnPaper(*sheet) ? 186u : 184u}}) {}
+      : CExampleDialog(example::kAlignMatrix, sheet, nullptr,
+                       {{kIdPicture, OnPaper(*sheet) ? pic::kMatrixOnBlackPaper : pic::kMatrixOnShirt}}) {}
 };
 
 class CPosExam2Dlg : public CExampleDialog {
  public:
   explicit CPosExam2Dlg(CMelvoSheet* sheet)
-      : CExampleDialog(119, sheet, sheet,
-                       {{1023, OnPaper(*sheet) ? 189u : 185u}, {1024, OnPaper(*sheet) ? 186u : 184u}}) {}
+      : CExampleDialog(example::kAlignResults, sheet, sheet,
+                       {{1023, OnPaper(*sheet) ? pic::kMatrixOnBlackPaperAligned : pic::kMatrixOnShirtAligned},
+                        {1024, OnPaper(*sheet) ? pic::kMatrixOnBlackPaper : pic::kMatrixOnShirt}}) {}
 };
 
 class CPos4Page : public CProcedurePage {
@@ -148,7 +145,7 @@ class CPos4Page : public CProcedurePage {
     const int code = s.LoadAlignmentBlock(stored, currentX);
     if (code != 0) return Failed(code);
     if (!AlignXInRange(currentX, offsets.x)) {
-      ShowStop(kXOutOfRange);
+      ShowStop(text::kAlignXOutOfRange);
       return -1;
     }
     const int update = s.UpdateWhiteAlignment(offsets.y, offsets.x);
@@ -164,17 +161,6 @@ class CPos4Page : public CProcedurePage {
   std::int32_t entryMarker_ = -1;
 };
 
-class CPos5Page : public CPrintPage {
- public:
-  explicit CPos5Page(CMelvoSheet& sheet) : CPrintPage(kPagePos5, sheet, PSWIZB_NEXT) {}
-
- protected:
-  void Describe() override {
-    SetText(1095, OnPaper(*Sheet()) ? 364 : 363);
-    SetPicture(OnPaper(*Sheet()) ? 188 : 203);
-  }
-};
-
 class CPos6Page : public CResultPage {
  public:
   explicit CPos6Page(CMelvoSheet& sheet) : CResultPage(kPagePos6, sheet, {1101, kPagePos4, kPagePos1, true}) {}
@@ -184,7 +170,7 @@ class CPos6Page : public CResultPage {
     CMelvoSheet& s = *Sheet();
     s.MarkAlignDone();
     if (s.AllAlignDone()) {
-      ShowInfo(372);
+      ShowInfo(text::kAlignAllDone);
       return kMainPage;
     }
     s.SetReturnMarker(kPagePos6);
@@ -192,6 +178,10 @@ class CPos6Page : public CResultPage {
   }
   void OpenExample() override { ShowExample<CPosExam2Dlg>(); }
 };
+
+using CPos2Page = CSendStep<kAlignSteps>;
+using CPos3Page = CPrintStep<kAlignSteps, false>;
+using CPos5Page = CPrintStep<kAlignSteps, true>;
 
 }  // namespace
 

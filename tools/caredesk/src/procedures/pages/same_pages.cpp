@@ -7,6 +7,7 @@
 #include "hosthelpers/hostenv.h"
 #include "procedures/adjust_values.h"
 #include "procedures/pages/adjust_pages.h"
+#include "procedures/resource_ids.h"
 
 namespace caredesk {
 namespace {
@@ -15,20 +16,38 @@ using namespace procedures;
 
 constexpr int kListValue = 1092;
 
-// By pair (0, 2, 4): the send page's text and picture, the print page's text, the print and
-// reprint picture and the reprint text (the pictures of the firing timing wizard).
-struct SamePairTexts {
-  UINT sendText, sendPicture, printText, printPicture, reprintText;
+namespace pic = procedures::picture;
+
+// By pair (0, 2, 4): where the sheet goes and the panel's head position check (the sheets and
+// pictures of the firing timing wizard).
+constexpr std::array<StepResources, 3> kPairTexts = {{
+    {text::kWhitePaperFrontRight, pic::kWhiteSheetFrontRight, 0, text::kPanelHeadPositionColor,
+     pic::kWhiteSheetFrontRightPrint, text::kReprintWhitePaper},
+    {text::kBlackPaperFrontRight, pic::kBlackSheetFrontRight, 0, text::kPanelHeadPositionWhite,
+     pic::kBlackSheetFrontRightPrint, text::kReprintBlackPaper},
+    {text::kWhitePaperFrontRightPlvm, pic::kWhiteSheetFrontRightPlvm, 0, text::kPanelHeadPositionPlvm,
+     pic::kWhiteSheetFrontRightPlvmPrint, text::kReprintWhitePaperPlvm},
+}};
+
+// The reset of the heads' alignment is the operator's choice.
+constexpr AdjustmentSteps kSameSteps{
+    .sendPage = kPageSame2,
+    .printPage = kPageSame3,
+    .reprintPage = kPageSame5,
+    .sendBack = kPageSame1,
+    .resetOptional = true,
+    .sendTextControl = 1075,
+    .resetNoteControl = 0,
+    .printTextControl = 1083,
+    .reprintTextControl = 1095,
+    .resources =
+        [](const CMelvoSheet& s) {
+          const int pair = s.GetSamePair();
+          return kPairTexts[pair < 2 ? 0 : (pair < 4 ? 1 : 2)];
+        },
+    .reset = [](CMelvoSheet& s) { return s.ResetHeadsAlignment(); },
+    .pattern = [](const CMelvoSheet& s) { return SamePattern(s.GetSamePair()); },
 };
-const SamePairTexts& TextsOf(const CMelvoSheet& s) {
-  static constexpr std::array<SamePairTexts, 3> kTexts = {{
-      {300, 199, 395, 200, 321},
-      {303, 201, 396, 198, 323},
-      {302, 190, 397, 191, 322},
-  }};
-  const int pair = s.GetSamePair();
-  return kTexts[pair < 2 ? 0 : (pair < 4 ? 1 : 2)];
-}
 
 class CSame0Page : public CConfirmPage {
  public:
@@ -60,47 +79,15 @@ class CSame1Page : public CProcedurePage {
   std::int32_t entryMarker_ = -1;
 };
 
-class CSame2Page : public CProcedurePage {
- public:
-  explicit CSame2Page(CMelvoSheet& sheet) : CProcedurePage(kPageSame2, sheet) {}
-
-  BOOL OnSetActive() override {
-    Buttons(PSWIZB_BACK | PSWIZB_NEXT);
-    SetChecked(kIdResetBox, false);
-    SetText(1075, TextsOf(*Sheet()).sendText);
-    SetPicture(TextsOf(*Sheet()).sendPicture);
-    return CProcedurePage::OnSetActive();
-  }
-  LRESULT OnWizardBack() override {
-    Sheet()->SetReturnMarker(kPageSame2);
-    return kPageSame1;
-  }
-  LRESULT OnWizardNext() override {
-    CMelvoSheet& s = *Sheet();
-    return ResetAndPrint(
-        IsChecked(kIdResetBox), [&] { return s.ResetHeadsAlignment(); },
-        static_cast<UINT>(SamePattern(s.GetSamePair())), 0);
-  }
-};
-
-class CSame3Page : public CPrintPage {
- public:
-  explicit CSame3Page(CMelvoSheet& sheet) : CPrintPage(kPageSame3, sheet, PSWIZB_BACK | PSWIZB_NEXT) {}
-
- protected:
-  void Describe() override {
-    SetText(1083, TextsOf(*Sheet()).printText);
-    SetPicture(TextsOf(*Sheet()).printPicture);
-  }
-};
-
-// The example: strings 508 and 399 on two lines, the line-pair picture of the template.
+// The example: its caption and the answer on two lines, the line-pair picture of the template.
 class CSameExam1Dlg : public CExampleDialog {
  public:
-  explicit CSameExam1Dlg(CMelvoSheet* sheet) : CExampleDialog(157, sheet, nullptr, {{kIdPicture, 192}}) {}
+  explicit CSameExam1Dlg(CMelvoSheet* sheet)
+      : CExampleDialog(example::kSameLinePairs, sheet, nullptr, {{kIdPicture, pic::kLinePairs}}) {}
   BOOL OnInitDialog() override {
     CExampleDialog::OnInitDialog();
-    hosthelpers::SetLangWindowTextPair(::GetDlgItem(m_hWnd, 1105), 508, 399);
+    hosthelpers::SetLangWindowTextPair(::GetDlgItem(m_hWnd, 1105), text::kSameExampleCaption,
+                                       text::kSameExampleUniformSpacing);
     return TRUE;
   }
 };
@@ -138,17 +125,6 @@ class CSame4Page : public CProcedurePage {
   std::int32_t entryMarker_ = -1;
 };
 
-class CSame5Page : public CPrintPage {
- public:
-  explicit CSame5Page(CMelvoSheet& sheet) : CPrintPage(kPageSame5, sheet, PSWIZB_NEXT) {}
-
- protected:
-  void Describe() override {
-    SetText(1095, TextsOf(*Sheet()).reprintText);
-    SetPicture(TextsOf(*Sheet()).printPicture);
-  }
-};
-
 class CSame6Page : public CResultPage {
  public:
   explicit CSame6Page(CMelvoSheet& sheet) : CResultPage(kPageSame6, sheet, {1101, kPageSame4, kPageSame1, true}) {}
@@ -158,7 +134,7 @@ class CSame6Page : public CResultPage {
     CMelvoSheet& s = *Sheet();
     s.MarkSameDone();
     if (s.AllSameDone()) {
-      ShowInfo(401);
+      ShowInfo(text::kSameAllDone);
       return kMainPage;
     }
     s.SetReturnMarker(kPageSame1);
@@ -166,6 +142,10 @@ class CSame6Page : public CResultPage {
   }
   void OpenExample() override { ShowExample<CSameExam1Dlg>(); }
 };
+
+using CSame2Page = CSendStep<kSameSteps>;
+using CSame3Page = CPrintStep<kSameSteps, false>;
+using CSame5Page = CPrintStep<kSameSteps, true>;
 
 }  // namespace
 
