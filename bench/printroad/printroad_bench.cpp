@@ -14,14 +14,17 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
 #include <sched.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -258,6 +261,77 @@ BENCHMARK(RoadAgainstExports)->Unit(benchmark::kMillisecond)->UseRealTime()->Ite
 #if KQ_PRINT_COMMAND
 double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
 
+// The high-water mark of a running process's resident memory (VmHWM), in KiB; 0 once it ended.
+double HighWaterKiB(pid_t process) {
+  std::FILE* f = std::fopen(("/proc/" + std::to_string(process) + "/status").c_str(), "r");
+  if (!f) return 0;
+  char line[256];
+  double kib = 0;
+  while (std::fgets(line, sizeof line, f))
+    if (std::strncmp(line, "VmHWM:", 6) == 0) kib = std::strtod(line + 6, nullptr);
+  std::fclose(f);
+  return kib;
+}
+
+// The first `cores` processors this process may use (0: all of them).
+cpu_set_t FirstCores(int cores) {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  sched_getaffinity(0, sizeof allowed, &allowed);
+  if (cores <= 0) return allowed;
+  cpu_set_t first;
+  CPU_ZERO(&first);
+  for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < cores; ++cpu)
+    if (CPU_ISSET(cpu, &allowed)) CPU_SET(cpu, &first), ++taken;
+  return first;
+}
+
+// Starts the program on `allowed` with the host root `root` and its output dropped; -1 when it
+// cannot start. It starts without a copy of this process (whose page of the photograph would
+// count in its largest resident size), on the processors it inherits from the calling thread.
+pid_t Spawn(const std::string& program, std::vector<char*>& argv, const std::string& root, const cpu_set_t& allowed) {
+  std::vector<std::string> env{"KQ_HOST_ROOT=" + root};
+  for (char** e = environ; *e; ++e)
+    if (std::strncmp(*e, "KQ_HOST_ROOT=", 13) != 0) env.emplace_back(*e);
+  std::vector<char*> envp;
+  envp.reserve(env.size() + 1);
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  cpu_set_t own;
+  CPU_ZERO(&own);
+  sched_getaffinity(0, sizeof own, &own);
+  sched_setaffinity(0, sizeof allowed, &allowed);
+  pid_t child = -1;
+  const int spawned = ::posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  sched_setaffinity(0, sizeof own, &own);
+  posix_spawn_file_actions_destroy(&actions);
+  return spawned == 0 ? child : -1;
+}
+
+// Waits for the command started at `start` and takes its times, exit and largest resident
+// size: its own memory's high-water mark, read every 20 ms while it runs (the one the system
+// keeps for a finished process also counts the memory of the process it was started from).
+template <typename Run>
+void Reap(pid_t child, std::chrono::steady_clock::time_point start, Run& run) {
+  int status = 0;
+  rusage usage{};
+  double peakKiB = 0;
+  pid_t ended = 0;
+  while ((ended = ::wait4(child, &status, WNOHANG, &usage)) == 0) {
+    peakKiB = std::max(peakKiB, HighWaterKiB(child));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (ended != child) return;
+  run.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.cpu = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+  run.peakMiB = peakKiB / 1024;
+  run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // The print command as the user runs it: kqprint of the build on a photograph-like JPEG that fills
 // the default platen at 300 ppi, in a host root of its own that it lays out on its first run.
 struct Command {
@@ -324,36 +398,10 @@ struct Command {
     argv.reserve(args.size() + 1);
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    const std::string root = (folder / "root").string();
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    sched_getaffinity(0, sizeof allowed, &allowed);
-    if (cores > 0) {
-      cpu_set_t first;
-      CPU_ZERO(&first);
-      for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < cores; ++cpu)
-        if (CPU_ISSET(cpu, &allowed)) CPU_SET(cpu, &first), ++taken;
-      allowed = first;
-    }
     Run run;
     const auto start = std::chrono::steady_clock::now();
-    const pid_t child = ::fork();
-    if (child < 0) return run;
-    if (child == 0) {
-      sched_setaffinity(0, sizeof allowed, &allowed);
-      ::setenv("KQ_HOST_ROOT", root.c_str(), 1);
-      const int null = ::open("/dev/null", O_WRONLY);
-      if (null >= 0) ::dup2(null, STDOUT_FILENO), ::dup2(null, STDERR_FILENO);
-      ::execv(program.c_str(), argv.data());
-      ::_exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    if (::wait4(child, &status, 0, &usage) != child) return run;
-    run.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    run.cpu = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
-    run.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024;  // kilobytes on Linux
-    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    const pid_t child = Spawn(program, argv, (folder / "root").string(), FirstCores(cores));
+    if (child > 0) Reap(child, start, run);
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(folder / "root" / "spooler" / "output", ec))
       std::filesystem::remove(entry.path(), ec);

@@ -181,26 +181,41 @@ class SideBySideJobs : public ::testing::Test {
   kqprint::LoadedImage images_[3];
 };
 
+// The time a job carries: its start command's seconds.
+std::string JobTime(const std::string& job) { return job.size() >= 2444 ? job.substr(2440, 4) : std::string(); }
+
 TEST_F(SideBySideJobs, EachJobHoldsTheBytesItHasWhenPrintedAloneAndTheQueueListsThemInOrder) {
-  // Every job carries the time it started: all of them start within the pinned second.
-  kq::clock::PinWallClock(1797498330000);
-  const std::vector<std::string> together = Print(0, 3);
-  std::vector<std::string> alone;
-  for (int i = 0; i < 3; ++i) {
+  // Every job carries the time it started: the jobs are compared where they started within the
+  // same pinned second (a slow machine may take a job past it: then the round is made again).
+  std::vector<std::string> together, alone;
+  bool sameSecond = false;
+  for (int round = 0; round < 3 && !sameSecond; ++round) {
     kq::clock::PinWallClock(1797498330000);
-    alone.push_back(Print(i, i + 1).at(0));
+    together.clear();
+    for (const std::string& file : Print(0, 3)) together.push_back(ReadAll(file));
+    alone.clear();
+    for (int i = 0; i < 3; ++i) {
+      kq::clock::PinWallClock(1797498330000);
+      alone.push_back(ReadAll(Print(i, i + 1).at(0)));
+    }
+    sameSecond = together.size() == 3 &&
+                 std::all_of(alone.begin(), alone.end(),
+                             [&](const std::string& job) { return JobTime(job) == JobTime(together[0]); }) &&
+                 JobTime(together[1]) == JobTime(together[0]) && JobTime(together[2]) == JobTime(together[0]);
   }
   kq::clock::ReleaseWallClock();
-  ASSERT_EQ(together.size(), 3u);
+  ASSERT_TRUE(sameSecond) << "no round of the jobs started within one second";
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
-    const std::string bytes = ReadAll(together[static_cast<std::size_t>(i)]);
-    EXPECT_GT(bytes.size(), 4096u);
-    EXPECT_TRUE(Masked(bytes) == Masked(ReadAll(alone[static_cast<std::size_t>(i)]))) << "the job's bytes differ";
+    EXPECT_GT(together[static_cast<std::size_t>(i)].size(), 4096u);
+    EXPECT_TRUE(Masked(together[static_cast<std::size_t>(i)]) == Masked(alone[static_cast<std::size_t>(i)]))
+        << "the job's bytes differ";
   }
+  // Each round: the three side by side, then each alone.
   const auto jobs = kq::spooler::Jobs(kq::testkit::kDriverQueueName);
-  ASSERT_EQ(jobs.size(), 6u);
-  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(jobs[i].document, u"image " + kq::host::Utf8ToWide(std::to_string(i)));
+  ASSERT_EQ(jobs.size() % 6, 0u);
+  for (std::size_t k = 0; k < jobs.size(); ++k)
+    EXPECT_EQ(jobs[k].document, u"image " + kq::host::Utf8ToWide(std::to_string(k % 3)));
 }
 
 }  // namespace
