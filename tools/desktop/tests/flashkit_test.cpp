@@ -16,8 +16,10 @@
 #include "desktop_kit.h"
 #include "testkit/hostroot.h"
 #include "testkit/model_printer.h"
+#include "testkit/program.h"
 #include "testkit/screen.h"
 #include "testkit/update_file.h"
+#include "testkit/usb_device.h"
 
 namespace desktop_test {
 namespace {
@@ -135,25 +137,44 @@ TEST(DesktopFlashkit, ThePrinterPageShowsTheWaitCursorWhileThePrinterAnswers) {
 // older than the file's main part): the file's path typed, Enter for Next on every page, the space
 // bar for the restart's check box, and Enter for Finish on the last page, which says the firmware
 // is updated and ends the program. The printer got the main part, with the file's main version.
-TEST(DesktopFlashkit, TheUpdateGoesToItsFinishAgainstThePrinter) {
-  if (std::string missing = kq::testkit::ScreenMissing(); !missing.empty()) GTEST_SKIP() << missing;
-  kq::testkit::TempHostRoot root;
-  root.WriteFile("Firmware/KQV6PT.vwf", kq::testkit::MakeUpdateFile(UpdateSpec()));
-  const std::string address = "127.0.0.186";
-  ASSERT_TRUE(AddNetworkQueue(address, flashkit_test::kQueue));
-  kq::testkit::PrinterEmulator printer(address);
-  printer.SetDeviceId("MFG:Veltrin;CMD:QDV;MDL:KQV600 PLVM;CLS:PRINTER;");
-  kq::testkit::ModelPrinter model(printer);
 
-  kq::testkit::Screen screen(1280, 1024);
-  ASSERT_TRUE(screen.ok()) << screen.error();
-  kq::testkit::ScreenProgram flashkit(screen, KQ_FLASHKIT_PROGRAM, {}, {"KQ_HOST_ROOT=" + root.path().string()});
-  WizardPages pages(screen, kSheet, "flashkit-update-stuck");
-  ASSERT_TRUE(pages.Shown()) << "the wizard did not show";
-  // Next on the printer page reads the printer's model and versions.
-  ASSERT_TRUE(pages.ToThePartsPage("C:\\Firmware\\KQV6PT.vwf"));
-  screen.Key("Return");  // the parts are sent
-  ASSERT_TRUE(pages.Next("the update page", false));
+// The item codes of each update request (one with item 26) the printer got, and the payloads of
+// its items 26.
+struct Updates {
+  std::vector<std::vector<std::uint16_t>> codes;
+  std::vector<kq::testkit::wire::Bytes> images;
+};
+Updates UpdatesOf(const kq::testkit::PrinterEmulator& printer) {
+  Updates u;
+  for (const auto& r : printer.Requests()) {
+    if (!r.request) continue;
+    std::vector<std::uint16_t> codes;
+    for (const auto& item : r.request->items) {
+      codes.push_back(item.code);
+      if (item.code == 26) u.images.push_back(item.payload);
+    }
+    if (std::find(codes.begin(), codes.end(), 26) != codes.end()) u.codes.push_back(codes);
+  }
+  return u;
+}
+
+// One update request: item 22, then the main part's image (type 1, flag 0, the size, the file's
+// main version 4.01.0a2b).
+void ExpectTheMainPart(const kq::testkit::PrinterEmulator& printer) {
+  const Updates u = UpdatesOf(printer);
+  EXPECT_EQ(u.codes, (std::vector<std::vector<std::uint16_t>>{{22, 26}}));
+  ASSERT_EQ(u.images.size(), 1u);
+  const kq::testkit::wire::Bytes& image = u.images[0];
+  ASSERT_GE(image.size(), 16u);
+  EXPECT_EQ(kq::testkit::wire::Bytes(image.begin(), image.begin() + 4), (kq::testkit::wire::Bytes{1, 0, 0, 0}));
+  EXPECT_EQ(kq::testkit::wire::Bytes(image.begin() + 8, image.begin() + 12),
+            (kq::testkit::wire::Bytes{0x04, 0x01, 0x0A, 0x2B}));
+  EXPECT_EQ(kq::testkit::wire::ReadBe32(image.data() + 4) + 16, image.size());
+}
+
+// From the update page on: the space bar for the restart's check box, Enter, and Finish on the
+// last page, which ends the program.
+void FinishTheUpdate(kq::testkit::Screen& screen, WizardPages& pages, kq::testkit::ScreenProgram& flashkit) {
   screen.Key("space");
   ASSERT_TRUE(pages.WaitNextEnabled()) << "the check box did not enable Next";
   screen.Key("Return");  // the versions are read again
@@ -163,26 +184,52 @@ TEST(DesktopFlashkit, TheUpdateGoesToItsFinishAgainstThePrinter) {
   screen.Key("Return");  // Finish
   EXPECT_EQ(flashkit.Wait(), 0);
   EXPECT_TRUE(screen.WaitNoWindow(kSheet));
-  // One update request: item 22, then the main part's image (type 1, flag 0, the size, the
-  // file's main version 4.01.0a2b).
-  std::vector<std::vector<std::uint16_t>> updates;
-  std::vector<kq::testkit::wire::Bytes> images;
-  for (const auto& r : printer.Requests()) {
-    if (!r.request) continue;
-    std::vector<std::uint16_t> codes;
-    for (const auto& item : r.request->items) {
-      codes.push_back(item.code);
-      if (item.code == 26) images.push_back(item.payload);
-    }
-    if (std::find(codes.begin(), codes.end(), 26) != codes.end()) updates.push_back(codes);
-  }
-  EXPECT_EQ(updates, (std::vector<std::vector<std::uint16_t>>{{22, 26}}));
-  ASSERT_EQ(images.size(), 1u);
-  ASSERT_GE(images[0].size(), 16u);
-  EXPECT_EQ(kq::testkit::wire::Bytes(images[0].begin(), images[0].begin() + 4), (kq::testkit::wire::Bytes{1, 0, 0, 0}));
-  EXPECT_EQ(kq::testkit::wire::Bytes(images[0].begin() + 8, images[0].begin() + 12),
-            (kq::testkit::wire::Bytes{0x04, 0x01, 0x0A, 0x2B}));
-  EXPECT_EQ(kq::testkit::wire::ReadBe32(images[0].data() + 4) + 16, images[0].size());
+}
+
+// The update walked on the machine the environment names, against its one printer.
+void UpdateToTheFinish(const kq::testkit::PrinterEmulator& printer, const std::vector<std::string>& environment) {
+  kq::testkit::Screen screen(1280, 1024);
+  ASSERT_TRUE(screen.ok()) << screen.error();
+  kq::testkit::ScreenProgram flashkit(screen, KQ_FLASHKIT_PROGRAM, {}, environment);
+  WizardPages pages(screen, kSheet, "flashkit-update-stuck");
+  ASSERT_TRUE(pages.Shown()) << "the wizard did not show";
+  // Next on the printer page reads the printer's model and versions.
+  ASSERT_TRUE(pages.ToThePartsPage("C:\\Firmware\\KQV6PT.vwf"));
+  screen.Key("Return");  // the parts are sent
+  ASSERT_TRUE(pages.Next("the update page", false));
+  FinishTheUpdate(screen, pages, flashkit);
+  ExpectTheMainPart(printer);
+}
+
+TEST(DesktopFlashkit, TheUpdateGoesToItsFinishAgainstThePrinter) {
+  if (std::string missing = kq::testkit::ScreenMissing(); !missing.empty()) GTEST_SKIP() << missing;
+  kq::testkit::TempHostRoot root;
+  root.WriteFile("Firmware/KQV6PT.vwf", kq::testkit::MakeUpdateFile(UpdateSpec()));
+  const std::string address = "127.0.0.186";
+  ASSERT_TRUE(AddNetworkQueue(address, flashkit_test::kQueue));
+  kq::testkit::PrinterEmulator printer(address);
+  printer.SetDeviceId("MFG:Veltrin;CMD:QDV;MDL:KQV600 PLVM;CLS:PRINTER;");
+  kq::testkit::ModelPrinter model(printer);
+  UpdateToTheFinish(printer, {"KQ_HOST_ROOT=" + root.path().string()});
+}
+
+// The same update of a printer of the kernel's usblp driver (its sysfs tree and a device file
+// the test's printer serves), added with "usb": every part goes down its device file.
+TEST(DesktopFlashkit, TheUpdateGoesToItsFinishAgainstThePrinterOnTheUsbCable) {
+  if (std::string missing = kq::testkit::ScreenMissing(); !missing.empty()) GTEST_SKIP() << missing;
+  kq::testkit::TempHostRoot root;
+  root.WriteFile("Firmware/KQV6PT.vwf", kq::testkit::MakeUpdateFile(UpdateSpec()));
+  kq::testkit::PrinterEmulator printer("127.0.0.1", 0, 0, -1);
+  kq::testkit::ModelPrinter model(printer);
+  kq::testkit::KernelUsbPrinter cable(printer, root.KernelTree());
+  const std::vector<std::string> machine = {"KQ_HOST_ROOT=" + root.path().string(),
+                                            "KQ_USB_SYSROOT=" + root.KernelTree().string()};
+  std::vector<std::string> environment = machine;
+  environment.push_back("PATH=/usr/bin:/bin");
+  const auto added = kq::testkit::RunProgram(KQ_KQPRINT_PROGRAM, {"--add-printer", "usb"}, environment, 60000);
+  ASSERT_EQ(added.status, 0) << added.err;
+  UpdateToTheFinish(printer, machine);
+  EXPECT_FALSE(cable.Jobs().empty()) << "the update did not come down the cable";
 }
 
 }  // namespace
