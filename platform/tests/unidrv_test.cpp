@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -137,6 +138,168 @@ TEST(DriverHost, AModuleThatCannotBeLoadedOrHasNoFactoryFailsTheJob) {
   };
   const kq::unidrv::JobResult refused = kq::unidrv::RunJob({u"", IID_IUnknown, refuse}, script);
   EXPECT_EQ(refused.hr, CLASS_E_CLASSNOTAVAILABLE);
+}
+
+// A rendering plug-in that only looks at the job's settings: at the first band it notes the
+// public DEVMODE's media type and what the host's services answer for three feature keywords.
+class SettingsProbe final : public IPrintOemUni2 {
+ public:
+  struct Seen {
+    DWORD mediaType = 0;
+    DWORD fields = 0;
+    std::string media, quality;
+    HRESULT unknown = S_OK;      // a keyword the printer description has no feature for
+    HRESULT shortBuffer = S_OK;  // a buffer of one byte
+    DWORD needed = 0;
+  };
+  static Seen& Last() {
+    static Seen seen;
+    return seen;
+  }
+  HRESULT QueryInterface(REFIID iid, void** out) override {
+    *out = (iid == IID_IUnknown || iid == IID_IPrintOemUni2) ? this : nullptr;
+    if (!*out) return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+  }
+  ULONG AddRef() override { return ++refs_; }
+  ULONG Release() override {
+    const ULONG left = --refs_;
+    if (left == 0) {
+      if (services_) services_->Release();
+      delete this;
+    }
+    return left;
+  }
+  HRESULT PublishDriverInterface(IUnknown* host) override {
+    return host->QueryInterface(IID_IPrintOemDriverUni, reinterpret_cast<void**>(&services_));
+  }
+  HRESULT ImageProcessing(PDEVOBJ* pdev, BYTE*, BITMAPINFOHEADER*, BYTE*, DWORD, IPPARAMS*, BYTE** result) override {
+    *result = nullptr;
+    if (noted_ || !services_) return S_OK;
+    noted_ = true;
+    Seen& seen = Last();
+    seen = Seen{};
+    seen.mediaType = pdev->pPublicDM->dmMediaType;
+    seen.fields = pdev->pPublicDM->dmFields;
+    seen.media = Setting(pdev, "MediaType");
+    seen.quality = Setting(pdev, "Quality");
+    char one[1];
+    DWORD options = 0;
+    seen.unknown = services_->DrvGetDriverSetting(pdev, "Duplex", one, sizeof one, &seen.needed, &options);
+    seen.shortBuffer = services_->DrvGetDriverSetting(pdev, "MediaType", one, sizeof one, &seen.needed, &options);
+    return S_OK;
+  }
+  HRESULT GetInfo(DWORD, void*, DWORD, DWORD*) override { return S_OK; }
+  HRESULT DevMode(DWORD, OEMDMPARAM* param) override {
+    if (param) param->cbBufSize = 12;
+    return S_OK;
+  }
+  HRESULT EnableDriver(DWORD, DWORD, DRVENABLEDATA*) override { return S_OK; }
+  HRESULT DisableDriver() override { return S_OK; }
+  HRESULT EnablePDEV(PDEVOBJ*, WCHAR*, ULONG, HSURF*, ULONG, GDIINFO*, ULONG, DEVINFO*, DRVENABLEDATA*,
+                     PDEVOEM* pdevOem) override {
+    *pdevOem = this;
+    return S_OK;
+  }
+  HRESULT DisablePDEV(PDEVOBJ*) override { return S_OK; }
+  HRESULT ResetPDEV(PDEVOBJ*, PDEVOBJ*) override { return S_OK; }
+  HRESULT GetImplementedMethod(const char*) override { return S_FALSE; }
+  HRESULT DriverDMS(void*, void*, DWORD, DWORD*) override { return E_NOTIMPL; }
+  HRESULT CommandCallback(PDEVOBJ*, DWORD, DWORD, DWORD*, INT* result) override {
+    *result = 0;
+    return S_OK;
+  }
+  HRESULT FilterGraphics(PDEVOBJ*, BYTE*, DWORD) override { return E_NOTIMPL; }
+  HRESULT Compression(PDEVOBJ*, BYTE*, BYTE*, DWORD, DWORD, INT*) override { return E_NOTIMPL; }
+  HRESULT HalftonePattern(PDEVOBJ*, BYTE*, DWORD, DWORD, DWORD, DWORD, void*, DWORD) override { return E_NOTIMPL; }
+  HRESULT MemoryUsage(PDEVOBJ*, OEMMEMORYUSAGE*) override { return E_NOTIMPL; }
+  HRESULT DownloadFontHeader(PDEVOBJ*, UNIFONTOBJ*, DWORD*) override { return E_NOTIMPL; }
+  HRESULT DownloadCharGlyph(PDEVOBJ*, UNIFONTOBJ*, HGLYPH, DWORD*, DWORD*) override { return E_NOTIMPL; }
+  HRESULT TTDownloadMethod(PDEVOBJ*, UNIFONTOBJ*, DWORD*) override { return E_NOTIMPL; }
+  HRESULT OutputCharStr(PDEVOBJ*, UNIFONTOBJ*, DWORD, DWORD, void*) override { return E_NOTIMPL; }
+  HRESULT SendFontCmd(PDEVOBJ*, UNIFONTOBJ*, FINVOCATION*) override { return E_NOTIMPL; }
+  HRESULT TextOutAsBitmap(SURFOBJ*, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*, POINTL*,
+                          MIX) override {
+    return E_NOTIMPL;
+  }
+  HRESULT TTYGetInfo(PDEVOBJ*, DWORD, void*, DWORD, DWORD*) override { return E_NOTIMPL; }
+  HRESULT WritePrinter(PDEVOBJ*, void*, DWORD, DWORD*) override { return E_NOTIMPL; }
+
+ private:
+  std::string Setting(PDEVOBJ* pdev, const char* feature) {
+    char buffer[64] = {};
+    DWORD needed = 0, options = 0;
+    return SUCCEEDED(services_->DrvGetDriverSetting(pdev, feature, buffer, sizeof buffer, &needed, &options))
+               ? std::string(buffer)
+               : "(none)";
+  }
+  ~SettingsProbe() = default;
+  IPrintOemDriverUni* services_ = nullptr;
+  bool noted_ = false;
+  ULONG refs_ = 1;
+};
+
+// The universal driver's own settings of a job, as its sheet left them, reach the rendering
+// plug-in: the media type in the public DEVMODE (the description's media types from DMMEDIA_USER
+// on) and each feature's option through DrvGetDriverSetting; without any, the defaults.
+TEST(DriverHost, TheJobsMediaTypeAndQualityReachTheRenderingPlugin) {
+  kq::testkit::TempHostRoot root;
+  ASSERT_TRUE(kq::spooler::AddQueue({.name = u"Probe", .driver = u"Probe driver", .port = u"FILE:"}));
+  auto probe = [](REFCLSID, REFIID, void** out) -> HRESULT {
+    struct Factory final : IClassFactory {
+      HRESULT QueryInterface(REFIID, void** o) override {
+        *o = this;
+        return S_OK;
+      }
+      ULONG AddRef() override { return 1; }
+      ULONG Release() override { return 1; }
+      HRESULT CreateInstance(IUnknown*, REFIID, void** o) override {
+        *o = new SettingsProbe;  // one per job, deleted at its last Release
+        return S_OK;
+      }
+      HRESULT LockServer(BOOL) override { return S_OK; }
+    };
+    static Factory factory;
+    *out = &factory;
+    return S_OK;
+  };
+  struct Case {
+    const char* what;
+    LONG media, quality;  // the options picked (-1: the sheet left no items)
+    DWORD mediaType;
+    const char* mediaName;
+    const char* qualityName;
+  };
+  const Case cases[] = {{"the defaults", -1, -1, 256, "Cotton", "Normal"},
+                        {"polyester at the best quality", 2, 2, 258, "Polyester", "Best"},
+                        {"a blend as a draft", 1, 0, 257, "Blend", "Draft"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    kq::unidrv::JobScript script;
+    script.queue = u"Probe";
+    if (c.media >= 0) {
+      script.driverItems = kq::unidrv::StandardSheetItems();
+      for (kq::unidrv::SheetItem& item : script.driverItems) {
+        if (item.dmPub == DMPUB_MEDIATYPE) item.sel = c.media;
+        if (item.dmPub == DMPUB_QUALITY) item.sel = c.quality;
+      }
+    }
+    kq::unidrv::PageImage page;
+    page.width = 8;
+    page.height = 2;
+    page.rgb.assign(8 * 2 * 3, 0);
+    script.pages = {page};
+    kq::unidrv::RunJob({u"", IID_IUnknown, probe}, script);
+    const SettingsProbe::Seen& seen = SettingsProbe::Last();
+    EXPECT_EQ(seen.mediaType, c.mediaType);
+    EXPECT_NE(seen.fields & 0x02000000u, 0u) << "DM_MEDIATYPE";
+    EXPECT_EQ(seen.media, c.mediaName);
+    EXPECT_EQ(seen.quality, c.qualityName);
+    EXPECT_EQ(seen.unknown, E_INVALIDARG);
+    EXPECT_EQ(seen.shortBuffer, E_OUTOFMEMORY);
+    EXPECT_EQ(seen.needed, std::strlen(c.mediaName) + 1);
+  }
 }
 
 }  // namespace

@@ -138,7 +138,6 @@ TEST_F(AdvancedDialog, OnlyOkWritesTheRecordBack) {
   EXPECT_EQ(AdvancedDlg(nullptr, 1033), -1);
 }
 
-
 COLORREF PixelOf(HWND window, int x, int y) {
   HDC dc = GetDC(window);
   const COLORREF c = GetPixel(dc, x, y);
