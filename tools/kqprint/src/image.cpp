@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -64,7 +65,7 @@ double Rational(const std::vector<std::uint8_t>& v) {
 class StagedFile {
  public:
   explicit StagedFile(const fs::path& file) {
-    static unsigned serial = 0;
+    static std::atomic<unsigned> serial{0};  // images are read side by side
     const fs::path folder = kq::host::Root() / "Temp";
     std::error_code ec;
     fs::create_directories(folder, ec);

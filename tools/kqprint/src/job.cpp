@@ -8,7 +8,6 @@
 
 #include "destination.h"
 #include "driver_files.h"
-#include "messages.h"
 #include "platform/host.h"
 #include "platform/spooler.h"
 
@@ -60,19 +59,77 @@ SpooledJob Spooled(const std::u16string& queue, DWORD jobId) {
   return s;
 }
 
+// What the job's run saw of it beside the driver host's result.
+struct Seen {
+  bool diskFull = false;  // a band failed on a full disk
+  bool complete = false;  // the job was whole when it went to its port
+  bool standIn = false;   // kqprint played the messenger
+};
+
+// What became of the job, from the driver host's result and the queue's record of it.
+void Conclude(const kq::unidrv::JobResult& result, const Seen& seen, const std::u16string& queue, JobOutcome& outcome) {
+  const std::string shownWhere =
+      seen.standIn ? "the driver's message is above" : "the messenger shows the driver's message";
+  if (FAILED(result.hr) && result.jobId == 0) {
+    outcome.failure = "the driver host could not print (error 0x" + [&] {
+      char hex[16];
+      std::snprintf(hex, sizeof hex, "%08X", static_cast<unsigned>(result.hr));
+      return std::string(hex);
+    }() + ")";
+    return;
+  }
+  if (seen.diskFull || result.spoolError == ERROR_DISK_FULL || result.spoolError == ERROR_FILE_TOO_LARGE) {
+    // On a full disk the driver's own message may not reach anyone: say what went wrong.
+    const std::string root = kq::host::Root().string();
+    outcome.failure = result.spoolError == ERROR_FILE_TOO_LARGE
+                          ? "the job's spool file in " + (kq::host::Root() / "spooler" / "jobs").string() +
+                                " would pass the file-size limit"
+                          : "the disk of " + root + " is full: no room for the job";
+    return;
+  }
+  if (result.abandoned || !seen.complete) {
+    outcome.failure = "the driver did not finish the job (" + shownWhere + "); nothing was sent to the queue's port";
+    return;
+  }
+  for (const auto& record : kq::spooler::Jobs(queue)) {
+    if (record.id != result.jobId) continue;
+    outcome.delivery = record.delivery;
+    outcome.target = record.deliveryTarget;
+    outcome.bytes = record.size;
+    if (record.delivery.empty()) {
+      outcome.failure = "the job did not reach the queue's port";
+    } else if (record.deliveryError != 0) {
+      outcome.failure =
+          (record.delivery == "tcp" ? "the printer at " + record.deliveryTarget + " did not take the job: "
+                                    : "the queue's port did not take the job: ") +
+          DeliveryError(record.deliveryError);
+    } else {
+      outcome.printed = true;
+    }
+    return;
+  }
+  outcome.failure = "no job was written";
+}
+
 }  // namespace
 
-JobOutcome PrintPage(const PageJob& job, const std::function<void(int rowsDone, int rows)>& progress,
-                     const std::function<void(const std::string&)>& message) {
+JobOutcome PrintPage(const PageJob& job, SideBySide& batch, std::size_t index,
+                     const std::function<void(int rowsDone, int rows)>& progress) {
   JobOutcome outcome;
+  // Every way out of the job ends it in the batch, so that the jobs after it go on.
+  struct End {
+    SideBySide& batch;
+    std::size_t index;
+    ~End() { batch.Ended(index); }
+  } end{batch, index};
   DriverFiles files;
   if (!FilesOfQueueDriver(job.queue, files)) {
     outcome.failure = "the queue has no installed driver";
     return outcome;
   }
+  batch.Begin(index);
   const std::uint64_t start = kq::clock::NowMs();
-  TerminalMessenger messenger(message);
-  const bool standIn = messenger.Start();
+  const bool standIn = batch.StandIn();
 
   kq::unidrv::JobScript script;
   script.queue = job.queue;
@@ -95,58 +152,19 @@ JobOutcome PrintPage(const PageJob& job, const std::function<void(int rowsDone, 
       bandFailed = true;
     }
     if (progress) progress(rowsDone, rows);
+    if (rowsDone < rows) batch.BetweenBands(index);
   };
   bool complete = false;
   script.endDocument = [&](DWORD jobId) {
     // The port must see the machine as it is: the stand-in gives the messenger's place back.
-    messenger.Stop();
-    complete = !bandFailed && !messenger.Shown() && CompleteJob(Spooled(job.queue, jobId), job.part.outputMode == 1);
+    batch.ToPort(index);
+    complete = !bandFailed && !batch.Shown(index) && CompleteJob(Spooled(job.queue, jobId), job.part.outputMode == 1);
     return complete;
   };
   const kq::unidrv::JobResult result = kq::unidrv::RunJob({files.renderPlugin, kRenderPluginClass}, script);
-  messenger.Stop();
   outcome.milliseconds = kq::clock::NowMs() - start;
 
-  const std::string shownWhere = standIn ? "the driver's message is above" : "the messenger shows the driver's message";
-  if (FAILED(result.hr) && result.jobId == 0) {
-    outcome.failure = "the driver host could not print (error 0x" + [&] {
-      char hex[16];
-      std::snprintf(hex, sizeof hex, "%08X", static_cast<unsigned>(result.hr));
-      return std::string(hex);
-    }() + ")";
-    return outcome;
-  }
-  if (diskFull || result.spoolError == ERROR_DISK_FULL || result.spoolError == ERROR_FILE_TOO_LARGE) {
-    // On a full disk the driver's own message may not reach anyone: say what went wrong.
-    const std::string root = kq::host::Root().string();
-    outcome.failure = result.spoolError == ERROR_FILE_TOO_LARGE
-                          ? "the job's spool file in " + (kq::host::Root() / "spooler" / "jobs").string() +
-                                " would pass the file-size limit"
-                          : "the disk of " + root + " is full: no room for the job";
-    return outcome;
-  }
-  if (result.abandoned || !complete) {
-    outcome.failure = "the driver did not finish the job (" + shownWhere + "); nothing was sent to the queue's port";
-    return outcome;
-  }
-  for (const auto& record : kq::spooler::Jobs(job.queue)) {
-    if (record.id != result.jobId) continue;
-    outcome.delivery = record.delivery;
-    outcome.target = record.deliveryTarget;
-    outcome.bytes = record.size;
-    if (record.delivery.empty()) {
-      outcome.failure = "the job did not reach the queue's port";
-    } else if (record.deliveryError != 0) {
-      outcome.failure =
-          (record.delivery == "tcp" ? "the printer at " + record.deliveryTarget + " did not take the job: "
-                                    : "the queue's port did not take the job: ") +
-          DeliveryError(record.deliveryError);
-    } else {
-      outcome.printed = true;
-    }
-    return outcome;
-  }
-  outcome.failure = "no job was written";
+  Conclude(result, {diskFull, complete, standIn}, job.queue, outcome);
   return outcome;
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "batch.h"
 #include "driver/devmode.h"
 #include "platform/unidrv.h"
 #include "settings.h"
@@ -32,10 +33,10 @@ struct JobOutcome {
   std::uint64_t milliseconds = 0;  // from the job's start to its port
 };
 
-// Runs the job. `progress` (optional) is told after each band: the page's rows done and its
-// rows in all. Driver messages go to `message` (UTF-8 text) while kqprint plays the messenger.
-JobOutcome PrintPage(const PageJob& job, const std::function<void(int rowsDone, int rows)>& progress,
-                     const std::function<void(const std::string&)>& message);
+// Runs the job as job `index` of the batch, beside the batch's other jobs, and ends it there.
+// `progress` (optional) is told after each band: the page's rows done and its rows in all.
+JobOutcome PrintPage(const PageJob& job, SideBySide& batch, std::size_t index,
+                     const std::function<void(int rowsDone, int rows)>& progress);
 
 // What the spooler reports of a finished document, and the first and last bytes of its job.
 struct SpooledJob {

@@ -6,22 +6,28 @@
 // data folder) with the package's installer, pkgsetup; then it makes the job's settings through
 // the UI plug-in, places each image on the platen and prints it through the driver host on the
 // chosen queue, and names what the queue's port did with the job.
+#include <sched.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <future>
+#include <mutex>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "batch.h"
 #include "destination.h"
 #include "dialog.h"
 #include "driver_ui.h"
@@ -182,33 +188,239 @@ class StagedTransFile {
   fs::path staged_;
 };
 
-// Band progress on a terminal: one line, rewritten, cleared at the end.
-class Progress {
+// The error output of the command: its messages, and while jobs print one line of progress,
+// rewritten and cleared, of the earliest job not yet told (the front).
+class Terminal {
  public:
-  explicit Progress(std::string name) : name_(std::move(name)), shown_(::isatty(STDERR_FILENO) == 1) {}
-  ~Progress() { Clear(); }
-  void Update(int rowsDone, int rows) {
-    if (!shown_ || rows <= 0) return;
+  Terminal() : shown_(::isatty(STDERR_FILENO) == 1) {}
+  ~Terminal() { Clear(); }
+  void Say(const std::string& text) {
+    std::lock_guard lock(mutex_);
+    ClearLocked();
+    ::Say(text);
+  }
+  void Update(std::size_t job, const std::string& name, int rowsDone, int rows) {
+    std::lock_guard lock(mutex_);
+    if (!shown_ || rows <= 0 || job != front_) return;
     const int percent = static_cast<int>(100LL * rowsDone / rows);
     if (percent == last_) return;
     last_ = percent;
-    std::fprintf(stderr, "\rprinting %s: %3d%% (row %d of %d)", name_.c_str(), percent, rowsDone, rows);
+    std::fprintf(stderr, "\rprinting %s: %3d%% (row %d of %d)", name.c_str(), percent, rowsDone, rows);
     std::fflush(stderr);
     dirty_ = true;
   }
+  // The jobs before `job` are told: its progress is shown from now on.
+  void Front(std::size_t job) {
+    std::lock_guard lock(mutex_);
+    ClearLocked();
+    front_ = job;
+    last_ = -1;
+  }
   void Clear() {
+    std::lock_guard lock(mutex_);
+    ClearLocked();
+  }
+
+ private:
+  void ClearLocked() {
     if (!dirty_) return;
     std::fprintf(stderr, "\r\033[K");
     std::fflush(stderr);
     dirty_ = false;
   }
 
- private:
-  std::string name_;
+  std::mutex mutex_;
   bool shown_;
   bool dirty_ = false;
   int last_ = -1;
+  std::size_t front_ = 0;
 };
+
+// Jobs printed side by side: a job's driver keeps about four cores busy (the colour stage's
+// quarters, the halftone's channel pairs), so a job for every four cores this process may use,
+// and no more than four (each holds its image and its page's rows).
+std::size_t JobsAtOnce(std::size_t jobs) {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  const int cores = ::sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 1;
+  return std::clamp<std::size_t>(static_cast<std::size_t>(cores) / 4, 1, std::clamp<std::size_t>(jobs, 1, 4));
+}
+
+// An image of the command read and placed.
+struct Checked {
+  bool ok = false;
+  std::string error;
+  Placement placement;
+  LoadedImage image;  // kept for the first jobs, which start at once
+};
+
+// Reads and places every image, `width` at a time; the first `width` images read are kept.
+std::vector<Checked> CheckAll(const std::vector<Item>& items, const PlatenArea& platen, const PlacementRequest& request,
+                              std::size_t width) {
+  std::vector<Checked> checked(items.size());
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t i = next++; i < items.size(); i = next++) {
+      Checked& c = checked[i];
+      if (!Load(items[i], c.image, c.error)) continue;
+      if (!Place(c.image.Size(), platen, request, c.placement, c.error)) {
+        c.error = items[i].name + ": " + c.error;
+        continue;
+      }
+      c.ok = true;
+      if (i >= width) c.image = LoadedImage{};
+    }
+  };
+  std::vector<std::thread> threads;
+  for (std::size_t t = 1; t < std::min(width, items.size()); ++t) threads.emplace_back(work);
+  work();
+  for (std::thread& t : threads) t.join();
+  return checked;
+}
+
+// What a job of the batch came to.
+struct Printed {
+  bool done = false;
+  std::string readError;  // the image could not be read again (the file changed since)
+  JobOutcome outcome;
+};
+
+// Job i of the batch: its image (read again unless kept), drawn onto the page band by band
+// through the driver.
+Printed PrintItem(const Item& item, Checked& checked, const PageJob& common, SideBySide& batch, std::size_t i,
+                  Terminal& terminal) {
+  Printed printed;
+  batch.Admit(i);
+  LoadedImage image = std::exchange(checked.image, LoadedImage{});
+  if (image.pixels.empty() && !Load(item, image, printed.readError)) {
+    batch.Ended(i);
+    return printed;
+  }
+  // Transparency reaches the driver as 32-bit bands, except in the jobs of a trans file,
+  // which take the page's colours.
+  const bool rgba = image.alpha && common.part.outputMode == 0;
+  PageDrawer drawer(image, checked.placement, rgba);
+  PageJob job = common;
+  job.document = kq::host::Utf8ToWide(item.file.empty() ? "Test chart" : item.file.filename().string());
+  job.page.rgba = rgba;
+  job.page.draw = [&drawer](int top, int rows, std::uint8_t* bits, std::size_t stride) {
+    drawer.Draw(top, rows, bits, stride);
+  };
+  printed.outcome = PrintPage(job, batch, i, [&](int done, int rows) { terminal.Update(i, item.name, done, rows); });
+  return printed;
+}
+
+// Tells what became of a job; false when it was not printed.
+bool Tell(const Item& item, const Printed& printed, const std::string& where, const kq::driver::OemPrivateDevmode& part,
+          const std::u16string& queue, Terminal& terminal) {
+  if (!printed.readError.empty()) {
+    terminal.Say(printed.readError);
+    return false;
+  }
+  const JobOutcome& outcome = printed.outcome;
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.1f s", static_cast<double>(outcome.milliseconds) / 1000.0);
+  if (!outcome.printed) {
+    terminal.Say(item.name + " was not printed: " + outcome.failure);
+    return false;
+  }
+  const char* made = part.outputMode == 1 ? "Made the trans file of" : "Printed";
+  const auto bytes = static_cast<unsigned long long>(outcome.bytes);
+  if (outcome.delivery == "messenger")
+    std::printf("%s %s (%s) in %s, offered for saving through the messenger (%llu bytes)\n", made, item.name.c_str(),
+                where.c_str(), seconds, bytes);
+  else if (outcome.delivery == "file")
+    std::printf("%s %s (%s) in %s: %s (%llu bytes)\n", made, item.name.c_str(), where.c_str(), seconds,
+                outcome.target.c_str(), bytes);
+  else if (outcome.delivery == "tcp")
+    std::printf("Sent %s (%s) in %s to the printer at %s (%llu bytes)\n", item.name.c_str(), where.c_str(), seconds,
+                outcome.target.c_str(), bytes);
+  else
+    std::printf("%s %s (%s) in %s on \"%s\" (%llu bytes)\n", made, item.name.c_str(), where.c_str(), seconds,
+                kq::host::WideToUtf8(queue).c_str(), bytes);
+  std::fflush(stdout);
+  return true;
+}
+
+// Prints the jobs side by side, `width` at a time, and tells what became of each in the
+// command's order, as soon as its job and those before it have ended. kJobFailed when a job was
+// not printed.
+int PrintAll(const std::vector<Item>& items, std::vector<Checked>& checked, const PageJob& common, std::size_t width,
+             const std::vector<std::string>& where) {
+  Terminal terminal;
+  SideBySide batch(items.size(), width,
+                   [&terminal](const std::string& text) { terminal.Say("the driver reports: " + text); });
+  std::vector<Printed> printed(items.size());
+  std::mutex doneMutex;
+  std::condition_variable doneChanged;
+  std::vector<std::thread> threads;
+  threads.reserve(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i)
+    threads.emplace_back([&, i] {
+      Printed result = PrintItem(items[i], checked[i], common, batch, i, terminal);
+      std::lock_guard lock(doneMutex);
+      printed[i] = std::move(result);
+      printed[i].done = true;
+      doneChanged.notify_all();
+    });
+  int status = kPrinted;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    std::unique_lock lock(doneMutex);
+    doneChanged.wait(lock, [&] { return printed[i].done; });
+    const Printed result = printed[i];
+    lock.unlock();
+    terminal.Clear();  // the job's own progress, which is at its end
+    if (!Tell(items[i], result, where[i], common.part, common.queue, terminal)) status = kJobFailed;
+    terminal.Front(i + 1);
+  }
+  for (std::thread& t : threads) t.join();
+  return status;
+}
+
+// Reads and places the command's images (or the test chart) and prints each as a job of its
+// own, or with --show-settings shows the jobs' settings and places.
+int PrintImages(const Request& request, const std::u16string& queue, const kq::driver::OemPrivateDevmode& part,
+                const JobSettings& settings, const DriverTables& tables) {
+  std::vector<Item> items;
+  for (const std::string& image : request.images) items.push_back({image, fs::path(image)});
+  if (items.empty()) items.push_back({"the test chart", {}});
+
+  // Every image is read and placed before the first job starts, so that a batch with an image
+  // that cannot print prints none of them.
+  ImagingSession imaging;
+  if (!imaging.started()) {
+    Say("the imaging library does not start");
+    return kJobFailed;
+  }
+  const PlatenArea platen{settings.platen.name, settings.platen.width, settings.platen.length};
+  const std::size_t width = JobsAtOnce(items.size());
+  std::vector<Checked> checked = CheckAll(items, platen, request.placement, width);
+  if (std::any_of(checked.begin(), checked.end(), [](const Checked& c) { return !c.ok; })) {
+    for (const Checked& c : checked)
+      if (!c.ok) Say(c.error);
+    return kRefused;
+  }
+
+  if (request.showSettings) {
+    std::printf("Settings of the jobs on \"%s\":\n%s", kq::host::WideToUtf8(queue).c_str(),
+                DescribeSettings(part, settings, tables).c_str());
+    for (std::size_t i = 0; i < items.size(); ++i)
+      std::printf("%s: %s\n", items[i].name.c_str(),
+                  Where(checked[i].placement, request.placement, platen.name).c_str());
+    return kPrinted;
+  }
+
+  PageJob common;
+  common.queue = queue;
+  common.part = part;
+  common.settings = settings;
+  common.page.width = platen.width;
+  common.page.height = platen.length;
+  std::vector<std::string> where;
+  where.reserve(checked.size());
+  for (const Checked& c : checked) where.push_back(Where(c.placement, request.placement, platen.name));
+  return PrintAll(items, checked, common, width, where);
+}
 
 }  // namespace
 
@@ -279,118 +491,5 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::vector<Item> items;
-  for (const std::string& image : request.images) items.push_back({image, fs::path(image)});
-  if (items.empty()) items.push_back({"the test chart", {}});
-
-  // Every image is read and placed before the first job starts, so that a batch with an image
-  // that cannot print prints none of them.
-  ImagingSession imaging;
-  if (!imaging.started()) {
-    Say("the imaging library does not start");
-    return kJobFailed;
-  }
-  const PlatenArea platen{settings.platen.name, settings.platen.width, settings.platen.length};
-  std::vector<Placement> placements;
-  bool refused = false;
-  LoadedImage firstImage;  // the first job's image, read once
-  for (const Item& item : items) {
-    LoadedImage image;
-    Placement placement;
-    if (!Load(item, image, error)) {
-      Say(error);
-      refused = true;
-    } else if (!Place(image.Size(), platen, request.placement, placement, error)) {
-      Say(item.name + ": " + error);
-      refused = true;
-    }
-    if (placements.empty()) firstImage = std::move(image);
-    placements.push_back(placement);
-  }
-  if (refused) return kRefused;
-
-  if (request.showSettings) {
-    std::printf("Settings of the jobs on \"%s\":\n%s", kq::host::WideToUtf8(queue).c_str(),
-                DescribeSettings(part, settings, tables).c_str());
-    for (std::size_t i = 0; i < items.size(); ++i)
-      std::printf("%s: %s\n", items[i].name.c_str(), Where(placements[i], request.placement, platen.name).c_str());
-    return kPrinted;
-  }
-
-  int status = kPrinted;
-  // The next job's image is read while a job prints (the driver's bands leave cores to spare).
-  struct Read {
-    LoadedImage image;
-    bool ok = false;
-    std::string error;
-  };
-  auto read = [&items](std::size_t index) {
-    Read r;
-    r.ok = Load(items[index], r.image, r.error);
-    return r;
-  };
-  std::future<Read> ahead;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    const Item& item = items[i];
-    LoadedImage image;
-    if (i == 0) {
-      image = std::exchange(firstImage, LoadedImage{});
-    } else {
-      Read r = ahead.get();
-      if (!r.ok) {  // the file changed since it was read
-        Say(r.error);
-        status = kJobFailed;
-        if (i + 1 < items.size()) ahead = std::async(std::launch::async, read, i + 1);
-        continue;
-      }
-      image = std::move(r.image);
-    }
-    if (i + 1 < items.size()) ahead = std::async(std::launch::async, read, i + 1);
-    // Transparency reaches the driver as 32-bit bands, except in the jobs of a trans file,
-    // which take the page's colours.
-    const bool rgba = image.alpha && part.outputMode == 0;
-    PageDrawer drawer(image, placements[i], rgba);
-    PageJob job;
-    job.queue = queue;
-    job.document = kq::host::Utf8ToWide(item.file.empty() ? "Test chart" : item.file.filename().string());
-    job.part = part;
-    job.settings = settings;
-    job.page.width = platen.width;
-    job.page.height = platen.length;
-    job.page.rgba = rgba;
-    job.page.draw = [&drawer](int top, int rows, std::uint8_t* bits, std::size_t stride) {
-      drawer.Draw(top, rows, bits, stride);
-    };
-    Progress progress(item.name);
-    const JobOutcome outcome = PrintPage(
-        job, [&progress](int done, int rows) { progress.Update(done, rows); },
-        [&progress](const std::string& text) {
-          progress.Clear();
-          Say("the driver reports: " + text);
-        });
-    progress.Clear();
-    const std::string where = Where(placements[i], request.placement, platen.name);
-    char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%.1f s", static_cast<double>(outcome.milliseconds) / 1000.0);
-    if (!outcome.printed) {
-      Say(item.name + " was not printed: " + outcome.failure);
-      status = kJobFailed;
-      continue;
-    }
-    const char* made = part.outputMode == 1 ? "Made the trans file of" : "Printed";
-    if (outcome.delivery == "messenger")
-      std::printf("%s %s (%s) in %s, offered for saving through the messenger (%llu bytes)\n", made, item.name.c_str(),
-                  where.c_str(), seconds, static_cast<unsigned long long>(outcome.bytes));
-    else if (outcome.delivery == "file")
-      std::printf("%s %s (%s) in %s: %s (%llu bytes)\n", made, item.name.c_str(), where.c_str(), seconds,
-                  outcome.target.c_str(), static_cast<unsigned long long>(outcome.bytes));
-    else if (outcome.delivery == "tcp")
-      std::printf("Sent %s (%s) in %s to the printer at %s (%llu bytes)\n", item.name.c_str(), where.c_str(), seconds,
-                  outcome.target.c_str(), static_cast<unsigned long long>(outcome.bytes));
-    else
-      std::printf("%s %s (%s) in %s on \"%s\" (%llu bytes)\n", made, item.name.c_str(), where.c_str(), seconds,
-                  kq::host::WideToUtf8(queue).c_str(), static_cast<unsigned long long>(outcome.bytes));
-    std::fflush(stdout);
-  }
-  return status;
+  return PrintImages(request, queue, part, settings, tables);
 }

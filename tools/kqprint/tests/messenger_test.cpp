@@ -88,7 +88,10 @@ class KqprintSaveFlow : public ::testing::Test {
     page.page.draw = [this](int top, int rows, std::uint8_t* bits, std::size_t stride) {
       drawer->Draw(top, rows, bits, stride);
     };
-    job = kq::kernel::StartThread([this] { outcome = kqprint::PrintPage(page, {}, [](const std::string&) {}); });
+    job = kq::kernel::StartThread([this] {
+      kqprint::SideBySide batch(1, 1, [](const std::string&) {});
+      outcome = kqprint::PrintPage(page, batch, 0, {});
+    });
   }
 
   // The viewer the messenger shows once the job has reached the port (finding settles first).

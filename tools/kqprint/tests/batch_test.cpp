@@ -1,0 +1,206 @@
+// The jobs of one command printed side by side: in order into the queue, one at a time and in
+// order at the port with no other job's driver at work, and each with the bytes it has when it
+// prints alone.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "batch.h"
+#include "driver_ui.h"
+#include "image.h"
+#include "job.h"
+#include "platform/host.h"
+#include "platform/spooler.h"
+#include "settings.h"
+#include "testkit/driver_install.h"
+#include "testkit/hostroot.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// What the jobs of a batch did, in the order they did it.
+struct Log {
+  std::mutex mutex;
+  std::vector<std::string> events;
+  std::atomic<int> working{0};   // jobs whose driver works
+  std::atomic<int> underWay{0};  // jobs admitted and not ended
+  int mostUnderWay = 0;
+  bool workedBesideThePort = false;
+  void Add(const std::string& event) {
+    std::lock_guard lock(mutex);
+    events.push_back(event);
+  }
+  std::vector<std::string> Of(char kind) {
+    std::lock_guard lock(mutex);
+    std::vector<std::string> of;
+    for (const std::string& e : events)
+      if (e[0] == kind) of.push_back(e);
+    return of;
+  }
+};
+
+// One job's driver as the print command runs it: `bands` bands with a pause of `bandMs` each.
+void Job(kqprint::SideBySide& batch, std::size_t i, int bands, int bandMs, Log& log) {
+  batch.Admit(i);
+  {
+    std::lock_guard lock(log.mutex);
+    log.mostUnderWay = std::max(log.mostUnderWay, ++log.underWay);
+  }
+  batch.Begin(i);
+  log.Add("b" + std::to_string(i));
+  for (int band = 0; band < bands; ++band) {
+    ++log.working;
+    std::this_thread::sleep_for(std::chrono::milliseconds(bandMs));
+    --log.working;
+    batch.BetweenBands(i);
+  }
+  batch.ToPort(i);
+  log.Add("p" + std::to_string(i));
+  for (int k = 0; k < 20; ++k) {
+    if (log.working != 0) log.workedBesideThePort = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  --log.underWay;
+  batch.Ended(i);
+}
+
+TEST(SideBySide, JobsBeginInOrderAndReachThePortAloneAndInOrder) {
+  kq::testkit::TempHostRoot root;
+  Log log;
+  {
+    kqprint::SideBySide batch(5, 2, [](const std::string&) {});
+    std::vector<std::thread> jobs;
+    // Later jobs have fewer bands: left alone they would come first.
+    for (std::size_t i = 0; i < 5; ++i)
+      jobs.emplace_back(Job, std::ref(batch), i, static_cast<int>(12 - 2 * i), 3, std::ref(log));
+    for (std::thread& t : jobs) t.join();
+  }
+  EXPECT_EQ(log.Of('b'), (std::vector<std::string>{"b0", "b1", "b2", "b3", "b4"}));
+  EXPECT_EQ(log.Of('p'), (std::vector<std::string>{"p0", "p1", "p2", "p3", "p4"}));
+  EXPECT_EQ(log.mostUnderWay, 2);
+  EXPECT_FALSE(log.workedBesideThePort);
+}
+
+TEST(SideBySide, AJobThatEndsBeforeItsDocumentLetsTheNextOneGoOn) {
+  kq::testkit::TempHostRoot root;
+  Log log;
+  kqprint::SideBySide batch(3, 3, [](const std::string&) {});
+  std::thread first([&] {
+    batch.Admit(0);
+    batch.Ended(0);  // its image could not be read again
+  });
+  std::thread second(Job, std::ref(batch), 1, 2, 1, std::ref(log));
+  std::thread third(Job, std::ref(batch), 2, 2, 1, std::ref(log));
+  first.join();
+  second.join();
+  third.join();
+  EXPECT_EQ(log.Of('p'), (std::vector<std::string>{"p1", "p2"}));
+}
+
+std::string ReadAll(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A job's bytes less what tells the machine's state at the job's start: the host record's memory
+// readings of the memory free (its last two 16-bit values; the first is the memory in all).
+std::string Masked(std::string job) {
+  static const std::string kHostRecord("\x23\x23\x00\x71\x00\x00\x00\x40", 8);
+  const std::size_t at = job.find(kHostRecord);
+  if (at != std::string::npos && at + 8 + 58 <= job.size())
+    std::fill_n(job.begin() + static_cast<std::ptrdiff_t>(at + 8 + 54), 4, '\0');
+  return job;
+}
+
+// Small images of their own colours on the Sleeve platen through the print command's jobs.
+class SideBySideJobs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(kq::testkit::InstallDriver(KQ_BIN_DIR, &error)) << error;
+    ASSERT_TRUE(kqprint::DefaultPart(kq::testkit::kDriverQueueName, page_.part, error)) << error;
+    const kqprint::DriverTables tables = kqprint::ReadDriverTables();
+    ASSERT_TRUE(kqprint::ApplySettings({{"platen", "Sleeve"}}, tables, page_.part, page_.settings, error)) << error;
+    page_.queue = kq::testkit::kDriverQueueName;
+    page_.page.width = page_.settings.platen.width;
+    page_.page.height = page_.settings.platen.length;
+    for (int i = 0; i < 3; ++i) {
+      kqprint::LoadedImage& image = images_[i];
+      image.width = 90 + 40 * i;
+      image.height = 70;
+      image.pixels.resize(static_cast<std::size_t>(image.width) * image.height * 3);
+      for (std::size_t k = 0; k < image.pixels.size(); ++k)
+        image.pixels[k] = static_cast<std::uint8_t>((k * (7 + 2 * i)) % 251);
+    }
+  }
+
+  // Jobs `from` .. `to` - 1 of the images in one batch; the files their ports wrote, in order.
+  std::vector<std::string> Print(int from, int to) {
+    const auto count = static_cast<std::size_t>(to - from);
+    kqprint::SideBySide batch(count, count, [](const std::string&) {});
+    std::vector<kqprint::JobOutcome> outcomes(count);
+    std::vector<std::thread> jobs;
+    for (std::size_t k = 0; k < count; ++k)
+      jobs.emplace_back([&, k] {
+        const int i = from + static_cast<int>(k);
+        kqprint::Placement place;
+        place.x = 30 * i;
+        place.y = 20;
+        place.width = images_[i].width;
+        place.height = images_[i].height;
+        kqprint::PageDrawer drawer(images_[i], place, false);
+        kqprint::PageJob job = page_;
+        job.document = u"image " + kq::host::Utf8ToWide(std::to_string(i));
+        job.page.draw = [&drawer](int top, int rows, std::uint8_t* bits, std::size_t stride) {
+          drawer.Draw(top, rows, bits, stride);
+        };
+        batch.Admit(k);
+        outcomes[k] = kqprint::PrintPage(job, batch, k, {});
+      });
+    for (std::thread& t : jobs) t.join();
+    std::vector<std::string> files;
+    for (const kqprint::JobOutcome& o : outcomes) {
+      EXPECT_TRUE(o.printed) << o.failure;
+      files.push_back(o.target);
+    }
+    return files;
+  }
+
+  kq::testkit::TempHostRoot root_;
+  kqprint::PageJob page_;
+  kqprint::LoadedImage images_[3];
+};
+
+TEST_F(SideBySideJobs, EachJobHoldsTheBytesItHasWhenPrintedAloneAndTheQueueListsThemInOrder) {
+  // Every job carries the time it started: all of them start within the pinned second.
+  kq::clock::PinWallClock(1797498330000);
+  const std::vector<std::string> together = Print(0, 3);
+  std::vector<std::string> alone;
+  for (int i = 0; i < 3; ++i) {
+    kq::clock::PinWallClock(1797498330000);
+    alone.push_back(Print(i, i + 1).at(0));
+  }
+  kq::clock::ReleaseWallClock();
+  ASSERT_EQ(together.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const std::string bytes = ReadAll(together[static_cast<std::size_t>(i)]);
+    EXPECT_GT(bytes.size(), 4096u);
+    EXPECT_TRUE(Masked(bytes) == Masked(ReadAll(alone[static_cast<std::size_t>(i)]))) << "the job's bytes differ";
+  }
+  const auto jobs = kq::spooler::Jobs(kq::testkit::kDriverQueueName);
+  ASSERT_EQ(jobs.size(), 6u);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(jobs[i].document, u"image " + kq::host::Utf8ToWide(std::to_string(i)));
+}
+
+}  // namespace
