@@ -1,7 +1,9 @@
 // Calls on the host root's stores that a program makes many of in a row: a registry value read
 // and written, a job queried, a host name resolved. Each runs on a small store and on one a
-// hundred times larger (the argument): a call must cost about the same on both, as no call
-// parses or rewrites the whole file.
+// hundred times larger (the first argument): a call must cost about the same on both (within
+// 1.5 x), as no call parses, copies, compares or rewrites the whole document. The registry's calls
+// name the key's eighth value and its last one (the second argument), which a search by name
+// reaches last.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -36,26 +38,45 @@ struct Hive {
   ~Hive() { RegCloseKey(key); }
 };
 
+// The value the second argument names.
+std::u16string ValueName(const benchmark::State& state) {
+  std::u16string name = u"Value";
+  for (char c : std::to_string(state.range(1))) name += static_cast<char16_t>(c);
+  return name;
+}
+
 void RegistryRead(benchmark::State& state) {
   Hive hive(static_cast<int>(state.range(0)));
+  const std::u16string name = ValueName(state);
   for (auto _ : state) {
     DWORD value = 0, size = 4;
-    if (RegQueryValueExW(hive.key, u"Value7", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size) != 0)
+    if (RegQueryValueExW(hive.key, name.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size) != 0)
       state.SkipWithError("the value is not there");
   }
 }
-BENCHMARK(RegistryRead)->Arg(50)->Arg(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(RegistryRead)
+    ->Args({50, 7})
+    ->Args({5000, 7})
+    ->Args({50, 49})
+    ->Args({5000, 4999})
+    ->Unit(benchmark::kMicrosecond);
 
 void RegistryWrite(benchmark::State& state) {
   Hive hive(static_cast<int>(state.range(0)));
+  const std::u16string name = ValueName(state);
   DWORD n = 0;
   for (auto _ : state) {
     ++n;
-    if (RegSetValueExW(hive.key, u"Value7", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&n), 4) != 0)
+    if (RegSetValueExW(hive.key, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&n), 4) != 0)
       state.SkipWithError("the value cannot be set");
   }
 }
-BENCHMARK(RegistryWrite)->Arg(50)->Arg(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(RegistryWrite)
+    ->Args({50, 7})
+    ->Args({5000, 7})
+    ->Args({50, 49})
+    ->Args({5000, 4999})
+    ->Unit(benchmark::kMicrosecond);
 
 // A queue with `jobs` printed jobs in the state and one in progress, queried as a monitor does.
 void JobQuery(benchmark::State& state) {

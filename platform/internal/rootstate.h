@@ -23,7 +23,8 @@
 //
 // Each process keeps the last document it read of every store and checks at each call, by the
 // identity and size of the two files, whether another process changed them since; so a call that
-// finds nothing new parses nothing, and one that finds new journal lines applies only those.
+// finds nothing new parses nothing, and one that finds new journal lines applies only those, to
+// the kept document itself where no caller still holds it.
 #pragma once
 
 #include <cstdint>
@@ -58,6 +59,33 @@ enum class Outcome {
   kWriteFailed,  // the files could not be written (the store keeps its previous state)
 };
 
+// The edits of one change, each at a place in the document named by a JSON pointer
+// ("/keys/SOFTWARE/values/Name"). Each is made on the store's document at once, so that the change
+// sees what it did, and is written to the journal as it stands: a change stated this way costs
+// what it changes, whatever the size of the document.
+template <class J>
+class Edits {
+ public:
+  using Pointer = typename J::json_pointer;
+
+  const J& doc() const { return *doc_; }
+
+  // Puts `value` at `where`: in place of what is there, or as a new member of the object above it
+  // (at the end of the list above it, for a last token "-"), which must be there. Throws
+  // nlohmann's error where it is not; a value that would nest the document deeper than a store
+  // reads back makes the change write nothing (kWriteFailed).
+  void Put(const Pointer& where, J value);
+  // Removes what is at `where`, which must be there.
+  void Remove(const Pointer& where);
+
+  explicit Edits(J& doc) : doc_(&doc) {}
+  const J& ops() const { return ops_; }  // the edits as the journal's line states them
+
+ private:
+  J* doc_;
+  J ops_ = J::array();
+};
+
 template <class J>
 class BasicStore {
  public:
@@ -73,6 +101,11 @@ class BasicStore {
   // goes on to the caller. On kDamaged, `damage` (when given) receives the reason. A change that
   // would nest the document deeper than a store reads back writes nothing (kWriteFailed).
   Outcome Update(const std::function<bool(J&)>& change, std::string* damage = nullptr) const;
+
+  // The same for a change that states its edits: `change` makes them through `edits` on the
+  // current document, which is not copied (unless a caller still holds it) nor compared with what
+  // it was, and keeps them when it returns true.
+  Outcome Edit(const std::function<bool(Edits<J>& edits)>& change, std::string* damage = nullptr) const;
 
  private:
   std::filesystem::path file_;

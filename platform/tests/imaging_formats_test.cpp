@@ -587,8 +587,18 @@ TEST_F(ImagingFormats, ADeclaredSizeTheFileCannotHoldIsRefusedBeforeItsMemoryIsA
   }
 }
 
+// `file` with its last scan repeated `times` times more.
+std::string WithLastScanRepeated(const std::string& file, int times) {
+  const std::size_t last = file.rfind("\xFF\xDA"), end = file.rfind("\xFF\xD9");
+  std::string repeated = file.substr(0, end);
+  for (int i = 0; i < times; ++i) repeated += file.substr(last, end - last);
+  return repeated + "\xFF\xD9";
+}
+
 // A progressive JPEG decodes; one whose last scan is repeated 600 times is refused, as no encoder
-// writes a hundred scans.
+// writes a hundred scans. A grey picture of 2048 x 2048 pixels whose last scan is repeated 40,000
+// times (about 1 MB, like the 4096 x 4096 one found from outside) is refused before the picture's
+// 12 MB are asked for.
 TEST_F(ImagingFormats, AProgressiveJpegLoadsAndOneOfHundredsOfScansIsRefused) {
   kq::testkit::JpegPicture p = Blocks();
   p.progressive = true;
@@ -597,12 +607,19 @@ TEST_F(ImagingFormats, AProgressiveJpegLoadsAndOneOfHundredsOfScansIsRefused) {
   ASSERT_EQ(LoadBytes(file, &b), img::Ok);
   ExpectNear(Pixel(b, 20, 12), kBlockColours[5]);
   img::GdipDisposeImage(Image(b));
-  const std::size_t last = file.rfind("\xFF\xDA"), end = file.rfind("\xFF\xD9");
-  ASSERT_LT(last, end);
-  std::string repeated = file.substr(0, end);
-  for (int i = 0; i < 600; ++i) repeated += file.substr(last, end - last);
-  EXPECT_EQ(LoadBytes(repeated + "\xFF\xD9", &b), img::OutOfMemory);
+  ASSERT_LT(file.rfind("\xFF\xDA"), file.rfind("\xFF\xD9"));
+  EXPECT_EQ(LoadBytes(WithLastScanRepeated(file, 600), &b), img::OutOfMemory);
   EXPECT_EQ(b, nullptr);
+
+  // A flat picture: its scans of the higher frequencies are a few bytes each.
+  kq::testkit::JpegPicture large{.width = 2048, .height = 2048, .grey = true, .progressive = true};
+  large.samples.assign(std::size_t{2048} * 2048, 0x80);
+  const std::string many = WithLastScanRepeated(kq::testkit::EncodeJpeg(large), 40000);
+  img::Status status = img::Ok;
+  const std::size_t largest = kq::platform_test::LargestAllocation([&] { status = LoadBytes(many, &b); });
+  EXPECT_EQ(status, img::OutOfMemory);
+  EXPECT_EQ(b, nullptr);
+  EXPECT_LT(largest, many.size() + (std::size_t{1} << 20));
 }
 
 // A 37-byte GIF whose 3 x 3 frame lies on a screen of 11,960 x 16,737 pixels, and one whose screen

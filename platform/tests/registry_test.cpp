@@ -134,6 +134,46 @@ TEST_F(Registry, EnumerationKeepsNamesAsCreated) {
   RegCloseKey(k);
 }
 
+// Names are the same without regard to the case of a-z and of the Latin-1 letters; a value set
+// again under another case keeps the name it was made with.
+TEST_F(Registry, NamesMatchWithoutRegardToCaseAndKeepTheirFirstSpelling) {
+  HKEY k = Create(HKEY_CURRENT_USER, u"Software\\Caf\u00e9");
+  RegCloseKey(Create(HKEY_CURRENT_USER, u"SOFTWARE\\CAF\u00c9\\\u00dcber"));  // the same key as above, then a new one
+  DWORD one = 1, two = 2;
+  ASSERT_EQ(RegSetValueExW(k, u"Gr\u00f6\u00dfe", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4), ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueExW(k, u"GR\u00d6\u00dfE", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&two), 4), ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueExW(k, u"a\u00f7b", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4), ERROR_SUCCESS);
+  struct Case {
+    const char16_t* name;
+    LSTATUS status;
+    DWORD data;
+  } cases[] = {
+      {u"gr\u00f6\u00dfe", ERROR_SUCCESS, 2},   {u"GR\u00d6\u00dfE", ERROR_SUCCESS, 2}, {u"A\u00f7B", ERROR_SUCCESS, 1},
+      {u"a\u00d7b", ERROR_FILE_NOT_FOUND, 0},  // the multiplication sign is not the division sign's capital
+      {u"gro\u00dfe", ERROR_FILE_NOT_FOUND, 0},
+  };
+  for (const auto& c : cases) {
+    DWORD data = 0, size = 4;
+    EXPECT_EQ(RegQueryValueExW(k, c.name, nullptr, nullptr, reinterpret_cast<BYTE*>(&data), &size), c.status);
+    EXPECT_EQ(data, c.data);
+  }
+  WCHAR name[16];
+  DWORD n = 16;
+  ASSERT_EQ(RegEnumValueW(k, 0, name, &n, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+  EXPECT_EQ(std::u16string(name, n), u"Gr\u00f6\u00dfe");
+  n = 16;
+  ASSERT_EQ(RegEnumKeyExW(k, 0, name, &n, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+  EXPECT_EQ(std::u16string(name, n), u"\u00dcber");
+  EXPECT_EQ(RegEnumKeyExW(k, 1, name, &n, nullptr, nullptr, nullptr, nullptr), ERROR_NO_MORE_ITEMS);
+  RegCloseKey(k);
+  HKEY parent = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"software", 0, KEY_READ, &parent), ERROR_SUCCESS);
+  n = 16;
+  ASSERT_EQ(RegEnumKeyExW(parent, 0, name, &n, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+  EXPECT_EQ(std::u16string(name, n), u"Caf\u00e9");
+  RegCloseKey(parent);
+}
+
 TEST_F(Registry, DeletionAndStaleHandles) {
   HKEY parent = Create(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Del");
   HKEY child = Create(parent, u"Child");

@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 
@@ -163,6 +164,10 @@ class Store : public ::testing::Test {
   kq::testkit::TempHostRoot root_;
   std::filesystem::path file_ = root_.path() / "area" / "state.json";
   rs::Store store_{file_, &CheckCount};
+
+  void KillWritersAtRandom(bool statedEdits);
+  void KillOneWriter(bool statedEdits, std::mt19937& random, unsigned& acknowledged);
+  void ExpectAWholeStep(unsigned& acknowledged);
 
   bool Set(const char* key, json value) {
     return store_.Update([&](json& doc) {
@@ -352,6 +357,142 @@ TEST_F(Store, AnotherProcessSeesEachChangeAtOnce) {
   }
 }
 
+// ---- Changes that state their edits ----
+
+TEST_F(Store, StatedEditsAreMadeInPlaceAndReadBackFromTheJournalAsTheyWereMade) {
+  using Pointer = json::json_pointer;
+  ASSERT_TRUE(Set("items", json::array({1, 2, 3})));  // the document is written; edits go to the journal
+  struct Case {
+    const char* name;
+    std::function<void(rs::Edits<json>&)> edit;
+    json expected;     // the document after the edit
+    std::string line;  // the journal's line for it
+  } cases[] = {
+      {"a member added",
+       [](auto& e) { e.Put(Pointer("/count"), 4); },
+       {{"items", {1, 2, 3}}, {"count", 4}},
+       R"([{"op":"add","path":"/count","value":4}])"},
+      {"a member replaced",
+       [](auto& e) { e.Put(Pointer("/count"), 5); },
+       {{"items", {1, 2, 3}}, {"count", 5}},
+       R"([{"op":"replace","path":"/count","value":5}])"},
+      {"an element put at the end and one replaced",
+       [](auto& e) {
+         e.Put(Pointer("/items/-"), 9);
+         e.Put(Pointer("/items/0"), 7);
+       },
+       {{"items", {7, 2, 3, 9}}, {"count", 5}},
+       R"([{"op":"add","path":"/items/-","value":9},{"op":"replace","path":"/items/0","value":7}])"},
+      {"an element and a member removed",
+       [](auto& e) {
+         e.Remove(Pointer("/items/1"));
+         e.Remove(Pointer("/count"));
+       },
+       {{"items", {7, 3, 9}}},
+       R"([{"op":"remove","path":"/items/1"},{"op":"remove","path":"/count"}])"},
+      {"a name with / and ~, which the edit then sees",
+       [](auto& e) {
+         e.Put(Pointer("/a~1b"), json::object());
+         e.Put(Pointer("/a~1b/~0c"), e.doc().at("items").size());
+       },
+       {{"items", {7, 3, 9}}, {"a/b", {{"~c", 3}}}},
+       R"([{"op":"add","path":"/a~1b","value":{}},{"op":"add","path":"/a~1b/~0c","value":3}])"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(store_.Edit([&](rs::Edits<json>& e) {
+      c.edit(e);
+      return true;
+    }),
+              rs::Outcome::kWritten);
+    EXPECT_EQ(*store_.Read().doc, c.expected);
+    const std::string journal = Slurp(rs::JournalOf(file_));
+    const std::size_t last = journal.rfind('\n', journal.size() - 2) + 1;
+    EXPECT_EQ(journal.substr(last + 17), c.line + "\n") << "the line after its checksum";
+    auto fresh = rs::Inspect<json>(file_, &CheckCount);  // the two files as a new process reads them
+    ASSERT_EQ(fresh.damage, "");
+    EXPECT_EQ(fresh.doc, c.expected);
+  }
+}
+
+TEST_F(Store, AStoreWithoutAFileGetsItsDocumentFromTheFirstStatedEdit) {
+  ASSERT_EQ(store_.Edit([](rs::Edits<json>& e) {
+    e.Put(json::json_pointer(), {{"count", 1}, {"items", json::array()}});
+    return true;
+  }),
+            rs::Outcome::kWritten);
+  EXPECT_FALSE(std::filesystem::exists(rs::JournalOf(file_)));
+  EXPECT_EQ(json::parse(Slurp(file_)), (json{{"count", 1}, {"items", json::array()}}));
+}
+
+// A document a caller holds never changes under it; one nobody holds is changed in place.
+TEST_F(Store, ADocumentACallerHoldsStaysAsItWasThroughEditsOfThisProcessAndOthers) {
+  ASSERT_TRUE(Set("count", 1));
+  const auto held = store_.Read();
+  ASSERT_EQ(store_.Edit([](rs::Edits<json>& e) {
+    e.Put(json::json_pointer("/count"), 2);
+    return true;
+  }),
+            rs::Outcome::kWritten);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const bool ok = rs::Store(file_, &CheckCount).Edit([](rs::Edits<json>& e) {
+      e.Put(json::json_pointer("/items"), json::array({5}));
+      return true;
+    }) == rs::Outcome::kWritten;
+    ::_exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(*held.doc, (json{{"count", 1}}));
+  EXPECT_EQ(*store_.Read().doc, (json{{"count", 2}, {"items", {5}}}));
+}
+
+// Edits of a change that is not kept (it returns false, throws, or goes too deep) leave the
+// files as they were and the store as the files say.
+TEST_F(Store, EditsOfAChangeThatIsNotKeptAreUndoneAndWriteNothing) {
+  ASSERT_TRUE(Set("count", 1));
+  ASSERT_TRUE(Set("items", json::array()));
+  const std::string document = Slurp(file_), journal = Slurp(rs::JournalOf(file_));
+  json deep = json::array();
+  for (int i = 0; i < 2000; ++i) deep = json::array({std::move(deep)});
+  struct Case {
+    const char* name;
+    std::function<bool(rs::Edits<json>&)> change;
+    rs::Outcome outcome;
+  } cases[] = {
+      {"given up",
+       [](auto& e) {
+         e.Put(json::json_pointer("/count"), 9);
+         return false;
+       },
+       rs::Outcome::kUnchanged},
+      {"too deep after an edit",
+       [&](auto& e) {
+         e.Put(json::json_pointer("/count"), 9);
+         e.Put(json::json_pointer("/deep"), deep);
+         return true;
+       },
+       rs::Outcome::kWriteFailed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(store_.Edit(c.change), c.outcome);
+    EXPECT_EQ(*store_.Read().doc, (json{{"count", 1}, {"items", json::array()}}));
+  }
+  EXPECT_THROW(store_.Edit([](rs::Edits<json>& e) -> bool {
+    e.Put(json::json_pointer("/count"), 9);
+    e.Remove(json::json_pointer("/missing"));
+    return true;
+  }),
+               json::exception);
+  EXPECT_EQ(*store_.Read().doc, (json{{"count", 1}, {"items", json::array()}}));
+  EXPECT_EQ(Slurp(file_), document);
+  EXPECT_EQ(Slurp(rs::JournalOf(file_)), journal);
+}
+
 // ---- Writers killed at any point ----
 
 // The state after step k of the writer: every member follows from k, so that a document holding
@@ -366,7 +507,88 @@ json StateAt(unsigned k) {
           {"blob", std::string(2000 + (k * 389) % 6000, static_cast<char>('a' + k % 26))}};
 }
 
+// A writer's step k: the whole document made anew, or the members edited as stated changes.
+rs::Outcome WriteStep(const rs::Store& store, bool statedEdits, unsigned& done) {
+  if (!statedEdits)
+    return store.Update([&](json& doc) {
+      done = doc.at("count").get<unsigned>() + 1;
+      doc = StateAt(done);
+      return true;
+    });
+  return store.Edit([&](rs::Edits<json>& edits) {
+    done = edits.doc().at("count").get<unsigned>() + 1;
+    const json state = StateAt(done);
+    for (const auto& [name, value] : state.items()) edits.Put(json::json_pointer("/" + name), value);
+    return true;
+  });
+}
+
 TEST_F(Store, AWriterKilledAtAnyPointLeavesAWholeStateItHadWritten) {
+  for (const bool statedEdits : {false, true}) {
+    SCOPED_TRACE(statedEdits ? "stated edits" : "whole documents");
+    std::filesystem::remove(rs::JournalOf(file_));
+    std::filesystem::remove(file_);
+    KillWritersAtRandom(statedEdits);
+  }
+}
+
+// A writer in a process of its own: step after step, each reported on `out` once written.
+[[noreturn]] void WriteUntilKilled(const std::filesystem::path& file, bool statedEdits, int out) {
+  rs::Store store(file, &CheckCount);
+  for (;;) {
+    unsigned done = 0;
+    const auto outcome = WriteStep(store, statedEdits, done);
+    if (outcome != rs::Outcome::kWritten || ::write(out, &done, sizeof done) != sizeof done) ::_exit(1);
+  }
+}
+
+// The next step a writer reports.
+void ReadStep(int in, unsigned& step) {
+  unsigned done = 0;
+  ASSERT_EQ(::read(in, &done, sizeof done), static_cast<ssize_t>(sizeof done));
+  step = done;
+}
+
+// Lets a writer finish one to four changes, then kills it a random moment into what follows;
+// `acknowledged` becomes the last step it reported.
+void Store::KillOneWriter(bool statedEdits, std::mt19937& random, unsigned& acknowledged) {
+  int progress[2];
+  ASSERT_EQ(::pipe(progress), 0);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(progress[0]);
+    WriteUntilKilled(file_, statedEdits, progress[1]);
+  }
+  ::close(progress[1]);
+  const int waitFor = std::uniform_int_distribution<int>(1, 4)(random);
+  for (int i = 0; i < waitFor && !HasFatalFailure(); ++i) ReadStep(progress[0], acknowledged);
+  ASSERT_FALSE(HasFatalFailure());
+  volatile int spin = std::uniform_int_distribution<int>(0, 3000000)(random);
+  while (spin > 0) spin = spin - 1;
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the writer failed by itself after step " << acknowledged;
+  for (unsigned done = 0; ::read(progress[0], &done, sizeof done) == sizeof done;) acknowledged = done;
+  ::close(progress[0]);
+}
+
+// The store after a kill holds the last step acknowledged or the one after it, whole, in this
+// process's copy and in the files as a new process reads them; `acknowledged` becomes that step.
+void Store::ExpectAWholeStep(unsigned& acknowledged) {
+  auto view = store_.Read();  // this process's copy, brought up to the files
+  ASSERT_TRUE(view.ok()) << view.damage;
+  const unsigned step = view.doc->at("count").get<unsigned>();
+  ASSERT_TRUE(step == acknowledged || step == acknowledged + 1) << "read step " << step;
+  ASSERT_EQ(*view.doc, StateAt(step));
+  auto fresh = rs::Inspect<json>(file_, &CheckCount);
+  ASSERT_EQ(fresh.damage, "");
+  ASSERT_EQ(fresh.doc, *view.doc);
+  acknowledged = step;
+}
+
+void Store::KillWritersAtRandom(bool statedEdits) {
   constexpr int kKills = 300;
   std::mt19937 random(28);
   ASSERT_TRUE(store_.Update([](json& doc) {
@@ -376,56 +598,16 @@ TEST_F(Store, AWriterKilledAtAnyPointLeavesAWholeStateItHadWritten) {
   unsigned acknowledged = 0;  // the last step a writer reported done
   int folds = 0;
   ino_t lastInode = Inode(file_);
-  for (int kill = 0; kill < kKills; ++kill) {
-    int progress[2];
-    ASSERT_EQ(::pipe(progress), 0);
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      ::close(progress[0]);
-      rs::Store store(file_, &CheckCount);
-      for (;;) {
-        unsigned done = 0;
-        auto outcome = store.Update([&](json& doc) {
-          done = doc.at("count").get<unsigned>() + 1;
-          doc = StateAt(done);
-          return true;
-        });
-        if (outcome != rs::Outcome::kWritten || ::write(progress[1], &done, sizeof done) != sizeof done) ::_exit(1);
-      }
-    }
-    ::close(progress[1]);
-    // Let the writer finish one to four changes, then kill it a random moment into what follows.
-    const int waitFor = std::uniform_int_distribution<int>(1, 4)(random);
-    for (int i = 0; i < waitFor; ++i) {
-      unsigned done = 0;
-      ASSERT_EQ(::read(progress[0], &done, sizeof done), static_cast<ssize_t>(sizeof done));
-      acknowledged = done;
-    }
-    volatile int spin = std::uniform_int_distribution<int>(0, 3000000)(random);
-    while (spin > 0) spin = spin - 1;
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer failed by itself after step " << acknowledged;
-    for (unsigned done = 0; ::read(progress[0], &done, sizeof done) == sizeof done;) acknowledged = done;
-    ::close(progress[0]);
-
+  for (int kill = 0; kill < kKills && !HasFatalFailure(); ++kill) {
+    KillOneWriter(statedEdits, random, acknowledged);
     SCOPED_TRACE("kill " + std::to_string(kill) + " after step " + std::to_string(acknowledged));
-    auto view = store_.Read();  // this process's copy, brought up to the files
-    ASSERT_TRUE(view.ok()) << view.damage;
-    const unsigned step = view.doc->at("count").get<unsigned>();
-    ASSERT_TRUE(step == acknowledged || step == acknowledged + 1) << "read step " << step;
-    ASSERT_EQ(*view.doc, StateAt(step));
-    auto fresh = rs::Inspect<json>(file_, &CheckCount);  // the two files as a new process reads them
-    ASSERT_EQ(fresh.damage, "");
-    ASSERT_EQ(fresh.doc, *view.doc);
-    acknowledged = step;
+    if (!HasFatalFailure()) ExpectAWholeStep(acknowledged);
     if (Inode(file_) != lastInode) ++folds, lastInode = Inode(file_);
   }
-  RecordProperty("kills", kKills);
-  RecordProperty("steps_written", static_cast<int>(acknowledged));
-  RecordProperty("documents_written_whole", folds);
+  const std::string writer = statedEdits ? "stated_edits_" : "";
+  RecordProperty(writer + "kills", kKills);
+  RecordProperty(writer + "steps_written", static_cast<int>(acknowledged));
+  RecordProperty(writer + "documents_written_whole", folds);
   EXPECT_GE(acknowledged, static_cast<unsigned>(kKills));
   EXPECT_GT(folds, 10) << "the kills should also meet the document being written whole";
 }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <map>
@@ -472,13 +473,42 @@ class FileLock {
 
 // ---- The process's copies ----
 
+// A document the process keeps, with a count of the callers holding it: one nobody holds is
+// changed in place, one that is held is copied first, since callers never see their document
+// change under them.
+template <class J>
+struct Held {
+  explicit Held(J d) : doc(std::move(d)) {}
+  J doc;
+  std::atomic<long> views{0};
+};
+
+template <class J>
+std::shared_ptr<Held<J>> Hold(J doc) {
+  return std::make_shared<Held<J>>(std::move(doc));
+}
+
+// The kept document for a caller, counted until the caller lets it go.
+template <class J>
+std::shared_ptr<const J> Lend(const std::shared_ptr<Held<J>>& held) {
+  if (!held) return nullptr;
+  held->views.fetch_add(1, std::memory_order_relaxed);
+  return {&held->doc, [held](const J*) { held->views.fetch_sub(1, std::memory_order_release); }};
+}
+
+// The kept document itself where no caller holds it, else a copy of it to change.
+template <class J>
+std::shared_ptr<Held<J>> Writable(const std::shared_ptr<Held<J>>& held) {
+  return held->views.load(std::memory_order_acquire) == 0 ? held : Hold(J(held->doc));
+}
+
 template <class J>
 struct Entry {
   std::mutex mutex;
   bool loaded = false;
-  std::uint64_t changes = 0;  // the lock's count when last read
-  FileId document, journal;   // the files as last read
-  std::shared_ptr<const J> doc;
+  std::uint64_t changes = 0;      // the lock's count when last read
+  FileId document, journal;       // the files as last read
+  std::shared_ptr<Held<J>> held;  // null when damaged
   std::string damage;
   bool documentExists = false;
   std::uint64_t documentSize = 0, documentHash = 0;
@@ -543,7 +573,7 @@ void FullLoad(Entry<J>& e, const std::filesystem::path& file, ShapeCheck<J> chec
   if (l.journalFollows)
     for (std::uint64_t i = 0; i < l.journalGood; ++i) e.journalLines += journal[i] == '\n';
   e.damage = l.damage;
-  e.doc = l.damage.empty() ? std::make_shared<const J>(std::move(l.doc)) : nullptr;
+  e.held = l.damage.empty() ? Hold(std::move(l.doc)) : nullptr;
 }
 
 // Brings the process's copy up to the files, which the caller holds locked.
@@ -560,14 +590,12 @@ void Refresh(Entry<J>& e, const FileLock& lock, const std::filesystem::path& fil
     ReadBytes(JournalOf(file), header, 0, e.journalHeader.size());
     if (header == e.journalHeader) {
       ReadBytes(JournalOf(file), tail, e.journalGood, static_cast<std::uint64_t>(journal.size) - e.journalGood);
-      // A copy: callers may still hold the document they were given.
-      auto doc = std::make_shared<J>(*e.doc);
-      e.doc.reset();
+      auto held = Writable(e.held);
       std::uint64_t good = 0;
       std::string damage;
-      ApplyLines(*doc, tail, e.journalLines, good, e.journalCut, damage);
+      ApplyLines(held->doc, tail, e.journalLines, good, e.journalCut, damage);
       e.journalGood += good;
-      e.doc = std::move(doc);
+      e.held = std::move(held);
       // A damaged line: the whole files are read again, so that the reason names what a new
       // process would find (the journal may have been edited in place).
       done = damage.empty();
@@ -648,7 +676,74 @@ View<J> BasicStore<J>::Read() const {
   std::lock_guard guard(entry->mutex);
   FileLock lock(file_, false);
   Refresh(*entry, lock, file_, check_);
-  return {entry->doc, entry->damage};
+  return {Lend(entry->held), entry->damage};
+}
+
+// Appends the change `ops` to the journal as one line (the journal made anew, with its header,
+// where it does not follow the document).
+template <class J>
+bool AppendLine(Entry<J>& e, const std::filesystem::path& file, const J& ops) {
+  const auto journalPath = JournalOf(file);
+  const std::string payload = ops.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  const std::string line = Hex16(Checksum(payload)) + " " + payload + "\n";
+  const bool fresh = !e.journalFollows;
+  const std::string header =
+      fresh ? Header(e.documentSize, e.documentHash,
+                     std::uint64_t{std::random_device{}()} << 32 ^ static_cast<std::uint64_t>(::getpid()))
+            : e.journalHeader;
+  int fd = ::open(journalPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (fresh ? O_TRUNC : 0), 0644);
+  bool ok = fd >= 0;
+  // A cut-short line of a writer that died is cut off before the new line goes behind it.
+  if (ok && !fresh && e.journalCut) ok = ::ftruncate(fd, static_cast<off_t>(e.journalGood)) == 0;
+  if (ok) ok = ::lseek(fd, fresh ? 0 : static_cast<off_t>(e.journalGood), SEEK_SET) >= 0;
+  if (ok) ok = WriteAll(fd, fresh ? header + line : line) && ::fdatasync(fd) == 0;
+  if (fd >= 0) ok = ::close(fd) == 0 && ok;
+  if (fresh && ok) FlushFolder(file.parent_path());
+  if (!ok) return false;
+  e.journalFollows = true;
+  e.journalHeader = header;
+  e.journalGood = (fresh ? header.size() : e.journalGood) + line.size();
+  e.journalLines = fresh ? 2 : e.journalLines + 1;
+  e.journalCut = false;
+  return true;
+}
+
+// Writes the document `next` whole and drops the journal, which follows the old document.
+template <class J>
+bool WriteWhole(Entry<J>& e, const std::filesystem::path& file, const J& next) {
+  const std::string text = Text(next);
+  if (!WriteDocument(file, text)) return false;
+  ::unlink(JournalOf(file).c_str());  // stale even where it stays
+  e.documentExists = true;
+  e.documentSize = text.size();
+  e.documentHash = Checksum(text);
+  e.journalFollows = false;
+  e.journalHeader.clear();
+  e.journalGood = e.journalLines = 0;
+  e.journalCut = false;
+  return true;
+}
+
+// Writes the change `ops`, which made the entry's document into `next`, under the exclusive lock:
+// a journal line, and the document whole where the store has no file yet or the journal has
+// outgrown it. False when the files could not be written; the entry is then read again at the
+// next call.
+template <class J>
+bool Commit(Entry<J>& e, const FileLock& lock, const std::filesystem::path& file, const J& ops, const J& next) {
+  e.loaded = false;  // until the files are written and identified again
+  if (e.documentExists && !AppendLine(e, file, ops)) return false;
+  // The first change of a store writes its file; later ones fold the journal in once it has
+  // outgrown the document. The change is safe in the journal already where that write fails.
+  if ((!e.documentExists || e.journalGood > e.documentSize + kJournalSlack) && !WriteWhole(e, file, next) &&
+      !e.documentExists)
+    return false;
+  e.changes = lock.Changes() + 1;
+  lock.Count(e.changes);
+  e.document = Identify(file);
+  e.journal = Identify(JournalOf(file));
+  e.damage.clear();
+  e.loaded = true;
+  return true;
 }
 
 template <class J>
@@ -662,73 +757,76 @@ Outcome BasicStore<J>::Update(const std::function<bool(J&)>& change, std::string
     if (damage) *damage = e.damage;
     return Outcome::kDamaged;
   }
-  J next = *e.doc;
+  J next = e.held->doc;
   if (!change(next)) return Outcome::kUnchanged;
-
-  e.loaded = false;  // until the files are written and identified again
-  const auto journalPath = JournalOf(file_);
   J patch;
   try {
-    patch = Diff(*e.doc, next);
+    patch = Diff(e.held->doc, next);
   } catch (const TooDeepChange&) {
-    e.loaded = true;  // nothing written: the files are as this process last read them
-    return Outcome::kWriteFailed;
+    return Outcome::kWriteFailed;  // nothing written: the files are as this process last read them
   }
-  if (patch.empty() && e.documentExists) {
-    e.loaded = true;
-    return Outcome::kWritten;
-  }
-  bool ok = true;
-  if (e.documentExists) {
-    const std::string payload = patch.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    const std::string line = Hex16(Checksum(payload)) + " " + payload + "\n";
-    const bool fresh = !e.journalFollows;
-    const std::string header =
-        fresh ? Header(e.documentSize, e.documentHash,
-                       std::uint64_t{std::random_device{}()} << 32 ^ static_cast<std::uint64_t>(::getpid()))
-              : e.journalHeader;
-    int fd = ::open(journalPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (fresh ? O_TRUNC : 0), 0644);
-    ok = fd >= 0;
-    // A cut-short line of a writer that died is cut off before the new line goes behind it.
-    if (ok && !fresh && e.journalCut) ok = ::ftruncate(fd, static_cast<off_t>(e.journalGood)) == 0;
-    if (ok) ok = ::lseek(fd, fresh ? 0 : static_cast<off_t>(e.journalGood), SEEK_SET) >= 0;
-    if (ok) ok = WriteAll(fd, fresh ? header + line : line) && ::fdatasync(fd) == 0;
-    if (fd >= 0) ok = ::close(fd) == 0 && ok;
-    if (fresh && ok) FlushFolder(file_.parent_path());
-    if (ok) {
-      e.journalFollows = true;
-      e.journalHeader = header;
-      e.journalGood = (fresh ? header.size() : e.journalGood) + line.size();
-      e.journalLines = fresh ? 2 : e.journalLines + 1;
-      e.journalCut = false;
-    }
-  }
-  // The first change of a store writes its file; later ones fold the journal in once it has
-  // outgrown the document. The change is safe in the journal already where that write fails.
-  if (ok && (!e.documentExists || e.journalGood > e.documentSize + kJournalSlack)) {
-    const std::string text = Text(next);
-    if (WriteDocument(file_, text)) {
-      ::unlink(journalPath.c_str());  // it follows the old document: stale even where it stays
-      e.documentExists = true;
-      e.documentSize = text.size();
-      e.documentHash = Checksum(text);
-      e.journalFollows = false;
-      e.journalHeader.clear();
-      e.journalGood = e.journalLines = 0;
-      e.journalCut = false;
-    } else if (!e.documentExists) {
-      ok = false;
-    }
-  }
-  if (!ok) return Outcome::kWriteFailed;
-  e.doc = std::make_shared<const J>(std::move(next));
-  e.changes = lock.Changes() + 1;
-  lock.Count(e.changes);
-  e.document = Identify(file_);
-  e.journal = Identify(journalPath);
-  e.damage.clear();
-  e.loaded = true;
+  if (patch.empty() && e.documentExists) return Outcome::kWritten;
+  if (!Commit(e, lock, file_, patch, next)) return Outcome::kWriteFailed;
+  e.held = Hold(std::move(next));
   return Outcome::kWritten;
+}
+
+template <class J>
+Outcome BasicStore<J>::Edit(const std::function<bool(Edits<J>&)>& change, std::string* damage) const {
+  auto entry = EntryOf<J>(file_);
+  std::lock_guard guard(entry->mutex);
+  FileLock lock(file_, true);
+  Entry<J>& e = *entry;
+  Refresh(e, lock, file_, check_);
+  if (!e.damage.empty()) {
+    if (damage) *damage = e.damage;
+    return Outcome::kDamaged;
+  }
+  auto held = Writable(e.held);
+  Edits<J> edits(held->doc);
+  // Edits made on the kept document by a change that is then not kept: it is read again.
+  const auto drop = [&] {
+    if (held == e.held && !edits.ops().empty()) e.loaded = false;
+  };
+  bool keep = false;
+  try {
+    keep = change(edits);
+  } catch (const TooDeepChange&) {
+    drop();
+    return Outcome::kWriteFailed;
+  } catch (...) {
+    drop();
+    throw;
+  }
+  if (!keep) {
+    drop();
+    return Outcome::kUnchanged;
+  }
+  if (edits.ops().empty() && e.documentExists) return Outcome::kWritten;
+  if (!Commit(e, lock, file_, edits.ops(), held->doc)) return Outcome::kWriteFailed;
+  e.held = std::move(held);
+  return Outcome::kWritten;
+}
+
+// Each edit is applied as the journal's readers apply its line, so that the kept document is the
+// one the files make.
+template <class J>
+void Edits<J>::Put(const Pointer& where, J value) {
+  std::string path = where.to_string();
+  if (!Fits(Levels(path), ValueNesting(value))) throw TooDeepChange{};
+  const char* op = where.empty() || doc_->contains(where) ? "replace" : "add";
+  J edit = J::array();
+  edit.push_back({{"op", op}, {"path", std::move(path)}, {"value", std::move(value)}});
+  doc_->patch_inplace(edit);
+  ops_.push_back(std::move(edit[0]));
+}
+
+template <class J>
+void Edits<J>::Remove(const Pointer& where) {
+  J edit = J::array();
+  edit.push_back({{"op", "remove"}, {"path", where.to_string()}});
+  doc_->patch_inplace(edit);
+  ops_.push_back(std::move(edit[0]));
 }
 
 template <class J>
@@ -777,6 +875,7 @@ std::string CheckRecords(const J& doc, const char* list, std::initializer_list<F
 }
 
 #define KQ_ROOTSTATE_INSTANTIATE(J)                                                          \
+  template class Edits<J>;                                                                   \
   template class BasicStore<J>;                                                              \
   template Loaded<J> Load<J>(const std::string*, const std::string*, ShapeCheck<J>);         \
   template Loaded<J> Inspect<J>(const std::filesystem::path&, ShapeCheck<J>, bool*);         \

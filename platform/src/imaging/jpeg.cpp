@@ -91,8 +91,10 @@ bool Decode(const BYTE* data, std::size_t size, DecodedImage& out, jpeg_decompre
   // least (its DC code): a file too small for the picture it declares is refused before its
   // memory is asked for. (Arithmetic coding can spend less.)
   if (!cinfo.arith_code && w * h / 512 > size) Fail(reinterpret_cast<j_common_ptr>(&cinfo));
-  out.pixels.resize(w * h * 3);  // a bad_alloc leaves through the caller's handler
+  // A file of many scans is read whole (into the library's coefficients) by the start, so its
+  // scans are counted, and one of too many refused, before the picture's memory is asked for.
   jpeg_start_decompress(&cinfo);
+  out.pixels.resize(w * h * 3);  // a bad_alloc leaves through the caller's handler
   JSAMPARRAY scratch = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
                                                   static_cast<JDIMENSION>(w * 4), 1);
   // Adobe's CMYK pictures store the inks inverted.

@@ -84,6 +84,32 @@ bool SameName(std::u16string_view a, std::u16string_view b) {
   return true;
 }
 
+// Byte `i` of UTF-8 text folded as Fold folds its character: a-z and the second byte of
+// U+00E0-U+00FE (but U+00F7) keep their length when folded, so two names are the same without
+// regard to case exactly when their folded bytes are.
+unsigned char FoldedByte(std::string_view text, std::size_t i) {
+  const auto c = static_cast<unsigned char>(text[i]);
+  if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 32);
+  if (i > 0 && text[i - 1] == '\xC3' && c >= 0xA0 && c <= 0xBE && c != 0xB7) return static_cast<unsigned char>(c - 32);
+  return c;
+}
+
+// A UTF-8 name folded byte by byte.
+std::string Folded(std::string_view name) {
+  std::string folded(name.size(), '\0');
+  for (std::size_t i = 0; i < name.size(); ++i) folded[i] = static_cast<char>(FoldedByte(name, i));
+  return folded;
+}
+
+// Whether a stored UTF-8 name is the same as a folded one without regard to case (SameName),
+// without converting the stored name.
+bool SameName(std::string_view stored, std::string_view folded) {
+  if (stored.size() != folded.size()) return false;
+  for (std::size_t i = 0; i < stored.size(); ++i)
+    if (FoldedByte(stored, i) != static_cast<unsigned char>(folded[i])) return false;
+  return true;
+}
+
 bool LessName(const std::u16string& a, const std::u16string& b) {
   return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
                                       [](char16_t x, char16_t y) { return Fold(x) < Fold(y); });
@@ -141,42 +167,34 @@ bool IsNode(const json& n) {
          n.at("values").is_object();
 }
 
-// Finds a child entry of an object by name without regard to case.
-json* FindChild(json& object, std::u16string_view name, std::string* storedName = nullptr) {
-  for (auto it = object.begin(); it != object.end(); ++it) {
-    if (SameName(kq::host::Utf8ToWide(it.key()), name)) {
-      if (storedName) *storedName = it.key();
-      return &it.value();
-    }
+// Finds a child entry of an object by name without regard to case; `storedName` (when given)
+// receives its name as stored.
+const json* FindChild(const json& object, std::u16string_view name, std::string* storedName = nullptr) {
+  const std::string wanted = Folded(kq::host::WideToUtf8(name));
+  for (const auto& [key, value] : object.get_ref<const json::object_t&>()) {
+    if (!SameName(key, wanted)) continue;
+    if (storedName) *storedName = key;
+    return &value;
   }
   return nullptr;
 }
 
-const json* FindChild(const json& object, std::u16string_view name) {
-  for (auto it = object.begin(); it != object.end(); ++it)
-    if (SameName(kq::host::Utf8ToWide(it.key()), name)) return &it.value();
-  return nullptr;
-}
+using Pointer = json::json_pointer;
+using Edits = kq::rootstate::Edits<json>;
 
-json* FindNode(json& doc, const std::vector<std::u16string>& path) {
-  json* node = &doc;
-  if (!IsNode(*node)) return nullptr;
-  for (const auto& part : path) {
-    json* child = FindChild((*node)["keys"], part);
-    if (!child || !IsNode(*child)) return nullptr;
-    node = child;
-  }
-  return node;
-}
-
-const json* FindNode(const json& doc, const std::vector<std::u16string>& path) {
+// The node of a key, and where it lies in the document (`at`, when given).
+const json* FindNode(const json& doc, const std::vector<std::u16string>& path, Pointer* at = nullptr) {
   const json* node = &doc;
   if (!IsNode(*node)) return nullptr;
+  Pointer where;
   for (const auto& part : path) {
-    const json* child = FindChild(node->at("keys"), part);
+    std::string stored;
+    const json* child = FindChild(node->at("keys"), part, &stored);
     if (!child || !IsNode(*child)) return nullptr;
     node = child;
+    where = where / "keys" / stored;
   }
+  if (at) *at = std::move(where);
   return node;
 }
 
@@ -240,14 +258,10 @@ void AdoptStoredNames(const json& doc, KeyInfo& k) {
   const json* node = &doc;
   for (auto& part : k.path) {
     if (!IsNode(*node)) return;
-    const json& keys = node->at("keys");
-    const json* child = nullptr;
-    for (auto it = keys.begin(); it != keys.end() && !child; ++it) {
-      if (!SameName(kq::host::Utf8ToWide(it.key()), part)) continue;
-      part = kq::host::Utf8ToWide(it.key());
-      child = &it.value();
-    }
+    std::string stored;
+    const json* child = FindChild(node->at("keys"), part, &stored);
     if (!child) return;
+    part = kq::host::Utf8ToWide(stored);
     node = child;
   }
 }
@@ -302,14 +316,15 @@ struct KeyNode {
   LSTATUS status = ERROR_SUCCESS;
 };
 
-// Runs `change` on a store under its exclusive lock; `change` returns the call's status and the
-// store keeps its edits when that is ERROR_SUCCESS and `keep` is left true.
-LSTATUS ChangeStore(const std::string& store, const std::function<LSTATUS(json& doc, bool& keep)>& change) {
+// Runs `change` on a store under its exclusive lock; `change` makes its edits through `edits`,
+// returns the call's status, and the store keeps the edits when that is ERROR_SUCCESS and `keep`
+// is left true. A change costs what it edits, not the size of the hive.
+LSTATUS ChangeStore(const std::string& store, const std::function<LSTATUS(Edits& edits, bool& keep)>& change) {
   LSTATUS status = ERROR_SUCCESS;
-  const auto outcome = HiveStore(store).Update([&](json& doc) {
-    if (doc.empty()) doc = DefaultStore(store);
+  const auto outcome = HiveStore(store).Edit([&](Edits& edits) {
+    if (edits.doc().empty()) edits.Put(Pointer(), DefaultStore(store));
     bool keep = true;
-    status = change(doc, keep);
+    status = change(edits, keep);
     return status == ERROR_SUCCESS && keep;
   });
   if (outcome == kq::rootstate::Outcome::kDamaged) return ERROR_REGISTRY_CORRUPT;
@@ -317,11 +332,14 @@ LSTATUS ChangeStore(const std::string& store, const std::function<LSTATUS(json& 
   return status;
 }
 
-// Runs `change` on an open key's node in its store (ERROR_KEY_DELETED when it is gone).
-LSTATUS ChangeKey(const KeyInfo& k, const std::function<LSTATUS(json& node)>& change) {
-  return ChangeStore(StoreName(k), [&](json& doc, bool&) -> LSTATUS {
-    json* node = FindNode(doc, k.path);
-    return node ? change(*node) : static_cast<LSTATUS>(ERROR_KEY_DELETED);
+// Runs `change` on an open key's node in its store, which lies at `at` (ERROR_KEY_DELETED when
+// it is gone).
+LSTATUS ChangeKey(const KeyInfo& k,
+                  const std::function<LSTATUS(Edits& edits, const json& node, const Pointer& at)>& change) {
+  return ChangeStore(StoreName(k), [&](Edits& edits, bool&) -> LSTATUS {
+    Pointer at;
+    const json* node = FindNode(edits.doc(), k.path, &at);
+    return node ? change(edits, *node, at) : static_cast<LSTATUS>(ERROR_KEY_DELETED);
   });
 }
 
@@ -353,21 +371,20 @@ LSTATUS RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM s
   KeyInfo k = Below(*base, subKey, samDesired);
   const std::string store = StoreName(k);
   bool created = false;
-  LSTATUS status = ChangeStore(store, [&](json& doc, bool& keep) -> LSTATUS {
+  LSTATUS status = ChangeStore(store, [&](Edits& edits, bool& keep) -> LSTATUS {
     // The handle's own key must still exist (its path may lie in the other store for the root).
-    if (!FindNode(doc, base->path) && StoreName(*base) == store) return ERROR_KEY_DELETED;
-    json* node = &doc;
+    if (!FindNode(edits.doc(), base->path) && StoreName(*base) == store) return ERROR_KEY_DELETED;
+    Pointer at;
     for (const auto& part : k.path) {
-      json* child = FindChild((*node)["keys"], part);
-      if (!child) {
-        (*node)["keys"][kq::host::WideToUtf8(part)] = EmptyNode();
-        child = FindChild((*node)["keys"], part);
+      std::string stored = kq::host::WideToUtf8(part);
+      if (!FindChild(edits.doc().at(at).at("keys"), part, &stored)) {
+        edits.Put(at / "keys" / stored, EmptyNode());
         created = true;
       }
-      if (!IsNode(*child)) return ERROR_REGISTRY_CORRUPT;
-      node = child;
+      at = at / "keys" / stored;
+      if (!IsNode(edits.doc().at(at))) return ERROR_REGISTRY_CORRUPT;
     }
-    AdoptStoredNames(doc, k);
+    AdoptStoredNames(edits.doc(), k);
     keep = created;
     return ERROR_SUCCESS;
   });
@@ -408,12 +425,10 @@ LSTATUS RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYT
   if (!(k->access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
   if (!data && dataSize) return ERROR_INVALID_PARAMETER;
   const std::u16string name = Wide(valueName);
-  return ChangeKey(*k, [&](json& node) -> LSTATUS {
-    json entry{{"type", type}, {"data", Hex(data, dataSize)}};
-    if (json* existing = FindChild(node["values"], name))
-      *existing = std::move(entry);
-    else
-      node["values"][kq::host::WideToUtf8(name)] = std::move(entry);
+  return ChangeKey(*k, [&](Edits& edits, const json& node, const Pointer& at) -> LSTATUS {
+    std::string stored = kq::host::WideToUtf8(name);
+    FindChild(node.at("values"), name, &stored);
+    edits.Put(at / "values" / stored, json{{"type", type}, {"data", Hex(data, dataSize)}});
     return ERROR_SUCCESS;
   });
 }
@@ -422,10 +437,10 @@ LSTATUS RegDeleteValueW(HKEY key, LPCWSTR valueName) {
   auto k = Lookup(key);
   if (!k) return ERROR_INVALID_HANDLE;
   if (!(k->access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
-  return ChangeKey(*k, [&](json& node) -> LSTATUS {
+  return ChangeKey(*k, [&](Edits& edits, const json& node, const Pointer& at) -> LSTATUS {
     std::string stored;
-    if (!FindChild(node["values"], Wide(valueName), &stored)) return ERROR_FILE_NOT_FOUND;
-    node["values"].erase(stored);
+    if (!FindChild(node.at("values"), Wide(valueName), &stored)) return ERROR_FILE_NOT_FOUND;
+    edits.Remove(at / "values" / stored);
     return ERROR_SUCCESS;
   });
 }
@@ -435,15 +450,16 @@ LSTATUS RegDeleteKeyExW(HKEY key, LPCWSTR subKey, REGSAM samDesired, DWORD) {
   if (!base) return ERROR_INVALID_HANDLE;
   KeyInfo k = Below(*base, subKey, samDesired | base->access);
   if (k.path.size() <= base->path.size()) return ERROR_INVALID_PARAMETER;  // a subkey must be named
-  return ChangeStore(StoreName(k), [&](json& doc, bool&) -> LSTATUS {
+  return ChangeStore(StoreName(k), [&](Edits& edits, bool&) -> LSTATUS {
     std::vector<std::u16string> parentPath(k.path.begin(), k.path.end() - 1);
-    json* parent = FindNode(doc, parentPath);
+    Pointer at;
+    const json* parent = FindNode(edits.doc(), parentPath, &at);
     if (!parent) return ERROR_FILE_NOT_FOUND;
     std::string stored;
-    json* node = FindChild((*parent)["keys"], k.path.back(), &stored);
+    const json* node = FindChild(parent->at("keys"), k.path.back(), &stored);
     if (!node) return ERROR_FILE_NOT_FOUND;
-    if (IsNode(*node) && !(*node)["keys"].empty()) return ERROR_ACCESS_DENIED;
-    (*parent)["keys"].erase(stored);
+    if (IsNode(*node) && !node->at("keys").empty()) return ERROR_ACCESS_DENIED;
+    edits.Remove(at / "keys" / stored);
     return ERROR_SUCCESS;
   });
 }
