@@ -13,13 +13,16 @@ TempHostRoot::TempHostRoot() : previous_(kq::host::Root()) {
   if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
   path_ = tmpl;
   for (const char* dir : {"Windows/System32/spool/drivers/x64/3", "ProgramData", "Users/user/AppData/Local", "Temp",
-                          "registry", "spooler", "usb"})
+                          "registry", "spooler", "usb", "linux"})
     std::filesystem::create_directories(path_ / dir);
   kq::host::SetRoot(path_);
   // The profile folders stay in the test's machine, never the home folder of whoever runs it.
   const char* folders = std::getenv("KQ_USER_FOLDERS");
   previousFolders_ = folders ? std::optional<std::string>(folders) : std::nullopt;
   ::setenv("KQ_USER_FOLDERS", "root", 1);
+  const char* sysroot = std::getenv("KQ_USB_SYSROOT");
+  previousSysroot_ = sysroot ? std::optional<std::string>(sysroot) : std::nullopt;
+  ::setenv("KQ_USB_SYSROOT", KernelTree().c_str(), 1);
 }
 
 TempHostRoot::~TempHostRoot() {
@@ -28,6 +31,10 @@ TempHostRoot::~TempHostRoot() {
     ::setenv("KQ_USER_FOLDERS", previousFolders_->c_str(), 1);
   else
     ::unsetenv("KQ_USER_FOLDERS");
+  if (previousSysroot_)
+    ::setenv("KQ_USB_SYSROOT", previousSysroot_->c_str(), 1);
+  else
+    ::unsetenv("KQ_USB_SYSROOT");
   std::error_code ec;
   std::filesystem::remove_all(path_, ec);
 }

@@ -5,7 +5,9 @@
 // root hubs, hubs and what is plugged into each of their ports, and the printers' device nodes
 // (the printer node that carries the spooler port name, the USB device it belongs to, and its
 // printing interface). A printer's device file is either emulated (a Unix socket below
-// usb/, served by the printer emulator) or a Linux usblp device node.
+// usb/, served by the printer emulator) or a Linux usblp device node. The printers of the
+// kernel's usblp driver are added to these from what sysfs says of them, with their hubs and
+// host controllers (see KernelPrinterPorts).
 //
 // The hub I/O controls fill the caller's buffer byte by byte in the layouts that the hub
 // driver uses (connection information 365 bytes, node information 76 bytes, names and string
@@ -201,6 +203,10 @@ struct Acceptance {
 };
 // Hands a finished job's bytes to the printer on the port (used by the spooler's USB monitor).
 KQ_PLATFORM_API Acceptance DeliverToPort(std::u16string_view portName, const std::string& bytes);
+// The spooler ports of the printers the kernel's usblp driver has, and had (a printer gets its
+// port when it is first seen and keeps it): USB001, ... Sysfs and /dev are read below the folder
+// KQ_USB_SYSROOT names, else the machine's own. Empty when usb.json cannot be read.
+KQ_PLATFORM_API std::vector<std::u16string> KernelPrinterPorts();
 // The IEEE 1284 device id of the printer on the port; false when no printer has the port
 // (ERROR_FILE_NOT_FOUND) or usb.json cannot be read (ERROR_INVALID_DATA).
 KQ_PLATFORM_API bool DeviceIdOfPort(std::u16string_view portName, std::string& deviceId);

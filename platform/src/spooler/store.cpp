@@ -11,6 +11,7 @@
 #include <cctype>
 
 #include "platform/host.h"
+#include "platform/usb.h"
 #include "rootstate.h"
 
 namespace kq::spooler::detail {
@@ -202,6 +203,14 @@ json Ports(const json& doc) {
   // installer parks printers while it changes their port).
   if (!file) ports.push_back({{"name", "FILE:"}, {"kind", "file"}});
   if (!parallel) ports.push_back({{"name", "LPT1:"}, {"kind", "local"}});
+  // The USB ports of the printers on the cable, as the USB monitor makes them when a printer is
+  // plugged in (and keeps when it is gone).
+  for (const std::u16string& name : kq::usb::KernelPrinterPorts()) {
+    const std::string port = U8(name);
+    bool configured = false;
+    for (const auto& p : ports) configured = configured || SameName(p.value("name", std::string()), port);
+    if (!configured) ports.push_back({{"name", port}, {"kind", "usb"}});
+  }
   // Every installed port monitor serves one file-output port of its own name, and every port of
   // an installed monitor is its module's ("library").
   if (doc.contains("monitors") && doc.at("monitors").is_array()) {

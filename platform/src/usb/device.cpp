@@ -114,11 +114,23 @@ std::shared_ptr<NodeFile> OpenNode(const std::string& path, int flags) {
   if (it != g_nodes.end())
     if (auto open = it->second.lock()) return open;
   auto node = std::make_shared<NodeFile>();
-  node->fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (node->fd < 0 && (errno == EACCES || errno == EROFS)) node->fd = ::open(path.c_str(), flags | O_CLOEXEC);
+  // Never blocking: a printer that takes no more bytes, or has none to give, leaves the waits
+  // to the time limits of the port and the reader. Never this process's terminal either (a
+  // test's printer may be a pseudo-terminal).
+  constexpr int kOpen = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+  node->fd = ::open(path.c_str(), O_RDWR | kOpen);
+  if (node->fd < 0 && (errno == EACCES || errno == EROFS)) node->fd = ::open(path.c_str(), flags | kOpen);
   if (node->fd < 0) return nullptr;
   g_nodes[path] = node;
   return node;
+}
+
+// Why a device file did not open: the user may not (a usblp node belongs to the group lp), another
+// process has it (usblp lets one open it at a time), or the printer is not there.
+DWORD OpenError(int error) {
+  if (error == EACCES || error == EPERM) return ERROR_ACCESS_DENIED;
+  if (error == EBUSY) return ERROR_SHARING_VIOLATION;
+  return ERROR_DEVICE_NOT_CONNECTED;
 }
 
 class DeviceObject final : public kq::kernel::Stream {
@@ -141,8 +153,12 @@ class DeviceObject final : public kq::kernel::Stream {
       return FALSE;
     }
     ssize_t k;
-    do k = ::read(fd_, buffer, toRead);
-    while (k < 0 && errno == EINTR);
+    for (;;) {
+      k = ::read(fd_, buffer, toRead);
+      if (k >= 0 || (errno != EINTR && errno != EAGAIN)) break;
+      pollfd p{fd_, POLLIN, 0};
+      kq::kernel::PollParked(&p, 1, -1, false);
+    }
     if (k < 0) {
       SetLastError(ERROR_GEN_FAILURE);
       return FALSE;
@@ -191,7 +207,7 @@ class DeviceObject final : public kq::kernel::Stream {
         }
         if (r <= 0) continue;
         ssize_t k = ::read(fd_, buffer, toRead);
-        if (k < 0 && errno == EINTR) continue;
+        if (k < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (k < 0)
           status = ERROR_GEN_FAILURE;
         else
@@ -293,7 +309,7 @@ constexpr DWORD kDescriptorHead = 12;
 
 BOOL HubControl(const DeviceObject& hub, DWORD code, const BYTE* in, DWORD inSize, BYTE* out, DWORD outSize,
                 DWORD* returned) {
-  const auto state = kq::usb::detail::Read();
+  const auto state = kq::usb::detail::Machine();
   const json& doc = *state;
   const std::string name = hub.record().value("name", std::string());
   const json record = HubRecord(doc, name);
@@ -410,7 +426,7 @@ HANDLE OpenUsbDevice(LPCWSTR path, DWORD, DWORD, DWORD flags) {
       return INVALID_HANDLE_VALUE;
     }
     const std::string name = U8(path);
-    const auto state = kq::usb::detail::Read();
+    const auto state = kq::usb::detail::Machine();
     const json& doc = *state;
     for (const auto& c : kq::usb::detail::List(doc, "controllers")) {
       if (c.value("path", std::string()) != name) continue;
@@ -449,7 +465,7 @@ HANDLE OpenUsbDevice(LPCWSTR path, DWORD, DWORD, DWORD flags) {
       }
     }
     if (fd < 0) {
-      SetLastError(errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_DEVICE_NOT_CONNECTED);
+      SetLastError(OpenError(errno));
       return INVALID_HANDLE_VALUE;
     }
     return kq::kernel::AddHandle(std::make_shared<DeviceObject>(DeviceObject::Kind::Printer, printer, fd,
@@ -527,7 +543,7 @@ Acceptance DeliverToPort(std::u16string_view portName, const std::string& bytes)
   Acceptance a;
   json printer;
   try {
-    printer = detail::FindPrinter(*detail::Read(), "port_name", detail::U8(portName));
+    printer = detail::FindPrinter(*detail::Machine(), "port_name", detail::U8(portName));
   } catch (const std::exception&) {
     a.error = ERROR_INVALID_DATA;  // a damaged usb.json
     return a;
@@ -539,7 +555,11 @@ Acceptance DeliverToPort(std::u16string_view portName, const std::string& bytes)
   const std::string node = printer.value("node", std::string());
   if (!node.empty()) {
     std::shared_ptr<NodeFile> file = OpenNode(node, O_WRONLY);
-    const Written w = file ? WriteWithin(file->fd, bytes.data(), bytes.size()) : Written::kFailed;
+    if (!file) {
+      a.error = OpenError(errno);
+      return a;
+    }
+    const Written w = WriteWithin(file->fd, bytes.data(), bytes.size());
     if (w != Written::kAll) a.error = WriteError(w);
     return a;
   }

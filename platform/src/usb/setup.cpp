@@ -108,7 +108,7 @@ void SetPresent(std::u16string_view instanceId, bool present) {
 
 bool DeviceIdOfPort(std::u16string_view portName, std::string& deviceId) {
   try {
-    json p = detail::FindPrinter(*detail::Read(), "port_name", U8(portName));
+    json p = detail::FindPrinter(*detail::Machine(), "port_name", U8(portName));
     if (p.is_null()) {
       SetLastError(ERROR_FILE_NOT_FOUND);
       return false;

@@ -81,7 +81,7 @@ Node PrinterNode(const json& printer) {
 }
 
 Set Build(const GUID* classGuid, DWORD flags) {
-  const auto state = kq::usb::detail::Read();
+  const auto state = kq::usb::detail::Machine();
   const json& doc = *state;
   Set set;
   const bool present = flags & DIGCF_PRESENT;

@@ -34,6 +34,8 @@ std::string CheckState(const json& doc) {
                          {"interface_path", Kind::kString},
                          {"device_id", Kind::kString},
                          {"node", Kind::kString}}),
+           CheckRecords(doc, "kernel_ports",
+                        {{"instance_id", Kind::kString}, {"port_name", Kind::kString}, {"device_id", Kind::kString}}),
        })
     if (!reason.empty()) return reason;
   return {};

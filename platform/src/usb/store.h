@@ -1,6 +1,6 @@
 // The USB side of the machine as the host root keeps it (usb/usb.json, a store of the host root
 // as host/rootstate.h describes): {"controllers": [...], "hubs": [...], "connections": [...],
-// "printers": [...]}, UTF-8 texts.
+// "printers": [...], "kernel_ports": [...]}, UTF-8 texts.
 #pragma once
 
 #include <filesystem>
@@ -24,8 +24,11 @@ struct DamagedState : std::runtime_error {
 };
 
 std::filesystem::path StateFile();
-// The document as it is now (shared, never changed in place).
+// The stored document as it is now (shared, never changed in place).
 std::shared_ptr<const json> Read();
+// The machine's USB side: the stored document with the printers the kernel has (kernel.cpp)
+// added to its lists. What every USB call reads.
+std::shared_ptr<const json> Machine();
 // Runs `change` under the exclusive lock and keeps its edits when it returns true.
 bool Update(const std::function<bool(json&)>& change);
 // Why the USB calls cannot use a document (empty when they can).

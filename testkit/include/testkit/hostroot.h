@@ -1,7 +1,9 @@
 // A temporary host root for one test: a fresh folder with the machine's standard folders,
 // made the process's root for the test's lifetime and removed afterwards. While it lives the
 // profile folders are those below it (KQ_USER_FOLDERS=root, which programs the test starts
-// inherit).
+// inherit), and the kernel's USB printers those of the empty tree linux/ below it
+// (KQ_USB_SYSROOT), so that a printer on the cable of the machine that runs the test is never
+// one of the test's.
 #pragma once
 
 #include <filesystem>
@@ -20,6 +22,8 @@ class TempHostRoot {
   const std::filesystem::path& path() const { return path_; }
   // The driver folder below the root (Windows/System32/spool/drivers/x64/3).
   std::filesystem::path DriverFolder() const;
+  // The folder the platform reads as "/" for the kernel's USB printers (sys/, dev/), empty.
+  std::filesystem::path KernelTree() const { return path_ / "linux"; }
   // Writes a file below the root (parent folders made); the path is relative to the root.
   void WriteFile(const std::filesystem::path& relative, const std::string& bytes) const;
 
@@ -27,6 +31,7 @@ class TempHostRoot {
   std::filesystem::path path_;
   std::filesystem::path previous_;
   std::optional<std::string> previousFolders_;
+  std::optional<std::string> previousSysroot_;
 };
 
 }  // namespace kq::testkit

@@ -10,7 +10,9 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,50 @@ class EmulatedUsbDevice {
   void Push(const wire::Bytes& bytes);
   // Bytes put on the read side so far (replies included).
   std::size_t BytesSent() const;
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+// The printer emulator as a printer of the Linux kernel's usblp driver: the sysfs tree of one
+// usblp printer (sys/class/usbmisc/lpN, its interface with the IEEE 1284 device id and two bulk
+// endpoints, the USB device, the hubs on its bus path and the host controller) written below a
+// folder that the platform reads as "/" (KQ_USB_SYSROOT), and its device file dev/usb/lpN: a
+// pseudo-terminal in raw mode whose other side this peer serves as the printer does its cable.
+// The bytes the host writes are one stream; the peer cuts it into jobs by their commands (lead-in,
+// start command, sharp commands, end command) and has the printer emulator answer each one, as
+// the emulated device does.
+class KernelUsbPrinter {
+ public:
+  struct Device {
+    unsigned vendorId = 0x1A2B;
+    unsigned productId = 0x0006;
+    std::optional<std::string> serial = std::string("KQ0001");  // absent: no serial attribute
+    std::string deviceId = "MFG:Veltrin;CMD:KQ;MDL:KQV600 PLVM;CLS:PRINTER;";
+    unsigned minor = 0;             // lpN
+    std::string busPath = "1-2.3";  // bus 1, port 2 of the root hub, port 3 of the hub there
+    unsigned inPacketSize = 64;     // the IN endpoint's wMaxPacketSize
+  };
+
+  KernelUsbPrinter(PrinterEmulator& printer, const std::filesystem::path& sysroot, Device device);
+  KernelUsbPrinter(PrinterEmulator& printer, const std::filesystem::path& sysroot);
+  ~KernelUsbPrinter();
+  KernelUsbPrinter(const KernelUsbPrinter&) = delete;
+  KernelUsbPrinter& operator=(const KernelUsbPrinter&) = delete;
+
+  // The device file's path as the platform opens it (sysroot/dev/usb/lpN).
+  std::filesystem::path DeviceFile() const;
+  // Jobs taken so far, each as one job of its own (the lead-in restored), oldest first.
+  std::vector<wire::Bytes> Jobs() const;
+  // Waits (real time, 10 s at most) until this many jobs have arrived.
+  bool WaitForJobs(std::size_t count) const;
+  // A stalled printer reads nothing more from the cable (its buffer fills and writes wait).
+  void SetStalled(bool stalled);
+  // Takes the printer off the cable: its sysfs entry and device file go, the device file's
+  // readers and writers fail.
+  void Unplug();
 
   struct Impl;
 

@@ -21,6 +21,7 @@
 #include "testkit/printer_settings.h"
 #include "testkit/program.h"
 #include "testkit/screen.h"
+#include "testkit/usb_device.h"
 
 namespace desktop_test {
 namespace {
@@ -231,44 +232,29 @@ TEST(DesktopCaredesk, APrinterAddedByItsAddressIsTheOneTheToolMaintains) {
   ASSERT_EQ(added.status, 0) << added.err;
   EXPECT_NE(added.out.find("KQV-6 Polytint PLVM (127.0.0.207)"), std::string::npos) << added.out;
   EXPECT_TRUE(emulator.Requests().empty()) << "adding the printer talked to it";
+  MaintainTheMachinesPrinter(emulator, {rootVariable}, "caredesk-added-printer");
+}
 
-  kq::testkit::Screen screen(1280, 1024);
-  ASSERT_TRUE(screen.ok()) << screen.error();
-  kq::testkit::ScreenProgram caredesk(screen, KQ_CAREDESK_PROGRAM, {}, {rootVariable});
-  const unsigned long sheet = screen.WaitWindow(kSheet);
-  ASSERT_NE(sheet, 0u) << "the tool did not show";
-  const ScreenRect place = screen.Place(sheet);
-  const ScreenRect all{0, 0, place.width, place.height};
-  const ScreenRect buttonRow{0, place.height - 45, place.width, 45};
-  screen.Focus(sheet);
-  auto nextOffered = [&](const PngPicture& p) {
-    const auto buttons = kq::testkit::FindButtons(p, buttonRow);
-    return buttons.size() == 3 && kq::testkit::ShowsBlackText(p, buttons[1]);
-  };
-  // The printer box shows the added printer, selected, and Next is offered.
-  PngPicture now = screen.WaitFor(
-      place, [&](const PngPicture& p) { return BoundsOfColour(p, kSelection, all).width > 0 && nextOffered(p); });
-  screen.SaveScreenshot("caredesk-added-printer");
-  ASSERT_GT(now.width, 0) << "the main page does not show the added printer";
-  // Next (the first procedure is chosen), then Next on its head selection.
-  for (const char* page : {"the head selection", "the head's serial number and V-rating"}) {
-    SCOPED_TRACE(page);
-    const PngPicture before = now;
-    const ScreenRect next = kq::testkit::FindButtons(now, buttonRow)[1];
-    screen.Click(place.x + next.CenterX(), place.y + next.CenterY());
-    now = screen.WaitFor(place, [&](const PngPicture& p) {
-      return kq::testkit::CountDifferent(p, before) > 3000 && kq::testkit::FindButtons(p, buttonRow).size() == 3;
-    });
-    ASSERT_GT(now.width, 0) << page << " did not follow";
-    if (std::string(page) == "the head selection") {
-      EXPECT_TRUE(emulator.Requests().empty()) << "the tool talked to the printer before a procedure asked";
-      now = screen.WaitFor(place, nextOffered);
-      ASSERT_GT(now.width, 0) << "Next is not offered on the head selection";
-    }
-  }
-  screen.SaveScreenshot("caredesk-added-printer-procedure");
-  ASSERT_TRUE(emulator.WaitForRequests(1)) << "the tool sent the added printer nothing";
-  EXPECT_TRUE(emulator.Requests().front().request.has_value()) << "not a request of the main channel";
+// A printer of the kernel's usblp driver (a sysfs tree and a device file the test's printer
+// serves): added by "usb", maintained through its device file.
+TEST(DesktopCaredesk, APrinterOnTheUsbCableIsTheOneTheToolMaintains) {
+  if (std::string missing = kq::testkit::ScreenMissing(); !missing.empty()) GTEST_SKIP() << missing;
+  kq::testkit::TempHostRoot root;
+  kq::testkit::PrinterEmulator emulator("127.0.0.1", 0, 0, -1);
+  kq::testkit::ModelPrinter model(emulator);
+  kq::testkit::KernelUsbPrinter cable(emulator, root.KernelTree());
+  const std::vector<std::string> machine = {"KQ_HOST_ROOT=" + root.path().string(),
+                                            "KQ_USB_SYSROOT=" + root.KernelTree().string()};
+  std::vector<std::string> environment = machine;
+  environment.push_back("PATH=/usr/bin:/bin");
+  const auto added = kq::testkit::RunProgram(KQ_KQPRINT_PROGRAM, {"--add-printer", "usb"}, environment, 60000);
+  ASSERT_EQ(added.status, 0) << added.err;
+  EXPECT_NE(added.out.find("Added the printer on the USB cable: the queue \"Veltrin KQV-6 Polytint PLVM (USB001)\""),
+            std::string::npos)
+      << added.out;
+  EXPECT_TRUE(emulator.Requests().empty()) << "adding the printer talked to it";
+  MaintainTheMachinesPrinter(emulator, machine, "caredesk-usb-printer");
+  EXPECT_FALSE(cable.Jobs().empty()) << "the requests did not come down the cable";
 }
 
 }  // namespace

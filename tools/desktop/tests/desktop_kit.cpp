@@ -24,6 +24,72 @@ TempHome::~TempHome() {
   if (!path_.empty()) fs::remove_all(path_, ec);
 }
 
+namespace {
+
+using kq::testkit::PngPicture;
+using kq::testkit::ScreenRect;
+
+// caredesk's main page: its button row along the bottom of the sheet, Next the middle one.
+struct MainPage {
+  ScreenRect place;
+  ScreenRect row;
+  bool NextOffered(const PngPicture& p) const {
+    const auto buttons = kq::testkit::FindButtons(p, row);
+    return buttons.size() == 3 && kq::testkit::ShowsBlackText(p, buttons[1]);
+  }
+};
+
+// Next on the page shown now; the next page once most of the sheet is drawn anew (width 0 when
+// it does not follow).
+PngPicture PressNext(kq::testkit::Screen& screen, const MainPage& page, const PngPicture& now) {
+  const ScreenRect next = kq::testkit::FindButtons(now, page.row)[1];
+  screen.Click(page.place.x + next.CenterX(), page.place.y + next.CenterY());
+  return screen.WaitFor(page.place, [&](const PngPicture& p) {
+    return kq::testkit::CountDifferent(p, now) > 3000 && kq::testkit::FindButtons(p, page.row).size() == 3;
+  });
+}
+
+// Next (the first procedure is chosen), then Next on its head selection, which asks the printer.
+void TurnToTheFirstRequest(kq::testkit::Screen& screen, const MainPage& page,
+                           const kq::testkit::PrinterEmulator& emulator, PngPicture now, const std::string& shots) {
+  now = PressNext(screen, page, now);
+  ASSERT_GT(now.width, 0) << "the head selection did not follow";
+  EXPECT_TRUE(emulator.Requests().empty()) << "the tool talked to the printer before a procedure asked";
+  now = screen.WaitFor(page.place, [&](const PngPicture& p) { return page.NextOffered(p); });
+  ASSERT_GT(now.width, 0) << "Next is not offered on the head selection";
+  now = PressNext(screen, page, now);
+  ASSERT_GT(now.width, 0) << "the head's serial number and V-rating did not follow";
+  screen.SaveScreenshot(shots + "-procedure");
+  ASSERT_TRUE(emulator.WaitForRequests(1)) << "the tool sent the printer nothing";
+  EXPECT_TRUE(emulator.Requests().front().request.has_value()) << "not a request of the printer's protocol";
+}
+
+}  // namespace
+
+// caredesk on the machine, without -demo and without the emulator: its printer box shows the
+// printer the machine has, selected, and the first procedure's first pages (Next, Next) reach
+// that printer, which the tool did not talk to before a procedure asked.
+void MaintainTheMachinesPrinter(kq::testkit::PrinterEmulator& emulator, const std::vector<std::string>& environment,
+                                const std::string& shots) {
+  kq::testkit::Screen screen(1280, 1024);
+  ASSERT_TRUE(screen.ok()) << screen.error();
+  kq::testkit::ScreenProgram caredesk(screen, KQ_CAREDESK_PROGRAM, {}, environment);
+  const unsigned long sheet = screen.WaitWindow("KQV-6 Polytint PLVM Maintenance");
+  ASSERT_NE(sheet, 0u) << "the tool did not show";
+  MainPage page;
+  page.place = screen.Place(sheet);
+  page.row = {0, page.place.height - 45, page.place.width, 45};
+  const ScreenRect all{0, 0, page.place.width, page.place.height};
+  screen.Focus(sheet);
+  // The printer box shows the printer, selected, and Next is offered.
+  PngPicture now = screen.WaitFor(page.place, [&](const PngPicture& p) {
+    return kq::testkit::BoundsOfColour(p, kSelection, all).width > 0 && page.NextOffered(p);
+  });
+  screen.SaveScreenshot(shots);
+  ASSERT_GT(now.width, 0) << "the main page does not show the machine's printer";
+  TurnToTheFirstRequest(screen, page, emulator, now, shots);
+}
+
 bool AddNetworkQueue(const std::string& address, const std::u16string& queue, std::vector<std::u16string> fullAccess) {
   const std::u16string host = kq::host::Utf8ToWide(address);
   const std::u16string port = u"IP_" + host;

@@ -68,6 +68,13 @@ inline int Bottom(const kq::testkit::ScreenRect& r) { return r.y + r.height; }
 // colour in single pixels only); the run of the middle column.
 kq::testkit::ScreenRect FindTrack(const kq::testkit::PngPicture& p, kq::testkit::ScreenRect area);
 
+// caredesk started on the machine (the environment names it), without -demo and without the
+// emulator: its printer box shows the machine's printer, selected; the first procedure's first
+// pages (Next, Next) reach that printer, which the tool did not talk to before a procedure asked.
+// The screenshots are named after shots.
+void MaintainTheMachinesPrinter(kq::testkit::PrinterEmulator& emulator, const std::vector<std::string>& environment,
+                                const std::string& shots);
+
 // ---- The firmware updater ----
 
 // An update file of every part, the main part at version 4.01.0a2b, the others at 1.02.0003.

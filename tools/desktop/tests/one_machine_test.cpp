@@ -13,6 +13,8 @@
 #include "platform/host.h"
 #include "platform/spooler.h"
 #include "testkit/driver_install.h"
+#include "testkit/emulator.h"
+#include "testkit/model_printer.h"
 #include "testkit/program.h"
 #include "testkit/screen.h"
 
@@ -57,6 +59,37 @@ TEST(DesktopOneMachine, AJobPrintedWithoutARootIsTheOneTheOtherProgramsFind) {
   for (const std::string& title : screen.Titles()) EXPECT_EQ(title.find("Error"), std::string::npos) << title;
   screen.AskToClose(window);
   EXPECT_EQ(viewer.Wait(), 0);
+}
+
+// A job printed, without a root, to a printer on the network (an emulator started apart): the
+// queue the print made for it is the printer the maintenance tool, started without a root,
+// offers and maintains, and that printer got the job.
+TEST(DesktopOneMachine, ThePrinterAJobWasPrintedToIsTheOneTheMaintenanceToolMaintains) {
+  if (std::string missing = kq::testkit::ScreenMissing(); !missing.empty()) GTEST_SKIP() << missing;
+  const TempHome temp;
+  ASSERT_FALSE(temp.path().empty());
+  const fs::path& home = temp.path();
+  ::setenv("HOME", home.c_str(), 1);
+  ::unsetenv("XDG_DATA_HOME");
+  ::unsetenv("KQ_HOST_ROOT");
+  ::unsetenv("KQ_USER_FOLDERS");
+  kq::testkit::PrinterEmulator printer("127.0.0.209");
+  printer.SetDeviceId("MFG:Veltrin;CMD:QDV;MDL:KQV600 PLVM;CLS:PRINTER;");
+  kq::testkit::ModelPrinter model(printer);
+  printer.AcceptPrintJobs(0);
+  const std::string address = "127.0.0.209:" + std::to_string(printer.print_port());
+
+  const auto printed = kq::testkit::RunProgram(KQ_KQPRINT_PROGRAM, {"--printer", address},
+                                               {"HOME=" + home.string(), "PATH=/usr/bin:/bin"}, 60000);
+  ASSERT_EQ(printed.status, 0) << printed.err;
+  ASSERT_TRUE(printer.WaitForPrintJobs(1)) << printed.out;
+  EXPECT_TRUE(printer.Requests().empty());
+  kq::host::SetRoot(kq::host::DefaultRoot());
+  const auto jobs = kq::spooler::Jobs(u"Veltrin KQV-6 Polytint PLVM (" + kq::host::Utf8ToWide(address) + u")");
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].document, u"Test chart");
+
+  MaintainTheMachinesPrinter(printer, {"HOME=" + home.string()}, "one-machine-caredesk");
 }
 
 }  // namespace

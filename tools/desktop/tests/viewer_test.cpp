@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "chooser_walk.h"
 #include "desktop_kit.h"
 #include "platform/host.h"
 #include "testkit/hostroot.h"
@@ -264,8 +265,6 @@ TEST_F(DesktopViewer, IsWorkedByTheKeyboardAlone) {
 TEST_F(DesktopViewer, OpensAPrintFileTheMouseFindsInAFolderOfTheUsersHome) {
   namespace fs = std::filesystem;
   using kq::testkit::PngPicture;
-  using kq::testkit::ScreenRect;
-  constexpr std::uint32_t kWhite = 0xFFFFFF;  // a list's background
   const TempHome temp;
   ASSERT_FALSE(temp.path().empty());
   const fs::path& home = temp.path();
@@ -278,50 +277,18 @@ TEST_F(DesktopViewer, OpensAPrintFileTheMouseFindsInAFolderOfTheUsersHome) {
   kq::testkit::Screen screen(1280, 1024);
   ASSERT_TRUE(screen.ok()) << screen.error();
   kq::testkit::ScreenProgram viewer(screen, KQ_JOBPEEK_PROGRAM, {}, {rootVariable_});
-  const unsigned long chooser = screen.WaitWindow("Open");
-  ASSERT_NE(chooser, 0u) << "the file chooser did not show";
-  ASSERT_TRUE(screen.WaitPainted(chooser));
-  const ScreenRect place = screen.Place(chooser);
-  PngPicture now = screen.Capture(place);
-  // The places list: the white column at the chooser's left, below the folder's box.
-  // (Below the caption bar, whose close box may show white where no window manager frames it.)
-  const ScreenRect places = kq::testkit::BoundsOfColour(now, kWhite, {0, 40, place.width / 8, place.height / 2 - 40});
-  ASSERT_GT(places.width, 0) << "the chooser shows no places";
-  screen.Click(place.x + places.x + places.width / 2, place.y + places.y + 8);  // "Home", the first
-  // The folder's list: the white area right of the places (from a quarter of the width on).
-  const ScreenRect list =
-      kq::testkit::BoundsOfColour(now, kWhite, {place.width / 4, 40, place.width * 3 / 4 - 4, place.height / 2 - 40});
-  ASSERT_GT(list.width, 0);
-  now = screen.WaitChange(place, now);
-  ASSERT_GT(now.width, 0) << "Home did not take the chooser to the home folder";
+  ChooserOnScreen chooser = FindChooser(screen, "Open");
+  ASSERT_GT(chooser.place.width, 0) << "the file chooser did not show";
+  ASSERT_GT(chooser.places.width, 0) << "the chooser shows no places";
+  ASSERT_GT(chooser.list.width, 0);
+  ASSERT_TRUE(ClickHome(screen, chooser)) << "Home did not take the chooser to the home folder";
   screen.SaveScreenshot("viewer-open-home");
-  // Each list: "..", then what the folder holds ("[Prints]", then "mailed.qdv6e"): the second
-  // row, a row's height below the first (which a click shows selected), chosen, and opened with
-  // Enter.
-  for (const char* step : {"the folder", "the print file"}) {
-    SCOPED_TRACE(step);
-    screen.Click(place.x + list.x + 30, place.y + list.y + 8);
-    now = screen.WaitFor(
-        place, [&](const PngPicture& p) { return kq::testkit::BoundsOfColour(p, kSelection, list).width > 0; });
-    ASSERT_GT(now.width, 0) << "the list's first row was not selected";
-    const ScreenRect row = kq::testkit::BoundsOfColour(now, kSelection, list);
-    screen.Click(place.x + list.x + 30, place.y + row.y + row.height + row.height / 2);
-    now = screen.WaitFor(place, [&](const PngPicture& p) {
-      const ScreenRect at = kq::testkit::BoundsOfColour(p, kSelection, list);
-      return at.width > 0 && at.y > row.y;
-    });
-    ASSERT_GT(now.width, 0) << "the second row was not selected";
-    const PngPicture before = now;
-    screen.Key("Return");  // Open: the folder selected is entered, the file selected opened
-    if (std::string(step) == "the folder") {
-      now = screen.WaitFor(place, [&](const PngPicture& p) {
-        return kq::testkit::CountDifferent(p, before, list) > 100 &&
-               kq::testkit::BoundsOfColour(p, kSelection, list).width == 0;
-      });
-      ASSERT_GT(now.width, 0) << "Open did not enter the folder";
-      screen.SaveScreenshot("viewer-open-prints");
-    }
-  }
+  // "[Prints]" chosen and entered with Enter, then "mailed.qdv6e" in it chosen and opened.
+  SelectSecondRow(screen, chooser);
+  ASSERT_TRUE(EnterSelectedFolder(screen, chooser)) << "Open did not enter the folder";
+  screen.SaveScreenshot("viewer-open-prints");
+  SelectSecondRow(screen, chooser);
+  screen.Key("Return");
   const std::string caption = kq::host::WideToUtf8(kq::host::WindowsPathOf(mailed));
   const unsigned long window = screen.WaitWindow(caption);
   ASSERT_NE(window, 0u) << "the viewer did not open " << caption;

@@ -1,11 +1,13 @@
 #include "destination.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <vector>
 
 #include "driver_files.h"
 #include "platform/host.h"
+#include "platform/registry.h"
 #include "platform/spooler.h"
 
 namespace kqprint {
@@ -31,13 +33,95 @@ bool SplitAddress(const std::string& text, std::string& host, unsigned& port) {
   return host.front() != '-' && host.front() != '.';
 }
 
+// The ports of the printers on the USB cable, as the spooler lists them.
+std::vector<std::u16string> UsbPorts() {
+  DWORD needed = 0, count = 0;
+  EnumPortsW(nullptr, 2, nullptr, 0, &needed, &count);
+  std::vector<std::uint64_t> block(needed / 8 + 1);
+  std::vector<std::u16string> ports;
+  if (!EnumPortsW(nullptr, 2, reinterpret_cast<BYTE*>(block.data()), needed, &needed, &count)) return ports;
+  const auto* info = reinterpret_cast<const PORT_INFO_2W*>(block.data());
+  for (DWORD i = 0; i < count; ++i)
+    if (info[i].pMonitorName && std::u16string_view(info[i].pMonitorName) == kMonitorUsb)
+      ports.emplace_back(info[i].pPortName);
+  return ports;
+}
+
+bool SamePortName(std::u16string_view a, std::u16string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// "usb" (the one printer on the cable) or the port of one ("USB001"), as the spooler names it.
+bool UsbPortOf(const std::string& target, std::u16string& port, std::string& error) {
+  const std::vector<std::u16string> ports = UsbPorts();
+  std::string listed;
+  for (const auto& p : ports) listed += (listed.empty() ? "" : ", ") + kq::host::WideToUtf8(p);
+  if (SamePortName(kq::host::Utf8ToWide(target), u"usb")) {
+    if (ports.size() == 1) {
+      port = ports[0];
+      return true;
+    }
+    error = ports.empty() ? "no printer is on the USB cable (see \"A printer on the USB cable\" in the README)"
+                          : "there are several printers on the USB cable (" + listed + "): name one of them";
+    return false;
+  }
+  for (const auto& p : ports)
+    if (SamePortName(p, kq::host::Utf8ToWide(target))) {
+      port = p;
+      return true;
+    }
+  error = target + ": no printer on the USB cable has this port" +
+          (listed.empty() ? std::string(" (none is on the cable)") : " (the printers on it: " + listed + ")");
+  return false;
+}
+
+bool PrepareUsbQueue(const std::string& target, std::u16string& queue, std::string& error) {
+  std::u16string port;
+  if (!UsbPortOf(target, port, error)) return false;
+  queue = std::u16string(kModelDriver) + u" (" + port + u")";
+  if (!kq::spooler::AddQueue({.name = queue,
+                              .driver = kModelDriver,
+                              .port = port,
+                              .fullAccess = {u"admin", kq::spooler::CurrentUser()}})) {
+    error = "cannot make the queue for the printer on " + kq::host::WideToUtf8(port);
+    return false;
+  }
+  // The mark by which the maintenance tool and the firmware updater take a local queue for a
+  // printer they may talk to.
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  HANDLE printer = nullptr;
+  const DWORD zero = 0;
+  DWORD set = ERROR_ACCESS_DENIED;
+  if (OpenPrinterW(queue.c_str(), &printer, &all)) {
+    set = SetPrinterDataW(printer, u"VlNuvCheck", REG_DWORD, reinterpret_cast<const BYTE*>(&zero), sizeof zero);
+    ClosePrinter(printer);
+  }
+  if (set != ERROR_SUCCESS) {
+    error = "cannot mark the queue for the printer on " + kq::host::WideToUtf8(port) + " (error " +
+            std::to_string(set) + ")";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+bool OnTheUsbCable(const Destination& destination) {
+  const std::string& t = destination.target;
+  if (destination.kind != Destination::Kind::Printer) return false;
+  if (SamePortName(kq::host::Utf8ToWide(t), u"usb")) return true;
+  return t.size() == 6 && SamePortName(kq::host::Utf8ToWide(t.substr(0, 3)), u"usb") &&
+         std::all_of(t.begin() + 3, t.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
 
 bool PrepareQueue(const Destination& destination, std::u16string& queue, std::string& error) {
   using kq::host::Utf8ToWide;
   switch (destination.kind) {
     case Destination::Kind::FileQueue: queue = kFileQueue; return true;
     case Destination::Kind::Printer: {
+      if (OnTheUsbCable(destination)) return PrepareUsbQueue(destination.target, queue, error);
       std::string host;
       unsigned port = 0;
       if (!SplitAddress(destination.target, host, port)) {
@@ -105,6 +189,8 @@ std::string DeliveryError(unsigned long error) {
     case 1460: return "the printer took nothing of it for 90 s";
     case 223: return "the file would pass the file-size limit";
     case 1067: return "the program that printed it ended before the job was done";
+    case 5: return "the printer's device file may not be opened (on the USB cable: join the group lp)";
+    case 1167: return "the printer is not on the USB cable";
     default: return "error " + std::to_string(error);
   }
 }

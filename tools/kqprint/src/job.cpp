@@ -100,8 +100,9 @@ void Conclude(const kq::unidrv::JobResult& result, const Seen& seen, const std::
       outcome.failure = "the job did not reach the queue's port";
     } else if (record.deliveryError != 0) {
       outcome.failure =
-          (record.delivery == "tcp" ? "the printer at " + record.deliveryTarget + " did not take the job: "
-                                    : "the queue's port did not take the job: ") +
+          (record.delivery == "tcp"   ? "the printer at " + record.deliveryTarget + " did not take the job: "
+           : record.delivery == "usb" ? "the printer on " + record.deliveryTarget + " did not take the job: "
+                                      : "the queue's port did not take the job: ") +
           DeliveryError(record.deliveryError);
     } else {
       outcome.printed = true;

@@ -332,9 +332,9 @@ bool Tell(const Item& item, const Printed& printed, const std::string& where, co
   else if (outcome.delivery == "file")
     std::printf("%s %s (%s) in %s: %s (%llu bytes)\n", made, item.name.c_str(), where.c_str(), seconds,
                 outcome.target.c_str(), bytes);
-  else if (outcome.delivery == "tcp")
-    std::printf("Sent %s (%s) in %s to the printer at %s (%llu bytes)\n", item.name.c_str(), where.c_str(), seconds,
-                outcome.target.c_str(), bytes);
+  else if (outcome.delivery == "tcp" || outcome.delivery == "usb")
+    std::printf("Sent %s (%s) in %s to the printer %s %s (%llu bytes)\n", item.name.c_str(), where.c_str(), seconds,
+                outcome.delivery == "tcp" ? "at" : "on the USB cable at", outcome.target.c_str(), bytes);
   else
     std::printf("%s %s (%s) in %s on \"%s\" (%llu bytes)\n", made, item.name.c_str(), where.c_str(), seconds,
                 kq::host::WideToUtf8(queue).c_str(), bytes);
@@ -451,7 +451,9 @@ int main(int argc, char** argv) {
     return kRefused;
   }
   if (request.addPrinter) {
-    std::printf("Added the printer at %s: the queue \"%s\" (kept in %s)\n", request.destination.target.c_str(),
+    const std::string where =
+        OnTheUsbCable(request.destination) ? "on the USB cable" : "at " + request.destination.target;
+    std::printf("Added the printer %s: the queue \"%s\" (kept in %s)\n", where.c_str(),
                 kq::host::WideToUtf8(queue).c_str(), kq::host::Root().c_str());
     return kPrinted;
   }

@@ -23,10 +23,13 @@ constexpr Plain kPlacementOptions[] = {
     {"position", "centre|top-left|X,Y", "where on the platen: centred, at its top left corner, or X and Y from it"},
 };
 constexpr Plain kJobOptions[] = {
-    {"printer", "ADDRESS[:PORT]", "send the jobs to the printer at this address (its RAW port, 9100 unless given)"},
+    {"printer", "ADDRESS[:PORT]|usb",
+     "send the jobs to the printer at this address (its RAW port, 9100 unless given), or on the USB cable "
+     "(usb, or its port USB001...)"},
     {"queue", "NAME", "print on this spooler queue of the printer's model"},
-    {"add-printer", "ADDRESS[:PORT]",
-     "keep a queue for the printer at this address in the machine, for every program, and print nothing"},
+    {"add-printer", "ADDRESS[:PORT]|usb",
+     "keep a queue for the printer at this address or on the USB cable in the machine, for every program, and print "
+     "nothing"},
     {"show-settings", "", "show the settings and each image's size and place, and print nothing"},
     {"dialog", "", "show the driver's Main Setting page first and print with what is chosen there"},
     {"help", "", "show this text"},

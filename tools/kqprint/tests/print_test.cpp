@@ -24,6 +24,7 @@
 #include "testkit/printstream.h"
 #include "testkit/program.h"
 #include "testkit/tifffile.h"
+#include "testkit/usb_device.h"
 
 namespace {
 
@@ -44,10 +45,11 @@ class Kqprint : public ::testing::Test {
   // The program from the build's bin folder (beside the driver's modules), on the test's root,
   // its standard output and error kept.
   // The guard is generous: a job of a whole platen under the sanitizers takes its time.
-  Outcome Print(const std::vector<std::string>& arguments) {
+  Outcome Print(const std::vector<std::string>& arguments, const std::vector<std::string>& more = {}) {
+    std::vector<std::string> environment = {"KQ_HOST_ROOT=" + root.path().string(), "KQ_UI=headless"};
+    environment.insert(environment.end(), more.begin(), more.end());
     const kq::testkit::ProgramResult p =
-        kq::testkit::RunProgram(fs::path(KQ_BIN_DIR) / "kqprint", arguments,
-                                {"KQ_HOST_ROOT=" + root.path().string(), "KQ_UI=headless"}, 300000);
+        kq::testkit::RunProgram(fs::path(KQ_BIN_DIR) / "kqprint", arguments, environment, 300000);
     return {p.status, p.out, p.err};
   }
 
@@ -306,6 +308,45 @@ TEST_F(Kqprint, AJobToAPrintersAddressReachesItsRawPortAsTheDriverWroteIt) {
   EXPECT_EQ(Rasters(wire), Rasters(file));
   EXPECT_EQ(wire.start.bytes[15], 2) << "layout of a printer's port";
   EXPECT_EQ(file.start.bytes[15], 1) << "layout of the file-output port";
+}
+
+// A printer of the kernel's usblp driver (its sysfs tree and a device file the test's printer
+// serves): added by "usb", it takes the job down its device file as the driver wrote it; one
+// that is not on the cable is named with the printers that are.
+TEST_F(Kqprint, AJobToThePrinterOnTheUsbCableGoesDownItsDeviceFile) {
+  kq::testkit::PrinterEmulator printer("127.0.0.1", 0, 0, -1);
+  kq::testkit::WritePng(Input("dot.png"),
+                        {8, 8, false, Solid(8, 8, {0, 0, 0}), std::nullopt, std::nullopt, std::nullopt});
+  const std::vector<std::string> sysroot = {"KQ_USB_SYSROOT=" + root.KernelTree().string()};
+  const Outcome none = Print({"--add-printer", "usb"}, sysroot);
+  EXPECT_EQ(none.status, 2);
+  EXPECT_NE(none.err.find("no printer is on the USB cable"), std::string::npos) << none.err;
+
+  kq::testkit::KernelUsbPrinter cable(printer, root.KernelTree());
+  const Outcome added = Print({"--add-printer", "usb"}, sysroot);
+  ASSERT_EQ(added.status, 0) << added.err;
+  EXPECT_NE(added.out.find("Added the printer on the USB cable: the queue \"Veltrin KQV-6 Polytint PLVM (USB001)\""),
+            std::string::npos)
+      << added.out;
+  const Outcome other = Print({"--printer", "USB002", Input("dot.png")}, sysroot);
+  EXPECT_EQ(other.status, 2);
+  EXPECT_NE(other.err.find("USB002: no printer on the USB cable has this port (the printers on it: USB001)"),
+            std::string::npos)
+      << other.err;
+
+  const Outcome sent =
+      Print({"--platen", "7x8 Youth", "--queue", "Veltrin KQV-6 Polytint PLVM (USB001)", Input("dot.png")}, sysroot);
+  ASSERT_EQ(sent.status, 0) << sent.err;
+  EXPECT_NE(sent.out.find("to the printer on the USB cable at USB001"), std::string::npos) << sent.out;
+  ASSERT_TRUE(cable.WaitForJobs(1));
+  const auto jobs = kq::spooler::Jobs(u"Veltrin KQV-6 Polytint PLVM (USB001)");
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].delivery, "usb");
+  const auto received = cable.Jobs();
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(std::string(received[0].begin(), received[0].end()), kq::spooler::JobBytes(jobs[0].id))
+      << "the bytes as the driver wrote them";
+  EXPECT_TRUE(kq::testkit::ReadPrintStream(received[0]).ok);
 }
 
 TEST_F(Kqprint, AJobThePrinterDoesNotTakeIsAFailureWithNothingPrinted) {

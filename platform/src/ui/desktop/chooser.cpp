@@ -310,13 +310,13 @@ void Warn(HWND dialog, const ChooserState& s, const std::u16string& text) {
 // ---- The file chooser --------------------------------------------------------------------------
 
 // The user asked for the typed name (Open or Save, Enter, a double click): a folder is entered,
-// patterns become the list's, a file is checked as the flags ask and answered.
+// patterns become the list's, a file is checked as the flags ask and answered. A folder entered
+// from the list keeps the name typed, so that a file is saved under it in the folder walked to.
 void ChooseFile(HWND dialog, ChooserState& s) {
   const Entry* selected = Selected(dialog, s);
   std::u16string typed = Typed(dialog);
   if ((typed.empty() || GetFocus() == GetDlgItem(dialog, kList)) && selected && selected->folder) {
     Enter(dialog, s, EntryPath(s, *selected));
-    SetDlgItemTextW(dialog, kName, u"");
     return;
   }
   if (typed.empty()) return;
