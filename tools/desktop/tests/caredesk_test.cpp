@@ -163,16 +163,32 @@ TEST(DesktopCaredesk, TheWhiteCirculationScheduleGoesToThePrinterChosenInTheList
   std::vector<kq::testkit::RadioButton> beside = kq::testkit::FindRadioButtons(now, all);
   ASSERT_EQ(beside.size(), 8u) << "the eight boxes' radio buttons do not show";
   const ScreenRect enhanced = beside.front().place;  // [1], top left
-  int boxX = enhanced.x + enhanced.width;            // the first white pixel right of the button
-  while (boxX < place.width && (now.Rgba(boxX, enhanced.CenterY()) >> 8) != 0xFFFFFF) ++boxX;
+  // The box right of a radio button: from the first white pixel right of it.
+  auto boxRightOf = [&](const ScreenRect& radio) {
+    int x = radio.x + radio.width;
+    while (x < place.width && (now.Rgba(x, radio.CenterY()) >> 8) != 0xFFFFFF) ++x;
+    return x;
+  };
+  const int boxX = boxRightOf(enhanced);
   ASSERT_LT(boxX, place.width) << "no box right of the first radio button";
+  // [6]: the second of the right column, whose box takes the sixth time.
+  std::vector<ScreenRect> right;
+  for (const auto& r : beside)
+    if (r.place.x > enhanced.x + 40) right.push_back(r.place);
+  std::sort(right.begin(), right.end(), [](const ScreenRect& a, const ScreenRect& b) { return a.y < b.y; });
+  ASSERT_EQ(right.size(), 4u) << "the right column's radio buttons do not show";
+  const ScreenRect sixth{boxRightOf(right[1]) + 2, right[1].y - 2, 50, right[1].height + 4};
+  ASSERT_FALSE(kq::testkit::ShowsBlackText(now, sixth)) << "the sixth box is not empty, or not where it was looked for";
   screen.Click(place.x + boxX + 10, place.y + enhanced.CenterY());
-  // Six start times four hours apart, each box left with Tab for the next.
+  // Six start times four hours apart, each box left with Tab for the next; the last one shown
+  // before the pointer goes on, as a person sees what they typed.
   const PngPicture empty = now;
   for (const char* time : {"0000", "0400", "0800", "1200", "1600", "2000"}) {
     screen.Type(time);
     screen.Key("Tab");
   }
+  ASSERT_GT(screen.WaitFor(place, [&](const PngPicture& p) { return kq::testkit::ShowsBlackText(p, sixth); }).width, 0)
+      << "the sixth time does not show";
   auto [ex, ey] = at(enhanced);
   screen.Click(ex, ey);
   now = screen.WaitFor(place, [&](const PngPicture& p) {
