@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "system_texts.h"
 #include "own_dialogs.h"
 #include "platform/uigdi.h"
+#include "system_texts.h"
 
 namespace kq::ui::detail {
 namespace {

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <vector>
 
-#include "system_texts.h"
 #include "own_dialogs.h"
 #include "platform/host.h"
 #include "platform/uigdi.h"
+#include "system_texts.h"
 
 namespace kq::ui::detail {
 namespace {
