@@ -58,6 +58,13 @@ std::string MessageFilePathA() {
   return std::string(windows) + "\\" + kq::host::WideToUtf8(kMessageFileName);
 }
 
+void TellSenderSaved() {
+  if (HANDLE saved = OpenEventW(EVENT_MODIFY_STATE, FALSE, kSavedEvent)) {
+    SetEvent(saved);
+    CloseHandle(saved);
+  }
+}
+
 namespace {
 
 // Writes the record to the message file with the process's own identity: a sender that renders
@@ -86,6 +93,19 @@ bool MessengerResident() {
   if (!residency) return false;
   CloseHandle(residency);
   return true;
+}
+
+// Waits for the messenger's answer for as long as the messenger runs (its user may take any time
+// over a message); false when it ended without answering. The sender's own handle of the
+// residency mutex is let go first, so that the mutex is gone with the messenger.
+bool AwaitAnswer(HANDLE returnEvent, HANDLE& residency) {
+  CloseHandle(residency);
+  residency = nullptr;
+  for (;;) {
+    const DWORD w = WaitForSingleObject(returnEvent, kSenderTurnCheckMs);
+    if (w != WAIT_TIMEOUT) return w == WAIT_OBJECT_0;
+    if (!MessengerResident()) return WaitForSingleObject(returnEvent, 0) == WAIT_OBJECT_0;
+  }
 }
 
 }  // namespace
@@ -125,9 +145,8 @@ HandOverResult HandOver(const std::function<bool(Record&)>& prepare) {
           ReleaseMutex(communication);
         }
         SetEvent(messageEvent);
-        WaitForSingleObject(returnEvent, INFINITE);
+        result = AwaitAnswer(returnEvent, residency) ? HandOverResult::kAnswered : HandOverResult::kNoMessenger;
         ResetEvent(returnEvent);
-        result = HandOverResult::kAnswered;
       }
     }
     ReleaseMutex(sender);

@@ -6,7 +6,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -123,6 +125,38 @@ TEST_F(Kernel, NamesKeptPrivateAreThisProcesssOwnAndReachNoOtherProcess) {
   EXPECT_EQ(a.Ask("open-mutex Global\\KQ-Shared_Mutex"), "ok");
   CloseHandle(shared);
   CloseHandle(own);
+}
+
+TEST_F(Kernel, AFileKeptPrivateIsThisProcesssOwnAndTheOthersKeepTheSharedOne) {
+  const auto shared = root_.path() / "Windows" / "shared.dat";
+  std::filesystem::create_directories(shared.parent_path());
+  std::ofstream(shared, std::ios::binary) << "the others' record";
+  kq::kernel::KeepFilePrivate(u"C:\\Windows\\shared.dat");
+  // This process's copy does not exist until it writes it, and then it holds its own bytes.
+  EXPECT_EQ(CreateFileW(u"C:\\Windows\\shared.dat", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
+            INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  HANDLE own = CreateFileW(u"C:\\Windows\\shared.dat", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(own, INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  ASSERT_TRUE(WriteFile(own, "mine", 4, &written, nullptr));
+  CloseHandle(own);
+  char back[8] = {};
+  DWORD read = 0;
+  HANDLE again = CreateFileW(u"C:\\Windows\\shared.dat", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(again, INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(ReadFile(again, back, sizeof back, &read, nullptr));
+  CloseHandle(again);
+  EXPECT_EQ(std::string(back, read), "mine");
+  // The shared file is as the others left it, and another process still opens that one (held
+  // open by it, so that this process's copy is seen to be another file).
+  std::ifstream in(shared, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the others' record");
+  Peer other(root_.path());
+  ASSERT_EQ(other.Ask("file C:\\Windows\\shared.dat read"), "ok");
+  HANDLE mine = CreateFileW(u"C:\\Windows\\shared.dat", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_NE(mine, INVALID_HANDLE_VALUE) << "no sharing conflict with the other process's handle";
+  if (mine != INVALID_HANDLE_VALUE) CloseHandle(mine);
 }
 
 TEST_F(Kernel, TheProcessTableKeepsNoEntryOfAProcessThatWasKilledOnceAnotherStarts) {

@@ -2,6 +2,7 @@
 
 #include "dialogs.h"
 #include "hosthelpers/hostenv.h"
+#include "hosthelpers/messenger.h"
 #include "platform/kernel.h"
 #include "platform/ui.h"
 
@@ -34,10 +35,12 @@ int CheckTransFile(const std::u16string& path) {
     case FileKind::Unreadable: return 0;
     case FileKind::TransFile: break;
   }
-  // A trans file is not shown: it is offered for saving as ".qdtr" and copied, overwriting.
+  // A trans file is not shown: it is offered for saving as ".qdtr" and copied, overwriting. The
+  // messenger that asked is told when it is saved, as its own save flow tells the sender.
   CFileDialog chooser(FALSE, u"qdtr", nullptr, OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST,
                       u"KQV6 Trans File (*.qdtr)|*.qdtr|All Files (*.*)|*.*|", CWnd::GetForegroundWindow());
-  if (chooser.DoModal() == IDOK) CopyFileW(path.c_str(), chooser.GetPathName().c_str(), FALSE);
+  if (chooser.DoModal() == IDOK && CopyFileW(path.c_str(), chooser.GetPathName().c_str(), FALSE))
+    hosthelpers::messenger::TellSenderSaved();
   return 0;
 }
 

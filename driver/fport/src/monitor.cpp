@@ -1,7 +1,7 @@
 // The port monitor of the family's file-output ports ("KQV6PLVMFPort", and the older
 // "KQV6PTFPort"): the spooler hands it each job ending on one of them. The job's bytes go into a
 // temporary print file as they come; when the document ends the file is offered to the resident
-// messenger, or else kept as the job's print-data file.
+// messenger, or else kept as the job's print-data file (as is a job the messenger did not save).
 #include <cstring>
 #include <new>
 #include <string>
@@ -98,11 +98,15 @@ BOOL EndDocPort(HANDLE handle) {
     return Fail(ERROR_WRITE_FAULT);
   }
   Outcome outcome;
-  if (std::optional<Outcome> offered = OfferToMessenger(printFile, port->document)) {
+  const std::optional<Outcome> offered = OfferToMessenger(printFile, port->document);
+  if (offered && offered->error == 0) {
     outcome = *offered;
-    DeleteFileW(printFile.c_str());  // left by a messenger that did not take it
+    DeleteFileW(printFile.c_str());
   } else {
+    // Without a messenger the job becomes a print-data file; a job the messenger was offered and
+    // nobody saved is kept the same way, and fails (its print file named), so it is never lost.
     outcome = KeepAsPrintFile(printFile, port->document, TransFileHead(port->head));
+    if (offered) outcome = {"messenger", outcome.error ? std::string() : outcome.target, offered->error};
   }
   kq::spooler::ReportDelivery(outcome.kind, outcome.target);
   return outcome.error ? Fail(outcome.error) : TRUE;

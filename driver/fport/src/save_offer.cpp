@@ -128,23 +128,48 @@ std::string PrintFileName(const std::string& document, bool transFile) {
   return name + (transFile ? ".qdtr" : ".qdv6e");
 }
 
+namespace {
+
+// A second name of the print file for the messenger, which deletes what it is offered whether it
+// saved it or not: the print file itself stays for a job that nobody saved. A link where the
+// folder allows one (it shares the print file's hold, so no sweep of the folder takes it), else a
+// copy. Empty when neither can be made.
+std::u16string SecondName(const std::u16string& printFile) {
+  std::u16string offered = printFile;
+  constexpr std::u16string_view kTmp = u".TMP";
+  if (offered.size() > kTmp.size() && std::u16string_view(offered).substr(offered.size() - kTmp.size()) == kTmp)
+    offered.resize(offered.size() - kTmp.size());
+  offered += u"-offered.TMP";
+  std::error_code ec;
+  fs::create_hard_link(kq::host::MapPath(printFile), kq::host::MapPath(offered), ec);
+  if (!ec || CopyFileW(printFile.c_str(), offered.c_str(), TRUE)) return offered;
+  return {};
+}
+
+}  // namespace
+
 std::optional<Outcome> OfferToMessenger(const std::u16string& printFile, const std::string& document) {
-  std::optional<Outcome> outcome;
+  const std::u16string offered = SecondName(printFile);
+  if (offered.empty()) return std::nullopt;
+  HANDLE saved = nullptr;
   const auto result = messenger::HandOver([&](messenger::Record& out) {
+    // The messenger's word that it saved the file, fresh for this message (the turn is held).
+    saved = CreateEventW(nullptr, TRUE, FALSE, messenger::kSavedEvent);
+    if (saved) ResetEvent(saved);
     const LANGID language = hosthelpers::ReadDriverLanguage();
     const OfferTexts* texts = &kTexts[0];
     for (const OfferTexts& t : kTexts)
       if (t.language == language) texts = &t;
-    const std::string record = Record(Ansi(printFile), Ansi(kq::host::Utf8ToWide(document)), *texts);
+    const std::string record = Record(Ansi(offered), Ansi(kq::host::Utf8ToWide(document)), *texts);
     std::copy(record.begin(), record.end(), out.begin());
     return true;
   });
-  if (result != messenger::HandOverResult::kAnswered) return outcome;
-
-  // The messenger saves the file where its user chooses and says nothing of the name: the job went
-  // to the messenger, and whether and where it was saved is the messenger's user's to know.
-  outcome = Outcome{"messenger", "", 0};
-  return outcome;
+  const bool kept = saved && WaitForSingleObject(saved, 0) == WAIT_OBJECT_0;
+  if (saved) CloseHandle(saved);
+  DeleteFileW(offered.c_str());  // left by a messenger that did not take it, or never offered
+  if (result != messenger::HandOverResult::kAnswered) return std::nullopt;
+  // Where it was saved is the messenger's user's to know; that it was is the job's outcome.
+  return Outcome{"messenger", "", kept ? DWORD{0} : DWORD{ERROR_CANCELLED}};
 }
 
 Outcome KeepAsPrintFile(const std::u16string& printFile, const std::string& document, bool transFile) {

@@ -28,12 +28,14 @@ struct Outcome {
 };
 
 // When the messenger is resident: the job's print file (a temporary file of the Temp folder,
-// written whole) is offered to the messenger with a type-2 message (its file, the document name,
-// the four texts of the messenger's failures in the machine's UI language); the call waits, as
-// the driver's sender does, until the messenger has handled it. The outcome is "messenger" with
-// no target: the messenger copies the file where its user chooses and tells no sender the name.
-// Nothing when no messenger runs (or it ended while this sender waited for its turn). The
-// document is the job's (UTF-8). The print file is left to the caller.
+// written whole) is offered to the messenger with a type-2 message (a second name of the file,
+// which the messenger deletes, the document name, the four texts of the messenger's failures in
+// the machine's UI language); the call waits, as the driver's sender does, until the messenger
+// has handled it. The outcome is "messenger" with no target (the messenger copies the file where
+// its user chooses and tells no sender the name) and error 0 when the messenger says it saved the
+// file, ERROR_CANCELLED when it does not (nobody saved it). Nothing when no messenger runs (or it
+// ended while this sender waited for its turn). The document is the job's (UTF-8). The print
+// file itself is left to the caller, in every case.
 std::optional<Outcome> OfferToMessenger(const std::u16string& printFile, const std::string& document);
 
 // Without a messenger: the print file becomes spooler/output/<PrintFileName> of the root, or the

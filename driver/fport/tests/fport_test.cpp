@@ -1,7 +1,7 @@
 // The printer family's file-output port, its monitor module installed as the installer puts it
 // in place: without a messenger a job becomes a print-data file named after its document; with
 // the messenger resident it is offered for saving with a type-2 message, and the port waits,
-// learns where the user saved it and clears up after it.
+// learns whether the user saved it (a job nobody saved fails and is kept) and clears up after it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -107,22 +107,30 @@ TEST_F(FamilyPort, WithoutAMessengerAJobIsAPrintDataFileNamedAfterItsDocument) {
 // A messenger of the test's own on a thread: it takes the residency mutex and the messenger's
 // events, answers one message by running `handle` on the record read from the message file,
 // then sets the return event.
+// One that does not answer ends instead, as a messenger that is killed while it shows a message.
 class Messenger {
  public:
-  explicit Messenger(std::function<void(const std::string& record)> handle) : handle_(std::move(handle)) {
+  explicit Messenger(std::function<void(const std::string& record)> handle, bool answers = true)
+      : handle_(std::move(handle)) {
     residency_ = CreateMutexW(nullptr, FALSE, u"Global\\KQV-6PT_ZyoTyu_Mutex");
     message_ = CreateEventW(nullptr, TRUE, FALSE, u"Global\\KQV-6PT_MessageEvent");
     return_ = CreateEventW(nullptr, TRUE, FALSE, u"Global\\KQV-6PT_RetMessageEvent");
-    thread_ = kq::kernel::StartThread([this] {
+    thread_ = kq::kernel::StartThread([this, answers] {
       WaitForSingleObject(message_, INFINITE);
       ResetEvent(message_);
       handle_(ReadAll(kq::host::Root() / "Windows/kqdata.kqd"));
-      SetEvent(return_);
+      if (answers) {
+        SetEvent(return_);
+      } else {
+        CloseHandle(residency_);
+        residency_ = nullptr;
+      }
     });
   }
   ~Messenger() {
     if (thread_.joinable()) thread_.join();
-    for (HANDLE h : {residency_, message_, return_}) CloseHandle(h);
+    for (HANDLE h : {residency_, message_, return_})
+      if (h) CloseHandle(h);
   }
   void Join() { thread_.join(); }
 
@@ -150,9 +158,16 @@ TEST_F(FamilyPort, WithTheMessengerResidentTheJobIsOfferedForSavingAndThePortWai
     record = r;
     printFile = Strings(r)[0];
     printFileDuringOffer = ReadAll(kq::host::MapPath(printFile));
-    // The user saves it as C:\out\shirt.qdv6e; the messenger deletes the print file.
+    // The user saves it as C:\out\shirt.qdv6e; the messenger tells the sender and deletes the
+    // file it was offered.
     fs::create_directories(root.path() / "out");
     std::ofstream(root.path() / "out/shirt.qdv6e", std::ios::binary) << printFileDuringOffer;
+    HANDLE saved = OpenEventW(EVENT_MODIFY_STATE, FALSE, u"Global\\KQV-6PT_SavedEvent");
+    EXPECT_NE(saved, nullptr) << "the port made the saved event for its offer";
+    if (saved) {
+      SetEvent(saved);
+      CloseHandle(saved);
+    }
     fs::remove(kq::host::MapPath(printFile));
   });
   const sp::JobRecord r = Print(u"On KQV6PLVMFPort", u"C:\\art\\shirt.png", kStream);
@@ -174,12 +189,14 @@ TEST_F(FamilyPort, WithTheMessengerResidentTheJobIsOfferedForSavingAndThePortWai
   EXPECT_EQ(record.find_first_not_of('\0', used), std::string::npos) << "zero bytes after the six strings";
 
   EXPECT_EQ(r.delivery, "messenger");
+  EXPECT_EQ(r.deliveryError, 0u) << "saved";
+  EXPECT_FALSE(r.inQueue);
   EXPECT_EQ(r.deliveryTarget, "") << "the messenger names the saved file to its user only";
   EXPECT_TRUE(fs::is_empty(kq::host::MapPath(printFile).parent_path())) << "nothing left beside the print file";
   EXPECT_TRUE(!fs::exists(root.path() / "spooler/output") || fs::is_empty(root.path() / "spooler/output"));
 }
 
-TEST_F(FamilyPort, APrintFileTheMessengerLeftIsRemovedAndTheTextsFollowTheMachinesLanguage) {
+TEST_F(FamilyPort, AJobTheMessengerDidNotSaveFailsAndIsKeptAndTheTextsFollowTheMachinesLanguage) {
   HKEY key = nullptr;
   ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Veltrin\\KQV-6 PT Tools", 0, nullptr, 0,
                             KEY_WRITE | KEY_WOW64_32KEY, nullptr, &key, nullptr),
@@ -188,17 +205,40 @@ TEST_F(FamilyPort, APrintFileTheMessengerLeftIsRemovedAndTheTextsFollowTheMachin
   ASSERT_EQ(RegSetValueExW(key, u"SetupLangID", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&german), sizeof german),
             ERROR_SUCCESS);
   RegCloseKey(key);
-  std::string record;
-  Messenger messenger([&](const std::string& r) { record = r; });  // not saved, nothing removed
+  // Two messengers that answer without saving: one leaves what it was offered, one deletes it
+  // (as notifier does after a cancelled Save As dialog).
+  for (const bool deletes : {false, true}) {
+    SCOPED_TRACE(deletes ? "the messenger deleted the file" : "the messenger left the file");
+    std::string record;
+    Messenger messenger([&](const std::string& r) {
+      record = r;
+      if (deletes) fs::remove(kq::host::MapPath(Strings(r)[0]));
+    });
+    const sp::JobRecord r = Print(u"On KQV6PLVMFPort", u"shirt", kStream);
+    messenger.Join();
+    const std::vector<std::string> strings = Strings(record);
+    ASSERT_EQ(strings.size(), 6u);
+    // In the machine's ANSI code page (1252): a-umlaut E4, o-umlaut F6.
+    EXPECT_EQ(strings[4], "Die tempor\xE4re Druckdatei konnte nicht gel\xF6scht werden.");
+    EXPECT_EQ(r.delivery, "messenger");
+    EXPECT_EQ(r.deliveryError, static_cast<DWORD>(ERROR_CANCELLED)) << "nobody saved it";
+    EXPECT_TRUE(r.inQueue) << "a failed job";
+    const fs::path kept = root.path() / "spooler/output" / (deletes ? "shirt (2).qdv6e" : "shirt.qdv6e");
+    EXPECT_EQ(fs::path(r.deliveryTarget), kept);
+    EXPECT_EQ(ReadAll(kept), kStream) << "the job is kept whole";
+    EXPECT_FALSE(fs::exists(kq::host::MapPath(strings[0]))) << "the port removed what the messenger left";
+    EXPECT_TRUE(fs::is_empty(root.path() / "Temp"));
+  }
+}
+
+TEST_F(FamilyPort, AMessengerThatEndsWithoutAnsweringLeavesTheJobAPrintDataFile) {
+  Messenger messenger([](const std::string&) {}, false);
   const sp::JobRecord r = Print(u"On KQV6PLVMFPort", u"shirt", kStream);
   messenger.Join();
-  const std::vector<std::string> strings = Strings(record);
-  ASSERT_EQ(strings.size(), 6u);
-  // In the machine's ANSI code page (1252): a-umlaut E4, o-umlaut F6.
-  EXPECT_EQ(strings[4], "Die tempor\xE4re Druckdatei konnte nicht gel\xF6scht werden.");
-  EXPECT_EQ(r.delivery, "messenger");
-  EXPECT_EQ(r.deliveryTarget, "");
-  EXPECT_FALSE(fs::exists(kq::host::MapPath(strings[0]))) << "the port removed the print file";
+  EXPECT_EQ(r.delivery, "file") << "no messenger answered for it";
+  EXPECT_EQ(r.deliveryError, 0u);
+  EXPECT_EQ(ReadAll(root.path() / "spooler/output/shirt.qdv6e"), kStream);
+  EXPECT_TRUE(fs::is_empty(root.path() / "Temp"));
 }
 
 TEST_F(FamilyPort, AJobOnThePortOfAMonitorWhoseLibraryIsGoneStaysInTheQueueWithTheLoadersError) {

@@ -38,6 +38,16 @@ inline constexpr char kTerminalEventA[] = "Global\\KQV-6PT_TerminalEvent";
 inline constexpr char16_t kSenderMutex[] = u"Global\\KQV-6PT_Sender_Mutex";
 constexpr DWORD kSenderTurnCheckMs = 1000;
 
+// Set by the messenger when it has saved the print file of a type-2 message where its user chose
+// (the Save As dialog's copy, or the viewer's own save of a trans file). The sender of that
+// message makes it and resets it with its turn held, and looks at it once the messenger has
+// answered: a print file is known to be saved only then. A messenger that does not set it is
+// taken as one that saved nothing. The receiver only opens it; no other message touches it.
+inline constexpr char16_t kSavedEvent[] = u"Global\\KQV-6PT_SavedEvent";
+
+// The messenger's side of that: sets the event when a sender made it (nothing otherwise).
+void TellSenderSaved();
+
 // The message file: the Windows directory, a backslash and this name.
 inline constexpr char16_t kMessageFileName[] = u"kqdata.kqd";
 
@@ -79,10 +89,10 @@ std::string MessageFilePathA();
 // it while the messenger runs) and the messenger resident, `prepare` fills the record and says whether to send
 // it; the record is written to the message file under the communication mutex (with the
 // process's own identity where the thread impersonates a user), the message event is set and
-// the call waits for the return event and resets it. Runs on the caller's thread; `prepare` runs
-// with the sender's turn held, so it should not wait for another sender.
+// the call waits for the return event (as long as the messenger runs) and resets it. Runs on the caller's thread;
+// `prepare` runs with the sender's turn held, so it should not wait for another sender.
 enum class HandOverResult {
-  kNoMessenger,  // no messenger resident (or it ended while the sender waited): nothing was sent
+  kNoMessenger,  // no messenger resident, or it ended before it answered: nothing was handled
   kNotSent,      // `prepare` sent nothing
   kAnswered,     // the messenger handled the message
 };

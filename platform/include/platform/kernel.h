@@ -202,6 +202,11 @@ KQ_PLATFORM_API bool WaitUntilProcessIdle(DWORD processId, std::uint32_t realLim
 // plays both sides of a protocol of machine-wide names for itself (a print command that takes
 // the messenger's part for its own job), so that it never answers for another process.
 KQ_PLATFORM_API void KeepNamesPrivate(std::u16string_view prefix);
+// From now on the file at `windowsPath` (a file below the root) is this process's own in the same
+// way: its name reaches a copy that only this process sees (none until the process writes it),
+// which goes with the process's private objects when the process ends. For the file that a
+// protocol of such names shares (the message file beside the messenger's objects).
+KQ_PLATFORM_API void KeepFilePrivate(std::u16string_view windowsPath);
 
 // poll(2) for a thread that waits on descriptors (sockets, pipes) outside the kernel's waits:
 // while it blocks, the thread counts as parked unless one of the descriptors is ready. A

@@ -2,6 +2,7 @@
 #include <mutex>
 
 #include "platform/host.h"
+#include "private_files.h"
 #include "userfiles.h"
 
 namespace kq::host {
@@ -75,7 +76,9 @@ std::filesystem::path MapPath(std::u16string_view path) {
   }
   // Drop a drive prefix ("C:"); the rest is split on either separator.
   if (path.size() >= 2 && path[1] == u':') path.remove_prefix(2);
-  return Walk(Root(), path);
+  std::filesystem::path mapped = Walk(Root(), path);
+  if (auto own = kq::kernel::detail::PrivateFileOf(mapped)) return *own;
+  return mapped;
 }
 
 std::filesystem::path MapPath(std::string_view path) { return MapPath(Utf8ToWide(path)); }

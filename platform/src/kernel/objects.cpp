@@ -5,16 +5,19 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "kernel_objects.h"
 #include "park.h"
 #include "platform/host.h"
 #include "platform/kernel.h"
+#include "private_files.h"
 #include "wide_text.h"
 
 // Named objects: one file per name below <root>/kernel/<namespace>/. Every process that holds a
@@ -232,6 +235,17 @@ std::string Escape(const std::string& utf8) {
 std::mutex& g_privateMutex = *new std::mutex;
 std::vector<std::u16string>& g_privatePrefixes = *new std::vector<std::u16string>;  // guarded by g_privateMutex
 
+// The files this process keeps to itself (KeepFilePrivate), as MapPath makes their names; set
+// once any is, so that a process keeping none maps its paths without the lock.
+std::atomic<bool> g_anyPrivateFile{false};
+std::vector<std::filesystem::path>& g_privateFiles =
+    *new std::vector<std::filesystem::path>;  // guarded by g_privateMutex
+
+// The folder of this process's private objects and files (removed with the process's entry).
+std::filesystem::path PrivateFolder() {
+  return kq::host::Root() / "kernel" / ("process-" + std::to_string(::getpid()));
+}
+
 bool PrivateName(std::u16string_view name) {
   std::lock_guard lock(g_privateMutex);
   for (const auto& p : g_privatePrefixes)
@@ -241,7 +255,7 @@ bool PrivateName(std::u16string_view name) {
 
 Name NameOf(std::u16string_view name) {
   auto root = kq::host::Root() / "kernel";
-  if (PrivateName(name)) return {root / ("process-" + std::to_string(::getpid())), Escape(kq::host::WideToUtf8(name))};
+  if (PrivateName(name)) return {PrivateFolder(), Escape(kq::host::WideToUtf8(name))};
   constexpr std::u16string_view kGlobal = u"Global\\";
   constexpr std::u16string_view kLocal = u"Local\\";
   if (name.substr(0, kGlobal.size()) == kGlobal)
@@ -580,6 +594,31 @@ void KeepNamesPrivate(std::u16string_view prefix) {
   std::lock_guard lock(detail::g_privateMutex);
   detail::g_privatePrefixes.emplace_back(prefix);
 }
+
+void KeepFilePrivate(std::u16string_view windowsPath) {
+  // The shared file's name, mapped before it is kept (after, it maps to the private copy).
+  const std::filesystem::path shared = kq::host::MapPath(windowsPath).lexically_normal();
+  std::error_code ec;
+  std::filesystem::create_directories(detail::PrivateFolder() / "files", ec);
+  std::lock_guard lock(detail::g_privateMutex);
+  if (std::find(detail::g_privateFiles.begin(), detail::g_privateFiles.end(), shared) == detail::g_privateFiles.end())
+    detail::g_privateFiles.push_back(shared);
+  detail::g_anyPrivateFile = true;
+}
+
+namespace detail {
+
+std::optional<std::filesystem::path> PrivateFileOf(const std::filesystem::path& mapped) {
+  if (!g_anyPrivateFile) return std::nullopt;
+  const std::filesystem::path normal = mapped.lexically_normal();
+  {
+    std::lock_guard lock(g_privateMutex);
+    if (std::find(g_privateFiles.begin(), g_privateFiles.end(), normal) == g_privateFiles.end()) return std::nullopt;
+  }
+  return PrivateFolder() / "files" / Escape(normal.lexically_relative(kq::host::Root()).generic_string());
+}
+
+}  // namespace detail
 
 }  // namespace kq::kernel
 

@@ -1,6 +1,11 @@
-// caredesk's one application object and the program's entry, which runs it.
+// caredesk's one application object and the program's entry, which runs it. The tool finds its
+// printers among the model's queues, so the machine gets the printer driver first.
+#include "driversetup/driversetup.h"
 #include "pages/app.h"
 
 caredesk::CMelvoToolApp theApp;
 
-int main() { return AfxWinMain(); }
+int main() {
+  driversetup::SetUpOnStart("caredesk");
+  return AfxWinMain();
+}

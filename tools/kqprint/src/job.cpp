@@ -98,6 +98,9 @@ void Conclude(const kq::unidrv::JobResult& result, const Seen& seen, const std::
     outcome.bytes = record.size;
     if (record.delivery.empty()) {
       outcome.failure = "the job did not reach the queue's port";
+    } else if (record.delivery == "messenger" && record.deliveryError == ERROR_CANCELLED) {
+      outcome.failure = "it was offered for saving through the messenger, and nobody saved it";
+      if (!record.deliveryTarget.empty()) outcome.failure += "; its print file is kept as " + record.deliveryTarget;
     } else if (record.deliveryError != 0) {
       outcome.failure =
           (record.delivery == "tcp"   ? "the printer at " + record.deliveryTarget + " did not take the job: "

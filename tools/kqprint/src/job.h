@@ -25,9 +25,10 @@ struct PageJob {
 struct JobOutcome {
   bool printed = false;  // the job reached its port and the port took it
   std::string failure;   // why not, when not
-  std::string delivery;  // what the port did: "file", "tcp", "messenger", ...
+  std::string delivery;  // what the port did: "file", "tcp", "messenger" (saved there), ...
   // The file it wrote (a host path) or the printer's host:port; empty for the messenger, which
-  // saves the job where its user chooses.
+  // saves the job where its user chooses. A job the messenger was offered and nobody saved is
+  // not printed: its failure names the print file the port kept instead.
   std::string target;
   std::uint64_t bytes = 0;
   std::uint64_t milliseconds = 0;  // from the job's start to its port

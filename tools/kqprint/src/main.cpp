@@ -31,8 +31,8 @@
 #include "destination.h"
 #include "dialog.h"
 #include "driver_ui.h"
+#include "driversetup/driversetup.h"
 #include "image.h"
-#include "install.h"
 #include "job.h"
 #include "options.h"
 #include "platform/host.h"
@@ -44,12 +44,6 @@ using namespace kqprint;
 namespace {
 
 constexpr int kPrinted = 0, kJobFailed = 1, kRefused = 2;
-
-fs::path ProgramFolder() {
-  std::error_code ec;
-  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? fs::current_path() : self.parent_path();
-}
 
 void Say(const std::string& text) { std::fprintf(stderr, "kqprint: %s\n", text.c_str()); }
 
@@ -327,8 +321,8 @@ bool Tell(const Item& item, const Printed& printed, const std::string& where, co
   const char* made = part.outputMode == 1 ? "Made the trans file of" : "Printed";
   const auto bytes = static_cast<unsigned long long>(outcome.bytes);
   if (outcome.delivery == "messenger")
-    std::printf("%s %s (%s) in %s, offered for saving through the messenger (%llu bytes)\n", made, item.name.c_str(),
-                where.c_str(), seconds, bytes);
+    std::printf("%s %s (%s) in %s, saved through the messenger (%llu bytes)\n", made, item.name.c_str(), where.c_str(),
+                seconds, bytes);
   else if (outcome.delivery == "file")
     std::printf("%s %s (%s) in %s: %s (%llu bytes)\n", made, item.name.c_str(), where.c_str(), seconds,
                 outcome.target.c_str(), bytes);
@@ -432,10 +426,10 @@ int main(int argc, char** argv) {
     return kRefused;
   }
 
-  const fs::path bin = ProgramFolder();
   RemoveLeftStagedFiles();
   // The driver package the build made beside the bin folder, installed by its installer.
-  if (!InstallDriverPackage(bin.parent_path() / "package", error)) {
+  if (!driversetup::InstallDriverPackage(driversetup::PackageOfThisProgram(), driversetup::InstallerWindows::kHeadless,
+                                         error)) {
     Say(error);
     return kJobFailed;
   }

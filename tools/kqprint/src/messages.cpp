@@ -41,15 +41,18 @@ TerminalMessenger::~TerminalMessenger() { Stop(); }
 bool TerminalMessenger::Start() {
   if (state_->running) return true;
   // Where the messenger runs on the desktop it takes the job's messages (and its print file).
-  // Else kqprint plays its part, for its own job alone: the messenger's objects become this
-  // process's own, so that neither another print command's driver nor its port (which would
-  // take this stand-in for a messenger that saves print files) ever reaches it.
+  // Else kqprint plays its part, for its own job alone: the messenger's objects and its message
+  // file become this process's own, so that neither another print command's driver nor its port
+  // (which would take this stand-in for a messenger that saves print files) ever reaches it.
   static const bool own = [] {
     if (HANDLE resident = OpenMutexW(SYNCHRONIZE, FALSE, msg::kResidencyMutex)) {
       CloseHandle(resident);
       return false;
     }
     kq::kernel::KeepNamesPrivate(u"Global\\KQV-6PT_");
+    // The message file those names guard goes with them: another print command's driver
+    // writes its own, so that each stand-in reads only its own job's messages.
+    kq::kernel::KeepFilePrivate(msg::MessageFilePathW());
     return true;
   }();
   (void)own;

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <optional>
+#include <utility>
 
 namespace kqprint {
 namespace {
@@ -66,6 +68,150 @@ bool ParseLength(const std::string& text, double& millimetres) {
   return false;
 }
 
+namespace {
+
+// One option of the command line as it is read: its name, its value (after "=" or the next
+// argument) and the message when it is wrong.
+class OptionReader {
+ public:
+  OptionReader(const std::vector<std::string>& arguments, std::size_t& at, std::string& error)
+      : arguments_(arguments), at_(at), error_(error) {
+    name_ = arguments[at].substr(2);
+    if (const std::size_t eq = name_.find('='); eq != std::string::npos) {
+      value_ = name_.substr(eq + 1);
+      name_.resize(eq);
+      hasValue_ = true;
+    }
+  }
+  const std::string& name() const { return name_; }
+  const std::string& value() const { return value_; }
+
+  // Whether the option takes a value (the next argument unless given after "="), and that it has
+  // one exactly when it takes one.
+  bool TakeValue(bool needs) {
+    if (!needs) {
+      if (hasValue_) error_ = "--" + name_ + " takes no value";
+      return !hasValue_;
+    }
+    if (!hasValue_) {
+      if (at_ + 1 >= arguments_.size()) {
+        error_ = "--" + name_ + " needs a value (see --help)";
+        return false;
+      }
+      value_ = arguments_[++at_];
+    }
+    return true;
+  }
+  // A switch: no value.
+  bool Flag(bool& flag) {
+    if (!TakeValue(false)) return false;
+    flag = true;
+    return true;
+  }
+  // A length above zero with its unit.
+  bool Length(std::optional<double>& length) {
+    if (!TakeValue(true)) return false;
+    double mm = 0;
+    if (ParseLength(value_, mm) && mm > 0) {
+      length = mm;
+      return true;
+    }
+    error_ = "--" + name_ + " " + value_ + ": takes a length with its unit, such as 250mm, 25cm or 10in";
+    return false;
+  }
+  bool Fail(std::string message) {
+    error_ = std::move(message);
+    return false;
+  }
+
+ private:
+  const std::vector<std::string>& arguments_;
+  std::size_t& at_;
+  std::string& error_;
+  std::string name_, value_;
+  bool hasValue_ = false;
+};
+
+bool ReadPosition(OptionReader& option, PlacementRequest& placement) {
+  if (!option.TakeValue(true)) return false;
+  const std::string& value = option.value();
+  if (value == "centre" || value == "center") {
+    placement.position = Position::Centre;
+    return true;
+  }
+  if (value == "top-left") {
+    placement.position = Position::TopLeft;
+    return true;
+  }
+  const std::size_t comma = value.find(',');
+  double x = 0, y = 0;
+  if (comma == std::string::npos || !ParseLength(value.substr(0, comma), x) || !ParseLength(value.substr(comma + 1), y))
+    return option.Fail("--position " + value +
+                       ": takes centre, top-left or X,Y from the platen's top left corner, such as 20mm,35mm");
+  placement.position = Position::Offset;
+  placement.offsetXmm = x;
+  placement.offsetYmm = y;
+  return true;
+}
+
+// The options of size and place; `known` false for another option.
+bool ReadPlacementOption(OptionReader& option, PlacementRequest& placement, bool& known) {
+  known = true;
+  const std::string& name = option.name();
+  if (name == "width") return option.Length(placement.widthMm);
+  if (name == "height") return option.Length(placement.heightMm);
+  if (name == "fit") return option.Flag(placement.fit);
+  if (name == "position") return ReadPosition(option, placement);
+  if (name == "ppi") {
+    double ppi = 0;
+    if (!option.TakeValue(true)) return false;
+    if (!Number(option.value(), ppi) || ppi < 1 || ppi > 100000)
+      return option.Fail("--ppi " + option.value() + ": takes the pixels per inch, a number from 1 to 100000");
+    placement.ppi = ppi;
+    return true;
+  }
+  known = false;
+  return true;
+}
+
+// The options of where the jobs go and what kqprint shows, and the driver's settings.
+bool ReadJobOption(OptionReader& option, Request& out) {
+  const std::string& name = option.name();
+  if (name == "help") return option.Flag(out.help);
+  if (name == "show-settings") return option.Flag(out.showSettings);
+  if (name == "dialog") return option.Flag(out.dialog);
+  if (name == "printer" || name == "queue" || name == "add-printer") {
+    if (!option.TakeValue(true)) return false;
+    if (out.destination.kind != Destination::Kind::FileQueue)
+      return option.Fail("--printer, --queue and --add-printer name one printer: give one of them once");
+    out.destination.kind = name == "queue" ? Destination::Kind::Queue : Destination::Kind::Printer;
+    out.addPrinter = name == "add-printer";
+    out.destination.target = option.value();
+    return true;
+  }
+  if (const SettingOption* setting = FindSettingOption(name)) {
+    if (!option.TakeValue(!setting->values.empty())) return false;
+    out.settings.emplace_back(name, option.value());
+    return true;
+  }
+  return option.Fail("--" + name + " is not an option (see --help)");
+}
+
+// Options of size and place that contradict each other.
+bool PlacementConsistent(const PlacementRequest& p, std::string& error) {
+  if (p.widthMm && p.heightMm)
+    error = "--width and --height cannot be used together: the other follows from the image";
+  else if (p.fit && (p.widthMm || p.heightMm))
+    error = "--fit cannot be used with --width or --height";
+  else if (p.ppi && (p.widthMm || p.heightMm || p.fit))
+    error = "--ppi cannot be used with --width, --height or --fit, which size the image themselves";
+  else
+    return true;
+  return false;
+}
+
+}  // namespace
+
 bool ParseCommandLine(const std::vector<std::string>& arguments, Request& out, std::string& error) {
   out = Request{};
   bool optionsEnd = false;
@@ -73,124 +219,21 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, Request& out, s
     const std::string& arg = arguments[i];
     if (optionsEnd || arg.empty() || arg[0] != '-' || arg == "-") {
       out.images.push_back(arg);
-      continue;
-    }
-    if (arg == "--") {
+    } else if (arg == "--") {
       optionsEnd = true;
-      continue;
-    }
-    if (arg == "-h") {
+    } else if (arg == "-h") {
       out.help = true;
-      continue;
-    }
-    if (arg.size() < 3 || arg[1] != '-') {
+    } else if (arg.size() < 3 || arg[1] != '-') {
       error = arg + " is not an option (see --help)";
       return false;
-    }
-    std::string name = arg.substr(2), value;
-    bool hasValue = false;
-    if (const std::size_t eq = name.find('='); eq != std::string::npos) {
-      value = name.substr(eq + 1);
-      name.resize(eq);
-      hasValue = true;
-    }
-    // Whether the option takes a value, and that value.
-    auto takeValue = [&](bool needs) {
-      if (!needs) {
-        if (hasValue) error = "--" + name + " takes no value";
-        return !hasValue;
-      }
-      if (!hasValue) {
-        if (i + 1 >= arguments.size()) {
-          error = "--" + name + " needs a value (see --help)";
-          return false;
-        }
-        value = arguments[++i];
-      }
-      return true;
-    };
-    auto length = [&](double& mm) {
-      if (ParseLength(value, mm) && mm > 0) return true;
-      error = "--" + name;
-      error += " " + value + ": takes a length with its unit, such as 250mm, 25cm or 10in";
-      return false;
-    };
-
-    if (name == "help") {
-      if (!takeValue(false)) return false;
-      out.help = true;
-    } else if (name == "width" || name == "height") {
-      double mm = 0;
-      if (!takeValue(true) || !length(mm)) return false;
-      (name == "width" ? out.placement.widthMm : out.placement.heightMm) = mm;
-    } else if (name == "ppi") {
-      double ppi = 0;
-      if (!takeValue(true)) return false;
-      if (!Number(value, ppi) || ppi < 1 || ppi > 100000) {
-        error = "--ppi " + value + ": takes the pixels per inch, a number from 1 to 100000";
-        return false;
-      }
-      out.placement.ppi = ppi;
-    } else if (name == "fit") {
-      if (!takeValue(false)) return false;
-      out.placement.fit = true;
-    } else if (name == "position") {
-      if (!takeValue(true)) return false;
-      if (value == "centre" || value == "center") {
-        out.placement.position = Position::Centre;
-      } else if (value == "top-left") {
-        out.placement.position = Position::TopLeft;
-      } else {
-        const std::size_t comma = value.find(',');
-        double x = 0, y = 0;
-        if (comma == std::string::npos || !ParseLength(value.substr(0, comma), x) ||
-            !ParseLength(value.substr(comma + 1), y)) {
-          error = "--position " + value +
-                  ": takes centre, top-left or X,Y from the platen's top left corner, such as 20mm,35mm";
-          return false;
-        }
-        out.placement.position = Position::Offset;
-        out.placement.offsetXmm = x;
-        out.placement.offsetYmm = y;
-      }
-    } else if (name == "printer" || name == "queue" || name == "add-printer") {
-      if (!takeValue(true)) return false;
-      if (out.destination.kind != Destination::Kind::FileQueue) {
-        error = "--printer, --queue and --add-printer name one printer: give one of them once";
-        return false;
-      }
-      out.destination.kind = name == "queue" ? Destination::Kind::Queue : Destination::Kind::Printer;
-      out.addPrinter = name == "add-printer";
-      out.destination.target = value;
-    } else if (name == "show-settings") {
-      if (!takeValue(false)) return false;
-      out.showSettings = true;
-    } else if (name == "dialog") {
-      if (!takeValue(false)) return false;
-      out.dialog = true;
-    } else if (const SettingOption* setting = FindSettingOption(name)) {
-      if (!takeValue(!setting->values.empty())) return false;
-      out.settings.emplace_back(name, value);
     } else {
-      error = "--" + name + " is not an option (see --help)";
-      return false;
+      OptionReader option(arguments, i, error);
+      bool known = false;
+      if (!ReadPlacementOption(option, out.placement, known)) return false;
+      if (!known && !ReadJobOption(option, out)) return false;
     }
   }
-
-  const PlacementRequest& p = out.placement;
-  if (p.widthMm && p.heightMm) {
-    error = "--width and --height cannot be used together: the other follows from the image";
-    return false;
-  }
-  if (p.fit && (p.widthMm || p.heightMm)) {
-    error = "--fit cannot be used with --width or --height";
-    return false;
-  }
-  if (p.ppi && (p.widthMm || p.heightMm || p.fit)) {
-    error = "--ppi cannot be used with --width, --height or --fit, which size the image themselves";
-    return false;
-  }
-  return true;
+  return PlacementConsistent(out.placement, error);
 }
 
 std::string HelpText(const DriverTables& tables) {

@@ -1,7 +1,8 @@
 // A job on the file-output queue with the messenger resident ends in the viewer's save flow:
 // the messenger (notifier's own loop) shows the job in the viewer, the Save As dialog names the
-// file, and the print command learns the name; without a messenger the job is a print-data
-// file named after its document, which the viewer opens when it is dropped on it.
+// file, and the print command learns whether it was saved; without a messenger (and when nobody
+// saved it) the job is a print-data file named after its document, which the viewer opens when
+// it is dropped on it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -134,21 +135,33 @@ TEST_F(KqprintSaveFlow, TheUserSavesTheJobFromTheViewerUnderTheChosenNameWithThe
     ADD_FAILURE() << "left behind: " << entry.path();
 }
 
-TEST_F(KqprintSaveFlow, ACancelledSaveLeavesNothingButTheSpoolRecord) {
-  StartMessenger();
-  StartJob();
-  HWND viewer = Viewer();
-  ASSERT_NE(viewer, nullptr);
-  ASSERT_TRUE(ut::Click(viewer, IDCANCEL));
-  job.join();
-  EXPECT_TRUE(outcome.printed) << outcome.failure;
-  EXPECT_EQ(outcome.delivery, "messenger");
-  EXPECT_EQ(outcome.target, "");
-  EXPECT_TRUE(kq::ui::ChooserLog().empty());
-  EXPECT_TRUE(fs::is_empty(root.path() / "Users/user/Documents"));
-  EXPECT_TRUE(fs::is_empty(root.path() / "Temp"));
-  EXPECT_TRUE(!fs::exists(root.path() / "spooler/output") || fs::is_empty(root.path() / "spooler/output"));
-  EXPECT_EQ(kq::spooler::Jobs(kq::testkit::kDriverQueueName).size(), 1u) << "the spool record stays";
+TEST_F(KqprintSaveFlow, ACancelledSaveFailsThePrintAndKeepsItsPrintFile) {
+  // Nobody saves the job: the viewer is closed, or its Save is followed by a cancelled Save As.
+  for (const bool saveAsCancelled : {false, true}) {
+    SCOPED_TRACE(saveAsCancelled ? "Save As cancelled" : "viewer closed");
+    kq::ui::ClearChooserLog();
+    kq::ui::SetChooserAnswerer([](const kq::ui::ChooserCall&) { return kq::ui::ChooserAnswer{}; });
+    if (!messenger.joinable()) StartMessenger();
+    StartJob();
+    HWND viewer = Viewer();
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_TRUE(ut::Click(viewer, saveAsCancelled ? IDC_BROWSE : IDCANCEL));
+    job.join();
+    EXPECT_FALSE(outcome.printed) << "a job nobody saved is not printed";
+    EXPECT_EQ(outcome.delivery, "messenger");
+    EXPECT_EQ(kq::ui::ChooserLog().size(), saveAsCancelled ? 1u : 0u);
+    EXPECT_TRUE(fs::is_empty(root.path() / "Users/user/Documents"));
+    EXPECT_TRUE(fs::is_empty(root.path() / "Temp"));
+    // The job is kept as a print-data file named after its document, and the message names it.
+    const fs::path kept = root.path() / "spooler/output" / (saveAsCancelled ? "shirt (2).qdv6e" : "shirt.qdv6e");
+    EXPECT_EQ(outcome.failure,
+              "it was offered for saving through the messenger, and nobody saved it; its print file is kept as " +
+                  kept.string());
+    const auto jobs = kq::spooler::Jobs(kq::testkit::kDriverQueueName);
+    ASSERT_FALSE(jobs.empty());
+    EXPECT_EQ(ReadAll(kept), kq::spooler::JobBytes(jobs.back().id)) << "byte for byte what the driver produced";
+    EXPECT_TRUE(jobs.back().inQueue) << "the job stays in the queue as failed";
+  }
 }
 
 TEST_F(KqprintSaveFlow, WithoutAMessengerTheJobIsNamedAfterItsDocumentAndTheViewerOpensItDropped) {

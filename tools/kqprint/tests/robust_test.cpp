@@ -298,6 +298,54 @@ TEST_F(KqprintRobust, EightPrintsAtOnceIntoOneRootEachMakeTheirOwnWholeJob) {
   ExpectStoresWhole(root);
 }
 
+TEST_F(KqprintRobust, EightPrintsAtOnceEachShowOnlyTheirOwnDriversMessage) {
+  const fs::path root = root_.path();
+  // Trans files of the width of the 7x8 Youth (4,200 pixels) broken in two ways, each failing the
+  // first band with a code of its own: a first row record that is none (-855), and a row record
+  // followed by no data record (-856).
+  const std::string header("\x23\x23\0\0\0\0\0\x08\x10\x68\x01\x04\0\0\0\0", 16);
+  const std::string noRow = header + std::string(16, '\x55');
+  const std::string noData =
+      header + std::string("\x23\x23\0\x56", 4) + std::string(12, '\0') + std::string(12, '\x55');
+  std::ofstream(logs_ / "no-row.qdtr", std::ios::binary) << noRow;
+  std::ofstream(logs_ / "no-data.qdtr", std::ios::binary) << noData;
+  const struct {
+    const char* trans;  // nullptr: the small picture, printed whole
+    int code;
+  } kinds[] = {{"no-row.qdtr", -855}, {"no-data.qdtr", -856}, {nullptr, 0}, {nullptr, 0}};
+
+  std::vector<Started> prints;
+  for (int i = 0; i < 8; ++i) {
+    const auto& kind = kinds[i % 4];
+    std::vector<std::string> args{"--platen", "7x8 Youth"};
+    if (kind.trans)
+      args.insert(args.end(), {"--trans-file", (logs_ / kind.trans).string()});
+    else
+      args.push_back((logs_ / "small.png").string());
+    prints.push_back(Start(root, logs_, "print-" + std::to_string(i), args));
+  }
+  for (int i = 0; i < 8; ++i) {
+    const auto& kind = kinds[i % 4];
+    SCOPED_TRACE("print " + std::to_string(i) + (kind.trans ? std::string(" of ") + kind.trans : ""));
+    const int status = Wait(prints[i]);
+    const std::string said = ReadAll(prints[i].err);
+    if (!kind.trans) {
+      EXPECT_EQ(status, 0) << said;
+      EXPECT_EQ(said, "") << "no other print's message";
+      continue;
+    }
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(said, "kqprint: the driver reports: Internal Error(" + std::to_string(kind.code) +
+                        ")\n"
+                        "kqprint: the test chart was not printed: the driver did not finish the job (the driver's "
+                        "message is above); nothing was sent to the queue's port\n")
+        << "its own message, once";
+  }
+  EXPECT_FALSE(fs::exists(root / "Windows" / "kqdata.kqd")) << "no print wrote the messenger's own file";
+  ExpectNothingLeft(root);
+  ExpectStoresWhole(root);
+}
+
 TEST_F(KqprintRobust, PrintsKilledAtRandomMomentsLeaveNothingOfThemBehind) {
   const fs::path root = root_.path();
   const std::string small = (logs_ / "small.png").string(), large = (logs_ / "medium.png").string();

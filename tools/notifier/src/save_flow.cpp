@@ -129,7 +129,10 @@ int SavePrintFileWith(const char* text, const char* viewerLibrary) {
         break;
       }
       const std::string target = ForcedSaveName(name.data(), choice);
-      if (CopyFileA(printFile.c_str(), target.c_str(), FALSE)) break;
+      if (CopyFileA(printFile.c_str(), target.c_str(), FALSE)) {
+        msg::TellSenderSaved();  // the job's sender learns that its print file was kept
+        break;
+      }
       ShowMessageDialog(strings[3]);
       std::fill(name.begin(), name.end(), '\0');
       std::memcpy(name.data(), target.data(), std::min(target.size(), name.size() - 1));

@@ -1,8 +1,7 @@
-#include "install.h"
-
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -10,18 +9,19 @@
 #include <system_error>
 #include <vector>
 
-#include "driver_files.h"
+#include "driversetup/driversetup.h"
 #include "platform/host.h"
 #include "platform/kernel.h"
 #include "platform/spooler.h"
+#include "platform/uidisplay.h"
 
 namespace fs = std::filesystem;
 
-namespace kqprint {
+namespace driversetup {
 namespace {
 
-// Held while a print command looks at the machine's driver and installs it.
-constexpr char16_t kSetupMutex[] = u"Global\\KQV-6PT_PrintCommand_Setup";
+// Held while a program looks at the machine's driver and installs it.
+constexpr char16_t kSetupMutex[] = u"Global\\KQV-6PT_Driver_Setup";
 constexpr char16_t kSetupFolder[] = u"C:\\Setup";
 
 std::string ReadAll(const fs::path& file) {
@@ -67,12 +67,12 @@ bool StandardFolders(std::string& error) {
   return true;
 }
 
-// Runs pkgsetup in the setup folder, its windows headless; its exit code, or -1 when it did not
-// start.
-long RunInstaller() {
+// Runs pkgsetup in the setup folder, its windows where asked; its exit code, or -1 when it did
+// not start.
+long RunInstaller(InstallerWindows windows) {
   const char* ui = std::getenv("KQ_UI");
   const std::string kept = ui ? ui : "";
-  ::setenv("KQ_UI", "headless", 1);
+  if (windows == InstallerWindows::kHeadless) ::setenv("KQ_UI", "headless", 1);
   std::u16string line = u"pkgsetup.exe";
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
@@ -120,9 +120,9 @@ bool SpoolerUsable(std::string& error) {
 
 // Lays the package out as the set-up folder, runs its installer there and checks that the
 // package named by `inf` is then installed.
-bool InstallFrom(const fs::path& package, const std::string& inf, std::string& error) {
+bool InstallFrom(const fs::path& package, const std::string& inf, InstallerWindows windows, std::string& error) {
   if (!StandardFolders(error) || !Stage(package, error)) return false;
-  const long code = RunInstaller();
+  const long code = RunInstaller(windows);
   std::error_code ec;
   fs::remove_all(kq::host::MapPath(kSetupFolder), ec);
   if (code != 0) {
@@ -140,7 +140,7 @@ bool InstallFrom(const fs::path& package, const std::string& inf, std::string& e
 
 }  // namespace
 
-bool InstallDriverPackage(const fs::path& package, std::string& error) {
+bool InstallDriverPackage(const fs::path& package, InstallerWindows windows, std::string& error) {
   const std::string inf = ReadAll(package / "KQV-6PT.inf");
   if (inf.empty()) {
     error = "there is no driver package at " + package.string() + " (the build makes it)";
@@ -159,10 +159,24 @@ bool InstallDriverPackage(const fs::path& package, std::string& error) {
   bool ok = held;
   if (!ok) error = "cannot take the machine's set-up turn";
   ok = ok && SpoolerUsable(error);
-  if (ok && !Installed(inf)) ok = InstallFrom(package, inf, error);
+  if (ok && !Installed(inf)) ok = InstallFrom(package, inf, windows, error);
   if (held) ReleaseMutex(setup);
   CloseHandle(setup);
   return ok;
 }
 
-}  // namespace kqprint
+fs::path PackageOfThisProgram() {
+  std::error_code ec;
+  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  return (ec ? fs::current_path() : self.parent_path()).parent_path() / "package";
+}
+
+void SetUpOnStart(const char* program) {
+  // A program of windows without a desktop says so and ends before anything is installed.
+  kq::ui::RequireDisplay();
+  std::string error;
+  if (!InstallDriverPackage(PackageOfThisProgram(), InstallerWindows::kOnTheDesktop, error))
+    std::fprintf(stderr, "%s: the printer driver is not installed: %s\n", program, error.c_str());
+}
+
+}  // namespace driversetup

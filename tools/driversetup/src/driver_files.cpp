@@ -1,10 +1,10 @@
-#include "driver_files.h"
-
 #include <vector>
+
+#include "driversetup/driversetup.h"
 
 #include "platform/spooler.h"
 
-namespace kqprint {
+namespace driversetup {
 
 bool FilesOfQueueDriver(const std::u16string& queue, DriverFiles& files) {
   HANDLE printer = nullptr;
@@ -36,4 +36,4 @@ bool FilesOfQueueDriver(const std::u16string& queue, DriverFiles& files) {
   return false;
 }
 
-}  // namespace kqprint
+}  // namespace driversetup
