@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "devlink/devlink.h"
+#include "loopback_fixture.h"
 #include "platform/host.h"
 #include "platform/snmp.h"
 #include "platform/spooler.h"
@@ -87,22 +88,7 @@ void ExpectFailure(const Got& got, std::int32_t code) {
   }
 }
 
-class DevlinkQueries : public testing::Test {
- protected:
-  void SetUp() override {
-    kq::clock::SetManual();
-    kq::snmp::SetAgentPort(16161);
-  }
-  void TearDown() override { kq::clock::SetReal(); }
-
-  std::unique_ptr<PrinterEmulator> Printer(const std::string& address) {
-    auto e = std::make_unique<PrinterEmulator>(address);
-    e->SetDeviceId("MFG:Veltrin;CMD:QDV;MDL:KQV600 PLVM;CLS:PRINTER;");
-    return e;
-  }
-
-  kq::testkit::TempHostRoot root_;
-};
+class DevlinkQueries : public devlink_test::LoopbackTest {};
 
 // Main-channel status records: request item, reply item, the record's full length, the
 // document's member count and the longest payload that is still too short.

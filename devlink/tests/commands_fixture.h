@@ -1,6 +1,6 @@
-// A network printer played by the emulator on its own loopback address, opened through the C
-// interface, with the helpers that the command tests share: the last request as the printer
-// decoded it, and an error record pre-set so that a test sees the export clear it.
+// A network printer played by the emulator on its own loopback address (LoopbackTest), opened
+// through the C interface, with the helpers that the command tests share: the last request as
+// the printer decoded it, and an error record pre-set so that a test sees the export clear it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,23 +10,18 @@
 #include <vector>
 
 #include "devlink/devlink.h"
-#include "platform/host.h"
-#include "platform/snmp.h"
+#include "loopback_fixture.h"
 #include "testkit/emulator.h"
-#include "testkit/hostroot.h"
 
 namespace commands_test {
 
 using Bytes = std::vector<std::uint8_t>;
 using kq::testkit::PrinterEmulator;
 
-class CommandsTest : public testing::Test {
+class CommandsTest : public devlink_test::LoopbackTest {
  protected:
   void Open(const std::string& address) {
-    kq::clock::SetManual();
-    kq::snmp::SetAgentPort(16161);
-    emulator_ = std::make_unique<PrinterEmulator>(address);
-    emulator_->SetDeviceId("MFG:Veltrin;CMD:QDV;MDL:KQV600 PLVM;CLS:PRINTER;");
+    emulator_ = Printer(address);
     kqbidi_error_tag error{};
     printer_ = kqbidi_open_network_printer(address.c_str(), &error);
     ASSERT_NE(printer_, nullptr);
@@ -34,7 +29,7 @@ class CommandsTest : public testing::Test {
   void TearDown() override {
     kqbidi_close_printer(printer_);
     emulator_.reset();
-    kq::clock::SetReal();
+    LoopbackTest::TearDown();
   }
 
   std::size_t RequestCount() const { return emulator_->Requests().size(); }
@@ -55,7 +50,6 @@ class CommandsTest : public testing::Test {
   }
   static kqbidi_error_tag Dirty() { return kqbidi_error_tag{-7, "stale"}; }
 
-  kq::testkit::TempHostRoot root_;
   std::unique_ptr<PrinterEmulator> emulator_;
   kqbidi_printer_tag* printer_ = nullptr;
 };

@@ -117,7 +117,7 @@ TEST_F(NetworkSettings, AddressSetting) {
       {"result 9, setting 1", {0, 0, 0, 9, 0, 0, 0, 1}, 0, 9},
   };
   PrinterEmulator plain("127.0.0.229");
-  plain.SetDeviceId("MFG:Veltrin;CMD:QDV;MDL:KQV600 PLVM;CLS:PRINTER;");
+  plain.SetDeviceId(devlink_test::kKqv600DeviceId);
   kqbidi_printer_tag* p = kqbidi_open_network_printer("127.0.0.229", nullptr);
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

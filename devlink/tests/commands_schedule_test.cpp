@@ -289,7 +289,7 @@ TEST_F(ScheduleCommands, HumidifyExtension) {
       {{0, 0, 0, 7, 0}, 0, 1006}, {{0, 0, 0, 0}, 0, 1006},    {{0, 0, 0, 0, 1, 9, 9, 9}, 1, 0},
   };
   PrinterEmulator plain("127.0.0.221");
-  plain.SetDeviceId("MFG:Veltrin;CMD:QDV;MDL:KQV600 PLVM;CLS:PRINTER;");
+  plain.SetDeviceId(devlink_test::kKqv600DeviceId);
   kqbidi_printer_tag* p = kqbidi_open_network_printer("127.0.0.221", nullptr);
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::PrintToString(row.payload));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "devlink/devlink.h"
+#include "loopback_fixture.h"
 #include "platform/host.h"
 #include "platform/registry.h"
 #include "platform/snmp.h"
@@ -163,15 +164,7 @@ std::vector<Row> Rows() {
   };
 }
 
-class DevlinkService : public testing::Test {
- protected:
-  void SetUp() override {
-    kq::clock::SetManual();
-    kq::snmp::SetAgentPort(16161);
-  }
-  void TearDown() override { kq::clock::SetReal(); }
-  kq::testkit::TempHostRoot root_;
-};
+class DevlinkService : public devlink_test::LoopbackTest {};
 
 kqbidi_error_tag Invoke(const Call& call, kqbidi_printer_tag* p) {
   kqbidi_error_tag error{-7, "x"};
@@ -181,7 +174,7 @@ kqbidi_error_tag Invoke(const Call& call, kqbidi_printer_tag* p) {
 
 TEST_F(DevlinkService, EveryMemberOverLoopback) {
   kq::testkit::PrinterEmulator printer("127.0.0.241");
-  printer.SetDeviceId("MFG:Veltrin;CMD:QDV;MDL:KQV600 PLVM;CLS:PRINTER;");
+  printer.SetDeviceId(devlink_test::kKqv600DeviceId);
   kqbidi_printer_tag* p = kqbidi_open_network_printer("127.0.0.241", nullptr);
   ASSERT_NE(p, nullptr);
   for (const Row& row : Rows()) {
@@ -234,7 +227,7 @@ TEST_F(DevlinkService, EveryMemberOverLoopback) {
 
 TEST_F(DevlinkService, NullPointerArgumentsSendNothing) {
   kq::testkit::PrinterEmulator printer("127.0.0.242");
-  printer.SetDeviceId("MFG:Veltrin;CMD:QDV;MDL:KQV600 PLVM;CLS:PRINTER;");
+  printer.SetDeviceId(devlink_test::kKqv600DeviceId);
   kqbidi_printer_tag* p = kqbidi_open_network_printer("127.0.0.242", nullptr);
   struct Case {
     const char* detail;
@@ -257,7 +250,7 @@ TEST_F(DevlinkService, NullPointerArgumentsSendNothing) {
 
 TEST_F(DevlinkService, HistoryResetWordComesFromTheSetting) {
   kq::testkit::PrinterEmulator printer("127.0.0.243");
-  printer.SetDeviceId("MFG:Veltrin;CMD:QDV;MDL:KQV600 PLVM;CLS:PRINTER;");
+  printer.SetDeviceId(devlink_test::kKqv600DeviceId);
   printer.Answer(66, 36, Bytes(16, 0));
   kqbidi_printer_tag* p = kqbidi_open_network_printer("127.0.0.243", nullptr);
 

@@ -7,6 +7,7 @@
 
 #include "base/error.h"
 #include "devlink/devlink.h"
+#include "loopback_fixture.h"
 #include "platform/host.h"
 #include "platform/snmp.h"
 #include "records/eeprom.h"
@@ -116,19 +117,11 @@ TEST(EepromRecords, StoreRequest) {
   EXPECT_EQ(KqBidi::BuildStoreEepromBlock(1, KqBidi::EepromBlock{0, 0, nullptr, 0}).items[1].payload, Bytes(16, 0));
 }
 
-class DevlinkEeprom : public testing::Test {
- protected:
-  void SetUp() override {
-    kq::clock::SetManual();
-    kq::snmp::SetAgentPort(16161);
-  }
-  void TearDown() override { kq::clock::SetReal(); }
-  kq::testkit::TempHostRoot root_;
-};
+class DevlinkEeprom : public devlink_test::LoopbackTest {};
 
 TEST_F(DevlinkEeprom, ListAndLoadOverLoopback) {
   kq::testkit::PrinterEmulator printer("127.0.0.239");
-  printer.SetDeviceId("MFG:Veltrin;CMD:QDV;MDL:KQV600 PLVM;CLS:PRINTER;");
+  printer.SetDeviceId(devlink_test::kKqv600DeviceId);
   kq::testkit::EepromState state;
   state.Attach(printer);
   state.Put(0x8011, {0x8011, 7, 0xFFFFFFF0u, {1, 2, 3, 4, 5}});
@@ -193,7 +186,7 @@ TEST_F(DevlinkEeprom, ListAndLoadOverLoopback) {
 
 TEST_F(DevlinkEeprom, ListRepliesFromThePrinter) {
   kq::testkit::PrinterEmulator printer("127.0.0.240");
-  printer.SetDeviceId("MFG:Veltrin;CMD:QDV;MDL:KQV600 PLVM;CLS:PRINTER;");
+  printer.SetDeviceId(devlink_test::kKqv600DeviceId);
   kqbidi_printer_tag* p = kqbidi_open_network_printer("127.0.0.240", nullptr);
   struct Case {
     Bytes reply;
@@ -222,7 +215,7 @@ TEST_F(DevlinkEeprom, ListRepliesFromThePrinter) {
 
 TEST_F(DevlinkEeprom, StoreAndRoundTripThroughThePrinterState) {
   kq::testkit::PrinterEmulator printer("127.0.0.244");
-  printer.SetDeviceId("MFG:Veltrin;CMD:QDV;MDL:KQV600 PLVM;CLS:PRINTER;");
+  printer.SetDeviceId(devlink_test::kKqv600DeviceId);
   kq::testkit::EepromState state;
   state.Attach(printer);
   state.Put(0x8011, {0x8011, 7, 0, {1, 2, 3, 4, 5}});
@@ -280,7 +273,7 @@ TEST_F(DevlinkEeprom, StoreAndRoundTripThroughThePrinterState) {
 
 TEST_F(DevlinkEeprom, StoreReplies) {
   kq::testkit::PrinterEmulator printer("127.0.0.245");
-  printer.SetDeviceId("MFG:Veltrin;CMD:QDV;MDL:KQV600 PLVM;CLS:PRINTER;");
+  printer.SetDeviceId(devlink_test::kKqv600DeviceId);
   kqbidi_printer_tag* p = kqbidi_open_network_printer("127.0.0.245", nullptr);
   std::uint8_t bytes[2] = {1, 2};
   const kqbidi_eeprom_block_data block{1, 2, sizeof bytes, bytes, nullptr};

@@ -10,6 +10,7 @@
 
 #include "base/error.h"
 #include "devlink/devlink.h"
+#include "loopback_fixture.h"
 #include "platform/host.h"
 #include "platform/snmp.h"
 #include "records/input_check.h"
@@ -162,19 +163,11 @@ TEST(InputCheck, ShortPayloadsAndResults) {
   EXPECT_EQ(doc.at("cover_sensor_top"), 2);
 }
 
-class DevlinkInputCheck : public testing::Test {
- protected:
-  void SetUp() override {
-    kq::clock::SetManual();
-    kq::snmp::SetAgentPort(16161);
-  }
-  void TearDown() override { kq::clock::SetReal(); }
-  kq::testkit::TempHostRoot root_;
-};
+class DevlinkInputCheck : public devlink_test::LoopbackTest {};
 
 TEST_F(DevlinkInputCheck, FetchesOverLoopback) {
   kq::testkit::PrinterEmulator printer("127.0.0.238");
-  printer.SetDeviceId("MFG:Veltrin;CMD:QDV;MDL:KQV600 PLVM;CLS:PRINTER;");
+  printer.SetDeviceId(devlink_test::kKqv600DeviceId);
   kqbidi_printer_tag* p = kqbidi_open_network_printer("127.0.0.238", nullptr);
   ASSERT_NE(p, nullptr);
   using Fetch = const char* (*)(kqbidi_printer_tag*, int32_t, kqbidi_error_tag*);

@@ -9,6 +9,7 @@
 
 #include "base/error.h"
 #include "devlink/devlink.h"
+#include "loopback_fixture.h"
 #include "platform/host.h"
 #include "platform/snmp.h"
 #include "records/logs.h"
@@ -303,24 +304,19 @@ TEST(PartsLogRequest, TimeAsDeviceSeconds) {
 
 // ---- The exports over loopback --------------------------------------------------------------
 
-class DevlinkLogs : public testing::Test {
+class DevlinkLogs : public devlink_test::LoopbackTest {
  protected:
-  void SetUp() override {
-    kq::clock::SetManual();
-    kq::snmp::SetAgentPort(16161);
-  }
   void TearDown() override {
     if (handle_ != nullptr) kqbidi_close_printer(handle_);
-    kq::clock::SetReal();
+    LoopbackTest::TearDown();
   }
 
   kqbidi_printer_tag* Open(PrinterEmulator& printer) {
-    printer.SetDeviceId("MFG:Veltrin;CMD:QDV;MDL:KQV600 PLVM;CLS:PRINTER;");
+    printer.SetDeviceId(devlink_test::kKqv600DeviceId);
     handle_ = kqbidi_open_network_printer(printer.address().c_str(), nullptr);
     return handle_;
   }
 
-  kq::testkit::TempHostRoot root_;
   kqbidi_printer_tag* handle_ = nullptr;
 };
 
