@@ -66,6 +66,27 @@ struct Seen {
   bool standIn = false;   // kqprint played the messenger
 };
 
+// What became of the job at its port, from the queue's record of it.
+void ConcludeDelivery(const kq::spooler::JobRecord& record, JobOutcome& outcome) {
+  outcome.delivery = record.delivery;
+  outcome.target = record.deliveryTarget;
+  outcome.bytes = record.size;
+  if (record.delivery.empty()) {
+    outcome.failure = "the job did not reach the queue's port";
+  } else if (record.delivery == "messenger" && record.deliveryError == ERROR_CANCELLED) {
+    outcome.failure = "it was offered for saving through the messenger, and nobody saved it";
+    if (!record.deliveryTarget.empty()) outcome.failure += "; its print file is kept as " + record.deliveryTarget;
+  } else if (record.deliveryError != 0) {
+    outcome.failure =
+        (record.delivery == "tcp"   ? "the printer at " + record.deliveryTarget + " did not take the job: "
+         : record.delivery == "usb" ? "the printer on " + record.deliveryTarget + " did not take the job: "
+                                    : "the queue's port did not take the job: ") +
+        DeliveryError(record.deliveryError);
+  } else {
+    outcome.printed = true;
+  }
+}
+
 // What became of the job, from the driver host's result and the queue's record of it.
 void Conclude(const kq::unidrv::JobResult& result, const Seen& seen, const std::u16string& queue, JobOutcome& outcome) {
   const std::string shownWhere =
@@ -93,23 +114,7 @@ void Conclude(const kq::unidrv::JobResult& result, const Seen& seen, const std::
   }
   for (const auto& record : kq::spooler::Jobs(queue)) {
     if (record.id != result.jobId) continue;
-    outcome.delivery = record.delivery;
-    outcome.target = record.deliveryTarget;
-    outcome.bytes = record.size;
-    if (record.delivery.empty()) {
-      outcome.failure = "the job did not reach the queue's port";
-    } else if (record.delivery == "messenger" && record.deliveryError == ERROR_CANCELLED) {
-      outcome.failure = "it was offered for saving through the messenger, and nobody saved it";
-      if (!record.deliveryTarget.empty()) outcome.failure += "; its print file is kept as " + record.deliveryTarget;
-    } else if (record.deliveryError != 0) {
-      outcome.failure =
-          (record.delivery == "tcp"   ? "the printer at " + record.deliveryTarget + " did not take the job: "
-           : record.delivery == "usb" ? "the printer on " + record.deliveryTarget + " did not take the job: "
-                                      : "the queue's port did not take the job: ") +
-          DeliveryError(record.deliveryError);
-    } else {
-      outcome.printed = true;
-    }
+    ConcludeDelivery(record, outcome);
     return;
   }
   outcome.failure = "no job was written";
