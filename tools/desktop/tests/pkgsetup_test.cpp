@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -50,6 +51,11 @@ struct Started {
 Started OnASlowDisk(const std::filesystem::path& program, std::vector<std::string> arguments) {
   const fs::path strace = "/usr/bin/strace";
   if (!fs::exists(strace)) return {program, std::move(arguments), false};
+  // The leak checker of a sanitizer build refuses to run under a tracer: the traced installer
+  // keeps the test's sanitizer options without it.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string sanitizers =
+      std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "detect_leaks=0";
   std::vector<std::string> all{"-f",
                                "-qq",
                                "-o",
@@ -59,6 +65,8 @@ Started OnASlowDisk(const std::filesystem::path& program, std::vector<std::strin
                                "trace=rename,renameat,renameat2",
                                "-e",
                                "inject=rename,renameat,renameat2:delay_exit=10000",
+                               "-E",
+                               sanitizers,
                                program.string()};
   all.insert(all.end(), arguments.begin(), arguments.end());
   return {strace, all, true};

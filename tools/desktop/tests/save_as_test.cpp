@@ -71,11 +71,12 @@ TEST(DesktopMessenger, SaveAsWalkedByTheMouseKeepsThePrintFileInAFolderOfTheUser
   ASSERT_TRUE(WaitForTheMessenger()) << "the messenger did not start";
   auto printing = std::async(std::launch::async, [&] {
     return kq::testkit::RunProgram(KQ_KQPRINT_PROGRAM, {},
-                                   {rootVariable, "HOME=" + home.string(), "PATH=/usr/bin:/bin"}, 60000);
+                                   {rootVariable, "HOME=" + home.string(), "PATH=/usr/bin:/bin"}, 180000);
   });
 
-  // The viewer shows the job; its Save button is the one at its bottom left.
-  const unsigned long viewer = screen.WaitWindow("KQV-6 Polytint PLVM File Output Preview window");
+  // The viewer shows the job once it is printed (which a sanitizer build takes a minute for); its
+  // Save button is the one at its bottom left.
+  const unsigned long viewer = screen.WaitWindow("KQV-6 Polytint PLVM File Output Preview window", 180000);
   ASSERT_NE(viewer, 0u) << "the messenger did not show the job";
   ASSERT_TRUE(screen.WaitPainted(viewer));
   const ScreenRect shown = screen.Place(viewer);
