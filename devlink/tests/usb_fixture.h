@@ -4,14 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <exception>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "base/error.h"
+#include "command/transaction.h"
 #include "platform/host.h"
 #include "platform/spooler.h"
 #include "platform/usb.h"
 #include "testkit/emulator.h"
 #include "testkit/hostroot.h"
 #include "testkit/usb_device.h"
+#include "transport/printer.h"
 
 namespace devlink_test {
 
@@ -61,5 +68,31 @@ class UsbMachine : public testing::Test {
   std::unique_ptr<kq::testkit::PrinterEmulator> printer_;
   std::unique_ptr<kq::testkit::EmulatedUsbDevice> device_;
 };
+
+struct Outcome {
+  std::int32_t code = 0;  // 0: the exchange succeeded
+  std::string detail;
+  std::vector<KqBidi::ReplyPacket> replies;
+};
+
+// One exchange with the printer of `queue`: maintenance item 22 (answered by every printer) and
+// item 60, each asking for its reply unless `withReply` is false.
+inline Outcome ExchangeWith(const char* queue, std::uint32_t id, bool withReply = true) {
+  Outcome out;
+  try {
+    auto connector = KqBidi::ConnectorForQueue(queue);
+    KqBidi::RequestPacket request = KqBidi::RequestPacket::Make(id);
+    request.Add(22, KqBidi::Bytes(8, 0), withReply);
+    request.Add(60, {}, withReply);
+    out.replies = KqBidi::RunTransaction(*connector, request);
+  } catch (const KqBidi::Error& e) {
+    out.code = e.code();
+    out.detail = e.detail() ? e.detail() : "";
+  } catch (const std::exception& e) {
+    out.code = -1;
+    out.detail = e.what();
+  }
+  return out;
+}
 
 }  // namespace devlink_test

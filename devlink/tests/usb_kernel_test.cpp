@@ -19,6 +19,7 @@
 #include "testkit/usb_device.h"
 #include "transport/printer.h"
 #include "transport/usb_discovery.h"
+#include "usb_fixture.h"
 
 namespace {
 
@@ -30,30 +31,10 @@ constexpr char kQueue[] = "KQV-6 Polytint PLVM (USB001)";
 constexpr char16_t kQueue16[] = u"KQV-6 Polytint PLVM (USB001)";
 constexpr char kDeviceId[] = "MFG:Veltrin;CMD:KQ;MDL:KQV600 PLVM;CLS:PRINTER;";
 
-struct Outcome {
-  std::int32_t code = 0;
-  std::string detail;
-  std::vector<KqBidi::ReplyPacket> replies;
-};
+using devlink_test::Outcome;
 
 // One exchange with the queue's printer: item 22 (answered by every printer) and item 60.
-Outcome Exchange(std::uint32_t id) {
-  Outcome out;
-  try {
-    auto connector = KqBidi::ConnectorForQueue(kQueue);
-    KqBidi::RequestPacket request = KqBidi::RequestPacket::Make(id);
-    request.Add(22, KqBidi::Bytes(8, 0), true);
-    request.Add(60, {}, true);
-    out.replies = KqBidi::RunTransaction(*connector, request);
-  } catch (const KqBidi::Error& e) {
-    out.code = e.code();
-    out.detail = e.detail() ? e.detail() : "";
-  } catch (const std::exception& e) {
-    out.code = -1;
-    out.detail = e.what();
-  }
-  return out;
-}
+Outcome Exchange(std::uint32_t id) { return devlink_test::ExchangeWith(kQueue, id); }
 
 class KernelPrinter : public testing::Test {
  protected:

@@ -33,29 +33,11 @@ namespace wire = kq::testkit::wire;
 
 constexpr char16_t kMutexName[] = u"kqbidi_USB_VID_1A2B&PID_0006_KQ0001";
 
-struct Outcome {
-  std::int32_t code = 0;  // 0: the exchange succeeded
-  std::string detail;
-  std::vector<KqBidi::ReplyPacket> replies;
-};
+using devlink_test::Outcome;
 
 // One exchange through the queue: maintenance item 22 (answered) and item 60 (scripted).
 Outcome Exchange(std::uint32_t id, bool with_reply = true) {
-  Outcome out;
-  try {
-    auto connector = KqBidi::ConnectorForQueue(kUsbQueueUtf8);
-    RequestPacket request = RequestPacket::Make(id);
-    request.Add(22, KqBidi::Bytes(8, 0), with_reply);
-    request.Add(60, {}, with_reply);
-    out.replies = KqBidi::RunTransaction(*connector, request);
-  } catch (const KqBidi::Error& e) {
-    out.code = e.code();
-    out.detail = e.detail() ? e.detail() : "";
-  } catch (const std::exception& e) {
-    out.code = -1;
-    out.detail = e.what();
-  }
-  return out;
+  return devlink_test::ExchangeWith(kUsbQueueUtf8, id, with_reply);
 }
 
 // The jobs the queue still lists, by their document names.

@@ -365,7 +365,7 @@ bool BlankBand(const std::vector<BYTE>& band, bool rgba) {
   return true;
 }
 
-// The plug-in's module (unless the spec gives its class-object function) and its rendering
+// The plug-in's module (unless its description gives the class-object function) and its rendering
 // object, released in reverse order at the latest when the holder goes.
 class Plugin {
  public:

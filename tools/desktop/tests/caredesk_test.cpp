@@ -259,11 +259,7 @@ TEST(DesktopCaredesk, APrinterOnTheUsbCableIsTheOneTheToolMaintains) {
   kq::testkit::PrinterEmulator emulator("127.0.0.1", 0, 0, -1);
   kq::testkit::ModelPrinter model(emulator);
   kq::testkit::KernelUsbPrinter cable(emulator, root.KernelTree());
-  const std::vector<std::string> machine = {"KQ_HOST_ROOT=" + root.path().string(),
-                                            "KQ_USB_SYSROOT=" + root.KernelTree().string()};
-  std::vector<std::string> environment = machine;
-  environment.push_back("PATH=/usr/bin:/bin");
-  const auto added = kq::testkit::RunProgram(KQ_KQPRINT_PROGRAM, {"--add-printer", "usb"}, environment, 60000);
+  const auto [machine, added] = AddUsbPrinter(root);
   ASSERT_EQ(added.status, 0) << added.err;
   EXPECT_NE(added.out.find("Added the printer on the USB cable: the queue \"Veltrin KQV-6 Polytint PLVM (USB001)\""),
             std::string::npos)

@@ -100,6 +100,15 @@ bool AddNetworkQueue(const std::string& address, const std::u16string& queue, st
                                 .fullAccess = std::move(fullAccess)});
 }
 
+UsbPrinterAdded AddUsbPrinter(const kq::testkit::TempHostRoot& root) {
+  UsbPrinterAdded result;
+  result.machine = {"KQ_HOST_ROOT=" + root.path().string(), "KQ_USB_SYSROOT=" + root.KernelTree().string()};
+  std::vector<std::string> environment = result.machine;
+  environment.push_back("PATH=/usr/bin:/bin");
+  result.added = kq::testkit::RunProgram(KQ_KQPRINT_PROGRAM, {"--add-printer", "usb"}, environment, 60000);
+  return result;
+}
+
 std::vector<kq::testkit::wire::Bytes> RequestItems(const kq::testkit::PrinterEmulator& printer, std::uint16_t code) {
   std::vector<kq::testkit::wire::Bytes> out;
   for (const auto& r : printer.Requests())

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "testkit/emulator.h"
+#include "testkit/hostroot.h"
+#include "testkit/program.h"
 #include "testkit/screen.h"
 #include "testkit/update_file.h"
 
@@ -35,6 +37,15 @@ class TempHome {
 // port named "IP_" and the address); false when the spooler refused either.
 bool AddNetworkQueue(const std::string& address, const std::u16string& queue,
                      std::vector<std::u16string> fullAccess = {u"admin"});
+
+// The operator's "--add-printer usb" on the machine `root`, whose kernel tree holds a printer on
+// the USB cable: `machine` is the variables that name that machine to a program, `added` what the
+// print command did.
+struct UsbPrinterAdded {
+  std::vector<std::string> machine;
+  kq::testkit::ProgramResult added;
+};
+UsbPrinterAdded AddUsbPrinter(const kq::testkit::TempHostRoot& root);
 
 // The payloads of the request items with this code the printer received, in the order they came.
 std::vector<kq::testkit::wire::Bytes> RequestItems(const kq::testkit::PrinterEmulator& printer, std::uint16_t code);

@@ -222,11 +222,7 @@ TEST(DesktopFlashkit, TheUpdateGoesToItsFinishAgainstThePrinterOnTheUsbCable) {
   kq::testkit::PrinterEmulator printer("127.0.0.1", 0, 0, -1);
   kq::testkit::ModelPrinter model(printer);
   kq::testkit::KernelUsbPrinter cable(printer, root.KernelTree());
-  const std::vector<std::string> machine = {"KQ_HOST_ROOT=" + root.path().string(),
-                                            "KQ_USB_SYSROOT=" + root.KernelTree().string()};
-  std::vector<std::string> environment = machine;
-  environment.push_back("PATH=/usr/bin:/bin");
-  const auto added = kq::testkit::RunProgram(KQ_KQPRINT_PROGRAM, {"--add-printer", "usb"}, environment, 60000);
+  const auto [machine, added] = AddUsbPrinter(root);
   ASSERT_EQ(added.status, 0) << added.err;
   UpdateToTheFinish(printer, machine);
   EXPECT_FALSE(cable.Jobs().empty()) << "the update did not come down the cable";

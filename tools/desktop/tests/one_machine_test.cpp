@@ -23,16 +23,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The test process as a user of their own: `home` their home folder, no root named anywhere.
+void BecomeAUserWithoutARoot(const fs::path& home) {
+  ::setenv("HOME", home.c_str(), 1);
+  ::unsetenv("XDG_DATA_HOME");
+  ::unsetenv("KQ_HOST_ROOT");
+  ::unsetenv("KQ_USER_FOLDERS");
+}
+
 TEST(DesktopOneMachine, AJobPrintedWithoutARootIsTheOneTheOtherProgramsFind) {
   if (std::string missing = kq::testkit::ScreenMissing(); !missing.empty()) GTEST_SKIP() << missing;
   // A user of their own: the home folder a temporary one, no root named anywhere.
   const TempHome temp;
   ASSERT_FALSE(temp.path().empty());
   const fs::path& home = temp.path();
-  ::setenv("HOME", home.c_str(), 1);
-  ::unsetenv("XDG_DATA_HOME");
-  ::unsetenv("KQ_HOST_ROOT");
-  ::unsetenv("KQ_USER_FOLDERS");
+  BecomeAUserWithoutARoot(home);
 
   const auto printed =
       kq::testkit::RunProgram(KQ_KQPRINT_PROGRAM, {}, {"HOME=" + home.string(), "PATH=/usr/bin:/bin"}, 60000);
@@ -69,10 +74,7 @@ TEST(DesktopOneMachine, ThePrinterAJobWasPrintedToIsTheOneTheMaintenanceToolMain
   const TempHome temp;
   ASSERT_FALSE(temp.path().empty());
   const fs::path& home = temp.path();
-  ::setenv("HOME", home.c_str(), 1);
-  ::unsetenv("XDG_DATA_HOME");
-  ::unsetenv("KQ_HOST_ROOT");
-  ::unsetenv("KQ_USER_FOLDERS");
+  BecomeAUserWithoutARoot(home);
   kq::testkit::PrinterEmulator printer("127.0.0.209");
   printer.SetDeviceId("MFG:Veltrin;CMD:QDV;MDL:KQV600 PLVM;CLS:PRINTER;");
   kq::testkit::ModelPrinter model(printer);
