@@ -103,7 +103,9 @@ function(kq_add_test name)
   set_target_properties(${name} PROPERTIES KQ_TEST ON)
   target_link_libraries(${name} PRIVATE ${T_LIBS} testkit testkit_headless GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KQ_TEST_DIR})
-  set(properties)
+  # A program a test starts without naming a root works on the build's own default machine, never
+  # on the one of the user running the suite.
+  set(properties ENVIRONMENT "XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-data-home")
   if(T_LABELS)
     list(APPEND properties LABELS "${T_LABELS}")
   endif()

@@ -335,9 +335,11 @@ bool Screen::StartWindowManager(int guardMs) {
   for (const std::string& e : InheritedEnvironment())
     if (e.rfind("DISPLAY=", 0) != 0) env.push_back(e);
   env.push_back("DISPLAY=" + display_);
-  // Its own empty configuration folder: the manager's defaults, not the machine user's.
+  // Its own empty configuration folder: the manager's defaults, not the machine user's; and its
+  // log there too, not in the home folder a test may have made for its user.
   const std::string config = "/tmp/kq-openbox-" + std::to_string(::getpid()) + display_.substr(1);
   env.push_back("XDG_CONFIG_HOME=" + config);
+  env.push_back("XDG_CACHE_HOME=" + config);
   int null = ::open("/dev/null", O_WRONLY);
   managerPid_ = Spawn({"openbox", "--sm-disable"}, env, -1, null);
   if (null >= 0) ::close(null);
