@@ -75,7 +75,7 @@ TEST(HalftoneRtEngine, SetAFirstSamplesOfAMidGreyRow) {
   EXPECT_EQ(Made(*e, 0, 1), 2686976);
   EXPECT_EQ(Made(*e, 0, 2), 9699328);
   EXPECT_EQ(Made(*e, 0, 3), -3899392);
-  EXPECT_EQ(LcgState(LcgSet::kA, 0), 2745024u);
+  EXPECT_EQ(e->generators().state(0), 2745024u);
 }
 
 TEST(HalftoneRtEngine, SetBFirstSamplesOfAMidGreyRow) {
@@ -163,9 +163,9 @@ TEST(HalftoneRtEngine, ResetPutsLinesPhaseAndSeedsBackButNotTheGenerators) {
   Rows zero(1, 3, 1, 0);
   e->Row(zero.Job(0, 0));
   e->Row(zero.Job(0, 0));
-  const uint32_t g1 = LcgState(LcgSet::kB, 0);
+  const uint32_t g1 = e->generators().state(0);
   e->Reset();
-  EXPECT_EQ(LcgState(LcgSet::kB, 0), g1);
+  EXPECT_EQ(e->generators().state(0), g1);
   const auto& r = e->record(0);
   EXPECT_EQ(r.cur, 4);
   EXPECT_EQ(r.phase, 1);
@@ -182,20 +182,48 @@ TEST(HalftoneRtEngine, EachRangeDrawsFromItsFirstChannelsGenerator) {
   e->Row(rows.Job(6, 6));  // G4
   uint32_t s = 1;
   for (int i = 0; i < 4; ++i) LcgNext(s);
-  EXPECT_EQ(LcgState(LcgSet::kA, 0), s);
+  EXPECT_EQ(e->generators().state(0), s);
   uint32_t s2 = 1;
   LcgNext(s2);
   LcgNext(s2);
-  EXPECT_EQ(LcgState(LcgSet::kA, 1), s2);
-  EXPECT_EQ(LcgState(LcgSet::kA, 2), 1u);
-  EXPECT_EQ(LcgState(LcgSet::kA, 3), 2745024u);
+  EXPECT_EQ(e->generators().state(1), s2);
+  EXPECT_EQ(e->generators().state(2), 1u);
+  EXPECT_EQ(e->generators().state(3), 2745024u);
   e->Row(rows.Job(1, 1));  // the thread's own generator
-  EXPECT_EQ(LcgState(LcgSet::kA, 0), s);
-  // Making an engine of the set resets its generators; the other set is left alone.
-  const uint32_t b0 = LcgState(LcgSet::kB, 0);
-  auto again = Make(LcgSet::kA, 8);
-  EXPECT_EQ(LcgState(LcgSet::kA, 0), 1u);
-  EXPECT_EQ(LcgState(LcgSet::kB, 0), b0);
+  EXPECT_EQ(e->generators().state(0), s);
+}
+
+TEST(HalftoneRtEngine, APageHalftonedBesideAnotherGetsTheDotsItHasAlone) {
+  // Two jobs side by side: a second page's engine is made, and draws, between two rows of the
+  // first. Each page's rows still start where its own generator leads (G1 from 1: 41, 18,467,
+  // 6,334, so offsets from 5, 2,308 and 791), as on the page alone.
+  for (LcgSet set : {LcgSet::kA, LcgSet::kB}) {
+    SCOPED_TRACE(static_cast<int>(set));
+    auto lone = Make(set, 200);
+    Rows loneRows(1, 200, 25, 30000);
+    std::vector<std::vector<uint8_t>> alone;
+    for (int row = 0; row < 3; ++row) {
+      lone->Row(loneRows.Job(0, 0));
+      alone.push_back(loneRows.out[0]);
+    }
+    auto first = Make(set, 200);
+    Rows firstRows(1, 200, 25, 30000);
+    first->Row(firstRows.Job(0, 0));
+    auto second = Make(set, 200);
+    Rows secondRows(1, 200, 25, 30000);
+    second->Row(secondRows.Job(0, 0));
+    EXPECT_TRUE(secondRows.out[0] == alone[0]);
+    first->Row(firstRows.Job(0, 0));
+    EXPECT_TRUE(firstRows.out[0] == alone[1]);
+    second->Row(secondRows.Job(0, 0));
+    first->Row(firstRows.Job(0, 0));
+    EXPECT_TRUE(firstRows.out[0] == alone[2]);
+    EXPECT_TRUE(secondRows.out[0] == alone[1]);
+    uint32_t three = 1;
+    for (int i = 0; i < 3; ++i) LcgNext(three);
+    EXPECT_EQ(first->generators().state(0), three);
+    EXPECT_EQ(second->generators().state(0), 2745024u * 214013u + 2531011u);  // two draws
+  }
 }
 
 TEST(HalftoneRtEngine, FullPlanePrintsEveryDotEmptyNone) {

@@ -27,37 +27,39 @@ TEST(HalftoneGenerators, LinearCongruentialFirstDrawsFromOne) {
   for (uint32_t e : expected) EXPECT_EQ(LcgNext(state), e);
 }
 
-TEST(HalftoneGenerators, SetGeneratorsServeEvenFirstChannelsAndResetToOne) {
-  ResetLcgSet(LcgSet::kB);
+TEST(HalftoneGenerators, EngineGeneratorsStartAtOneAndServeEvenFirstChannels) {
+  LcgGenerators g;
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(g.state(k), 1u);
   uint32_t draws[3];
-  DrawLcg(LcgSet::kB, 2, draws, 3);
+  g.Draw(2, draws, 3);
   EXPECT_EQ(draws[0], 41u);
   EXPECT_EQ(draws[2], 6334u);
-  DrawLcg(LcgSet::kB, 2, draws, 1);
+  g.Draw(2, draws, 1);
   EXPECT_EQ(draws[0], 26500u);  // G2 runs on
-  DrawLcg(LcgSet::kB, 6, draws, 1);
+  g.Draw(6, draws, 1);
   EXPECT_EQ(draws[0], 41u);  // G4 is its own
-  EXPECT_EQ(LcgState(LcgSet::kB, 0), 1u);
-  ResetLcgSet(LcgSet::kB);
-  for (int g = 0; g < 4; ++g) EXPECT_EQ(LcgState(LcgSet::kB, g), 1u);
+  EXPECT_EQ(g.state(0), 1u);
+  LcgGenerators other;  // another engine's: from 1 again, whatever this one drew
+  other.Draw(2, draws, 1);
+  EXPECT_EQ(draws[0], 41u);
 }
 
 TEST(HalftoneGenerators, OtherFirstChannelsUseTheThreadsOwnGenerator) {
-  ResetLcgSet(LcgSet::kA);
-  auto firstDraws = [] {
+  LcgGenerators a, b;
+  auto firstDraws = [&] {
     std::vector<uint32_t> d(3);
-    DrawLcg(LcgSet::kA, 1, d.data(), 2);
-    DrawLcg(LcgSet::kB, 5, d.data() + 2, 1);  // one generator per thread, shared by both sets
+    a.Draw(1, d.data(), 2);
+    b.Draw(5, d.data() + 2, 1);  // one generator per thread, shared by every engine
     return d;
   };
-  std::vector<uint32_t> a, b;
-  std::thread ta([&] { a = firstDraws(); });
+  std::vector<uint32_t> first, second;
+  std::thread ta([&] { first = firstDraws(); });
   ta.join();
-  std::thread tb([&] { b = firstDraws(); });
+  std::thread tb([&] { second = firstDraws(); });
   tb.join();
-  EXPECT_EQ(a, (std::vector<uint32_t>{41, 18467, 6334}));
-  EXPECT_EQ(b, a);
-  for (int g = 0; g < 4; ++g) EXPECT_EQ(LcgState(LcgSet::kA, g), 1u);
+  EXPECT_EQ(first, (std::vector<uint32_t>{41, 18467, 6334}));
+  EXPECT_EQ(second, first);
+  for (int g = 0; g < 4; ++g) EXPECT_EQ(a.state(g), 1u);
 }
 
 TEST(HalftoneGenerators, ConcurrentDitherDrawsAreWholeSteps) {

@@ -165,18 +165,19 @@ TEST_F(HalftoneStage, SplitRowsCallTheColourAndWhiteRangesApart) {
   // Type 6 shows the calls through its generators: a range's draws come from its first channel.
   Page page(6, 8, 5, 4, 1);
   page.Fill(30000);
+  const halftone::LcgGenerators& g = static_cast<const halftone::RtEngine&>(*page.h->engine).generators();
   ASSERT_TRUE(HalftoneRowSplit(page.h.get(), page.in(), page.out(), 0, 4).ok());
   uint32_t four = 1, one = 1;
   for (int i = 0; i < 4; ++i) halftone::LcgNext(four);
   halftone::LcgNext(one);
-  EXPECT_EQ(halftone::LcgState(halftone::LcgSet::kA, 0), four);  // 0..3
-  EXPECT_EQ(halftone::LcgState(halftone::LcgSet::kA, 2), one);   // 4..4
+  EXPECT_EQ(g.state(0), four);  // 0..3
+  EXPECT_EQ(g.state(2), one);   // 4..4
   ASSERT_TRUE(HalftoneRowSplit(page.h.get(), page.in(), page.out(), 4, 4).ok());
   halftone::LcgNext(one);
-  EXPECT_EQ(halftone::LcgState(halftone::LcgSet::kA, 2), one);
+  EXPECT_EQ(g.state(2), one);
   ASSERT_TRUE(HalftoneRow(page.h.get(), page.in(), page.out(), 0, 4).ok());
   for (int i = 0; i < 5; ++i) halftone::LcgNext(four);
-  EXPECT_EQ(halftone::LcgState(halftone::LcgSet::kA, 0), four);  // unsplit: one range of five
+  EXPECT_EQ(g.state(0), four);  // unsplit: one range of five
 }
 
 TEST_F(HalftoneStage, ResetOnlyWhenRowsWereHalftoned) {

@@ -1,13 +1,15 @@
 // Random generators of the halftone stage.
 //
-// Two kinds of process-wide state live here, the only halftone state that outlives a page:
-// - the dither generator (xoshiro128++) of the random-threshold screen, started once when the
-//   library is loaded and never reseeded, so its sequence runs on across rows, pages and jobs;
-// - two sets of four linear congruential generators, one set for each variant of the
-//   randomised-threshold diffusion, put back to 1 whenever an engine of that variant is made.
-// Every draw and every reset is one indivisible step under the lock of its generator (or set);
-// a caller may take several draws under one lock, since the order in which concurrent channels
-// receive draws is not defined anyway.
+// - The dither generator (xoshiro128++) of the random-threshold screen is the library's one
+//   generator, started when the library is loaded and never reseeded, so its sequence runs on
+//   across rows, pages and jobs. Every draw is one indivisible step under its lock; a caller may
+//   take several draws under one lock, since the order in which concurrent channels receive
+//   draws is not defined anyway.
+// - The randomised-threshold diffusion draws from four linear congruential generators that
+//   belong to its engine, that is to one page, and start at 1 when the engine is made. Pages
+//   halftoned at the same time (jobs side by side) thus never take one another's draws: each
+//   gets the dots it has when it is halftoned alone. Within a page each generator serves one
+//   channel range, which one thread halftones at a time, so they need no lock.
 #pragma once
 
 #include <array>
@@ -54,16 +56,21 @@ constexpr uint32_t LcgNext(uint32_t& state) {
   return (state >> 16) & 0x7FFFu;
 }
 
-// The two generator sets of the randomised-threshold diffusion.
+// The two variants of the randomised-threshold diffusion.
 enum class LcgSet { kA = 0, kB = 1 };
 
-// Puts the set's four states back to 1 (one step).
-void ResetLcgSet(LcgSet set);
-// Fills out[0..n) with the next n draws of the generator that serves a channel range starting at
-// first channel `first`: channel 0, 2, 4, 6 use the set's G1..G4; any other channel uses the
-// calling thread's own generator of the same rule, which starts at 1 on the thread's first draw.
-void DrawLcg(LcgSet set, int first, uint32_t* out, std::size_t n);
-// The state of the set's generator g (0..3), for tests.
-uint32_t LcgState(LcgSet set, int g);
+// One engine's generators G1..G4, each at 1 to start with.
+class LcgGenerators {
+ public:
+  // Fills out[0..n) with the next n draws of the generator that serves a channel range starting
+  // at channel `first`: channel 0, 2, 4, 6 use G1..G4; any other channel uses the calling
+  // thread's own generator of the same rule, which starts at 1 on the thread's first draw.
+  void Draw(int first, uint32_t* out, std::size_t n);
+  // The state of generator g (0..3).
+  uint32_t state(int g) const { return states_[static_cast<std::size_t>(g & 3)]; }
+
+ private:
+  std::array<uint32_t, 4> states_{1, 1, 1, 1};
+};
 
 }  // namespace kq::raster::halftone

@@ -578,7 +578,6 @@ std::unique_ptr<RtEngine> RtEngine::Create(LcgSet set, int width, bool doubled, 
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
-  ResetLcgSet(set);
   return engine;
 }
 
@@ -601,7 +600,7 @@ void RtEngine::Row(const RowJob& job) {
   const bool white = (channelCount_ == 5 && first == 4) || (channelCount_ == 7 && first == 6);
   uint32_t draws[kMaxChannels];
   const int count = last - first + 1;
-  DrawLcg(set_, first, draws, static_cast<std::size_t>(count));
+  generators_.Draw(first, draws, static_cast<std::size_t>(count));
   const int n = std::clamp(job.width, 0, width_);
   PlaneArgs args[kMaxChannels];
   int kind[kMaxChannels];

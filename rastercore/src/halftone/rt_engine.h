@@ -7,9 +7,9 @@
 // production path) weighs the neighbours by the sample value and adds the sample to the
 // threshold; set B (type 1) uses plain halves and reloads empty samples from the seeds.
 //
-// The random start points come from process-wide generators (generators.h): a range starting at
-// plane 0, 2, 4 or 6 draws from G1..G4 of its set, any other from the calling thread's own.
-// Making an engine resets its set's generators.
+// The random start points come from the engine's own generators (generators.h), at 1 when it is
+// made: a range starting at plane 0, 2, 4 or 6 draws from G1..G4, any other from the calling
+// thread's own.
 #pragma once
 
 #include <memory>
@@ -46,6 +46,7 @@ class RtEngine final : public Engine {
     int seedIndex = 0;          // next seed of set B's empty samples
   };
   const Record& record(int c) const { return records_[static_cast<std::size_t>(c)]; }
+  const LcgGenerators& generators() const { return generators_; }
 
  private:
   RtEngine() = default;
@@ -57,6 +58,7 @@ class RtEngine final : public Engine {
   bool doubled_ = false;
   int channelCount_ = 0;
   std::vector<Record> records_;
+  LcgGenerators generators_;
 };
 
 }  // namespace kq::raster::halftone

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +25,7 @@
 #include "settings.h"
 #include "testkit/driver_install.h"
 #include "testkit/hostroot.h"
+#include "testkit/printstream.h"
 
 namespace {
 
@@ -112,15 +115,27 @@ std::string ReadAll(const fs::path& file) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// A job's bytes less what tells the machine's state at the job's start: the host record's memory
-// readings of the memory free (its last two 16-bit values; the first is the memory in all).
-std::string Masked(std::string job) {
-  static const std::string kHostRecord("\x23\x23\x00\x71\x00\x00\x00\x40", 8);
-  const std::size_t at = job.find(kHostRecord);
-  if (at != std::string::npos && at + 8 + 58 <= job.size())
-    std::fill_n(job.begin() + static_cast<std::ptrdiff_t>(at + 8 + 54), 4, '\0');
-  // The seconds its start command carries: a slow build may take a job past the pinned second.
-  if (job.size() >= 2444) std::fill_n(job.begin() + 2440, 4, '\0');
+// A job's bytes less what tells the moment and the machine of its start, which a job printed
+// beside others does not share with its lone print:
+// - the job time, seconds since 1970 taken as the start command is written: in the start
+//   command (bytes 8-11) and in the end command (bytes 8-11, the start command's), and the
+//   settings record's own, taken as that record is written (payload bytes 2-5);
+// - the host information record's readings of the memory free (its last two 16-bit values,
+//   payload bytes 54-57; the first, the memory in all, stays).
+// Nothing when the job is not a whole print stream with those records.
+std::optional<std::string> Masked(std::string job) {
+  const kq::testkit::ParsedStream stream =
+      kq::testkit::ReadPrintStream(std::span(reinterpret_cast<const std::uint8_t*>(job.data()), job.size()));
+  const auto settings = stream.Find(0x2D);
+  const auto host = stream.Find(0x71);
+  if (!stream.ok || !stream.hasEnd || settings.size() != 1 || host.size() != 1) return std::nullopt;
+  auto blank = [&](std::size_t at, std::size_t n) {
+    std::fill_n(job.begin() + static_cast<std::ptrdiff_t>(at), n, '\0');
+  };
+  blank(stream.start.offset + 8, 4);
+  blank(stream.end.offset + 8, 4);
+  blank(settings[0]->offset + 8 + 2, 4);
+  blank(host[0]->offset + 8 + 54, 4);
   return job;
 }
 
@@ -138,8 +153,9 @@ class SideBySideJobs : public ::testing::Test {
     page_.page.height = page_.settings.platen.length;
     for (int i = 0; i < 3; ++i) {
       kqprint::LoadedImage& image = images_[i];
+      // Rows in three bands of 128: the jobs side by side halftone their images at the same time.
       image.width = 90 + 40 * i;
-      image.height = 70;
+      image.height = 300;
       image.pixels.resize(static_cast<std::size_t>(image.width) * image.height * 3);
       for (std::size_t k = 0; k < image.pixels.size(); ++k)
         image.pixels[k] = static_cast<std::uint8_t>((k * (7 + 2 * i)) % 251);
@@ -183,43 +199,22 @@ class SideBySideJobs : public ::testing::Test {
   kqprint::LoadedImage images_[3];
 };
 
-// The time a job carries: its start command's seconds.
-std::string JobTime(const std::string& job) { return job.size() >= 2444 ? job.substr(2440, 4) : std::string(); }
-
 TEST_F(SideBySideJobs, EachJobHoldsTheBytesItHasWhenPrintedAloneAndTheQueueListsThemInOrder) {
-#if defined(__SANITIZE_THREAD__)
-  // Under ThreadSanitizer the third job's bytes came out unlike its lone print beyond its time:
-  // to be found; the other builds compare them.
-  GTEST_SKIP() << "the side-by-side bytes are compared outside the ThreadSanitizer build";
-#endif
-  // Every job carries the time it started: the jobs are compared where they started within the
-  // same pinned second (a slow machine may take a job past it: then the round is made again).
-  std::vector<std::string> together, alone;
-  bool sameSecond = false;
-  for (int round = 0; round < 3 && !sameSecond; ++round) {
-    kq::clock::PinWallClock(1797498330000);
-    together.clear();
-    for (const std::string& file : Print(0, 3)) together.push_back(ReadAll(file));
-    alone.clear();
-    for (int i = 0; i < 3; ++i) {
-      kq::clock::PinWallClock(1797498330000);
-      alone.push_back(ReadAll(Print(i, i + 1).at(0)));
-    }
-    sameSecond = together.size() == 3 &&
-                 std::all_of(alone.begin(), alone.end(),
-                             [&](const std::string& job) { return JobTime(job) == JobTime(together[0]); }) &&
-                 JobTime(together[1]) == JobTime(together[0]) && JobTime(together[2]) == JobTime(together[0]);
-  }
-  kq::clock::ReleaseWallClock();
+  std::vector<std::string> together;
+  for (const std::string& file : Print(0, 3)) together.push_back(ReadAll(file));
+  ASSERT_EQ(together.size(), 3u);
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
-    EXPECT_GT(together[static_cast<std::size_t>(i)].size(), 4096u);
-    EXPECT_TRUE(Masked(together[static_cast<std::size_t>(i)]) == Masked(alone[static_cast<std::size_t>(i)]))
-        << "the job's bytes differ";
+    const std::string alone = ReadAll(Print(i, i + 1).at(0));
+    const auto& beside = together[static_cast<std::size_t>(i)];
+    EXPECT_GT(beside.size(), 4096u);
+    const std::optional<std::string> masked = Masked(beside);
+    ASSERT_TRUE(masked.has_value()) << "not a whole print stream";
+    EXPECT_TRUE(masked == Masked(alone)) << "the job's bytes differ";
   }
-  // Each round: the three side by side, then each alone.
+  // The three side by side, then each alone.
   const auto jobs = kq::spooler::Jobs(kq::testkit::kDriverQueueName);
-  ASSERT_EQ(jobs.size() % 6, 0u);
+  ASSERT_EQ(jobs.size(), 6u);
   for (std::size_t k = 0; k < jobs.size(); ++k)
     EXPECT_EQ(jobs[k].document, u"image " + kq::host::Utf8ToWide(std::to_string(k % 3)));
 }
