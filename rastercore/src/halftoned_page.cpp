@@ -1,5 +1,6 @@
 #include "rastercore/halftoned_page.h"
 
+#include <memory>
 #include <new>
 
 #include "codes.h"
@@ -19,10 +20,13 @@ std::unique_ptr<HalftonedPage> HalftonedPage::Open(const QDPlatenParam& platen, 
   if (!opened.ok()) return nullptr;
   Page* page = opened.value();
   const PageShape shape = page->Shape();
-  std::unique_ptr<RasterRow> row(new (std::nothrow)
-                                     RasterRow(shape.totalPlanes, shape.colourPlanes, shape.rowBytes, false));
   std::unique_ptr<HalftonedPage> made;
-  if (row) made.reset(new (std::nothrow) HalftonedPage(page, std::move(row)));
+  try {
+    auto row = std::make_unique<RasterRow>(shape.totalPlanes, shape.colourPlanes, shape.rowBytes, false);
+    made.reset(new HalftonedPage(page, std::move(row)));
+  } catch (const std::bad_alloc&) {
+    made.reset();
+  }
   if (!made) {
     Page::Discard(page);
     out = static_cast<std::int32_t>(ExportCode::NoMemory);

@@ -48,6 +48,14 @@ std::unique_ptr<HalftonedPage> OpenPage(const Blocks& b, HalftonedGroup group, S
   return HalftonedPage::Open(b.platen, b.param, kWidth, group, &sink, &StreamSink::Callback, status);
 }
 
+// A block's bytes, for comparing whole blocks.
+template <class Block>
+std::vector<std::uint8_t> BytesOf(const Block& block) {
+  std::vector<std::uint8_t> bytes(sizeof block);
+  std::memcpy(bytes.data(), &block, sizeof block);
+  return bytes;
+}
+
 // Large-dot count and ink index of entry e of a dot-count payload (16 bytes an entry).
 std::uint32_t LargeDots(const std::vector<std::uint8_t>& payload, int e) { return BE32(&payload[16 * e + 4]); }
 
@@ -207,7 +215,7 @@ TEST(ParamBlockBasics, TheFieldsEveryJobFillsAlike) {
   expected.HeadMoveMode = 1;
   expected.WhitePasses = 1;
   expected.BlackBackground = 1;
-  EXPECT_EQ(std::memcmp(&p, &expected, sizeof p), 0);
+  EXPECT_EQ(BytesOf(p), BytesOf(expected));
 
   // White ink is used by the white-printing ink sets alone; the white levels at 95 % always.
   const std::int32_t whiteByInkSet[4] = {0, 1, 1, 0};
@@ -218,7 +226,7 @@ TEST(ParamBlockBasics, TheFieldsEveryJobFillsAlike) {
     std::memset(&zero, 0, sizeof zero);
     zero.WhiteInkUsed = whiteByInkSet[inkSet];
     zero.OptionFlagA = 1;
-    EXPECT_EQ(std::memcmp(&q, &zero, sizeof q), 0) << "ink set " << inkSet;
+    EXPECT_EQ(BytesOf(q), BytesOf(zero)) << "ink set " << inkSet;
   }
 }
 
