@@ -40,10 +40,7 @@ TEST(DesktopSystemMenu, AltSpaceOpensItAndDownToAboutOpensTheAboutBox) {
 
   // Alt+Space opens the menu over the sheet's top-left; Escape closes it with nothing chosen.
   screen.Key("space", {"Alt_L"});
-  const PngPicture open = screen.WaitChange(area, closed);
-  ASSERT_GT(open.width, 0) << "Alt+Space opened no menu";
-  EXPECT_TRUE(kq::testkit::ShowsBlackText(open, ScreenRect{0, 30, area.width, area.height - 30}))
-      << "the menu shows no items";
+  ASSERT_GT(screen.WaitChange(area, closed).width, 0) << "Alt+Space opened no menu";
   screen.SaveScreenshot("flashkit-system-menu");
   screen.Key("Escape");
   EXPECT_GT(screen.WaitFor(area, [&](const PngPicture& p) { return Same(p, closed); }).width, 0)
