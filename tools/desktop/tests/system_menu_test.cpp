@@ -4,7 +4,9 @@
 // Enter open the About box, and Enter there closes the box again.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "desktop_kit.h"
 #include "testkit/hostroot.h"
@@ -27,15 +29,27 @@ bool Same(const PngPicture& a, const PngPicture& b) {
 // Where the menu shows: from the sheet's top-left corner down and to the right.
 ScreenRect MenuArea(const ScreenRect& sheet) { return ScreenRect{sheet.x, sheet.y, 240, 220}; }
 
-TEST(DesktopSystemMenu, AltSpaceOpensItAndDownToAboutOpensTheAboutBox) {
-  if (std::string missing = kq::testkit::ScreenMissing(); !missing.empty()) GTEST_SKIP() << missing;
-  kq::testkit::TempHostRoot root;
-  kq::testkit::Screen screen(1280, 1024);
-  ASSERT_TRUE(screen.ok()) << screen.error();
-  kq::testkit::ScreenProgram flashkit(screen, KQ_FLASHKIT_PROGRAM, {"-demo"}, {"KQ_HOST_ROOT=" + root.path().string()});
-  WizardPages pages(screen, kSheet, "system-menu-stuck");
-  ASSERT_TRUE(pages.Shown()) << "the wizard did not show";
-  const ScreenRect area = MenuArea(pages.Place());
+// flashkit's demonstration on a screen of its own, its wizard shown with the keyboard's focus.
+class DesktopSystemMenu : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::string missing = kq::testkit::ScreenMissing(); !missing.empty()) GTEST_SKIP() << missing;
+    screen_.emplace(1280, 1024);
+    ASSERT_TRUE(screen_->ok()) << screen_->error();
+    flashkit_.emplace(*screen_, KQ_FLASHKIT_PROGRAM, std::vector<std::string>{"-demo"},
+                      std::vector<std::string>{"KQ_HOST_ROOT=" + root_.path().string()});
+    pages_.emplace(*screen_, kSheet, "system-menu-stuck");
+    ASSERT_TRUE(pages_->Shown()) << "the wizard did not show";
+  }
+  kq::testkit::TempHostRoot root_;
+  std::optional<kq::testkit::Screen> screen_;
+  std::optional<kq::testkit::ScreenProgram> flashkit_;
+  std::optional<WizardPages> pages_;
+};
+
+TEST_F(DesktopSystemMenu, AltSpaceOpensItAndDownToAboutOpensTheAboutBox) {
+  kq::testkit::Screen& screen = *screen_;
+  const ScreenRect area = MenuArea(pages_->Place());
   const PngPicture closed = screen.Capture(area);
 
   // Alt+Space opens the menu over the sheet's top-left; Escape closes it with nothing chosen.
@@ -66,15 +80,9 @@ TEST(DesktopSystemMenu, AltSpaceOpensItAndDownToAboutOpensTheAboutBox) {
   EXPECT_NE(screen.WaitWindow(kSheet), 0u);
 }
 
-TEST(DesktopSystemMenu, AClickOnTheCaptionsIconOpensIt) {
-  if (std::string missing = kq::testkit::ScreenMissing(); !missing.empty()) GTEST_SKIP() << missing;
-  kq::testkit::TempHostRoot root;
-  kq::testkit::Screen screen(1280, 1024);
-  ASSERT_TRUE(screen.ok()) << screen.error();
-  kq::testkit::ScreenProgram flashkit(screen, KQ_FLASHKIT_PROGRAM, {"-demo"}, {"KQ_HOST_ROOT=" + root.path().string()});
-  WizardPages pages(screen, kSheet, "system-menu-icon-stuck");
-  ASSERT_TRUE(pages.Shown()) << "the wizard did not show";
-  const ScreenRect sheet = pages.Place();
+TEST_F(DesktopSystemMenu, AClickOnTheCaptionsIconOpensIt) {
+  kq::testkit::Screen& screen = *screen_;
+  const ScreenRect sheet = pages_->Place();
   const ScreenRect area = MenuArea(sheet);
   const PngPicture closed = screen.Capture(area);
   // The icon: at the caption's left, inside the dialog frame's three pixels.
