@@ -29,7 +29,7 @@ class HalftonedPage {
  public:
   // Opens the page from both blocks (copied; OutputLayout 0 or 2, the job stream only) and writes
   // its start. Null with *status negative when the blocks do not make a page or a write fails;
-  // -22 for a width that is not positive or too wide, or the split layout (OutputLayout 1).
+  // -22 for a width that is not positive or too wide, no callback, or the split layout (OutputLayout 1).
   static std::unique_ptr<HalftonedPage> Open(const QDPlatenParam& platen, const QDImgProcessParam& param,
                                              std::int32_t width, HalftonedGroup group, void* context,
                                              WriteCallback callback, std::int32_t* status);
