@@ -1,5 +1,7 @@
 #include "ed_engine.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <limits>
@@ -44,6 +46,36 @@ int16_t LineSeed(int k, std::size_t i) {
   }
 }
 
+const bool kAvx2 = __builtin_cpu_supports("avx2");
+
+// The working values of eight samples, and of two planes' samples [0, n) side by side (out[2x]
+// from a, out[2x + 1] from b) sixteen at a time, in AVX2 vectors; the pair returns the samples
+// done. The input scale (2 x 1023 x s + 65,280) / 130,560 is (1023 x s + 32,640) / 65,280, taken
+// as a division by 256 (a shift) and then by 255, which single precision makes exactly for the
+// at most 260,993 left (a quotient's distance to the next whole number, at least 1 / 255, is far
+// above its rounding).
+__attribute__((target("avx2"))) inline __m256i ScaleEight(const uint16_t* s) {
+  const __m256i v = _mm256_min_epi32(_mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s))),
+                                     _mm256_set1_epi32(kFullSample));
+  const __m256i m =
+      _mm256_srli_epi32(_mm256_add_epi32(_mm256_sub_epi32(_mm256_slli_epi32(v, 10), v), _mm256_set1_epi32(32640)), 8);
+  return _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(m), _mm256_set1_ps(255.0f)));
+}
+
+__attribute__((target("avx2"))) int ScaledPairAvx2(const uint16_t* a, const uint16_t* b, int16_t* out, int n) {
+  int x = 0;
+  for (; x + 16 <= n; x += 16) {
+    const __m256i va = _mm256_packus_epi32(ScaleEight(a + x), ScaleEight(a + x + 8));
+    const __m256i vb = _mm256_packus_epi32(ScaleEight(b + x), ScaleEight(b + x + 8));
+    // Halves of a0..3 a8..11 and a4..7 a12..15 (a pack works within each half), so the pairs
+    // of samples 0..7 come out of the low words and those of samples 8..15 of the high ones.
+    int16_t* pairs = out + std::ptrdiff_t{2} * x;
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pairs), _mm256_unpacklo_epi16(va, vb));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pairs + 16), _mm256_unpackhi_epi16(va, vb));
+  }
+  return x;
+}
+
 #define KQ_INLINE __attribute__((always_inline)) inline
 
 // One row of kLanes (1 or 2) plane rows of the fast kernel, the planes' steps side by side. All
@@ -61,7 +93,9 @@ class FastPlaneRow {
     int32_t t3, lowN, lowV1, z;
     int32_t t2, tLow;  // two-bit rows: the middle dot's threshold, the lowest of the three
   };
-  // Each plane's table twice over: the steps of one byte then never wrap inside it.
+  // Each plane's table with its first kWrap positions once more after its last: the steps of one
+  // byte then never wrap inside it. Plane i's table lies 512 positions on.
+  static constexpr int kWrap = 8;
   using Table = Position[kLanes][512];
 
   // The row's tables, working values and the planes' places in their lines (n > 0).
@@ -70,6 +104,7 @@ class FastPlaneRow {
     // Plane by plane with fixed indexes, so that the planes' state stays apart in registers.
     Prepare(0, *recs[0], in[0], f.row);
     if constexpr (kLanes > 1) Prepare(1, *recs[1], in[1], f.row);
+    Scale(in);
     q_ = at_[0] + f.col;
   }
 
@@ -141,16 +176,14 @@ class FastPlaneRow {
                   8 * (t + p[kZ] - 1),
                   8 * (t + p[kT2]),
                   8 * (kTwoBit ? t + std::min({p[kT3], p[kT2], p[kT1]}) : t + p[kT3])};
-      table[c + 256] = table[c];
     }
+    for (int c = 0; c < kWrap; ++c) table[c + 256] = table[c];
     outcomes_[i] = {Outcome(p[kV3], kTwoBit ? 3 : 1),
                     Outcome(p[kV2], 2),
                     Outcome(p[kV1], 1),
                     Outcome(p[kN], 1),
                     Outcome(p[kV1], 1),
                     p[kN]};
-    for (int x = 0; x < n_; ++x)
-      scaled_[kLanes * x + i] = static_cast<int16_t>(InputScaleRule(std::min<uint32_t>(in[x], kFullSample)));
     cursor_[i] = r.line.data() + kStart[kRing] + (kRtl ? 3 * (n_ * kReps - 1) : 0);
     l1_[i] = cursor_[i][-3 * kDir];
     above_[i] = cursor_[i][kAbove];
@@ -158,10 +191,27 @@ class FastPlaneRow {
     acc_[i] = r.acc;
   }
 
-  // Brings the table position into the half of the table from which a byte's steps stay inside it.
+  // The working values, both planes' in one pass (a pass a plane would write every other value).
+  KQ_INLINE void Scale(const uint16_t* const* in) {
+    if constexpr (kLanes == 2) {
+      for (int x = kAvx2 ? ScaledPairAvx2(in[0], in[1], scaled_, n_) : 0; x < n_; ++x) {
+        scaled_[std::ptrdiff_t{2} * x] =
+            static_cast<int16_t>(InputScaleRule(std::min<uint32_t>(in[0][x], kFullSample)));
+        scaled_[std::ptrdiff_t{2} * x + 1] =
+            static_cast<int16_t>(InputScaleRule(std::min<uint32_t>(in[1][x], kFullSample)));
+      }
+    } else {
+      for (int x = 0; x < n_; ++x)
+        scaled_[x] = static_cast<int16_t>(InputScaleRule(std::min<uint32_t>(in[0][x], kFullSample)));
+    }
+  }
+
+  // Brings the table position to where a byte's steps stay inside the table's first 256 + kWrap
+  // positions.
   KQ_INLINE void Bring() {
+    static_assert(kStepsPerByte <= kWrap);
     if constexpr (kRtl)
-      q_ += q_ < at_[0] + 256 ? 256 : 0;
+      q_ += q_ < at_[0] + kWrap ? 256 : 0;
     else
       q_ -= q_ >= at_[0] + 256 ? 256 : 0;
   }
