@@ -104,8 +104,10 @@ function(kq_add_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} testkit testkit_headless GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KQ_TEST_DIR})
   # A program a test starts without naming a root works on the build's own default machine, never
-  # on the one of the user running the suite.
-  set(properties ENVIRONMENT "XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-data-home")
+  # on the one of the user running the suite; and in one language whatever the user's locale (the
+  # package's setup gives a machine the locale's language, LC_ALL first).
+  set(properties ENVIRONMENT "XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-data-home" ENVIRONMENT_MODIFICATION
+                 "LC_ALL=set:C.UTF-8")
   if(T_LABELS)
     list(APPEND properties LABELS "${T_LABELS}")
   endif()

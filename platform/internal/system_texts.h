@@ -1,6 +1,6 @@
 // The texts of the system's own buttons (message boxes, property sheets and wizards, the colour
-// dialog) and of the universal driver's page of a printer's property sheet, in the machine's UI
-// language.
+// dialog), of the universal driver's page of a printer's property sheet and of a window's system
+// menu, in the machine's UI language.
 #pragma once
 
 #include "platform/win.h"
@@ -27,7 +27,14 @@ enum class SystemText {
   Draft,
   Normal,
   Best,
-  About
+  About,
+  // The items the system puts in a window's system menu.
+  Restore,
+  Move,
+  Size,
+  Minimize,
+  Maximize,
+  Close
 };
 
 // The text in the machine's UI language (kq::host::GetUserDefaultUILanguage), English for a

@@ -3,10 +3,12 @@
 // own acts on a window; the dialog manager's keys and the standard controls' reactions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/host.h"
 #include "platform/kernel.h"
 #include "platform/ui.h"
 #include "platform/uitest.h"
@@ -19,10 +21,14 @@ namespace ut = kq::ui::test;
 constexpr int kName = 1401, kSmall = 1403, kLarge = 1404, kCustom = 1405, kMirror = 1406, kNumber = 1407, kList = 1408,
               kCombo = 1409, kSlider = 1410, kApply = 1412, kDisabled = 1413, kOver = 1414;
 
+// The item a program adds to its dialog's system menu.
+constexpr UINT kAboutCommand = 16;
+
 // What the input dialog's procedure saw.
 struct Seen {
   std::vector<std::pair<int, WORD>> commands;  // control id, notification
   std::vector<int> scrollCodes;                // WM_HSCROLL and WM_VSCROLL codes
+  std::vector<WPARAM> sysCommands;             // WM_SYSCOMMAND but the one that opens the menu
   std::vector<std::pair<UINT, int>> notes;     // WM_NOTIFY: code, item
   int moves = 0;                               // WM_MOVE
   bool nestOnApply = false;                    // Apply opens a modal dialog over this one
@@ -67,6 +73,9 @@ INT_PTR InputProc(HWND dlg, UINT m, WPARAM wp, LPARAM lp) {
       return TRUE;
     }
     case WM_MOVE: ++g_seen->moves; return FALSE;
+    case WM_SYSCOMMAND:
+      if ((wp & 0xFFF0) != SC_KEYMENU) g_seen->sysCommands.push_back(wp);
+      return wp == kAboutCommand ? TRUE : FALSE;
     default: return FALSE;
   }
 }
@@ -371,6 +380,132 @@ TEST_F(UiInput, AltF4Closes) {
   ASSERT_NE(Open(), nullptr);
   ASSERT_TRUE(ut::Keystroke(dlg_, VK_F4, {VK_MENU}));
   EXPECT_EQ(Result(), IDCANCEL);
+}
+
+// ---- The system menu -------------------------------------------------------------------------
+
+// The system menu's window while it shows, else null.
+HWND MenuWindow() {
+  for (HWND h : ut::TopLevelWindows())
+    if (ut::ClassName(h) == u"#32768") return h;
+  return nullptr;
+}
+
+// The input dialog with an About item at the end of its system menu, as the programs add theirs.
+class UiSystemMenu : public UiInput {
+ protected:
+  HWND OpenWithAbout() {
+    if (!Open()) return nullptr;
+    EXPECT_TRUE(ut::RunOnWindowThread(dlg_, [this] {
+      HMENU menu = GetSystemMenu(dlg_, FALSE);
+      AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+      AppendMenuW(menu, MF_STRING, kAboutCommand, u"&About Input...");
+    }));
+    return dlg_;
+  }
+};
+
+TEST_F(UiSystemMenu, AltSpaceOpensItAtTheWindowsTopLeftWithWhatAFixedDialogCannotDoGreyed) {
+  ASSERT_NE(OpenWithAbout(), nullptr);
+  ASSERT_TRUE(ut::FocusOn(C(kName)));
+  ASSERT_TRUE(ut::Keystroke(dlg_, VK_SPACE, {VK_MENU}));
+  HWND menu = MenuWindow();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(ut::WindowRect(menu).left, ut::WindowRect(dlg_).left);
+  EXPECT_EQ(ut::WindowRect(menu).top, ut::WindowRect(dlg_).top);
+  // The keys are the menu's: the space went into no edit, the focus stayed where it was.
+  EXPECT_EQ(ut::Text(C(kName)), u"");
+  EXPECT_EQ(ut::Focus(dlg_), C(kName));
+  struct Row {
+    UINT id;
+    bool greyed;
+  };
+  // A dialog of a fixed size without minimise or maximise boxes can be moved and closed only.
+  const Row rows[] = {{SC_RESTORE, true},  {SC_MOVE, false},  {SC_SIZE, true},       {SC_MINIMIZE, true},
+                      {SC_MAXIMIZE, true}, {SC_CLOSE, false}, {kAboutCommand, false}};
+  const auto items = ut::SystemMenu(dlg_);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.id);
+    auto it = std::find_if(items.begin(), items.end(), [&](const kq::ui::MenuItem& i) { return i.id == r.id; });
+    ASSERT_NE(it, items.end());
+    EXPECT_EQ((it->flags & MF_GRAYED) != 0, r.greyed);
+  }
+  ASSERT_TRUE(ut::Keystroke(dlg_, VK_ESCAPE));
+  EXPECT_EQ(MenuWindow(), nullptr);
+}
+
+// Up and Down go over the items that can be chosen (round the ends), Enter sends the one
+// reached to the window; Escape and a click outside the menu leave it with nothing sent.
+TEST_F(UiSystemMenu, TheKeysChooseAnItemAndItsCommandReachesTheWindow) {
+  struct Case {
+    const char* name;
+    std::vector<int> keys;
+    std::vector<WPARAM> sent;
+  };
+  const Case cases[] = {
+      {"down to About", {VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}, {kAboutCommand}},
+      {"up round to About", {VK_UP, VK_RETURN}, {kAboutCommand}},
+      {"down to Move", {VK_DOWN, VK_RETURN}, {SC_MOVE}},
+      {"down round to Move", {VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}, {SC_MOVE}},
+      {"down and up", {VK_DOWN, VK_DOWN, VK_UP, VK_RETURN}, {SC_MOVE}},
+      {"escape", {VK_DOWN, VK_DOWN, VK_DOWN, VK_ESCAPE}, {}},
+      {"enter on nothing", {VK_RETURN}, {}},
+  };
+  ASSERT_NE(OpenWithAbout(), nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    seen_.sysCommands.clear();
+    ASSERT_TRUE(ut::Keystroke(dlg_, VK_SPACE, {VK_MENU}));
+    ASSERT_NE(MenuWindow(), nullptr);
+    for (int key : c.keys) ASSERT_TRUE(ut::Keystroke(dlg_, key));
+    EXPECT_EQ(MenuWindow(), nullptr);
+    EXPECT_EQ(seen_.sysCommands, c.sent);
+    // The dialog's own keys are its own again: none of the menu's went to its buttons.
+    EXPECT_EQ(Count(IDOK, BN_CLICKED), 0);
+    EXPECT_TRUE(IsWindow(dlg_) && ut::Visible(dlg_));
+  }
+  ASSERT_TRUE(ut::Keystroke(dlg_, VK_SPACE, {VK_MENU}));
+  ASSERT_TRUE(ut::ClickAt(C(kMirror)));
+  EXPECT_EQ(MenuWindow(), nullptr);
+  EXPECT_FALSE(ut::Checked(C(kMirror)));
+  EXPECT_TRUE(seen_.sysCommands.empty());
+}
+
+TEST_F(UiSystemMenu, CloseClosesTheWindowAsAltF4Does) {
+  ASSERT_NE(OpenWithAbout(), nullptr);
+  ASSERT_TRUE(ut::Keystroke(dlg_, VK_SPACE, {VK_MENU}));
+  for (int key : {VK_DOWN, VK_DOWN, VK_RETURN}) ASSERT_TRUE(ut::Keystroke(dlg_, key));
+  EXPECT_EQ(Result(), IDCANCEL);
+  EXPECT_EQ(seen_.sysCommands, std::vector<WPARAM>{SC_CLOSE});
+}
+
+// The system's items speak the machine's UI language, English for one the package does not carry.
+TEST_F(UiSystemMenu, ItsItemsSpeakTheMachinesLanguage) {
+  struct Case {
+    LANGID language;
+    std::vector<std::u16string> texts;  // Restore, Move, Size, Minimize, Maximize, Close
+  };
+  const Case cases[] = {
+      {1033, {u"&Restore", u"&Move", u"&Size", u"Mi&nimize", u"Ma&ximize", u"&Close\tAlt+F4"}},
+      {1031,
+       {u"&Wiederherstellen", u"&Verschieben", u"&Größe ändern", u"Mi&nimieren", u"Ma&ximieren",
+        u"&Schließen\tAlt+F4"}},
+      {1041,
+       {u"元のサイズに戻す(&R)", u"移動(&M)", u"サイズ変更(&S)", u"最小化(&N)", u"最大化(&X)", u"閉じる(&C)\tAlt+F4"}},
+      {1043, {u"&Restore", u"&Move", u"&Size", u"Mi&nimize", u"Ma&ximize", u"&Close\tAlt+F4"}},  // Dutch
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    kq::host::SetUserDefaultUILanguage(c.language);
+    HWND w = CreateWindowExW(0, u"#32770", u"Menu", WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 10, 10, nullptr, nullptr,
+                             nullptr, nullptr);
+    ASSERT_NE(w, nullptr);
+    std::vector<std::u16string> texts;
+    for (const auto& item : ut::SystemMenu(w))
+      if (!(item.flags & MF_SEPARATOR)) texts.push_back(item.text);
+    EXPECT_EQ(texts, c.texts);
+    DestroyWindow(w);
+  }
 }
 
 // ---- Lists and combo boxes -------------------------------------------------------------------

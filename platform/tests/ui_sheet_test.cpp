@@ -2,6 +2,7 @@
 // the notifications each page gets; a plain property sheet's apply.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <thread>
@@ -244,6 +245,40 @@ TEST_F(UiSheet, TheButtonsSpeakTheMachinesLanguage) {
     EXPECT_TRUE(ut::PressEscape(sheet));
     ui_.join();
   }
+}
+
+// A machine that names no UI language of its own speaks the one of the user's locale, as a
+// desktop's programs do; one the machine names goes before it.
+TEST_F(UiSheet, AMachineWithoutALanguageSpeaksTheLocales) {
+  struct Case {
+    const char* all;  // LC_ALL
+    const char* lang;
+    LANGID machine;  // the machine's own, 0: none
+    std::u16string next;
+  } cases[] = {
+      {"", "de_DE.UTF-8", 0, u"&Weiter >"},
+      {"", "es_ES.UTF-8", 0, u"&Siguiente >"},
+      {"ja_JP.UTF-8", "de_DE.UTF-8", 0, u"次へ(&N) >"},  // LC_ALL first
+      {"", "pt_BR.UTF-8", 0, u"&Next >"},                // not one of the ten
+      {"", "C.UTF-8", 0, u"&Next >"},
+      {"", "de_DE.UTF-8", 1036, u"&Suivant >"},
+  };
+  const std::string all = std::getenv("LC_ALL") ? std::getenv("LC_ALL") : "";
+  const std::string lang = std::getenv("LANG") ? std::getenv("LANG") : "";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.all) + " " + c.lang);
+    kq::testkit::TempHostRoot fresh;
+    ::setenv("LC_ALL", c.all, 1);
+    ::setenv("LANG", c.lang, 1);
+    if (c.machine) kq::host::SetUserDefaultUILanguage(c.machine);
+    HWND wizard = Run(PSH_WIZARD | PSH_WIZARDHASFINISH);
+    ASSERT_NE(wizard, nullptr);
+    EXPECT_EQ(ut::Text(GetDlgItem(wizard, IDC_PS_NEXT)), c.next);
+    EXPECT_TRUE(ut::PressEscape(wizard));
+    ui_.join();
+  }
+  ::setenv("LC_ALL", all.c_str(), 1);
+  ::setenv("LANG", lang.c_str(), 1);
 }
 
 // ---- Through the input path ---------------------------------------------------------------

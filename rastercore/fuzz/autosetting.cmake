@@ -3,4 +3,4 @@
 # (autosetting_seeds.cpp).
 kq_add_fuzz_target(autosetting_fuzz
                    SOURCES ${CMAKE_CURRENT_LIST_DIR}/autosetting_fuzz.cpp ${CMAKE_CURRENT_LIST_DIR}/autosetting_seeds.cpp
-                   LIBS rastercore_core ITERATIONS 3000 OWN_MUTATION)
+                   LIBS rastercore_internals ITERATIONS 3000 OWN_MUTATION)

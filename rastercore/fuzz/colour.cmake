@@ -2,4 +2,4 @@
 # colour LUT, white tables), over the shared replay driver with the generated tables as seeds
 # and a mutation of its own (colour_seeds.cpp).
 kq_add_fuzz_target(colour_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/colour_fuzz.cpp ${CMAKE_CURRENT_LIST_DIR}/colour_seeds.cpp
-                   LIBS rastercore_core ITERATIONS 2000 OWN_MUTATION)
+                   LIBS rastercore_internals ITERATIONS 2000 OWN_MUTATION)

@@ -34,6 +34,24 @@ constexpr std::int32_t kMaxBandRows = 65536;
 
 std::string PathField(const char (&field)[260]) { return std::string(field, strnlen(field, sizeof field)); }
 
+// The page's planes by its inks: K, Y, C, M, the two special inks with a special ink set, and
+// white with white ink. False for a page too wide for its raster records.
+bool ShapePlanes(PageSetup& setup, std::int32_t width) {
+  const bool special = setup.platen.SpecialInkSet == 1 || setup.platen.SpecialInkSet == 2;
+  setup.colourPlanes = special ? 6 : 4;
+  setup.totalPlanes = setup.colourPlanes + (setup.param.WhiteInkUsed != 0 ? 1 : 0);
+  return static_cast<std::int64_t>(width) * (setup.param.ResolutionXCode == 3 ? 2 : 1) <= kMaxOutputWidth;
+}
+
+// Bytes of one halftoned plane row: a bit a pixel, two for the two-bit types, twice as many
+// pixels at 1,200 dpi across.
+int HalftoneRowBytes(const QDImgProcessParam& p, std::int32_t width) {
+  std::int64_t rowBytes = (static_cast<std::int64_t>(width) + 7) / 8;
+  if (p.HalftoneType == 3 || p.HalftoneType == 4 || p.HalftoneType == 5) rowBytes *= 2;
+  if (p.ResolutionXCode == 3) rowBytes *= 2;
+  return static_cast<int>(rowBytes);
+}
+
 }  // namespace
 
 struct Page::State {
@@ -59,6 +77,10 @@ struct Page::State {
   bool planeFileReplayed = false;
 
   Status AllocateBands(int rows);
+  // The writer of every stream, the sender of every group and the thumbnail builder.
+  Status MakeStreams(WriteCallback callback, void* context);
+  // The page start: on the header stream of the split layout, then on each group's stream.
+  Status StartStreams();
 
   int StreamOfGroup(int g) const { return setup.param.OutputLayout == 1 ? g + 1 : g; }
 };
@@ -97,6 +119,87 @@ Status ReplayPlaneFile(Page::State& st) {
 Page::Page(std::unique_ptr<State> state) : state_(std::move(state)) {}
 Page::~Page() = default;
 
+Status Page::State::MakeStreams(WriteCallback callback, void* context) {
+  const QDImgProcessParam& p = setup.param;
+  for (int k = 0; k < streamCount; ++k) {
+    auto w = CommandWriter::Create(callback, context, k, setup);
+    if (!w.ok()) return Status::FromCode(w.code());
+    writers[static_cast<std::size_t>(k)] = std::move(w.value());
+  }
+  for (int g = 0; g < groupCount; ++g) {
+    RowSenderConfig config;
+    config.group = setup.mode.groups[static_cast<std::size_t>(g)];
+    config.halftoneRowBytes = setup.halftoneRowBytes;
+    config.halftoneType = p.HalftoneType;
+    config.compressionMode = setup.platen.CompressionMode;
+    config.compressionThreshold = setup.platen.CompressionThreshold;
+    config.channelMask = p.ChannelMask;
+    config.dotValueMask = p.DotValueMask;
+    auto s = RasterRowSender::Create(writers[static_cast<std::size_t>(StreamOfGroup(g))].get(), config);
+    if (!s.ok()) return Status::FromCode(s.code());
+    senders[static_cast<std::size_t>(g)] = std::move(s.value());
+  }
+  if (p.OutputLayout != 0) thumbnail = PageThumbnail::Create(setup.platen, p, width);
+  return Status::Ok();
+}
+
+Status Page::State::StartStreams() {
+  // Every stream gets its start even after one failed; the first failure is the result.
+  FirstFailure status;
+  if (setup.param.OutputLayout == 1) status.Note(writers[0]->PageStart(nullptr));
+  for (int g = 0; g < groupCount; ++g)
+    status.Note(writers[static_cast<std::size_t>(StreamOfGroup(g))]->PageStart(
+        &setup.mode.groups[static_cast<std::size_t>(g)]));
+  return status.result();
+}
+
+Result<Page*> Page::OpenHalftoned(const QDPlatenParam& platen, const QDImgProcessParam& param, std::int32_t width,
+                                  const GroupRecord& group, void* context, WriteCallback callback) {
+  if (width <= 0 || !callback || param.OutputLayout == 1) return ExportCode::BadArgument;
+  std::unique_ptr<State> st(new (std::nothrow) State());
+  if (!st) return ExportCode::NoMemory;
+  PageSetup& setup = st->setup;
+  setup.platen = platen;
+  setup.param = param;
+  st->width = width;
+  if (!ShapePlanes(setup, width)) return ExportCode::BadArgument;
+  setup.mode.groupCount = 1;
+  setup.mode.groups[0] = group;
+  setup.mode.tagTotal = static_cast<std::uint8_t>(group.groupTag);
+  setup.setupMode = SetupMode();
+  setup.halftoneRowBytes = HalftoneRowBytes(param, width);
+  st->groupCount = 1;
+  st->streamCount = 1;
+  Status s = st->MakeStreams(callback, context);
+  if (s.ok()) s = st->StartStreams();
+  if (!s.ok()) return Result<Page*>::FromCode(s.code());
+  Page* page = new (std::nothrow) Page(std::move(st));
+  if (!page) return ExportCode::NoMemory;
+  return page;
+}
+
+void Page::Discard(Page* page) {
+  page->state_->errorLatched = true;
+  (void)Close(page);
+}
+
+PageShape Page::Shape() const {
+  const PageSetup& s = state_->setup;
+  return {s.totalPlanes, s.colourPlanes, s.halftoneRowBytes};
+}
+
+Status Page::SendHalftonedRow(RasterRow& row) {
+  State& st = *state_;
+  Status s;
+  for (int g = 0; g < st.groupCount && s.ok(); ++g) s = st.senders[static_cast<std::size_t>(g)]->SendRow(row, 0);
+  if (!s.ok()) st.errorLatched = true;
+  return s;
+}
+
+void Page::SampleThumbnail(const std::uint8_t* rgb, std::int32_t y, std::int32_t rows) {
+  if (state_->thumbnail) state_->thumbnail->SampleRows(rgb, nullptr, nullptr, y, rows);
+}
+
 Result<Page*> Page::Open(const QDPlatenParam* platen, const QDImgProcessParam* param, std::int32_t width, void* context,
                          WriteCallback callback) {
   if (!platen || !param || width <= 0) return ExportCode::BadArgument;
@@ -107,11 +210,7 @@ Result<Page*> Page::Open(const QDPlatenParam* platen, const QDImgProcessParam* p
   setup.param = *param;
   QDImgProcessParam& p = setup.param;
   st->width = width;
-  const bool special = setup.platen.SpecialInkSet == 1 || setup.platen.SpecialInkSet == 2;
-  setup.colourPlanes = special ? 6 : 4;
-  setup.totalPlanes = setup.colourPlanes + (p.WhiteInkUsed != 0 ? 1 : 0);
-  if (static_cast<std::int64_t>(width) * (p.ResolutionXCode == 3 ? 2 : 1) > kMaxOutputWidth)
-    return ExportCode::BadArgument;
+  if (!ShapePlanes(setup, width)) return ExportCode::BadArgument;
 
   if (p.AutoSettingEnabled != 0) {
     Status s = RunJobSetup(p, setup.platen, SpoolDriverFolder());
@@ -122,10 +221,7 @@ Result<Page*> Page::Open(const QDPlatenParam* platen, const QDImgProcessParam* p
   setup.mode = mode.value();
   setup.setupMode = SetupMode();
 
-  std::int64_t rowBytes = (static_cast<std::int64_t>(width) + 7) / 8;
-  if (p.HalftoneType == 3 || p.HalftoneType == 4 || p.HalftoneType == 5) rowBytes *= 2;
-  if (p.ResolutionXCode == 3) rowBytes *= 2;
-  setup.halftoneRowBytes = static_cast<int>(rowBytes);
+  setup.halftoneRowBytes = HalftoneRowBytes(p, width);
 
   st->groupCount = setup.mode.groupCount;
   const int streams = p.OutputLayout == 1 ? st->groupCount + 1 : std::max(st->groupCount, 1);
@@ -149,26 +245,8 @@ Result<Page*> Page::Open(const QDPlatenParam* platen, const QDImgProcessParam* p
   if (!pipeline.ok()) return Result<Page*>::FromCode(pipeline.code());
   st->pipeline = std::move(pipeline.value());
 
-  for (int k = 0; k < streams; ++k) {
-    auto w = CommandWriter::Create(callback, context, k, setup);
-    if (!w.ok()) return Result<Page*>::FromCode(w.code());
-    st->writers[static_cast<std::size_t>(k)] = std::move(w.value());
-  }
-  for (int g = 0; g < st->groupCount; ++g) {
-    RowSenderConfig config;
-    config.group = setup.mode.groups[static_cast<std::size_t>(g)];
-    config.halftoneRowBytes = setup.halftoneRowBytes;
-    config.halftoneType = p.HalftoneType;
-    config.compressionMode = setup.platen.CompressionMode;
-    config.compressionThreshold = setup.platen.CompressionThreshold;
-    config.channelMask = p.ChannelMask;
-    config.dotValueMask = p.DotValueMask;
-    auto s = RasterRowSender::Create(st->writers[static_cast<std::size_t>(st->StreamOfGroup(g))].get(), config);
-    if (!s.ok()) return Result<Page*>::FromCode(s.code());
-    st->senders[static_cast<std::size_t>(g)] = std::move(s.value());
-  }
-
-  if (p.OutputLayout != 0) st->thumbnail = PageThumbnail::Create(setup.platen, p, width);
+  Status made = st->MakeStreams(callback, context);
+  if (!made.ok()) return Result<Page*>::FromCode(made.code());
 
   // A page that writes a trans file has no raster groups.
   if (p.MaskMode == 1) st->groupCount = 0;
@@ -182,11 +260,7 @@ Result<Page*> Page::Open(const QDPlatenParam* platen, const QDImgProcessParam* p
   }
 
   FirstFailure status;
-  if (p.OutputLayout == 1) status.Note(st->writers[0]->PageStart(nullptr));
-  for (int g = 0; g < st->groupCount; ++g)
-    status.Note(st->writers[static_cast<std::size_t>(st->StreamOfGroup(g))]->PageStart(
-        &setup.mode.groups[static_cast<std::size_t>(g)]));
-
+  status.Note(st->StartStreams());
   if (status.result().ok() && p.PlaneFileEnabled != 0 && p.PlaneFilePath[0] != 0) status.Note(ReplayPlaneFile(*st));
   Status result = status.result();
   if (!st->writers[0] || !st->senders[0]) result = ExportCode::NoStreamZeroOrSender;
@@ -422,7 +496,8 @@ Status Page::EndPage(std::int32_t diagnosticRowFlag) {
   senders.reserve(st.senders.size());
   for (int g = 0; g < st.groupCount; ++g) senders.push_back(st.senders[static_cast<std::size_t>(g)].get());
 
-  Status s = st.pipeline->Drain(senders, diagnosticRowFlag);
+  // A page of halftoned rows has no pipeline, and nothing to drain.
+  Status s = st.pipeline ? st.pipeline->Drain(senders, diagnosticRowFlag) : Status::Ok();
   if (!s.ok()) return s;
   if (st.groupCount == 0) return Status::Ok();
   CommandWriter& w0 = *st.writers[0];

@@ -9,6 +9,7 @@
 
 #include "hosthelpers/hostenv.h"
 #include "platform/host.h"
+#include "rastercore/param_blocks.h"
 
 namespace kq::rendershim {
 namespace {
@@ -105,31 +106,26 @@ void KeepFilesInDriverFolder(QDImgProcessParam& image) {
   keep(image.ImproveTablePath);
 }
 
-void SetDefaultPlaten(QDPlatenParam& platen) {
-  std::memset(platen.PlatenName, 0, sizeof platen.PlatenName);
-  std::memcpy(platen.PlatenName, "16x21", 5);
-  platen.PlatenWidth = 9600;
-  platen.PlatenLength = 12600;
-  platen.PlatenOffsetX = -600;
-  platen.PlatenOffsetY = -591;
+// The platen of a job whose platen command names no entry of the table.
+constexpr kq::raster::PlatenGeometry kDefaultPlaten{"16x21", 9600, 12600, -600, -591};
+
+// What the job's record gives the fields that every caller of the library fills alike.
+kq::raster::JobBlockBasics BasicsOf(const PrintSettingsRecord& r) {
+  kq::raster::JobBlockBasics basics;
+  basics.inkSet = r.inkCode;
+  basics.specialInks = r.specialInks != 0;
+  basics.blackBackground = r.blackBackground;
+  basics.documentName = std::string_view(r.docName, ::strnlen(r.docName, sizeof r.docName));
+  basics.platen = kDefaultPlaten;
+  return basics;
 }
 
 }  // namespace
 
 QDPlatenParam BuildPlatenParam(const PrintSettingsRecord& r) {
-  QDPlatenParam p;
-  std::memset(&p, 0, sizeof p);
-  p.InkSet = r.inkCode;
-  p.SpecialInkSet = r.specialInks ? 1 : 0;
-  SetDefaultPlaten(p);
-  p.CompressionMode = 1;
-  p.CompressionThreshold = 99;
-  p.Copies = 0;
-  std::memcpy(p.DocumentName, r.docName, ::strnlen(r.docName, sizeof r.docName));
-  p.HeadMoveMode = 1;
+  QDPlatenParam p = kq::raster::MakePlatenParam(BasicsOf(r));
+  // Copies stays 0 here: the page start sets it from the job's copies.
   p.UniDirectional = r.uniDirectional;
-  p.WhitePasses = 1;
-  p.BlackBackground = r.blackBackground;
   p.ColourMultiPass = r.colorMultiPass;
   p.DoublePrinting = r.doublePrinting;
   p.FilmMode = r.filmMode ? 2 : 0;
@@ -142,15 +138,12 @@ QDImgProcessParam BuildImageParam(const PrintSettingsRecord& r, std::int32_t fil
   const int res = r.resolution <= 5 ? r.resolution : 1;
   const int mask = r.mask <= 5 ? r.mask : 3;
 
-  QDImgProcessParam p;
-  std::memset(&p, 0, sizeof p);
+  QDImgProcessParam p = kq::raster::MakeImageParam(BasicsOf(r));
   p.ResolutionXCode = kResX[res];
   p.ResolutionYCode = kResY[res];
   p.QualityMode = res == 5 ? 2 : res == 4 ? 0 : 1;
-  p.AutoSettingFixed = 0;
   p.OutputLayout = r.outputMode == 1 ? 0 : filePort == 1 ? 1 : 2;
   p.AutoSettingEnabled = 1;
-  p.WhiteInkUsed = (r.inkCode == 1 || r.inkCode == 2) ? 1 : 0;
   p.WhiteInkVersion = r.inkVersion;
   p.InkSetCode = r.inkCode == 2 ? (r.blackBackground ? 1 : 2) : 3;
   p.ChokeX = r.chokeWidth;
@@ -166,7 +159,6 @@ QDImgProcessParam BuildImageParam(const PrintSettingsRecord& r, std::int32_t fil
   const bool fullResolution = res == 1 || res == 4 || res == 5;
   p.WhiteDitherMode =
       p.WhiteInkUsed && (!r.colorMultiPass || r.whiteColorPause || (r.twoLayerWhite && fullResolution)) ? 4 : 2;
-  p.OptionFlagA = 1;
   p.OptionFlagB = r.ecoMode;
   p.NonBleed = r.bleedReduction;
   p.FastMode = r.filmMode ? 1 : 0;
@@ -258,12 +250,8 @@ int BuildImgProcessParam(PageParams& page, const OemPrivateDevmode& part) {
   if (rc < 0) return rc;
   for (const PlatenEntry& entry : table.entries) {
     if (entry.id != page.platenId) continue;
-    std::memset(page.platenParams.PlatenName, 0, sizeof page.platenParams.PlatenName);
-    std::memcpy(page.platenParams.PlatenName, entry.name, sizeof entry.name);
-    page.platenParams.PlatenWidth = entry.width;
-    page.platenParams.PlatenLength = entry.length;
-    page.platenParams.PlatenOffsetX = entry.offsetX;
-    page.platenParams.PlatenOffsetY = entry.offsetY;
+    kq::raster::SetPlaten(page.platenParams, {std::string_view(entry.name, ::strnlen(entry.name, sizeof entry.name)),
+                                              entry.width, entry.length, entry.offsetX, entry.offsetY});
     break;
   }
   return 0;

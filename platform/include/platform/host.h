@@ -221,9 +221,13 @@ KQ_PLATFORM_API void SetOsVersion(const OsVersion& version);
 KQ_PLATFORM_API void SetAnsiCodePage(UINT codePage);
 
 // The machine's UI language, in which the system's own parts speak (the buttons of message
-// boxes, property sheets and wizards, the colour dialog): machine.json "ui_language", else
-// English (1033).
+// boxes, property sheets and wizards, the colour dialog): machine.json "ui_language", else the
+// user's locale's (LocaleUiLanguage), else English (1033).
 KQ_PLATFORM_API LANGID GetUserDefaultUILanguage();
+// The UI language the user's locale names (LC_ALL, then LC_MESSAGES, then LANG: the first one set,
+// such as "de_DE.UTF-8"), when it is one of the ten the system speaks (1031, 1033, 1036, 1040,
+// 3082, 1041, 1042, 1049, 1055, 2052); 0 for any other, "C" or none.
+KQ_PLATFORM_API LANGID LocaleUiLanguage();
 KQ_PLATFORM_API void SetUserDefaultUILanguage(LANGID language);
 
 // The processor as CPUID reports it: leaf in, EAX, EBX, ECX, EDX out. A machine.json "cpu"

@@ -188,6 +188,8 @@ constexpr UINT SC_MOVE = 0xF010;
 constexpr UINT SC_MINIMIZE = 0xF020;
 constexpr UINT SC_MAXIMIZE = 0xF030;
 constexpr UINT SC_CLOSE = 0xF060;
+constexpr UINT SC_MOUSEMENU = 0xF090;  // the system menu opened by a click on the caption's icon
+constexpr UINT SC_KEYMENU = 0xF100;    // the system menu opened by Alt+Space (lParam: the space)
 constexpr UINT SC_RESTORE = 0xF120;
 constexpr UINT SC_CONTEXTHELP = 0xF180;
 

@@ -1,10 +1,13 @@
 #include <sys/sysinfo.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <string>
+#include <utility>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
@@ -111,8 +114,28 @@ void SetAnsiCodePage(UINT codePage) {
 
 LANGID GetUserDefaultUILanguage() {
   const json doc = ReadMachine();
-  const std::uint64_t language = Get(doc, "ui_language", 1033);
+  const LANGID fallback = LocaleUiLanguage();
+  const std::uint64_t language = Get(doc, "ui_language", fallback ? fallback : 1033);
   return language > 0 && language <= 0xFFFF ? static_cast<LANGID>(language) : 1033;
+}
+
+LANGID LocaleUiLanguage() {
+  const char* locale = "";
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) {
+      locale = value;
+      break;
+    }
+  }
+  // The language is the locale's part before its territory, code set or modifier.
+  const std::string language(locale, std::strcspn(locale, "_.@"));
+  static constexpr std::pair<const char*, LANGID> kLanguages[] = {
+      {"de", 1031}, {"en", 1033}, {"es", 3082}, {"fr", 1036}, {"it", 1040},
+      {"ja", 1041}, {"ko", 1042}, {"ru", 1049}, {"tr", 1055}, {"zh", 2052}};
+  for (const auto& [code, id] : kLanguages)
+    if (language == code) return id;
+  return 0;
 }
 
 void SetUserDefaultUILanguage(LANGID language) {

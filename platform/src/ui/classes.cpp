@@ -90,6 +90,7 @@ LRESULT TabProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT IpAddressProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT ListViewProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CommonLookProc(HWND, UINT, WPARAM, LPARAM);  // plainlooks.cpp
+LRESULT MenuProc(HWND, UINT, WPARAM, LPARAM);        // menu.cpp
 namespace {
 void RegisterBuiltins() {
   // The classes that tell a double click from two clicks carry CS_DBLCLKS; edits show the I-beam.
@@ -101,6 +102,7 @@ void RegisterBuiltins() {
   RegisterSystemClass(u"ComboBox", ComboBoxProc, 0, CS_DBLCLKS);
   RegisterSystemClass(u"ComboLBox", ComboListProc, 0, CS_DBLCLKS);
   RegisterSystemClass(u"#32770", DialogClassProc, DLGWINDOWEXTRA, CS_DBLCLKS);
+  RegisterSystemClass(u"#32768", MenuProc);
   RegisterSystemClass(u"msctls_progress32", ProgressProc);
   RegisterSystemClass(u"msctls_trackbar32", TrackbarProc);
   RegisterSystemClass(u"msctls_updown32", UpDownProc);

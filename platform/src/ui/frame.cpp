@@ -14,6 +14,7 @@ namespace {
 constexpr int kCaption = 22;
 constexpr int kButtonWidth = 26;
 constexpr int kButtonHeight = 17;
+constexpr int kIcon = 16;
 
 struct Looked {
   DWORD style = 0;
@@ -78,6 +79,12 @@ RECT CloseBoxOf(const FrameSizes& f, int windowWidth) {
   return RECT{right - kButtonWidth, top, right, top + kButtonHeight};
 }
 
+RECT IconBoxOf(HWND window, const FrameSizes& f) {
+  if (f.top <= f.left || !Look(window).icon) return RECT{};
+  const int top = f.left + (f.top - f.left - kIcon) / 2;
+  return RECT{f.left + 4, top, f.left + 4 + kIcon, top + kIcon};
+}
+
 void DrawFrame(HWND window, Surface& s, const FrameSizes& f) {
   const Looked l = Look(window);
   if (l.child || (f.left == 0 && f.top == 0)) return;
@@ -89,22 +96,21 @@ void DrawFrame(HWND window, Surface& s, const FrameSizes& f) {
   // The caption bar: the small icon, the window's text, the buttons at the right.
   const RECT bar{f.left, f.left, s.width - f.right, f.top};
   int x = bar.left + 4;
-  if (l.icon) {
+  if (const RECT icon = IconBoxOf(window, f); !IsRectEmpty(&icon)) {
     HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = CreateCompatibleBitmap(dc, 16, 16);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, kIcon, kIcon);
     HGDIOBJ old = SelectObject(dc, bitmap);
-    RECT all{0, 0, 16, 16};
+    RECT all{0, 0, kIcon, kIcon};
     HBRUSH brush = CreateSolidBrush(GetSysColor(COLOR_ACTIVECAPTION));
     FillRect(dc, &all, brush);
     DeleteObject(brush);
-    DrawIconEx(dc, 0, 0, l.icon, 16, 16, 0, nullptr, DI_NORMAL);
-    const int top = bar.top + (bar.bottom - bar.top - 16) / 2;
-    for (int y = 0; y < 16; ++y)
-      for (int i = 0; i < 16; ++i) Plot(s, x + i, top + y, PixelOf(GetPixel(dc, i, y)));
+    DrawIconEx(dc, 0, 0, l.icon, kIcon, kIcon, 0, nullptr, DI_NORMAL);
+    for (int y = 0; y < kIcon; ++y)
+      for (int i = 0; i < kIcon; ++i) Plot(s, icon.left + i, icon.top + y, PixelOf(GetPixel(dc, i, y)));
     SelectObject(dc, old);
     DeleteObject(bitmap);
     DeleteDC(dc);
-    x += 20;
+    x = icon.right + 4;
   }
   int right = bar.right - 2;
   const int top = bar.top + (bar.bottom - bar.top - kButtonHeight) / 2;

@@ -34,6 +34,9 @@ std::vector<std::uint32_t> Framed(HWND window, const FrameSizes& f, const std::u
 // The caption's close box on a window of that width with that frame, in the coordinates of the
 // whole window (empty without a caption).
 RECT CloseBoxOf(const FrameSizes& f, int windowWidth);
+// The caption's icon (16 x 16 at its left) in the same coordinates; empty without a caption or
+// an icon.
+RECT IconBoxOf(HWND window, const FrameSizes& f);
 
 // A window's own scroll bar (WS_VSCROLL, WS_HSCROLL) over the strip of its area it takes, as a
 // desktop draws one: the track, the two arrow buttons and the thumb at the bar's position. pixels

@@ -11,6 +11,7 @@
 #include "fonts.h"
 #include "platform/uitest.h"
 #include "surface.h"
+#include "system_texts.h"
 #include "ui_internal.h"
 #include "wide_text.h"
 
@@ -272,14 +273,16 @@ HICON MakeIcon(HINSTANCE instance, LPCWSTR name, int cx, int cy, bool cursor) {
 }
 
 HMENU MakeSystemMenu() {
+  // The items in the machine's UI language; Close shows its key after a tab, as every language does.
   HMENU m = CreatePopupMenu();
-  AppendMenuW(m, MF_STRING, SC_RESTORE, u"&Restore");
-  AppendMenuW(m, MF_STRING, SC_MOVE, u"&Move");
-  AppendMenuW(m, MF_STRING, SC_SIZE, u"&Size");
-  AppendMenuW(m, MF_STRING, SC_MINIMIZE, u"Mi&nimize");
-  AppendMenuW(m, MF_STRING, SC_MAXIMIZE, u"Ma&ximize");
+  AppendMenuW(m, MF_STRING, SC_RESTORE, SystemTextOf(SystemText::Restore));
+  AppendMenuW(m, MF_STRING, SC_MOVE, SystemTextOf(SystemText::Move));
+  AppendMenuW(m, MF_STRING, SC_SIZE, SystemTextOf(SystemText::Size));
+  AppendMenuW(m, MF_STRING, SC_MINIMIZE, SystemTextOf(SystemText::Minimize));
+  AppendMenuW(m, MF_STRING, SC_MAXIMIZE, SystemTextOf(SystemText::Maximize));
   AppendMenuW(m, MF_SEPARATOR, 0, nullptr);
-  AppendMenuW(m, MF_STRING, SC_CLOSE, u"&Close\tAlt+F4");
+  const std::u16string close = std::u16string(SystemTextOf(SystemText::Close)) + u"\tAlt+F4";
+  AppendMenuW(m, MF_STRING, SC_CLOSE, close.c_str());
   return m;
 }
 

@@ -300,6 +300,9 @@ void Translate(ThreadQueue& q, const InputEvent& e) {
     case InputEvent::Kind::Close:
       if (IsWindowEnabled(e.top)) Deliver(q, e.top, WM_SYSCOMMAND, SC_CLOSE, 0, e.time);
       return;
+    case InputEvent::Kind::SystemMenu:
+      if (IsWindowEnabled(e.top)) Deliver(q, e.top, WM_SYSCOMMAND, SC_MOUSEMENU, 0, e.time);
+      return;
     case InputEvent::Kind::Moved:
       SetWindowPos(e.top, nullptr, e.point.x, e.point.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
       return;
@@ -397,6 +400,8 @@ void Moved(HWND top, POINT screen) {
   e.point = screen;
   detail::Queue(std::move(e));
 }
+
+void SystemMenu(HWND top) { detail::Queue(detail::Event(InputEvent::Kind::SystemMenu, top)); }
 
 void Minimized(HWND top, bool minimized) {
   InputEvent e = detail::Event(InputEvent::Kind::Minimized, top);

@@ -24,8 +24,9 @@
 //   - keys go to the thread's focus window (its active window when nothing has the focus) as
 //     WM_KEYDOWN / WM_KEYUP, or WM_SYSKEYDOWN / WM_SYSKEYUP while Alt is held (and for F10);
 //     TranslateMessage adds the characters the keys themselves stand for (Backspace, Tab, Enter,
-//     Escape, Ctrl+letter as WM_CHAR; Alt+letter or digit as WM_SYSCHAR for mnemonics). Printable
-//     text comes only from Text(), so a key and its text never arrive twice.
+//     Escape, Ctrl+letter as WM_CHAR; Alt+letter or digit as WM_SYSCHAR for mnemonics, Alt+Space
+//     as WM_SYSCHAR ' ', which DefWindowProcW turns into the system menu). Printable text comes
+//     only from Text(), so a key and its text never arrive twice.
 //   - text goes to the focus window as WM_CHAR, one UTF-16 unit each (a surrogate pair as two),
 //     whatever produced it: a key, a dead key and its letter, or an input method's committed
 //     composition.
@@ -75,6 +76,9 @@ void Close(HWND top);
 void Moved(HWND top, POINT screen);
 // The window manager minimised or restored the window: WM_SYSCOMMAND SC_MINIMIZE / SC_RESTORE.
 void Minimized(HWND top, bool minimized);
+// A click on the icon of the caption the window system draws (where no window manager runs):
+// WM_SYSCOMMAND SC_MOUSEMENU, which opens the window's system menu.
+void SystemMenu(HWND top);
 
 // ---- What the backend shows ------------------------------------------------------------------
 

@@ -119,14 +119,25 @@ LRESULT DefaultGetIcon(HWND window, WPARAM wParam) {
   return reinterpret_cast<LRESULT>(wParam == ICON_BIG ? w->iconBig : w->iconSmall);
 }
 
-LRESULT DefaultSysCommand(HWND window, WPARAM wParam) {
+LRESULT DefaultSysCommand(HWND window, WPARAM wParam, LPARAM lParam) {
   switch (wParam & 0xFFF0) {
+    case SC_KEYMENU:
+      // Alt+Space; Alt with another key would open a menu bar, which no window here has.
+      if (lParam == u' ') OpenSystemMenu(window);
+      break;
+    case SC_MOUSEMENU: OpenSystemMenu(window); break;
     case SC_CLOSE: SendMessageW(window, WM_CLOSE, 0, 0); break;
     case SC_MINIMIZE: ShowWindow(window, SW_MINIMIZE); break;
     case SC_MAXIMIZE: ShowWindow(window, SW_MAXIMIZE); break;
     case SC_RESTORE: ShowWindow(window, SW_RESTORE); break;
     default: break;
   }
+  return 0;
+}
+
+// Alt+Space asks the top-level window for its system menu.
+LRESULT DefaultSysChar(HWND window, WPARAM wParam) {
+  if (wParam == u' ') SendMessageW(GetAncestor(window, GA_ROOT), WM_SYSCOMMAND, SC_KEYMENU, u' ');
   return 0;
 }
 
@@ -239,8 +250,9 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_SETICON: return DefaultSetIcon(window, wParam, lParam);
     case WM_GETICON: return DefaultGetIcon(window, wParam);
     case WM_CLOSE: DestroyWindow(window); return 0;
-    case WM_SYSCOMMAND: return DefaultSysCommand(window, wParam);
+    case WM_SYSCOMMAND: return DefaultSysCommand(window, wParam, lParam);
     case WM_SYSKEYDOWN: return DefaultSysKeyDown(window, wParam, lParam);
+    case WM_SYSCHAR: return DefaultSysChar(window, wParam);
     case WM_ACTIVATE: return DefaultActivate(window, wParam);
     case WM_SETCURSOR: return DefaultSetCursor(window, wParam, lParam);
     case WM_CTLCOLORMSGBOX:

@@ -454,13 +454,16 @@ BOOL TranslateMessage(const MSG* msg) {
   if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) return FALSE;
   // Printable text comes from the desktop's text input as WM_CHAR of its own; a key adds only
   // the characters it stands for by itself: Backspace, Tab, Enter, Escape and Ctrl+letter, and
-  // with Alt a letter or digit as WM_SYSCHAR (a mnemonic).
+  // with Alt a letter or digit as WM_SYSCHAR (a mnemonic), and the space bar, which opens the
+  // window's system menu.
   auto key = static_cast<int>(msg->wParam);
   bool control = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
   char16_t c = 0;
   if (msg->message == WM_SYSKEYDOWN) {
     if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9'))
       c = static_cast<char16_t>(key >= 'A' && key <= 'Z' ? key + 32 : key);
+    else if (key == VK_SPACE)
+      c = u' ';
     if (c) PostMessageW(msg->hwnd, WM_SYSCHAR, c, msg->lParam);
     return TRUE;
   }

@@ -127,7 +127,19 @@ struct Timer {
 // An event of the person at the desktop, queued for the thread of its top-level window until the
 // thread's loop takes it (input.h).
 struct InputEvent {
-  enum class Kind { MouseMove, MouseButton, MouseWheel, MouseLeave, Key, Text, Activate, Close, Moved, Minimized };
+  enum class Kind {
+    MouseMove,
+    MouseButton,
+    MouseWheel,
+    MouseLeave,
+    Key,
+    Text,
+    Activate,
+    Close,
+    Moved,
+    Minimized,
+    SystemMenu
+  };
   Kind kind = Kind::MouseMove;
   HWND top = nullptr;
   POINT point{0, 0};  // in the top-level window's client area (Moved: on the screen)
@@ -338,6 +350,16 @@ DcState DcStateOf(HDC dc);
 HBITMAP LoadBitmapResource(HINSTANCE instance, LPCWSTR name);
 HICON MakeIcon(HINSTANCE instance, LPCWSTR name, int cx, int cy, bool cursor);
 HMENU MakeSystemMenu();
+// Opens the window's system menu under its caption, at the client area's top-left (menu.cpp):
+// the items that do not fit the window's styles and state greyed, the person's keys and mouse
+// working it until an item is chosen (the window then gets WM_SYSCOMMAND with its id, posted)
+// or the menu is left. On the window's thread; returns when the menu has closed.
+void OpenSystemMenu(HWND window);
+// Shows a pop-up menu's items at a screen point (kept on the screen) and runs the thread's loop
+// until the person chooses an item (its id is returned) or leaves the menu (0): Up and Down move
+// over the items that can be chosen, Enter or a click chooses, Escape, a click outside or the
+// owner's deactivation leaves. On the owner's thread.
+UINT TrackMenu(HMENU menu, POINT at, HWND owner);
 
 // A step of an up-down control as the person makes it: the position moves (wrapping with
 // UDS_WRAP), a UDS_SETBUDDYINT buddy shows it, the parent gets SB_THUMBPOSITION.

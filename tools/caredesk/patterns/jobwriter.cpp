@@ -7,19 +7,12 @@
 #include <memory>
 
 #include "glyphs.h"
-#include "jobsetup.h"
-#include "pagesetup.h"
-#include "pipeline/page_end.h"
-#include "pipeline/thumbnail.h"
+#include "rastercore/halftoned_page.h"
+#include "rastercore/param_blocks.h"
 #include "rastercore/rastercore.h"
-#include "rowsender.h"
-#include "rowset.h"
-#include "writer.h"
 
 namespace procres {
 namespace {
-
-using kq::raster::Status;
 
 constexpr double kDotsPerMm = 1200.0 / 25.4;
 constexpr int kPlatenWidth = 8400;            // 1/600 inch: 14 inches
@@ -149,11 +142,6 @@ struct Sink {
   }
 };
 
-void SetText(char* field, std::size_t size, const char* text) {
-  std::memset(field, 0, size);
-  std::strncpy(field, text, size - 1);
-}
-
 // The inks a job prints with: the special ink in place of the colour inks, white (the alignment
 // squares always take it), the colour or special ink.
 struct Inks {
@@ -164,54 +152,43 @@ struct Inks {
   bool special, white, colour;
 };
 
-void SetPlaten(QDPlatenParam& pl, const JobSpec& job, const Inks& inks) {
-  pl.InkSet = inks.colour && inks.white ? 2 : inks.white ? 1 : 0;
-  pl.SpecialInkSet = inks.special ? 1 : 0;
-  SetText(pl.PlatenName, sizeof pl.PlatenName, "14x16");
-  pl.PlatenWidth = kPlatenWidth;
-  pl.PlatenLength = kPlatenLength;
-  pl.PlatenOffsetX = -450;
-  pl.PlatenOffsetY = -400;
-  pl.CompressionMode = 1;
-  pl.CompressionThreshold = 99;
-  pl.Copies = 1;
-  SetText(pl.DocumentName, sizeof pl.DocumentName, job.name);
-  pl.HeadMoveMode = 1;
-  pl.WhitePasses = 1;
-  pl.BlackBackground = job.medium == Medium::BlackPaper ? 1 : 0;
-}
+// The standard 14 x 16 inch platen.
+constexpr kq::raster::PlatenGeometry kStandardPlaten{"14x16", kPlatenWidth, kPlatenLength, -450, -400};
 
-void SetImageParam(QDImgProcessParam& p, const Inks& inks) {
+struct Blocks {
+  QDPlatenParam platen;
+  QDImgProcessParam param;
+};
+
+// The job's blocks: the standard platen, one copy, 1200 dpi one bit a dot in the printer's
+// layout, the inks' codes, and the colour settings at their middle.
+Blocks BlocksOf(const JobSpec& job, const Inks& inks) {
+  kq::raster::JobBlockBasics basics;
+  basics.inkSet = inks.colour && inks.white ? 2 : inks.white ? 1 : 0;
+  basics.specialInks = inks.special;
+  basics.blackBackground = job.medium == Medium::BlackPaper ? 1 : 0;
+  basics.documentName = job.name;
+  basics.platen = kStandardPlaten;
+  Blocks b{kq::raster::MakePlatenParam(basics), kq::raster::MakeImageParam(basics)};
+  b.platen.Copies = 1;
+  QDImgProcessParam& p = b.param;
   p.ResolutionXCode = 3;
   p.ResolutionYCode = 3;
   p.QualityMode = 1;
   p.OutputLayout = 2;  // the printer's layout: every group on the job stream, a thumbnail at the end
-  p.WhiteInkUsed = inks.white ? 1 : 0;
   p.WhiteInkVersion = 1;
   p.InkSetCode = inks.colour && inks.white ? 2 : 3;
   p.HalftoneType = 6;  // one bit a dot
   p.MaskLevel = 3;
   p.WhiteDitherMode = 2;
-  p.OptionFlagA = 1;
   p.ColourTolerance = 1;
   p.Saturation = p.Brightness = p.Contrast = 5;
+  return b;
 }
 
-// The page's setup: the standard platen, 1200 dpi one bit a dot, and one group: the colour
-// planes when the job prints colour, the white channel when it prints white; both together print
-// white under colour in one pass.
-kq::raster::PageSetup PageSetupOf(const JobSpec& job, const Inks& inks) {
-  kq::raster::PageSetup setup;
-  SetPlaten(setup.platen, job, inks);
-  SetImageParam(setup.param, inks);
-  setup.mode.groupCount = 1;
-  setup.mode.groups[0] = kq::raster::MakeGroupRecord(inks.colour ? 1 : 0, 1, 0, inks.white ? 6 : -1, -1);
-  setup.mode.tagTotal = 1;
-  setup.colourPlanes = inks.special ? 6 : 4;
-  setup.totalPlanes = setup.colourPlanes + (inks.white ? 1 : 0);
-  setup.halftoneRowBytes = kRowBytes;
-  return setup;
-}
+// The page's one group: the colour planes when the job prints colour, the white channel when it
+// prints white; both together print white under colour in one pass.
+kq::raster::HalftonedGroup GroupOf(const Inks& inks) { return {inks.colour, inks.white ? 6 : -1}; }
 
 // Paints the marks into the page's rows, top to bottom.
 class RowPainter {
@@ -223,13 +200,12 @@ class RowPainter {
     for (const Mark& m : marks_) last = std::max(last, m.y1);
     return last;
   }
-  // Row y (rows are asked in order) into the cleared row.
-  void Paint(int y, kq::raster::RasterRow& row) {
+  // Row y (rows are asked in order) into the page's cleared row; whether it is blank.
+  bool Paint(int y, kq::raster::HalftonedPage& page) {
     while (next_ < marks_.size() && marks_[next_].y0 <= y) active_.push_back(&marks_[next_++]);
     std::erase_if(active_, [y](const Mark* m) { return m->y1 <= y; });
-    row.blank = active_.empty();
     for (const Mark* m : active_) {
-      std::uint8_t* plane = row.Bytes(m->plane);
+      std::uint8_t* plane = page.Plane(m->plane);
       if (!m->dot) {
         SetDots(plane, m->x0, m->x1);
         continue;
@@ -237,6 +213,7 @@ class RowPainter {
       for (int x = m->x0; x < m->x1; ++x)
         if (m->dot(x - m->x0, y - m->y0)) plane[x / 8] = static_cast<std::uint8_t>(plane[x / 8] | (0x80 >> (x % 8)));
     }
+    return active_.empty();
   }
 
  private:
@@ -249,93 +226,61 @@ class RowPainter {
 // special ink's pink) over the white ink's grey.
 class ThumbnailSampler {
  public:
-  ThumbnailSampler(kq::raster::PageThumbnail* thumbnail, const Planes& planes, const Inks& inks)
-      : thumbnail_(thumbnail), planes_(planes), inks_(inks), rgb_(static_cast<std::size_t>(kPageWidth) * 3) {}
-  void Sample(const kq::raster::RasterRow& row, int y) {
-    if (!thumbnail_ || row.blank || y % 2 != 0) return;
+  ThumbnailSampler(const Planes& planes, const Inks& inks)
+      : planes_(planes), inks_(inks), rgb_(static_cast<std::size_t>(kPageWidth) * 3) {}
+  void Sample(kq::raster::HalftonedPage& page, bool blank, int y) {
+    if (blank || y % 2 != 0) return;
     std::fill(rgb_.begin(), rgb_.end(), std::uint8_t{255});
     const std::uint8_t inkRgb[3] = {static_cast<std::uint8_t>(inks_.special ? 230 : 0), 0,
                                     static_cast<std::uint8_t>(inks_.special ? 126 : 0)};
+    const std::uint8_t* colour = page.Plane(planes_.colour);
+    const std::uint8_t* white = planes_.white >= 0 ? page.Plane(planes_.white) : nullptr;
+    auto on = [](const std::uint8_t* plane, int x) { return plane && (plane[(2 * x) / 8] & (0x80 >> ((2 * x) % 8))); };
     for (int x = 0; x < kPageWidth; ++x) {
-      auto on = [&](int plane) { return plane >= 0 && (row.Bytes(plane)[(2 * x) / 8] & (0x80 >> ((2 * x) % 8))); };
       std::uint8_t* px = &rgb_[static_cast<std::size_t>(x) * 3];
-      if (on(planes_.colour) && inks_.colour)
+      if (on(colour, x) && inks_.colour)
         std::memcpy(px, inkRgb, 3);
-      else if (on(planes_.white))
+      else if (on(white, x))
         std::memset(px, 200, 3);
     }
-    thumbnail_->SampleRows(rgb_.data(), nullptr, nullptr, y / 2, 1);
+    page.SampleThumbnail(rgb_.data(), y / 2, 1);
   }
 
  private:
-  kq::raster::PageThumbnail* thumbnail_;
   Planes planes_;
   Inks inks_;
   std::vector<std::uint8_t> rgb_;
 };
 
-// The page end as the library writes it: the group's end, the summary, the dot counts and the
-// thumbnail; then the end command and the final padding.
-Status WritePageEnd(kq::raster::CommandWriter& w, kq::raster::RasterRowSender& sender,
-                    kq::raster::PageThumbnail* thumbnail, const QDImgProcessParam& p, bool special) {
-  Status s = sender.Flush(0);
-  if (s.ok()) s = w.GraphicsEnd();
-  if (s.ok()) s = w.SummaryHeader(1);
-  if (s.ok()) s = w.SummaryEntry(w);
-  const kq::raster::InkUse use = kq::raster::ComputeInkUse({&sender}, p.ResolutionXCode, true);
-  if (s.ok()) s = w.DotCounts(kq::raster::DotCountPayload(use, 0));
-  if (s.ok() && special) s = w.SpecialDotCounts(kq::raster::SpecialDotCountPayload(use, 1, 0));
-  std::uint32_t thumbnailSize = 0;
-  if (s.ok()) s = kq::raster::WriteThumbnailRecord(&w, thumbnail, &thumbnailSize);
-  const std::uint32_t summary = 152 + 32 + (special ? 48 : 0) + thumbnailSize;
-  if (s.ok()) s = w.EndCommand(w.jobTime(), static_cast<std::uint16_t>(summary));
-  if (s.ok()) s = w.FinalPadding(w.runningLength());
-  return s;
-}
-
 }  // namespace
 
 std::vector<std::uint8_t> WriteJob(const JobSpec& job, std::string* error) {
   const Inks inks(job);
-  const kq::raster::PageSetup setup = PageSetupOf(job, inks);
-  const QDPlatenParam& pl = setup.platen;
-  const QDImgProcessParam& p = setup.param;
-  const Planes planes{inks.special ? 4 : 0, inks.white ? setup.colourPlanes : -1};
+  const Blocks blocks = BlocksOf(job, inks);
+  const int colourPlanes = inks.special ? 6 : 4;
+  const Planes planes{inks.special ? 4 : 0, inks.white ? colourPlanes : -1};
 
   Sink sink;
-  auto fail = [&](const char* what, Status s) {
-    if (error) *error = std::string(what) + " failed with " + std::to_string(s.code());
+  auto fail = [&](const char* what, std::int32_t code) {
+    if (error) *error = std::string(what) + " failed with " + std::to_string(code);
     return std::vector<std::uint8_t>();
   };
-  auto writer = kq::raster::CommandWriter::Create(&Sink::Write, &sink, 0, setup);
-  if (!writer.ok()) return fail("the writer", Status::FromCode(writer.code()));
-  kq::raster::CommandWriter& w = *writer.value();
-  kq::raster::RowSenderConfig config;
-  config.group = setup.mode.groups[0];
-  config.halftoneRowBytes = kRowBytes;
-  config.halftoneType = p.HalftoneType;
-  config.compressionMode = pl.CompressionMode;
-  config.compressionThreshold = pl.CompressionThreshold;
-  auto sender = kq::raster::RasterRowSender::Create(&w, config);
-  if (!sender.ok()) return fail("the row sender", Status::FromCode(sender.code()));
-  auto thumbnail = kq::raster::PageThumbnail::Create(pl, p, kPageWidth);
-
-  Status s = w.PageStart(&setup.mode.groups[0]);
-  if (!s.ok()) return fail("the page start", s);
+  std::int32_t status = 0;
+  auto page = kq::raster::HalftonedPage::Open(blocks.platen, blocks.param, kPageWidth, GroupOf(inks), &sink,
+                                              &Sink::Write, &status);
+  if (!page) return fail("the page start", status);
 
   const std::vector<Mark> marks = MarksOf(job, LayoutOf(job.family), planes);
   RowPainter painter(marks);
-  ThumbnailSampler sampler(thumbnail.get(), planes, inks);
-  kq::raster::RasterRow row(setup.totalPlanes, setup.colourPlanes, kRowBytes, false);
+  ThumbnailSampler sampler(planes, inks);
   for (int y = 0, rows = painter.Rows(); y < rows; ++y) {
-    row.Clear();
-    painter.Paint(y, row);
-    sampler.Sample(row, y);
-    s = sender.value()->SendRow(row, 0);
-    if (!s.ok()) return fail("a raster row", s);
+    const bool blank = painter.Paint(y, *page);
+    sampler.Sample(*page, blank, y);
+    status = page->SendRow(blank);
+    if (status < 0) return fail("a raster row", status);
   }
-  s = WritePageEnd(w, *sender.value(), thumbnail.get(), p, inks.special);
-  if (!s.ok()) return fail("the page end", s);
+  status = page->End();
+  if (status < 0) return fail("the page end", status);
   return sink.bytes;
 }
 

@@ -1,6 +1,6 @@
 // The check-pattern jobs as the printer takes them: a job's layout drawn in dots at 1200 x 1200
-// dpi on the standard platen and written, page start to final padding, by the print-stream
-// writer and the raster row sender of the image-processing library.
+// dpi on the standard platen and written, page start to final padding, as a page of halftoned
+// rows of the image-processing library.
 #pragma once
 
 #include <cstdint>

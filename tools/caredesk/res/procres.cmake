@@ -1,5 +1,5 @@
 # The generated resources of the procedure pages: procres writes, at build time, the 17
-# check-pattern print jobs (with the image-processing library's print-stream writer) and the
+# check-pattern print jobs (pages of halftoned rows of the image-processing library) and the
 # pages' pictures (bitmaps 182-212) with the resource script that embeds them, into the build
 # folder.
 file(GLOB KQ_PROCRES_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/../patterns/*.cpp)

@@ -67,13 +67,14 @@ bool StandardFolders(std::string& error) {
   return true;
 }
 
-// Runs pkgsetup in the setup folder, its windows where asked; its exit code, or -1 when it did
-// not start.
-long RunInstaller(InstallerWindows windows) {
+// Runs pkgsetup in the setup folder, its windows where asked and its messages in `language`; its
+// exit code, or -1 when it did not start.
+long RunInstaller(InstallerWindows windows, LANGID language) {
   const char* ui = std::getenv("KQ_UI");
   const std::string kept = ui ? ui : "";
   if (windows == InstallerWindows::kHeadless) ::setenv("KQ_UI", "headless", 1);
-  std::u16string line = u"pkgsetup.exe";
+  std::u16string line = u"pkgsetup.exe ";
+  for (char c : std::to_string(language)) line += static_cast<char16_t>(c);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
@@ -120,9 +121,10 @@ bool SpoolerUsable(std::string& error) {
 
 // Lays the package out as the set-up folder, runs its installer there and checks that the
 // package named by `inf` is then installed.
-bool InstallFrom(const fs::path& package, const std::string& inf, InstallerWindows windows, std::string& error) {
+bool InstallFrom(const fs::path& package, const std::string& inf, InstallerWindows windows, LANGID language,
+                 std::string& error) {
   if (!StandardFolders(error) || !Stage(package, error)) return false;
-  const long code = RunInstaller(windows);
+  const long code = RunInstaller(windows, language);
   std::error_code ec;
   fs::remove_all(kq::host::MapPath(kSetupFolder), ec);
   if (code != 0) {
@@ -159,7 +161,9 @@ bool InstallDriverPackage(const fs::path& package, InstallerWindows windows, std
   bool ok = held;
   if (!ok) error = "cannot take the machine's set-up turn";
   ok = ok && SpoolerUsable(error);
-  if (ok && !Installed(inf)) ok = InstallFrom(package, inf, windows, error);
+  // Also on a machine installed before the setup chose a language.
+  const LANGID language = ok ? SetUpLanguage() : LANGID{1033};
+  if (ok && !Installed(inf)) ok = InstallFrom(package, inf, windows, language, error);
   if (held) ReleaseMutex(setup);
   CloseHandle(setup);
   return ok;

@@ -158,8 +158,12 @@ TEST_F(DriverSheet, TheUniversalDriversMediaTypeAndPrintQualityArePickedOnTheFir
   Ok();
   EXPECT_EQ(session_.PublicDevmode().dmMediaType, 256u + 2);  // the description's third media type
   for (const kq::unidrv::SheetItem& item : session_.ChosenItems()) {
-    if (item.keyword == "MediaType") EXPECT_EQ(item.optionKeywords[item.sel], "Polyester");
-    if (item.keyword == "Quality") EXPECT_EQ(item.optionKeywords[item.sel], "Best");
+    if (item.keyword == "MediaType") {
+      EXPECT_EQ(item.optionKeywords[item.sel], "Polyester");
+    }
+    if (item.keyword == "Quality") {
+      EXPECT_EQ(item.optionKeywords[item.sel], "Best");
+    }
   }
 }
 

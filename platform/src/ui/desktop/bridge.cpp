@@ -57,6 +57,7 @@ class Bridge final : public DisplayEvents {
   // The close box, the desktop's close command and Alt+F4 of the window manager: the window's
   // procedure decides (DefWindowProc closes it; a wizard asks first).
   void CloseAsked(HWND window) override { input::Close(window); }
+  void SystemMenuAsked(HWND window) override { input::SystemMenu(window); }
   void Minimized(HWND window) override { input::Minimized(window, true); }
   void Restored(HWND window) override { input::Minimized(window, false); }
   // Files dropped from the desktop reach the window under the pointer that accepts files, or the

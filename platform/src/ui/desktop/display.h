@@ -63,8 +63,10 @@ struct TopLevel {
   // Where no window manager frames the windows, the frame the window system draws round the
   // client area (all 0 otherwise): the desktop window is that much larger, and the frames
   // presented hold it. closeBox: the caption's close box in the desktop window's coordinates.
+  // iconBox: the caption's icon, which opens the window's system menu (empty: none).
   int frameLeft = 0, frameTop = 0, frameRight = 0, frameBottom = 0;
   RECT closeBox{};
+  RECT iconBox{};
 };
 
 // The cursor shapes the window system asks for.
@@ -139,6 +141,8 @@ class DisplayEvents {
   virtual void Moved(HWND window, POINT topLeft) = 0;
   virtual void Resized(HWND window, SIZE size) = 0;
   virtual void CloseAsked(HWND window) = 0;
+  // A press on the icon of the caption the window system draws: the window's system menu.
+  virtual void SystemMenuAsked(HWND window) = 0;
   virtual void Minimized(HWND window) = 0;
   virtual void Restored(HWND window) = 0;
   // Files of the desktop (their paths as the desktop names them) dropped on the window at the

@@ -140,8 +140,10 @@ void DesktopShown(HWND window) {
     t.frameTop = f.top;
     t.frameRight = f.right;
     t.frameBottom = f.bottom;
-    if (GetWindowLongW(window, GWL_STYLE) & WS_SYSMENU)
+    if (GetWindowLongW(window, GWL_STYLE) & WS_SYSMENU) {
       t.closeBox = CloseBoxOf(f, t.place.right - t.place.left + f.left + f.right);
+      t.iconBox = IconBoxOf(window, f);
+    }
   }
   d->Show(t);
   if (auto icon = IconPicture(window)) d->SetIcon(window, std::move(icon));

@@ -327,8 +327,8 @@ class SdlDisplay final : public Display {
   }
 
   // A button on the frame the window system draws: the caption moves the window, its close box
-  // asks the window to close; a press anywhere on a window gives it the keyboard, as a window
-  // manager would. True when the frame took the event.
+  // asks the window to close, its icon for the system menu; a press anywhere on a window gives it the keyboard, as a
+  // window manager would. True when the frame took the event.
   bool OnOwnFrame(HWND window, const SDL_MouseButtonEvent& e) {
     DesktopWindow* w = Find(window);
     if (!w || !drawsFrames_ || w->shape.kind != WindowKind::Framed) return false;
@@ -365,6 +365,8 @@ class SdlDisplay final : public Display {
     if (!down || e.button != SDL_BUTTON_LEFT) return true;
     if (PtInRect(&w->shape.closeBox, p)) {
       closePressed_ = window;
+    } else if (PtInRect(&w->shape.iconBox, p)) {
+      events_.SystemMenuAsked(window);
     } else if (p.y < w->shape.frameTop) {
       // Where the press was, from the press itself (the pointer may have gone on since).
       dragged_ = window;

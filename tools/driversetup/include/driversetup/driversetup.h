@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/win.h"
+
 namespace driversetup {
 
 // The driver the package's installer puts in place (the driver name a queue of a printer of this
@@ -24,6 +26,14 @@ struct DriverFiles {
   std::u16string uiPlugin;
 };
 bool FilesOfQueueDriver(const std::u16string& queue, DriverFiles& files);
+
+// The language of the package's programs on this machine: the tools key's "SetupLangID", which
+// they read and the package's outer setup writes. On a machine that has none, the setup takes the
+// user's locale (LC_ALL, LC_MESSAGES, LANG: the first one set) when it names one of the package's
+// ten languages, and writes it there, so the programs speak the user's language from their first
+// start; a value already there (the user's own choice) is kept. Gives the LANGID the installer is
+// started with: the value when it is one of the ten in its LANGID form, else 1033.
+LANGID SetUpLanguage();
 
 // Where the installer's windows go: nowhere (a program that needs no display), or where the
 // program itself shows its windows (the desktop, or headless when the program is).
