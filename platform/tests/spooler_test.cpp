@@ -2,11 +2,13 @@
 // The TCP/IP delivery test listens on 127.0.0.34, the time-limit test on 127.0.0.37.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <future>
 #include <sstream>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -363,6 +365,89 @@ TEST_F(Spooler, WritesGoToTheSpoolFileAloneAndTheJobsSizeIsRightAtEveryMoment) {
   ASSERT_EQ(jobs.size(), 1u);
   EXPECT_EQ(jobs[0].size, 6845u);
   EXPECT_EQ(Slurp(jobs[0].deliveryTarget).size(), 6845u);
+}
+
+// A document written in blocks: its own process's looks at the job (size, bytes) see every
+// byte written at every moment; its spool file, as any other process sees it, holds them once the
+// host says so (a band's end), at the page's end and before a fork.
+TEST_F(Spooler, ADocumentWrittenInBlocksReachesItsFileWhenTheJobIsLookedAt) {
+  HANDLE h = Open(u"File Printer");
+  std::u16string doc = u"doc";
+  DOC_INFO_1W info{doc.data(), nullptr, nullptr};
+  const DWORD id = StartDocPrinterW(h, 1, reinterpret_cast<BYTE*>(&info));
+  ASSERT_NE(id, 0u);
+  ASSERT_TRUE(sp::WriteInBlocks(h));
+  ASSERT_TRUE(StartPagePrinter(h));
+  const auto file = root_.path() / "spooler" / "jobs" / (std::to_string(id) + ".spl");
+  DWORD written = 0;
+  ASSERT_TRUE(WritePrinter(h, "band one", 8, &written));
+  EXPECT_EQ(std::filesystem::file_size(file), 0u) << "a small write waits for its block";
+  ASSERT_TRUE(sp::WriteTakenBytes(h));
+  EXPECT_EQ(std::filesystem::file_size(file), 8u);
+  ASSERT_TRUE(WritePrinter(h, ", two", 5, &written));
+  EXPECT_EQ(sp::JobBytes(id), "band one, two");
+  ASSERT_TRUE(WritePrinter(h, ", three", 7, &written));
+  EXPECT_EQ(sp::Jobs(u"File Printer").at(0).size, 20u);
+  ASSERT_TRUE(WritePrinter(h, "; forked", 8, &written));
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(std::filesystem::file_size(file) == 28u ? 0 : 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child saw the bytes before the fork";
+  ASSERT_TRUE(WritePrinter(h, ".", 1, &written));
+  ASSERT_TRUE(EndPagePrinter(h));
+  EXPECT_EQ(std::filesystem::file_size(file), 29u);
+  ASSERT_TRUE(EndDocPrinter(h));
+  ClosePrinter(h);
+  EXPECT_EQ(Slurp(sp::Jobs(u"File Printer").at(0).deliveryTarget), "band one, two, three; forked.");
+}
+
+// A process whose files may hold 1.5 MiB prints 3 MiB in writes of 2,048 bytes gathered into
+// blocks: the write that finds no room fails with ERROR_FILE_TOO_LARGE, and so does every write
+// after it, the page's end and the document's end, however much of the job was taken before;
+// closing the handle cancels the job, which never reaches its file.
+TEST_F(Spooler, BytesTheSpoolFileCannotTakeFailTheDocument) {
+  const std::filesystem::path out = root_.path() / "out" / "large.prn";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{3u << 19, 3u << 19};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    HANDLE h = nullptr;
+    std::u16string doc = u"large", target = u"C:\\out\\large.prn";
+    DOC_INFO_1W info{doc.data(), target.data(), nullptr};
+    if (!OpenPrinterW(u"File Printer", &h, nullptr) || !StartDocPrinterW(h, 1, reinterpret_cast<BYTE*>(&info)) ||
+        !sp::WriteInBlocks(h) || !StartPagePrinter(h))
+      _exit(10);
+    const std::string block(2048, 'b');
+    DWORD taken = 0, first = 0;
+    for (int i = 0; i < 1536; ++i) {
+      DWORD written = 0;
+      if (WritePrinter(h, block.data(), 2048, &written)) {
+        if (first) _exit(11);  // a write taken after one that failed
+        taken += written;
+      } else if (GetLastError() != ERROR_FILE_TOO_LARGE) {
+        _exit(12);
+      } else if (!first) {
+        first = static_cast<DWORD>(i) + 1;
+      }
+    }
+    if (!first || taken >= 3u << 20) _exit(13);
+    if (EndPagePrinter(h) || GetLastError() != ERROR_FILE_TOO_LARGE) _exit(14);
+    if (EndDocPrinter(h) || GetLastError() != ERROR_FILE_TOO_LARGE) _exit(15);
+    ClosePrinter(h);
+    for (const auto& job : sp::Jobs(u"File Printer"))
+      if (!job.delivery.empty() || job.status == JOB_STATUS_PRINTED) _exit(16);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the step that went wrong (10 to 16)";
+  EXPECT_FALSE(std::filesystem::exists(out));
+  EXPECT_TRUE(std::filesystem::is_empty(root_.path() / "spooler" / "jobs"));
 }
 
 TEST_F(Spooler, AJobOnATcpIpPortReachesThePrintersAddress) {

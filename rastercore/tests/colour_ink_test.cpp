@@ -686,6 +686,60 @@ TEST_F(InkStage, PlaneFileRows) {
   EXPECT_EQ(raw->FillFromPlaneFile(file, 1, r.row, 4, &blank).code(), -66);
 }
 
+// A row handed over whole gives in every plane what each of its pixels gives when handed over
+// alone (rows are worked in blocks of pixels where the processor allows): the ink limit where K
+// alone or the sum passes it and where neither does, the white plane's ratio, cap and floor for
+// each ink set code, with and without the white table, for four and six colour planes.
+TEST_F(InkStage, ARowGivesWhatEachOfItsPixelsGivesAlone) {
+  struct Case {
+    const char* what;
+    bool white;
+    int planes, inkSetCode, limitPercent, whiteUnits, whiteAmount;
+  } cases[] = {
+      {"no white, 100 %", false, 4, 0, 100, 0, 0},
+      {"no white, six planes, 150 %", false, 6, 0, 150, 0, 0},
+      {"white under colour, capped", true, 4, 0, 120, 0, 400},
+      {"white only, white table", true, 4, 1, 300, 1, 200},
+      {"white under CMYK, white table, floor", true, 4, 2, 80, 1, 200},
+      {"six planes with white", true, 6, 0, 200, 1, 300},
+  };
+  constexpr int kWidth = 61;  // blocks of eight and four and a tail
+  std::vector<std::uint8_t> rgb(std::size_t{3} * kWidth);
+  std::uint32_t noise = 99;
+  auto next = [&] { return noise = noise * 1664525u + 1013904223u; };
+  for (int x = 0; x < kWidth; ++x)
+    for (int c = 0; c < 3; ++c)
+      rgb[std::size_t{3} * x + c] = x % 9 == 4 ? 255 : x % 9 == 7 ? 254 : static_cast<std::uint8_t>(next() >> 24);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    InkSettings s = c.white ? White() : settings_;
+    s.inkSetCode = c.inkSetCode;
+    s.inkLimitResult = c.limitPercent;
+    s.whiteUnits = c.whiteUnits;
+    s.whiteAmount = c.whiteAmount;
+    s.highlight = 3;
+    const int n = c.planes + (c.white ? 1 : 0);
+    auto g = Open(s, c.planes, kWidth);
+    ASSERT_NE(g, nullptr);
+    Row whole(n, kWidth), alone(n, kWidth);
+    for (int p = 0; p < n; ++p)
+      for (int x = 0; x < kWidth; ++x) {
+        // Light and heavy pixels, a few with K past any limit and a few with no ink at all.
+        const std::uint32_t r = next();
+        const int v = x % 11 == 3 ? 0 : x % 13 == 5 && p == 0 ? 4080 : static_cast<int>(r >> 20) % 4081;
+        whole.data[p][x] = alone.data[p][x] = static_cast<std::uint16_t>(v);
+      }
+    auto generate = [&](Row& r, int first, int count) {
+      const std::uint8_t* px = rgb.data() + std::size_t{3} * first;
+      return c.white ? g->GenerateInksWhiteKept(px, px, r.row, first, count, nullptr, false)
+                     : g->GenerateInks(r.row, first, count, nullptr, false);
+    };
+    ASSERT_EQ(generate(whole, 0, kWidth).code(), 0);
+    for (int x = 0; x < kWidth; ++x) ASSERT_EQ(generate(alone, x, 1).code(), 0);
+    for (int p = 0; p < n; ++p) EXPECT_EQ(whole.data[p], alone.data[p]) << "plane " << p;
+  }
+}
+
 TEST_F(InkStage, FourWorkersGiveTheSingleThreadResult) {
   InkSettings s = White();
   s.whiteUnits = 1;

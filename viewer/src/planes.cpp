@@ -250,6 +250,53 @@ bool RasterPlanes::AllocateLayer(Layer& layer, int index, bool withWhite, int& c
   return true;
 }
 
+namespace {
+
+// The resolution mode of a graphics start: 0 for 600 dpi across, 3 for 600 dpi down, 2 for 900,
+// else by the print quality (settings-2 byte 6): 4 for 0, 5 for 2, 1 otherwise.
+int ResolutionModeOf(int xResolution, int yResolution, int quality) {
+  if (xResolution == 600) return 0;
+  if (yResolution == 600) return 3;
+  if (yResolution == 900) return 2;
+  return quality == 0 ? 4 : quality == 2 ? 5 : 1;
+}
+
+// The white-volume class of a white pause interval.
+int WhiteVolumeClassOf(int interval) {
+  if (interval <= 25) return 1;
+  if (interval <= 45) return 2;
+  return interval <= 70 ? 3 : 4;
+}
+
+// The graphics start's values kept for the details and the renderer, apart from the layer's.
+void KeepStartValues(const std::uint8_t p[16], const JobContext& job, int quality, bool previousColourOnly,
+                     PlaneCursor& c) {
+  LayerJobValues& values = c.values;
+  const bool jobHasColour = (job.flags & 0x10) != 0;
+  if (!jobHasColour || p[0] != 0) {
+    int multipass = p[10];
+    if (job.withRoll != 0 && ((multipass == 2 && quality == 0) || (multipass == 10 && quality == 2))) multipass = 0;
+    values.multipass = multipass;
+  }
+  if (p[1] != 0 && !previousColourOnly) {
+    values.whitePause = p[11];
+    values.whitePauseInterval = p[12];
+  } else {
+    values.secondPause = p[11];
+    values.secondPauseInterval = p[12];
+  }
+  c.colour2Bit = (p[13] & 0x03) != 0;
+  c.white2Bit = (p[13] & 0x0C) != 0;
+  if (p[14] & 1) values.whiteVolumeClass = WhiteVolumeClassOf(p[12]);
+  values.densityIndex = (p[14] >> 1) & 0x0F;
+  values.yResolution = c.yResolution;
+  values.resolutionMode = c.resolutionMode;
+  values.colour2Bit = c.colour2Bit;
+  values.white2Bit = c.white2Bit;
+}
+
+}  // namespace
+
 int RasterPlanes::GraphicsStart(const std::uint8_t p[16], const JobContext& job, std::string& text) {
   if (p[5] > 1) {
     text = "illegal raster direction command";
@@ -265,37 +312,44 @@ int RasterPlanes::GraphicsStart(const std::uint8_t p[16], const JobContext& job,
     return 0;
   }
 
-  LayerJobValues& values = c.values;
-  int whiteMode = p[1];
-  if (whiteMode != 0) values.whiteType = p[2] < 0x80 ? p[2] : p[2] - 0x100;  // a signed character
-  std::uint16_t kind = static_cast<std::uint16_t>(((p[15] * 16) & 0xFFF) + (p[0] != 0 ? 1 : 0) + (p[1] != 0 ? 2 : 0));
+  if (p[1] != 0) c.values.whiteType = p[2] < 0x80 ? p[2] : p[2] - 0x100;  // a signed character
   c.xResolution = Be16(p + 6);
   c.yResolution = Be16(p + 8);
   const int quality = job.settings2 ? job.settings2[6] : 1;
-  if (c.xResolution == 600)
-    c.resolutionMode = 0;
-  else if (c.yResolution == 600)
-    c.resolutionMode = 3;
-  else if (c.yResolution == 900)
-    c.resolutionMode = 2;
-  else
-    c.resolutionMode = quality == 0 ? 4 : quality == 2 ? 5 : 1;
-
+  c.resolutionMode = ResolutionModeOf(c.xResolution, c.yResolution, quality);
   c.row = 0;
   c.compression = 1;
   c.direction = p[5];
   c.inLayer = true;
 
+  if (const int code = MakeBuffers(job); code != 0) {
+    text = "alloc DIB memory";
+    return code;
+  }
+  const bool previousColourOnly = !entries_.empty() && (entries_.back().kind & 0xF) == 1;
+  if (const int code = StartLayer(p); code != 0) {
+    text = "alloc DIB memory";
+    return code;
+  }
+  KeepStartValues(p, job, quality, previousColourOnly, c);
+  if (c.current >= 0) {
+    Layer& layer = layers_[static_cast<std::size_t>(c.current)];
+    const int size = static_cast<int>(rowBuffer_.size());
+    layer.width = std::min(gridStride_, (c.colour2Bit || c.white2Bit) ? RoundUp4(size) : (size + 7) / 8 * 4);
+    layer.colour2Bit = c.colour2Bit;
+    layer.white2Bit = c.white2Bit;
+    layer.densityIndex = c.values.densityIndex;
+  }
+  return 0;
+}
+
+int RasterPlanes::MakeBuffers(const JobContext& job) {
   if (!rowBufferMade_) {
     std::size_t size = static_cast<std::size_t>(std::max(0, job.platenWidthInches)) * 1200 / 4;
-    if (!Reserve(size)) {
-      text = "alloc DIB memory";
-      return kErrAllocRowBuffer;
-    }
+    if (!Reserve(size)) return kErrAllocRowBuffer;
     try {
       rowBuffer_.assign(size, 0);
     } catch (const std::bad_alloc&) {
-      text = "alloc DIB memory";
       return kErrAllocRowBuffer;
     }
     rowBufferMade_ = true;
@@ -306,77 +360,41 @@ int RasterPlanes::GraphicsStart(const std::uint8_t p[16], const JobContext& job,
   }
   if (!bitmapReserved_) {
     std::size_t rowBytes = (static_cast<std::size_t>(gridStride_) * 3 + 3) / 4 * 4;
-    if (!Reserve(rowBytes * static_cast<std::size_t>(gridHeight_))) {
-      text = "alloc DIB memory";
-      return kErrAllocBitmap;
-    }
+    if (!Reserve(rowBytes * static_cast<std::size_t>(gridHeight_))) return kErrAllocBitmap;
     bitmapReserved_ = true;
   }
+  return 0;
+}
 
+int RasterPlanes::StartLayer(const std::uint8_t p[16]) {
+  PlaneCursor& c = cur_;
   // The last slot of the layer table and of the list is kept for the composite.
   const int index = c.nextLayer;
-  const bool previousColourOnly = !entries_.empty() && (entries_.back().kind & 0xF) == 1;
-  if (index < layerCapacity_ - 1 && (replaying_ < 0 || index == replaying_)) {
-    if (static_cast<int>(layers_.size()) <= index) {
-      layers_.resize(static_cast<std::size_t>(index) + 1);
-      startedLayer_ = index;
-    }
-    Layer& layer = layers_[static_cast<std::size_t>(index)];
-    int code = 0;
-    if (!AllocateLayer(layer, index, whiteMode != 0, code)) {
-      text = "alloc DIB memory";
-      return code;
-    }
-    std::copy(p, p + 16, layer.start);
-    layer.whiteMode = whiteMode;
-    layer.whiteType = values.whiteType;
-    layer.xResolution = c.xResolution;
-    layer.yResolution = c.yResolution;
-    layer.resolutionMode = c.resolutionMode;
-    c.current = index;
-    // A replay lists nothing: the entries were made by the first walk.
-    if (replaying_ < 0)
-      for (int i = 0; i < p[3] && static_cast<int>(entries_.size()) < listCapacity_ - 1; ++i) {
-        entries_.push_back({index, kind});
-        layer.listed = true;
-      }
-  } else {
+  if (index >= layerCapacity_ - 1 || (replaying_ >= 0 && index != replaying_)) {
     c.current = -1;
+    return 0;
   }
-
-  // Values kept for the details and the renderer.
-  const bool jobHasColour = (job.flags & 0x10) != 0;
-  if (!jobHasColour || p[0] != 0) {
-    int multipass = p[10];
-    if (job.withRoll != 0 && ((multipass == 2 && quality == 0) || (multipass == 10 && quality == 2))) multipass = 0;
-    values.multipass = multipass;
+  if (static_cast<int>(layers_.size()) <= index) {
+    layers_.resize(static_cast<std::size_t>(index) + 1);
+    startedLayer_ = index;
   }
-  if (whiteMode != 0 && !previousColourOnly) {
-    values.whitePause = p[11];
-    values.whitePauseInterval = p[12];
-  } else {
-    values.secondPause = p[11];
-    values.secondPauseInterval = p[12];
-  }
-  c.colour2Bit = (p[13] & 0x03) != 0;
-  c.white2Bit = (p[13] & 0x0C) != 0;
-  if (p[14] & 1) {
-    int v = p[12];
-    values.whiteVolumeClass = v <= 25 ? 1 : v <= 45 ? 2 : v <= 70 ? 3 : 4;
-  }
-  values.densityIndex = (p[14] >> 1) & 0x0F;
-  values.yResolution = c.yResolution;
-  values.resolutionMode = c.resolutionMode;
-  values.colour2Bit = c.colour2Bit;
-  values.white2Bit = c.white2Bit;
-
-  if (c.current >= 0) {
-    Layer& layer = layers_[static_cast<std::size_t>(c.current)];
-    const int size = static_cast<int>(rowBuffer_.size());
-    layer.width = std::min(gridStride_, (c.colour2Bit || c.white2Bit) ? RoundUp4(size) : (size + 7) / 8 * 4);
-    layer.colour2Bit = c.colour2Bit;
-    layer.white2Bit = c.white2Bit;
-    layer.densityIndex = values.densityIndex;
+  Layer& layer = layers_[static_cast<std::size_t>(index)];
+  const int whiteMode = p[1];
+  int code = 0;
+  if (!AllocateLayer(layer, index, whiteMode != 0, code)) return code;
+  std::copy(p, p + 16, layer.start);
+  layer.whiteMode = whiteMode;
+  layer.whiteType = c.values.whiteType;
+  layer.xResolution = c.xResolution;
+  layer.yResolution = c.yResolution;
+  layer.resolutionMode = c.resolutionMode;
+  c.current = index;
+  // A replay lists nothing: the entries were made by the first walk.
+  if (replaying_ >= 0) return 0;
+  const auto kind = static_cast<std::uint16_t>(((p[15] * 16) & 0xFFF) + (p[0] != 0 ? 1 : 0) + (whiteMode != 0 ? 2 : 0));
+  for (int i = 0; i < p[3] && static_cast<int>(entries_.size()) < listCapacity_ - 1; ++i) {
+    entries_.push_back({index, kind});
+    layer.listed = true;
   }
   return 0;
 }
@@ -554,57 +572,91 @@ int RasterPlanes::RasterRow(int opcode, std::uint32_t length, BlockReader& reade
   return 0;
 }
 
-void RasterPlanes::FitResolution(Layer& layer, PlaneBuffer& plane, int perPixel) {
-  const int w = layer.width, h = layer.height;
-  const std::size_t stride = static_cast<std::size_t>(layer.stride) * static_cast<std::size_t>(perPixel);
-  const std::size_t rowValues = static_cast<std::size_t>(w) * static_cast<std::size_t>(perPixel);
-  std::uint16_t* base = plane.get();
-  auto rowAt = [&](int index) { return base + static_cast<std::size_t>(index) * stride; };
-  if (h <= 0 || w <= 0) return;
-  // A row copied from a zero row onto a zero row changes nothing: only rows that may hold dots
-  // are copied, and the rows they reach may hold dots afterwards.
-  const int first = layer.firstRow, last = layer.lastRow;
-  auto holds = [&](int row) { return row >= first && row <= last; };
-  auto reached = [&](int row) {
-    layer.firstRow = std::min(layer.firstRow, row);
-    layer.lastRow = std::max(layer.lastRow, row);
-  };
-  if (layer.xResolution == 600 && layer.yResolution == 600) {
-    // Content in the first half of the columns and the last half of the rows, counted from the
-    // top of the page: each pixel becomes 2 x 2. Bottom rows and right columns first, so that
-    // no source is overwritten before it is read.
-    for (int t = h - 1; t >= 0; --t) {
-      const int to = h - 1 - t, from = h - 1 - t / 2;
-      if (!holds(from) && !holds(to)) continue;
-      if (holds(from)) reached(to);
-      std::uint16_t* dst = rowAt(to);
-      const std::uint16_t* src = rowAt(from);
-      for (int c = w - 1; c >= 0; --c)
-        for (int k = 0; k < perPixel; ++k)
-          dst[static_cast<std::size_t>(c) * perPixel + k] = src[static_cast<std::size_t>(c / 2) * perPixel + k];
+namespace {
+
+// The rows of a layer's plane as a lower resolution's rows are spread over the common grid. A row
+// copied from a zero row onto a zero row changes nothing: only rows that may hold dots are
+// copied, and the rows they reach may hold dots afterwards.
+class RowSpread {
+ public:
+  RowSpread(Layer& layer, PlaneBuffer& plane, int perPixel)
+      : layer_(layer),
+        base_(plane.get()),
+        stride_(static_cast<std::size_t>(layer.stride) * static_cast<std::size_t>(perPixel)),
+        first_(layer.firstRow),
+        last_(layer.lastRow) {}
+
+  std::uint16_t* Row(int index) const { return base_ + static_cast<std::size_t>(index) * stride_; }
+  // Whether row `to` is to be written from row `from`; notes that `to` may then hold dots.
+  bool Copies(int from, int to) {
+    if (!Holds(from) && !Holds(to)) return false;
+    if (Holds(from)) {
+      layer_.firstRow = std::min(layer_.firstRow, to);
+      layer_.lastRow = std::max(layer_.lastRow, to);
     }
-  } else if (layer.xResolution == 1200 && layer.yResolution == 600) {
-    for (int t = h - 1; t >= 1; --t) {
-      const int to = h - 1 - t, from = h - 1 - t / 2;
-      if (!holds(from) && !holds(to)) continue;
-      if (holds(from)) reached(to);
-      std::copy(rowAt(from), rowAt(from) + rowValues, rowAt(to));
-    }
-  } else if (layer.xResolution == 1200 && layer.yResolution == 900) {
-    // Source row n (from the top of the content) goes to rows h - floor(4n/3) - 2 and - 1.
-    const int sourceRows = h - h / 4;
-    for (int n = sourceRows - 1; n >= 0; --n) {
-      const int from = h - 1 - n;
-      const std::uint16_t* src = rowAt(from);
-      const int top = h - 4 * n / 3 - 1;
-      for (int d : {top - 1, top}) {
-        if (d < 0 || d >= h || d == h - 1 - n) continue;
-        if (!holds(from) && !holds(d)) continue;
-        if (holds(from)) reached(d);
-        std::copy(src, src + rowValues, rowAt(d));
-      }
+    return true;
+  }
+
+ private:
+  bool Holds(int row) const { return row >= first_ && row <= last_; }
+
+  Layer& layer_;
+  std::uint16_t* base_;
+  std::size_t stride_;
+  int first_, last_;
+};
+
+// 600 x 600 dpi: content in the first half of the columns and the last half of the rows, counted
+// from the top of the page: each pixel becomes 2 x 2. Bottom rows and right columns first, so
+// that no source is overwritten before it is read.
+void SpreadBoth(RowSpread& rows, int w, int h, int perPixel) {
+  for (int t = h - 1; t >= 0; --t) {
+    const int to = h - 1 - t, from = h - 1 - t / 2;
+    if (!rows.Copies(from, to)) continue;
+    std::uint16_t* dst = rows.Row(to);
+    const std::uint16_t* src = rows.Row(from);
+    for (int c = w - 1; c >= 0; --c)
+      for (int k = 0; k < perPixel; ++k)
+        dst[static_cast<std::size_t>(c) * perPixel + k] = src[static_cast<std::size_t>(c / 2) * perPixel + k];
+  }
+}
+
+// 1200 x 600 dpi: each row becomes two.
+void SpreadRows600(RowSpread& rows, int h, std::size_t rowValues) {
+  for (int t = h - 1; t >= 1; --t) {
+    const int to = h - 1 - t, from = h - 1 - t / 2;
+    if (rows.Copies(from, to)) std::copy(rows.Row(from), rows.Row(from) + rowValues, rows.Row(to));
+  }
+}
+
+// 1200 x 900 dpi: source row n (from the top of the content) goes to rows h - floor(4n/3) - 2
+// and - 1.
+void SpreadRows900(RowSpread& rows, int h, std::size_t rowValues) {
+  const int sourceRows = h - h / 4;
+  for (int n = sourceRows - 1; n >= 0; --n) {
+    const int from = h - 1 - n;
+    const std::uint16_t* src = rows.Row(from);
+    const int top = h - 4 * n / 3 - 1;
+    for (int d : {top - 1, top}) {
+      if (d < 0 || d >= h || d == h - 1 - n) continue;
+      if (rows.Copies(from, d)) std::copy(src, src + rowValues, rows.Row(d));
     }
   }
+}
+
+}  // namespace
+
+void RasterPlanes::FitResolution(Layer& layer, PlaneBuffer& plane, int perPixel) {
+  const int w = layer.width, h = layer.height;
+  if (h <= 0 || w <= 0) return;
+  const std::size_t rowValues = static_cast<std::size_t>(w) * static_cast<std::size_t>(perPixel);
+  RowSpread rows(layer, plane, perPixel);
+  if (layer.xResolution == 600 && layer.yResolution == 600)
+    SpreadBoth(rows, w, h, perPixel);
+  else if (layer.xResolution == 1200 && layer.yResolution == 600)
+    SpreadRows600(rows, h, rowValues);
+  else if (layer.xResolution == 1200 && layer.yResolution == 900)
+    SpreadRows900(rows, h, rowValues);
 }
 
 void RasterPlanes::FinishWhite(Layer& layer, const JobContext& job) {

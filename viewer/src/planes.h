@@ -217,6 +217,12 @@ class RasterPlanes {
   // Reserves and allocates a zeroed plane of count values.
   bool AllocatePlane(PlaneBuffer& plane, std::size_t count, int keep);
   [[nodiscard]] bool AllocateLayer(Layer& layer, int index, bool withWhite, int& code);
+  // The row buffer and the preview grid at the file's first graphics start, and the bitmap's
+  // reservation; 0 or the allocation's code.
+  [[nodiscard]] int MakeBuffers(const JobContext& job);
+  // The layer slot a graphics start builds (none past the table, or in a replay of another
+  // layer), its planes and list entries; 0 or the allocation's code.
+  [[nodiscard]] int StartLayer(const std::uint8_t payload[16]);
   void FitResolution(Layer& layer, PlaneBuffer& plane, int perPixel);
   void FinishWhite(Layer& layer, const JobContext& job);
   // Sums a built layer into the composite, made at the first; a composite that cannot be made

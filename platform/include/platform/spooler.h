@@ -433,6 +433,18 @@ namespace kq::spooler {
 // module's own word), `target` where (a host path, or empty). Outside a delivery it does nothing.
 KQ_PLATFORM_API void ReportDelivery(std::string_view kind, std::string_view target);
 
+// Called by the driver host after StartDocPrinterW: the handle's document gathers small writes
+// into blocks of 1 MiB before they reach its spool file, as a print stream comes in thousands of
+// them. They reach it when a block fills, when anything of this process looks at the job (its
+// size, its bytes), at the page's and the document's end, before this process forks, and when
+// the host calls WriteTakenBytes (at the end of each band). FALSE without a document.
+KQ_PLATFORM_API BOOL WriteInBlocks(HANDLE printer);
+// The bytes the handle's document has taken, into its spool file, so that every process sees
+// them. FALSE with the error of the write (ERROR_DISK_FULL, ERROR_FILE_TOO_LARGE, ...) when the
+// file did not take bytes the document had taken, now or before: then every later write, the
+// page's end and the document's end fail with it, and closing the handle cancels the job.
+KQ_PLATFORM_API BOOL WriteTakenBytes(HANDLE printer);
+
 }  // namespace kq::spooler
 
 // ---- Machine set-up and inspection (for installers, emulators and tests) ----

@@ -122,56 +122,78 @@ bool Lzw(const std::vector<BYTE>& stream, unsigned minimumCodeSize, std::size_t 
   return true;
 }
 
-}  // namespace
+// The logical screen: its size, its flags and background index, and the global colour table.
+struct Screen {
+  std::size_t width = 0, height = 0;
+  BYTE flags = 0;
+  BYTE background = 0;
+  BYTE global[256][3] = {};  // an index past the table reads as black
+};
 
-Status DecodeGif(const BYTE* data, std::size_t size, DecodedImage& out) {
-  if (!data || size < 6 || std::memcmp(data, "GIF", 3) != 0) return UnknownImageFormat;
+// The first image: where it lies on the screen, its flags, its own colour table and the first
+// code size of its LZW data.
+struct Frame {
+  std::size_t left = 0, top = 0, width = 0, height = 0;
+  BYTE flags = 0;
+  BYTE local[256][3] = {};
+  unsigned minimumCodeSize = 0;
+};
+
+// The signature, the screen descriptor and the global colour table.
+Status ReadScreen(Cursor& c, Screen& s) {
+  const BYTE* data = c.data;
+  if (!data || c.size < 6 || std::memcmp(data, "GIF", 3) != 0) return UnknownImageFormat;
   if (std::memcmp(data + 3, "87a", 3) != 0 && std::memcmp(data + 3, "89a", 3) != 0) return UnknownImageFormat;
-  Cursor c{data, size, 6};
+  c.at = 6;
   if (!c.Has(7)) return OutOfMemory;
-  const std::size_t width = U16(data + 6), height = U16(data + 8);
-  const BYTE screenFlags = data[10];
-  const BYTE background = data[11];
+  s.width = U16(data + 6);
+  s.height = U16(data + 8);
+  s.flags = data[10];
+  s.background = data[11];
   c.at += 7;
-  if (width == 0 || height == 0) return OutOfMemory;
-  if (width * height > kMaxPixels) {
+  if (s.width == 0 || s.height == 0) return OutOfMemory;
+  if (s.width * s.height > kMaxPixels) {
     NoteTooLarge();
     return OutOfMemory;
   }
-  // Colour tables: an index past the table reads as black.
-  BYTE global[256][3] = {};
-  const bool hasGlobal = screenFlags & 0x80;
-  if (!ColourTable(c, screenFlags, global)) return OutOfMemory;
-  int transparent = -1;
+  return ColourTable(c, s.flags, s.global) ? Ok : OutOfMemory;
+}
+
+// Passes over the extensions up to the first image's separator, which it reads; `transparent` is
+// the transparent index of the last graphic-control extension that has one, else -1. False when
+// the data ends, or holds the trailer or a stray byte, before any image.
+bool SkipToImage(Cursor& c, int& transparent) {
+  transparent = -1;
   for (;;) {
-    if (!c.Has(1)) return OutOfMemory;
-    const BYTE introducer = data[c.at++];
-    if (introducer == kExtension) {
-      if (!c.Has(1)) return OutOfMemory;
-      const BYTE label = data[c.at++];
-      if (label == kGraphicControl && c.Has(5) && data[c.at] == 4) {
-        transparent = (data[c.at + 1] & 1) ? data[c.at + 4] : -1;
-      }
-      if (!SubBlocks(c, nullptr)) return OutOfMemory;
-      continue;
+    if (!c.Has(1)) return false;
+    const BYTE introducer = c.data[c.at++];
+    if (introducer == kImage) return true;
+    if (introducer != kExtension || !c.Has(1)) return false;
+    const BYTE label = c.data[c.at++];
+    if (label == kGraphicControl && c.Has(5) && c.data[c.at] == 4) {
+      transparent = (c.data[c.at + 1] & 1) ? c.data[c.at + 4] : -1;
     }
-    if (introducer != kImage) return OutOfMemory;  // the trailer or a stray byte before any image
-    break;
+    if (!SubBlocks(c, nullptr)) return false;
   }
+}
+
+// The image descriptor, the local colour table and the first code size, each checked.
+Status ReadFrame(Cursor& c, const Screen& s, Frame& f) {
+  const BYTE* data = c.data;
   if (!c.Has(9)) return OutOfMemory;
-  const std::size_t left = U16(data + c.at), top = U16(data + c.at + 2);
-  const std::size_t frameWidth = U16(data + c.at + 4), frameHeight = U16(data + c.at + 6);
-  const BYTE imageFlags = data[c.at + 8];
+  f.left = U16(data + c.at);
+  f.top = U16(data + c.at + 2);
+  f.width = U16(data + c.at + 4);
+  f.height = U16(data + c.at + 6);
+  f.flags = data[c.at + 8];
   c.at += 9;
-  BYTE local[256][3] = {};
-  if (!ColourTable(c, imageFlags, local)) return OutOfMemory;
-  const BYTE(*palette)[3] = (imageFlags & 0x80) ? local : global;
+  if (!ColourTable(c, f.flags, f.local)) return OutOfMemory;
   if (!c.Has(1)) return OutOfMemory;
-  const unsigned minimumCodeSize = data[c.at++];
-  if (minimumCodeSize < 2 || minimumCodeSize > 8) return OutOfMemory;
+  f.minimumCodeSize = data[c.at++];
+  if (f.minimumCodeSize < 2 || f.minimumCodeSize > 8) return OutOfMemory;
   // A frame is bounded like the screen.
-  if (frameWidth == 0 || frameHeight == 0) return OutOfMemory;
-  if (frameWidth * frameHeight > kMaxPixels) {
+  if (f.width == 0 || f.height == 0) return OutOfMemory;
+  if (f.width * f.height > kMaxPixels) {
     NoteTooLarge();
     return OutOfMemory;
   }
@@ -180,56 +202,84 @@ Status DecodeGif(const BYTE* data, std::size_t size, DecodedImage& out) {
   // least. Encoders make the screen the size of the picture, so no real file comes near, while a
   // few bytes declaring a screen of 2^28 pixels around a frame of one would cost a gigabyte.
   constexpr std::size_t kMostBackground = std::size_t{1} << 24;
-  if (width * height > std::max(kMostBackground, frameWidth * frameHeight * 64)) {
+  if (s.width * s.height > std::max(kMostBackground, f.width * f.height * 64)) {
     NoteTooLarge();
     return OutOfMemory;
   }
+  return Ok;
+}
+
+// The screen row of each stored row in turn: interlaced rows are stored in four passes, every
+// 8th row from 0, every 8th from 4, every 4th from 2, every 2nd from 1.
+class RowOrder {
+ public:
+  RowOrder(bool interlaced, std::size_t height) : interlaced_(interlaced), height_(height) {}
+  std::size_t Next(std::size_t stored) {
+    if (!interlaced_) return stored;
+    static constexpr std::size_t kPassStart[4] = {0, 4, 2, 1};
+    static constexpr std::size_t kPassStep[4] = {8, 8, 4, 2};
+    while (row_ >= height_ && pass_ < 3) {
+      ++pass_;
+      row_ = kPassStart[pass_];
+    }
+    const std::size_t row = row_;
+    row_ += kPassStep[pass_];
+    return row;
+  }
+
+ private:
+  bool interlaced_;
+  std::size_t height_;
+  std::size_t pass_ = 0, row_ = 0;
+};
+
+// The screen's pixels from the frame's colour indexes. A transparent index gives the image an
+// alpha channel; the screen outside the frame is then transparent, else the background colour of
+// the global table.
+void Compose(const Screen& s, const Frame& f, int transparent, const std::vector<BYTE>& indexes, DecodedImage& out) {
+  const BYTE(*palette)[3] = (f.flags & 0x80) ? f.local : s.global;
+  const bool alpha = transparent >= 0;
+  const std::size_t each = alpha ? 4 : 3;
+  out.pixels.assign(s.width * s.height * each, 0);
+  if (!alpha && (s.flags & 0x80)) {
+    for (std::size_t i = 0; i < s.width * s.height; ++i)
+      for (int k = 0; k < 3; ++k) out.pixels[i * 3 + k] = s.global[s.background][2 - k];
+  }
+  RowOrder order(f.flags & 0x40, f.height);
+  for (std::size_t stored = 0; stored < f.height; ++stored) {
+    const std::size_t y = f.top + order.Next(stored);
+    if (y >= s.height) continue;
+    for (std::size_t x = 0; x < f.width && f.left + x < s.width; ++x) {
+      const BYTE index = indexes[stored * f.width + x];
+      BYTE* to = out.pixels.data() + (y * s.width + f.left + x) * each;
+      to[0] = palette[index][2];
+      to[1] = palette[index][1];
+      to[2] = palette[index][0];
+      if (alpha) to[3] = index == transparent ? 0 : 255;
+    }
+  }
+  out.width = static_cast<UINT>(s.width);
+  out.height = static_cast<UINT>(s.height);
+  out.format = alpha ? PixelFormat32bppARGB : PixelFormat24bppRGB;
+  out.orientation = 0;
+}
+
+}  // namespace
+
+Status DecodeGif(const BYTE* data, std::size_t size, DecodedImage& out) {
+  Cursor c{data, size};
+  Screen screen;
+  if (const Status s = ReadScreen(c, screen); s != Ok) return s;
+  int transparent = -1;
+  if (!SkipToImage(c, transparent)) return OutOfMemory;
+  Frame frame;
+  if (const Status s = ReadFrame(c, screen, frame); s != Ok) return s;
   try {
     std::vector<BYTE> stream;
     if (!SubBlocks(c, &stream)) return OutOfMemory;
     std::vector<BYTE> indexes;
-    if (!Lzw(stream, minimumCodeSize, frameWidth * frameHeight, indexes)) return OutOfMemory;
-
-    // A transparent index gives the image an alpha channel; the screen outside the frame is
-    // then transparent, else the background colour of the global table.
-    const bool alpha = transparent >= 0;
-    const std::size_t each = alpha ? 4 : 3;
-    out.pixels.assign(width * height * each, 0);
-    if (!alpha && hasGlobal) {
-      for (std::size_t i = 0; i < width * height; ++i)
-        for (int k = 0; k < 3; ++k) out.pixels[i * 3 + k] = global[background][2 - k];
-    }
-    // Interlaced rows are stored in four passes: every 8th row from 0, every 8th from 4,
-    // every 4th from 2, every 2nd from 1.
-    static constexpr std::size_t kPassStart[4] = {0, 4, 2, 1};
-    static constexpr std::size_t kPassStep[4] = {8, 8, 4, 2};
-    const bool interlaced = imageFlags & 0x40;
-    std::size_t pass = 0, interlacedRow = 0;
-    for (std::size_t stored = 0; stored < frameHeight; ++stored) {
-      std::size_t row = stored;
-      if (interlaced) {
-        while (interlacedRow >= frameHeight && pass < 3) {
-          ++pass;
-          interlacedRow = kPassStart[pass];
-        }
-        row = interlacedRow;
-        interlacedRow += kPassStep[pass];
-      }
-      const std::size_t y = top + row;
-      if (y >= height) continue;
-      for (std::size_t x = 0; x < frameWidth && left + x < width; ++x) {
-        const BYTE index = indexes[stored * frameWidth + x];
-        BYTE* to = out.pixels.data() + (y * width + left + x) * each;
-        to[0] = palette[index][2];
-        to[1] = palette[index][1];
-        to[2] = palette[index][0];
-        if (alpha) to[3] = index == transparent ? 0 : 255;
-      }
-    }
-    out.width = static_cast<UINT>(width);
-    out.height = static_cast<UINT>(height);
-    out.format = alpha ? PixelFormat32bppARGB : PixelFormat24bppRGB;
-    out.orientation = 0;
+    if (!Lzw(stream, frame.minimumCodeSize, frame.width * frame.height, indexes)) return OutOfMemory;
+    Compose(screen, frame, transparent, indexes, out);
     return Ok;
   } catch (const std::bad_alloc&) {
     return OutOfMemory;

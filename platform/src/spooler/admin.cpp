@@ -228,6 +228,7 @@ std::vector<JobRecord> Jobs(std::u16string_view queue) {
 
 std::string JobBytes(DWORD jobId) {
   return Guarded(std::string{}, [&]() -> std::string {
+    WritePendingOf(jobId);
     std::ifstream in(JobFile(jobId), std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
@@ -237,6 +238,7 @@ std::string JobBytes(DWORD jobId) {
 
 std::string JobBytes(DWORD jobId, ULONGLONG offset, DWORD count) {
   return Guarded(std::string{}, [&]() -> std::string {
+    WritePendingOf(jobId);
     std::ifstream in(JobFile(jobId), std::ios::binary);
     std::string out(count, '\0');
     if (!in.seekg(static_cast<std::streamoff>(offset))) return {};

@@ -1,6 +1,7 @@
 // Printer handles of this process: what each one opened and the document it has in progress.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -19,21 +20,38 @@ constexpr DWORD kNoLimit = 0xFFFFFFFFu;  // a queue that takes every write whole
 
 // The document in progress on a handle: its spool file, kept open so that a write costs what
 // writing its bytes costs, and what the state says of writes, read at the document's and each
-// page's start (and again once this process changed a queue's faults).
+// page's start (and again once this process changed a queue's faults). In a document the driver
+// host writes in blocks, small writes wait in `pending` and reach the file a block at a time, and
+// before anything of this process looks at the job's size or bytes, a page or the document
+// ends, the host ends a band or this process forks.
 struct Spooling {
   Spooling() = default;
   Spooling(const Spooling&) = delete;
   Spooling& operator=(const Spooling&) = delete;
   ~Spooling();
 
+  static constexpr std::size_t kBlock = std::size_t{1} << 20;  // bytes a write to the file takes
+
   std::mutex mutex;  // one write at a time on the file
   int fd = -1;
+  DWORD job = 0;                  // the job the file holds
+  bool inBlocks = false;          // small writes wait for a block (else each goes to the file)
+  std::vector<char> pending;      // bytes taken but not yet in the file
+  DWORD failure = 0;              // the error of a write that lost taken bytes: the document fails
   DWORD limit = kNoLimit;         // the queue takes at most this much a write
   bool faultArmed = false;        // the queue has a write fault: each write counts it down in the state
   std::uint64_t faultSerial = 0;  // FaultSerial() when the two above were read
   std::vector<DWORD> writes;      // sizes of writes not yet in the job record
   std::size_t recorded = 0;       // write sizes the job record holds already
 };
+
+// This process's document of the job, when it has one in progress.
+void OpenDocument(DWORD job, const std::shared_ptr<Spooling>& spooling);
+// Writes what waits of a document into its spool file (the caller holds its mutex); the error
+// of a write that failed, then and every time after.
+DWORD WritePending(Spooling& s);
+// What waits of this process's document of the job, into its spool file.
+void WritePendingOf(DWORD job);
 
 struct PrinterHandle {
   enum class Kind { Server, Queue, XcvPort, XcvMonitor } kind = Kind::Queue;

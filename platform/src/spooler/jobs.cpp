@@ -3,12 +3,16 @@
 // A write goes straight to the job's spool file, which the handle keeps open: the state is
 // changed at the document's and the pages' boundaries only. The job's size is the size of its
 // spool file, so what the job lists report is right at every moment, in every process; the
-// sizes of the writes reach the job record at the next page boundary.
+// sizes of the writes reach the job record at the next page boundary. A document the driver
+// host writes gathers its small writes into blocks first (WriteInBlocks): there the moments are
+// the host's band ends and page ends, and in the writing process every look at the job.
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <map>
 
 #include "handles.h"
 #include "newfile.h"
@@ -26,8 +30,79 @@ std::atomic<std::uint64_t> g_faultChanges{0};  // this process's changes to writ
 std::uint64_t FaultSerial() { return g_faultChanges.load(); }
 void CountFaultChange() { ++g_faultChanges; }
 
+namespace {
+
+std::mutex g_documentsMutex;
+std::map<DWORD, std::weak_ptr<Spooling>> g_documents;  // this process's documents in progress
+
+std::shared_ptr<Spooling> DocumentOf(DWORD job) {
+  std::lock_guard lock(g_documentsMutex);
+  const auto at = g_documents.find(job);
+  return at == g_documents.end() ? nullptr : at->second.lock();
+}
+
+// Before a fork: the child gets no copy of bytes the parent has yet to write.
+void WriteAllPending() {
+  std::vector<std::shared_ptr<Spooling>> open;
+  {
+    std::lock_guard lock(g_documentsMutex);
+    for (const auto& [job, document] : g_documents)
+      if (auto s = document.lock()) open.push_back(std::move(s));
+  }
+  for (const auto& s : open) {
+    std::lock_guard lock(s->mutex);
+    WritePending(*s);
+  }
+}
+
+}  // namespace
+
 Spooling::~Spooling() {
+  // Bytes still waiting belong to a document that did not end: it is cancelled with its file.
+  if (job) {
+    std::lock_guard lock(g_documentsMutex);
+    const auto at = g_documents.find(job);
+    if (at != g_documents.end() && at->second.expired()) g_documents.erase(at);
+  }
   if (fd >= 0) ::close(fd);
+}
+
+void OpenDocument(DWORD job, const std::shared_ptr<Spooling>& spooling) {
+  static std::once_flag forks;
+  std::call_once(forks, [] { ::pthread_atfork(WriteAllPending, nullptr, nullptr); });
+  spooling->job = job;
+  std::lock_guard lock(g_documentsMutex);
+  g_documents[job] = spooling;
+}
+
+namespace {
+
+// All `size` bytes into the file; 0, or ERROR_DISK_FULL, ERROR_FILE_TOO_LARGE or
+// ERROR_WRITE_FAULT when it does not take them all.
+DWORD WriteWhole(int fd, const char* bytes, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(fd, bytes + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return kq::host::detail::WriteErrorOf(n < 0 ? errno : 0);
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+}  // namespace
+
+DWORD WritePending(Spooling& s) {
+  if (!s.failure && !s.pending.empty()) s.failure = WriteWhole(s.fd, s.pending.data(), s.pending.size());
+  s.pending.clear();
+  return s.failure;
+}
+
+void WritePendingOf(DWORD job) {
+  if (const auto s = DocumentOf(job)) {
+    std::lock_guard lock(s->mutex);
+    WritePending(*s);
+  }
 }
 
 constexpr std::size_t kRecordedWrites = 4096;  // write sizes kept per job record
@@ -95,10 +170,16 @@ DWORD JobStep(const PrinterHandle& h, const char* kind,
       return false;
     }
     const Pointer queue = QueueAt(*q), job = JobAt(*j);
+    DWORD lost = 0;
     if (h.spooling) {
       std::lock_guard lock(h.spooling->mutex);
+      lost = WritePending(*h.spooling);
       RecordWrites(edits, job, *h.spooling);
       TakeWriteSettings(edits.doc().at(queue), *h.spooling);
+    }
+    if (lost) {
+      error = lost;
+      return true;
     }
     if (FaultDueAt(edits, queue, kind)) {
       error = ::GetLastError();
@@ -110,16 +191,19 @@ DWORD JobStep(const PrinterHandle& h, const char* kind,
   return error;
 }
 
-// Appends `size` bytes to the spool file (of a write of `asked` bytes); ERROR_DISK_FULL,
-// ERROR_FILE_TOO_LARGE or ERROR_WRITE_FAULT when the file does not take them all.
+// Appends `size` bytes to the spool file (of a write of `asked` bytes), through the block of
+// waiting bytes; ERROR_DISK_FULL, ERROR_FILE_TOO_LARGE or ERROR_WRITE_FAULT when the file did not
+// take bytes of this write or of one before it.
 DWORD Spool(Spooling& s, const void* data, DWORD size, DWORD asked) {
   const auto* bytes = static_cast<const char*>(data);
-  DWORD done = 0;
-  while (done < size) {
-    ssize_t n = ::write(s.fd, bytes + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return kq::host::detail::WriteErrorOf(n < 0 ? errno : 0);
-    done += static_cast<DWORD>(n);
+  if (!s.inBlocks) {
+    if (const DWORD error = WriteWhole(s.fd, bytes, size)) return error;
+  } else {
+    if (s.pending.size() + size > Spooling::kBlock) WritePending(s);
+    if (s.failure) return s.failure;
+    if (s.pending.capacity() < Spooling::kBlock) s.pending.reserve(Spooling::kBlock);
+    s.pending.insert(s.pending.end(), bytes, bytes + size);
+    if (s.pending.size() >= Spooling::kBlock && WritePending(s)) return s.failure;
   }
   if (s.recorded + s.writes.size() < kRecordedWrites) s.writes.push_back(asked);
   return 0;
@@ -189,6 +273,7 @@ DWORD StartDocPrinterW(HANDLE printer, DWORD level, const BYTE* docInfo) {
       ::SetLastError(error);
       return 0;
     }
+    OpenDocument(id, spooling);
     SetHandle(printer, id, false, std::move(spooling));
     return id;
   });
@@ -277,6 +362,45 @@ BOOL WritePrinter(HANDLE printer, const void* data, DWORD size, DWORD* written) 
     return TRUE;
   });
 }
+
+namespace {
+
+// The handle's document in progress, or null with ERROR_SPL_NO_STARTDOC (or the handle's error).
+std::shared_ptr<Spooling> DocumentOnHandle(HANDLE printer) {
+  PrinterHandle h;
+  if (!QueueHandle(printer, h)) return nullptr;
+  if (!h.job || !h.spooling) ::SetLastError(ERROR_SPL_NO_STARTDOC);
+  return h.job ? h.spooling : nullptr;
+}
+
+}  // namespace
+
+namespace kq::spooler {
+
+BOOL WriteInBlocks(HANDLE printer) {
+  return Guarded(FALSE, [&]() -> BOOL {
+    const auto s = DocumentOnHandle(printer);
+    if (!s) return FALSE;
+    std::lock_guard lock(s->mutex);
+    s->inBlocks = true;
+    return TRUE;
+  });
+}
+
+BOOL WriteTakenBytes(HANDLE printer) {
+  return Guarded(FALSE, [&]() -> BOOL {
+    const auto s = DocumentOnHandle(printer);
+    if (!s) return FALSE;
+    std::lock_guard lock(s->mutex);
+    if (const DWORD error = WritePending(*s)) {
+      ::SetLastError(error);
+      return FALSE;
+    }
+    return TRUE;
+  });
+}
+
+}  // namespace kq::spooler
 
 BOOL EndPagePrinter(HANDLE printer) {
   return Guarded(FALSE, [&]() -> BOOL {

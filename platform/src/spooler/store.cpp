@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "handles.h"
 #include "platform/host.h"
 #include "platform/usb.h"
 #include "rootstate.h"
@@ -24,6 +25,7 @@ std::filesystem::path JobFile(DWORD id) {
 }
 
 std::uint64_t JobSize(DWORD id) {
+  WritePendingOf(id);  // what this process's document of it has taken counts
   struct stat st {};
   return ::stat(JobFile(id).c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
 }

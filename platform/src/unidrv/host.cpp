@@ -459,7 +459,7 @@ class JobRun {
   void StartDocument(Pdev& p, DWORD& jobId);
   void EndDocument(Pdev& p, DWORD jobId);
   void PrintPage(Pdev& p, std::size_t pageIndex, bool spooling);
-  void ProcessBand(Pdev& p, std::size_t pageIndex, const BandShape& shape, int top, DrawnBand& band);
+  void ProcessBand(Pdev& p, std::size_t pageIndex, const BandShape& shape, int top, DrawnBand& band, bool spooling);
   void KeepFirstFailure(HRESULT hr) {
     if (FAILED(hr) && SUCCEEDED(result_.hr)) result_.hr = hr;
   }
@@ -654,6 +654,9 @@ void JobRun::StartDocument(Pdev& p, DWORD& jobId) {
   DOC_INFO_1W docInfo{docName_.data(), nullptr, const_cast<WCHAR*>(u"RAW")};
   jobId = StartDocPrinterW(printer_, 1, reinterpret_cast<const BYTE*>(&docInfo));
   KeepSpoolerFailure(jobId != 0);
+  // The plug-in's writes are small and many: the spooler gathers them into blocks, which reach
+  // the spool file at each band's end (below).
+  if (jobId) kq::spooler::WriteInBlocks(printer_);
   if (!result_.jobId) result_.jobId = jobId;
   if (jobId) result_.jobIds.push_back(jobId);
   Log("DrvStartDoc");
@@ -663,8 +666,17 @@ void JobRun::StartDocument(Pdev& p, DWORD& jobId) {
 void JobRun::EndDocument(Pdev& p, DWORD jobId) {
   Log("DrvEndDoc");
   reinterpret_cast<PFN_DrvEndDoc>(Fn(INDEX_DrvEndDoc))(&p.surface, 0);
+  // What the document took is in its spool file before anyone looks at the job; a file that
+  // did not take it all leaves the document unable to end.
+  bool lost = false;
+  if (jobId && !kq::spooler::WriteTakenBytes(printer_)) {
+    const DWORD error = GetLastError();
+    if (!result_.spoolError) result_.spoolError = error;
+    KeepFirstFailure(HRESULT_FROM_WIN32(error));
+    lost = true;
+  }
   // An abandoned document stays open on the handle, and closing the handle cancels the job.
-  const bool abandoned = jobId && script_.endDocument && !script_.endDocument(jobId);
+  const bool abandoned = jobId && (lost || (script_.endDocument && !script_.endDocument(jobId)));
   if (abandoned) result_.abandoned = true;
   if (jobId && !abandoned) KeepSpoolerFailure(EndDocPrinter(printer_));
   DisablePdev(p);
@@ -698,7 +710,7 @@ void JobRun::PrintPage(Pdev& p, std::size_t pageIndex, bool spooling) {
         if (f.valid()) f.wait();
       }
     } join{ahead};
-    ProcessBand(p, pageIndex, shape, top, drawn[turn]);
+    ProcessBand(p, pageIndex, shape, top, drawn[turn], spooling);
     if (ahead.valid()) ahead.get();  // the drawing's own exception, if it threw
   }
   Log("DrvSendPage");
@@ -707,7 +719,8 @@ void JobRun::PrintPage(Pdev& p, std::size_t pageIndex, bool spooling) {
 }
 
 // One band through the plug-in's ImageProcessing, then on to the next band.
-void JobRun::ProcessBand(Pdev& p, std::size_t pageIndex, const BandShape& shape, int top, DrawnBand& band) {
+void JobRun::ProcessBand(Pdev& p, std::size_t pageIndex, const BandShape& shape, int top, DrawnBand& band,
+                         bool spooling) {
   const int height = (*pages_)[pageIndex].height;
   const int rows = std::min(shape.rows, height - top);
   BITMAPINFOHEADER header{};
@@ -726,6 +739,9 @@ void JobRun::ProcessBand(Pdev& p, std::size_t pageIndex, const BandShape& shape,
   Log("ImageProcessing(" + std::to_string(top) + "," + std::to_string(rows) + ")");
   result_.bandResults.push_back(object_->ImageProcessing(&p.obj, band.bits.data(), &header, nullptr, 0, &ip, &bitmap));
   result_.bandBitmaps.push_back(bitmap);
+  // The band's bytes reach the spool file, where every process sees them; a write that fails here
+  // fails the document's next write and its end.
+  if (spooling) kq::spooler::WriteTakenBytes(printer_);
   if (script_.bandDone) script_.bandDone(pageIndex, top + rows, height, result_.bandResults.back());
   Log("DrvNextBand");
   POINTL origin{0, top + rows};

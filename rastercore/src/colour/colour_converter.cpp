@@ -129,7 +129,12 @@ Status ColourConverter::ConvertRow(const std::uint8_t* rgb, const std::uint8_t* 
                 std::memcmp(kept + 3 * static_cast<std::size_t>(from), px, 3 * static_cast<std::size_t>(len)) == 0)) {
       int made = 0;
       if (Status rc = MemoStretch(*memo, px, len, row, at, inks, made); !rc.ok()) return rc;
-      if (made * 8 > len * 7) memo->rest_ = kMemoRest;
+      if (made * 8 > len * 7) {
+        memo->rest_ = std::min(kMemoRest << memo->idle_, kMemoRestMost);
+        if ((kMemoRest << memo->idle_) < kMemoRestMost) ++memo->idle_;
+      } else {
+        memo->idle_ = 0;
+      }
       continue;
     }
     if (simple)

@@ -47,6 +47,7 @@ class ColourScratch {
   ColourScratch() = default;
   const InkGenerator* inks_ = nullptr;  // the generator the results come from
   int rest_ = 0;                        // stretches still to go without the memo
+  int idle_ = 0;                        // stretches of mostly new colours in a row
   MemoEntry entry_[1 << kMemoBits];
 };
 
@@ -83,9 +84,11 @@ class ColourConverter {
   // kMemoPending set and, in value[0], the colour's place among the stretch's colours to be made.
   static constexpr std::uint32_t kMemoPending = 0x80000000u;
   // After a stretch of mostly new colours (more than 7 in 8 made), the next kMemoRest stretches
-  // go straight through the table and the ink stage: on photographs the memo costs more than it
-  // saves. Either way a pixel gets the same result.
+  // go straight through the table and the ink stage, twice as many after each further such
+  // stretch in a row, up to kMemoRestMost: on photographs the memo costs more than it saves.
+  // Either way a pixel gets the same result.
   static constexpr int kMemoRest = 3;
+  static constexpr int kMemoRestMost = 24;
   static std::uint32_t MemoSlot(std::uint32_t colour) {
     return (colour * 0x9E3779B1u) >> (32 - ColourScratch::kMemoBits);
   }

@@ -1,5 +1,7 @@
 #include "colour/ink_generator.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -17,6 +19,75 @@ bool PureWhite(const std::uint8_t* p) { return p[0] == 255 && p[1] == 255 && p[2
 std::int64_t Distance2(const std::uint8_t* p, const int (&c)[3]) {
   const std::int64_t d0 = p[0] - c[0], d1 = p[1] - c[1], d2 = p[2] - c[2];
   return d0 * d0 + d1 * d1 + d2 * d2;
+}
+
+const bool kAvx2 = __builtin_cpu_supports("avx2");
+
+// Eight 16-bit samples as 32-bit lanes, and back (every lane within 0..65,535).
+__attribute__((target("avx2"))) inline __m256i Load8(const std::uint16_t* s) {
+  return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)));
+}
+__attribute__((target("avx2"))) inline void Store8(std::uint16_t* s, __m256i v) {
+  const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(v, v), 0x08);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(s), _mm256_castsi256_si128(packed));
+}
+
+// The ink limit without gamma over samples [first, first + count) of n colour planes (n <= 6),
+// eight pixels at a time in AVX2 vectors; returns the pixels done. Lane by lane the arithmetic
+// of the one-pixel rule: 32-bit sums, the share as a single-precision quotient, each product
+// truncated.
+__attribute__((target("avx2"))) int LimitInkAvx2(std::uint16_t* const* plane, int n, int first, int count,
+                                                 std::int32_t limit) {
+  const __m256i lim = _mm256_set1_epi32(limit);
+  int x = 0;
+  for (; x + 8 <= count; x += 8) {
+    const int at = first + x;
+    const __m256i k = Load8(plane[0] + at);
+    const __m256i over = _mm256_cmpgt_epi32(k, lim);
+    __m256i s[6];
+    __m256i sum = _mm256_setzero_si256();
+    for (int p = 1; p < n; ++p) {
+      s[p] = Load8(plane[p] + at);
+      sum = _mm256_add_epi32(sum, s[p]);
+    }
+    const __m256i scale = _mm256_andnot_si256(over, _mm256_cmpgt_epi32(sum, lim));
+    const __m256i touched = _mm256_or_si256(over, scale);
+    if (_mm256_testz_si256(touched, touched)) continue;
+    // Lanes with nothing to scale may divide by zero here; their quotient is never used.
+    const __m256 factor = _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_sub_epi32(lim, k)), _mm256_cvtepi32_ps(sum));
+    for (int p = 1; p < n; ++p) {
+      const __m256i scaled = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(s[p]), factor));
+      Store8(plane[p] + at, _mm256_andnot_si256(over, _mm256_blendv_epi8(s[p], scaled, scale)));
+    }
+    Store8(plane[0] + at, _mm256_blendv_epi8(k, lim, over));
+  }
+  return x;
+}
+
+// The white amounts' ratio, cap and floor (floor 0: none) over samples [0, count), four at a
+// time in AVX2 vectors; returns the samples done. Lane by lane the double-precision arithmetic
+// of the one-sample rule.
+__attribute__((target("avx2"))) int WhiteAmountsAvx2(std::uint16_t* s, int count, double ratio, std::uint16_t cap,
+                                                     std::uint16_t floor) {
+  const __m256d r = _mm256_set1_pd(ratio), capD = _mm256_set1_pd(cap), zero = _mm256_setzero_pd();
+  const __m128i capI = _mm_set1_epi32(cap), floorI = _mm_set1_epi32(floor), zeroI = _mm_setzero_si128();
+  // The low 32 bits of each 64-bit lane, in the low half.
+  const __m256i low = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+  int x = 0;
+  for (; x + 4 <= count; x += 4) {
+    const __m128i v = _mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + x)));
+    const __m256d a = _mm256_mul_pd(_mm256_cvtepi32_pd(v), r);
+    // Not within the cap (a NaN would count as above it).
+    const __m256d above = _mm256_cmp_pd(a, capD, _CMP_NLE_UQ);
+    const __m256d positive = _mm256_cmp_pd(a, zero, _CMP_GT_OQ);
+    // Capped lanes may convert to anything here; they take the cap below.
+    const __m128i t = _mm256_cvttpd_epi32(_mm256_and_pd(a, positive));
+    __m128i out = _mm_andnot_si128(_mm_cmpeq_epi32(t, zeroI), _mm_max_epi32(t, floorI));
+    const __m128i capped = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(_mm256_castpd_si256(above), low));
+    out = _mm_blendv_epi8(out, capI, capped);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(s + x), _mm_packus_epi32(out, out));
+  }
+  return x;
 }
 
 }  // namespace
@@ -151,7 +222,8 @@ void InkGenerator::LimitInk(PlaneRow& row, int first, int count) const {
   const int n = colourPlanes_;
   std::uint16_t* k = row.plane[0] + first;
   if (gamma_ == 1.0f) {
-    for (int x = 0; x < count; ++x) {
+    const int done = kAvx2 && n <= 6 ? LimitInkAvx2(row.plane, n, first, count, limit_) : 0;
+    for (int x = done; x < count; ++x) {
       if (k[x] > limit_) {
         k[x] = static_cast<std::uint16_t>(limit_);
         for (int p = 1; p < n; ++p) row.plane[p][first + x] = 0;
@@ -249,17 +321,19 @@ void InkGenerator::WhiteRows(const std::uint8_t* rgb, const std::uint8_t* kept, 
     }
     ApplyColourCurves(row, first, count);
   } else {
+    // No white stays no white: the curve's floor is for white that is printed at all.
+    const std::uint16_t full = curve6[kSampleMax];
     for (int x = 0; x < count; ++x) {
       const std::uint8_t* p = kept + static_cast<std::ptrdiff_t>(3 * x);
+      const std::uint16_t w = white[x];
       if (PureWhite(p))
         white[x] = 0;
       else if (!whiteOnlyOrUnder)
-        white[x] = kSampleMax;
+        white[x] = full;
+      else if (w != 0)
+        white[x] = curve6[std::min<int>(w, kSampleMax)];
     }
     ApplyColourCurves(row, first, count);
-    // No white stays no white: the curve's floor is for white that is printed at all.
-    for (int x = 0; x < count; ++x)
-      if (white[x] != 0) white[x] = curve6[std::min<int>(white[x], kSampleMax)];
     if (inkSetCode_ == 2)
       for (int x = 0; x < count; ++x)
         if (PureWhite(rgb + static_cast<std::ptrdiff_t>(3 * x))) white[x] = 0;
@@ -268,14 +342,16 @@ void InkGenerator::WhiteRows(const std::uint8_t* rgb, const std::uint8_t* kept, 
   for (int p = w; p < totalPlanes_; ++p) {
     std::uint16_t* s = row.plane[p] + first;
     if (whiteTable_) whiteTable_->ScaleRow(rgb, s, count);
-    for (int x = 0; x < count; ++x) {
+    const std::uint16_t floor = inkSetCode_ != 1 ? floor_ : 0;
+    const int done = kAvx2 ? WhiteAmountsAvx2(s, count, ratio_, cap_, floor) : 0;
+    for (int x = done; x < count; ++x) {
       const double a = s[x] * ratio_;
       if (!(a <= cap_)) {
         s[x] = cap_;
         continue;
       }
       std::uint16_t v = a > 0 ? static_cast<std::uint16_t>(a) : 0;
-      if (inkSetCode_ != 1 && v > 0 && v < floor_) v = floor_;
+      if (v > 0 && v < floor) v = floor;
       s[x] = v;
     }
   }

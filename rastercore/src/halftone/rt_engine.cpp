@@ -415,35 +415,75 @@ inline Kind KindOf(const uint8_t* cls) {
   return v == static_cast<Word>(0x0101010101010101ull) ? Kind::kEmpty : Kind::kMixed;
 }
 
-// kUpAfter: the previous row's entries follow the current row's (prev = cur + 1), else they come
-// before them. The row's entries are then reached from one pointer a lane.
+#define KQ_INLINE __attribute__((always_inline)) inline
+
+// The fast rows of set A for kLanes (1 or 2) planes side by side. kUpAfter: the previous row's
+// entries follow the current row's (prev = cur + 1), else they come before them; the row's
+// entries are then reached from one pointer a lane. All of it is inlined into the row, so that
+// the lanes' state stays in registers as locals would; what the steps reach by address (a
+// chunk's terms, classes and dots) lies outside it.
 template <bool kRtl, bool kDoubled, bool kUpAfter, int kLanes>
-void FastRowsA(const PlaneArgs* a, PrepareFn prepareTerms) {
-  constexpr int kReps = kDoubled ? 2 : 1;
-  constexpr int kPerByte = 8 / kReps;  // samples per output byte
-  constexpr int kChunk = 32;           // bytes whose terms are worked out together
-  constexpr int kChunkSamples = kChunk * kPerByte;
-  const int n = a[0].n;
-  const int steps = n * kReps;
-  const int outBytes = a[0].outBytes;
-  const int whole = steps / 8;
-  const int rest = steps % 8;
-  const int32_t* scaled = Scaled();
-  FastLane lane[kLanes];
-  for (int j = 0; j < kLanes; ++j) {
-    lane[j].in = a[j].in;
-    lane[j].out = a[j].out;
-    lane[j].cur = a[j].line + a[j].cur;
-    lane[j].prev = lane[j].cur + (kUpAfter ? 1 : -1);
-    lane[j].p = a[j].offset;
-    lane[j].left = kRtl ? lane[j].cur[2 * steps] : lane[j].cur[-2];
-  }
-  auto store = [&](FastLane& l, int byte, unsigned value) {
-    if (byte < outBytes) l.out[byte] = static_cast<uint8_t>(value);
+class RowsA {
+ public:
+  static constexpr int kReps = kDoubled ? 2 : 1;
+  static constexpr int kPerByte = 8 / kReps;  // samples per output byte
+  static constexpr int kChunk = 32;           // bytes whose terms are worked out together
+  static constexpr int kChunkSamples = kChunk * kPerByte;
+
+  // A chunk's terms and sample classes, and its dots in 16-bit words that nothing else in the
+  // loop can be taken for.
+  struct Chunk {
+    alignas(64) int32_t base[kLanes][kChunkSamples];
+    alignas(64) int32_t term[kLanes][kChunkSamples];
+    alignas(64) uint8_t cls[kLanes][kChunkSamples];
+    uint16_t dots[kLanes][kChunk];
   };
+
+  KQ_INLINE RowsA(const PlaneArgs* a, PrepareFn prepareTerms, Chunk& c)
+      : c_(c),
+        prepareTerms_(prepareTerms),
+        scaled_(Scaled()),
+        steps_(a[0].n * kReps),
+        outBytes_(a[0].outBytes),
+        whole_(steps_ / 8),
+        rest_(steps_ % 8) {
+    for (int j = 0; j < kLanes; ++j) {
+      lane_[j].in = a[j].in;
+      lane_[j].out = a[j].out;
+      lane_[j].cur = a[j].line + a[j].cur;
+      lane_[j].prev = lane_[j].cur + (kUpAfter ? 1 : -1);
+      lane_[j].p = a[j].offset;
+      lane_[j].left = kRtl ? lane_[j].cur[2 * steps_] : lane_[j].cur[-2];
+    }
+  }
+
+  // The whole bytes a chunk at a time, and the partial byte at the row's end, in scan order.
+  KQ_INLINE void Run() {
+    if constexpr (!kRtl) {
+      for (int b0 = 0; b0 < whole_; b0 += kChunk) DoChunk(b0, std::min(kChunk, whole_ - b0));
+      PartialByte();
+    } else {
+      PartialByte();
+      for (int end = whole_; end > 0; end -= kChunk) {
+        const int count = std::min(kChunk, end);
+        DoChunk(end - count, count);
+      }
+    }
+  }
+
+ private:
+  // The positions past the last whole byte under the full rules.
+  KQ_INLINE void PartialByte() {
+    if (rest_ == 0) return;
+    for (int j = 0; j < kLanes; ++j) {
+      const unsigned value = Full(lane_[j], 8 * whole_, steps_);
+      if (whole_ < outBytes_) lane_[j].out[whole_] = static_cast<uint8_t>(value);
+    }
+  }
+
   // Positions from..to-1 of one lane under the full rules, in scan order; dot of position i at
   // bit 7 - i % 8.
-  auto full = [&](FastLane& l, int from, int to) {
+  static KQ_INLINE unsigned Full(FastLane& l, int from, int to) {
     unsigned acc = 0;
     for (int k = 0; k < to - from; ++k) {
       const int i = kRtl ? to - 1 - k : from + k;
@@ -452,92 +492,101 @@ void FastRowsA(const PlaneArgs* a, PrepareFn prepareTerms) {
       acc |= dot << (7 - i % 8);
     }
     return acc;
-  };
-  alignas(64) int32_t base[kLanes][kChunkSamples];
-  alignas(64) int32_t term[kLanes][kChunkSamples];
-  alignas(64) uint8_t cls[kLanes][kChunkSamples];
-  // A chunk at a time, each lane's error of the position before and offset position are kept in
-  // plain locals (left, p), and its dots in 16-bit words that nothing else in the loop can be
-  // taken for, so that the compiler keeps the state in registers from one byte to the next. The
-  // bytes that fit into the output row are copied there after the chunk.
-  int32_t left[kLanes];
-  int p[kLanes];
-  uint16_t dots[kLanes][kChunk];
+  }
+
   // Byte b of lane j, its terms at chunk sample q.
-  auto work = [&](int j, int b, int q) __attribute__((always_inline)) {
-    return ByteWork{base[j] + q, term[j] + q, lane[j].prev + 16 * b, lane[j].cur + 16 * b, scaled + p[j]};
-  };
-  auto laneByte = [&](int j, int t, int b, int q, Kind kind) __attribute__((always_inline)) {
+  KQ_INLINE ByteWork Work(int j, int b, int q) const {
+    return ByteWork{c_.base[j] + q, c_.term[j] + q, lane_[j].prev + 16 * b, lane_[j].cur + 16 * b, scaled_ + p_[j]};
+  }
+
+  // Byte b of lane j alone, into dots t.
+  KQ_INLINE void LaneByte(int j, int t, int b, int q, Kind kind) {
     if (kind == Kind::kMid) {
-      dots[j][t] = static_cast<uint16_t>(OneByte<kRtl, kDoubled, Kind::kMid>(work(j, b, q), left[j]));
-      p[j] = (p[j] + 8) & 4095;
+      c_.dots[j][t] = static_cast<uint16_t>(OneByte<kRtl, kDoubled, Kind::kMid>(Work(j, b, q), left_[j]));
+      p_[j] = (p_[j] + 8) & 4095;
     } else if (kind == Kind::kEmpty) {
-      dots[j][t] = static_cast<uint16_t>(OneByte<kRtl, kDoubled, Kind::kEmpty>(work(j, b, q), left[j]));
+      c_.dots[j][t] = static_cast<uint16_t>(OneByte<kRtl, kDoubled, Kind::kEmpty>(Work(j, b, q), left_[j]));
     } else {
-      dots[j][t] = static_cast<uint16_t>(MixedByte<kRtl, kDoubled>(work(j, b, q), cls[j] + q, left[j], p[j]));
+      c_.dots[j][t] = static_cast<uint16_t>(MixedByte<kRtl, kDoubled>(Work(j, b, q), c_.cls[j] + q, left_[j], p_[j]));
     }
-  };
-  auto pair = [&]<Kind K0, Kind K1>(int t, int b, int q) {
+  }
+
+  // Byte b of both lanes, of kinds K0 and K1, into dots t.
+  template <Kind K0, Kind K1>
+  KQ_INLINE void Pair(int t, int b, int q) {
     uint32_t dots0, dots1;
-    BytePair<kRtl, kDoubled, K0, K1>(work(0, b, q), work(1, b, q), left[0], left[1], dots0, dots1);
-    if constexpr (K0 == Kind::kMid) p[0] = (p[0] + 8) & 4095;
-    if constexpr (K1 == Kind::kMid) p[1] = (p[1] + 8) & 4095;
-    dots[0][t] = static_cast<uint16_t>(dots0);
-    dots[1][t] = static_cast<uint16_t>(dots1);
-  };
-  auto chunk = [&](int b0, int count) {
-    // The samples were written on another thread a moment ago: ask for the next chunk's early.
+    BytePair<kRtl, kDoubled, K0, K1>(Work(0, b, q), Work(1, b, q), left_[0], left_[1], dots0, dots1);
+    if constexpr (K0 == Kind::kMid) p_[0] = (p_[0] + 8) & 4095;
+    if constexpr (K1 == Kind::kMid) p_[1] = (p_[1] + 8) & 4095;
+    c_.dots[0][t] = static_cast<uint16_t>(dots0);
+    c_.dots[1][t] = static_cast<uint16_t>(dots1);
+  }
+
+  // Byte b of every lane into dots t: two lanes whose bytes are both middle tones or empty go
+  // side by side, the others one by one.
+  KQ_INLINE void Byte(int t, int b, int q) {
+    const Kind k0 = KindOf<kPerByte>(c_.cls[0] + q);
+    if constexpr (kLanes == 2) {
+      const Kind k1 = KindOf<kPerByte>(c_.cls[1] + q);
+      if (k0 == Kind::kMid && k1 == Kind::kMid) return Pair<Kind::kMid, Kind::kMid>(t, b, q);
+      if (k0 == Kind::kMid && k1 == Kind::kEmpty) return Pair<Kind::kMid, Kind::kEmpty>(t, b, q);
+      if (k0 == Kind::kEmpty && k1 == Kind::kMid) return Pair<Kind::kEmpty, Kind::kMid>(t, b, q);
+      if (k0 == Kind::kEmpty && k1 == Kind::kEmpty) return Pair<Kind::kEmpty, Kind::kEmpty>(t, b, q);
+      LaneByte(0, t, b, q, k0);
+      LaneByte(1, t, b, q, k1);
+    } else {
+      LaneByte(0, t, b, q, k0);
+    }
+  }
+
+  // The samples were written on another thread a moment ago: asks for the next chunk's early.
+  KQ_INLINE void Prefetch(int b0) const {
     const int next = kRtl ? b0 - kChunk : b0 + kChunk;
-    if (next >= 0 && next < whole)
-      for (int j = 0; j < kLanes; ++j)
-        for (int line = 0; line < kChunkSamples * 2; line += 64)
-          __builtin_prefetch(reinterpret_cast<const char*>(lane[j].in + kPerByte * next) + line);
+    if (next < 0 || next >= whole_) return;
+    for (int j = 0; j < kLanes; ++j)
+      for (int line = 0; line < kChunkSamples * 2; line += 64)
+        __builtin_prefetch(reinterpret_cast<const char*>(lane_[j].in + kPerByte * next) + line);
+  }
+
+  // The `count` bytes from byte b0 on. Each lane's error of the position before and offset
+  // position are kept in plain values (left_, p_) for the chunk; the bytes that fit into the
+  // output row are copied there after it.
+  KQ_INLINE void DoChunk(int b0, int count) {
+    Prefetch(b0);
     for (int j = 0; j < kLanes; ++j) {
-      prepareTerms(lane[j].in + kPerByte * b0, count * kPerByte, base[j], term[j], cls[j]);
-      left[j] = lane[j].left;
-      p[j] = lane[j].p;
+      prepareTerms_(lane_[j].in + kPerByte * b0, count * kPerByte, c_.base[j], c_.term[j], c_.cls[j]);
+      left_[j] = lane_[j].left;
+      p_[j] = lane_[j].p;
     }
     for (int t = 0; t < count; ++t) {
       const int d = kRtl ? count - 1 - t : t;  // the byte within the chunk
-      const int b = b0 + d;
-      const int q = kPerByte * d;
-      if constexpr (kLanes == 2) {
-        const Kind k0 = KindOf<kPerByte>(cls[0] + q), k1 = KindOf<kPerByte>(cls[1] + q);
-        if (k0 == Kind::kMid && k1 == Kind::kMid) {
-          pair.template operator()<Kind::kMid, Kind::kMid>(d, b, q);
-        } else if (k0 == Kind::kMid && k1 == Kind::kEmpty) {
-          pair.template operator()<Kind::kMid, Kind::kEmpty>(d, b, q);
-        } else if (k0 == Kind::kEmpty && k1 == Kind::kMid) {
-          pair.template operator()<Kind::kEmpty, Kind::kMid>(d, b, q);
-        } else if (k0 == Kind::kEmpty && k1 == Kind::kEmpty) {
-          pair.template operator()<Kind::kEmpty, Kind::kEmpty>(d, b, q);
-        } else {
-          laneByte(0, d, b, q, k0);
-          laneByte(1, d, b, q, k1);
-        }
-      } else {
-        laneByte(0, d, b, q, KindOf<kPerByte>(cls[0] + q));
-      }
+      Byte(d, b0 + d, kPerByte * d);
     }
-    const int fit = std::clamp(outBytes - b0, 0, count);
+    const int fit = std::clamp(outBytes_ - b0, 0, count);
     for (int j = 0; j < kLanes; ++j) {
-      lane[j].left = left[j];
-      lane[j].p = p[j];
-      for (int t = 0; t < fit; ++t) lane[j].out[b0 + t] = static_cast<uint8_t>(dots[j][t]);
-    }
-  };
-  if constexpr (!kRtl) {
-    for (int b0 = 0; b0 < whole; b0 += kChunk) chunk(b0, std::min(kChunk, whole - b0));
-    if (rest != 0)
-      for (int j = 0; j < kLanes; ++j) store(lane[j], whole, full(lane[j], 8 * whole, steps));
-  } else {
-    if (rest != 0)
-      for (int j = 0; j < kLanes; ++j) store(lane[j], whole, full(lane[j], 8 * whole, steps));
-    for (int end = whole; end > 0; end -= kChunk) {
-      const int count = std::min(kChunk, end);
-      chunk(end - count, count);
+      lane_[j].left = left_[j];
+      lane_[j].p = p_[j];
+      for (int t = 0; t < fit; ++t) lane_[j].out[b0 + t] = static_cast<uint8_t>(c_.dots[j][t]);
     }
   }
+
+  Chunk& c_;
+  PrepareFn prepareTerms_;
+  const int32_t* scaled_;
+  int steps_, outBytes_, whole_, rest_;
+  FastLane lane_[kLanes];
+  int32_t left_[kLanes];
+  int p_[kLanes];
+};
+
+#undef KQ_INLINE
+
+template <bool kRtl, bool kDoubled, bool kUpAfter, int kLanes>
+void FastRowsA(const PlaneArgs* a, PrepareFn prepareTerms) {
+  using Rows = RowsA<kRtl, kDoubled, kUpAfter, kLanes>;
+  typename Rows::Chunk chunk;
+  Rows rows(a, prepareTerms, chunk);
+  rows.Run();
 }
 
 using PlaneFn = void (*)(const PlaneArgs&);

@@ -1,11 +1,14 @@
 // Files dragged from the desktop onto a program's window, as from a file manager: the
 // transparency tool makes the white of a dropped picture transparent beside it, for a picture in
-// the machine as for one anywhere else in the user's file system.
+// the machine as for one anywhere else in the user's file system. Its window, a dialog without a
+// control to tab to, is closed by the keyboard alone as a dialog is: Enter (its OK) or Escape
+// (its Cancel), with Tab before them keeping the keyboard in the window.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "testkit/hostroot.h"
 #include "testkit/pngfile.h"
@@ -80,6 +83,36 @@ TEST(DesktopDrop, APictureDroppedOnTheTransparencyToolGetsItsTransparentCopy) {
       SCOPED_TRACE("pixel " + std::to_string(i));
       EXPECT_EQ(made->Rgba(i % 4, i / 4), expected[i]);
     }
+  }
+}
+
+// Each row: the keys pressed in the tool's window ("Shift_L+Tab": Tab with Shift held), after
+// which it closes and the tool ends.
+TEST(DesktopDrop, TheTransparencyToolClosesByTheKeyboardAlone) {
+  if (std::string missing = kq::testkit::ScreenMissing(); !missing.empty()) GTEST_SKIP() << missing;
+  const std::vector<std::vector<const char*>> rows = {
+      {"Escape"}, {"Return"}, {"Tab", "Escape"}, {"Tab", "Tab", "Return"}, {"Shift_L+Tab", "Return"}};
+  kq::testkit::TempHostRoot root;
+  kq::testkit::Screen screen(1280, 1024);
+  ASSERT_TRUE(screen.ok()) << screen.error();
+  for (const auto& keys : rows) {
+    std::string named;
+    for (const char* key : keys) named += std::string(named.empty() ? "" : ", ") + key;
+    SCOPED_TRACE(named);
+    kq::testkit::ScreenProgram tool(screen, KQ_ALPHAMAKER_PROGRAM, {}, {"KQ_HOST_ROOT=" + root.path().string()});
+    const unsigned long window = screen.WaitWindow(kTool);
+    ASSERT_NE(window, 0u) << "the tool did not show";
+    ASSERT_TRUE(screen.WaitPainted(window));
+    screen.Focus(window);  // no window manager gives it the keyboard
+    for (const std::string key : keys) {
+      const auto plus = key.find('+');
+      if (plus == std::string::npos)
+        screen.Key(key);
+      else
+        screen.Key(key.substr(plus + 1), {key.substr(0, plus)});
+    }
+    EXPECT_TRUE(screen.WaitNoWindow(kTool)) << "the keys did not close the window";
+    EXPECT_EQ(tool.Wait(), 0);
   }
 }
 

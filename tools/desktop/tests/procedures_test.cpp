@@ -406,9 +406,7 @@ TEST_F(CaredeskProcedure, ColorHeadsAdjustmentGoesToItsResultForBothPairs) {
   EXPECT_TRUE(printer().JobNamed(1, "COLOR ADJUSTMENT_PLVM"));
 }
 
-// Off: in the sanitizer build, on a loaded machine, the click on Next of the head selection was
-// once more not followed by the next page (the normal build passed it 30 times in a row).
-TEST_F(CaredeskProcedure, DISABLED_HeadReplacementSetsEveryHead) {
+TEST_F(CaredeskProcedure, HeadReplacementSetsEveryHead) {
   if (std::string missing = kq::testkit::ScreenMissing(); !missing.empty()) GTEST_SKIP() << missing;
   Start("127.0.0.190");
   ASSERT_TRUE(ChooseProcedure(kHeadReplacement));
@@ -418,15 +416,17 @@ TEST_F(CaredeskProcedure, DISABLED_HeadReplacementSetsEveryHead) {
   for (int head = 0; head < 6; ++head) {
     SCOPED_TRACE(serials[head]);
     ASSERT_TRUE(ClickNext("the head's serial number and V-rating", false));
+    // The box is empty (the head set before it emptied), and Next waits for a serial number.
+    ASSERT_TRUE(Settle());
+    EXPECT_FALSE(NextOffered(now_)) << "Next is offered before a serial number is typed";
     screen().Type(serials[head]);
+    // Enter in the serial number's box goes on to the V-rating list: its highlight shows once
+    // every typed key was taken. For the first head, three steps down there.
+    screen().Key("Return");
+    now_ = screen().WaitFor(
+        place_, [&](const PngPicture& p) { return kq::testkit::BoundsOfColour(p, kSelection, all_).width > 0; });
+    ASSERT_GT(now_.width, 0) << "Enter did not take the focus to the V-rating list";
     if (head == 0) {
-      // Enter in the serial number's box goes on to the V-rating list; three steps down there.
-      now_ = screen().WaitFor(place_, [&](const PngPicture& p) { return NextOffered(p); });
-      ASSERT_GT(now_.width, 0) << "Next is not offered after the serial number";
-      screen().Key("Return");
-      now_ = screen().WaitFor(
-          place_, [&](const PngPicture& p) { return kq::testkit::BoundsOfColour(p, kSelection, all_).width > 0; });
-      ASSERT_GT(now_.width, 0) << "Enter did not take the focus to the V-rating list";
       for (int i = 0; i < 3; ++i) ASSERT_TRUE(KeyInList("Down"));
     }
     if (head < 5) {

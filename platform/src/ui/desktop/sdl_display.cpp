@@ -190,6 +190,8 @@ class SdlDisplay final : public Display {
   SIZE ScreenSize() const override { return screen_; }
   bool DrawsFrames() const override { return drawsFrames_; }
   void Close() override {
+    // On the display thread itself (the process ending from there) there is nothing to wait for.
+    if (thread_.get_id() == std::this_thread::get_id()) return;
     {
       std::lock_guard lock(mutex_);
       if (closing_) return;

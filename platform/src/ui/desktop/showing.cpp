@@ -37,11 +37,21 @@ Showing ShowingMode() {
   return mode;
 }
 
+// At the process's end the display thread is ended first: left running, it would go on calling
+// the X libraries while the exit unloads them (a cursor made for a window that closed as the
+// program ended crashed it there).
+namespace {
+void CloseDisplayAtExit() { kq::ui::CloseDisplay(); }
+}  // namespace
+
 Display* OpenDisplay(DisplayEvents& events, std::string* reason) {
   Connection& c = TheConnection();
   std::call_once(c.once, [&] {
     c.display = StartSdlDisplay(events, &c.reason);
-    if (c.display) ConnectDesktopClipboard(*c.display);
+    if (c.display) {
+      ConnectDesktopClipboard(*c.display);
+      std::atexit(CloseDisplayAtExit);
+    }
   });
   if (!c.display && reason) *reason = c.reason;
   return c.display;

@@ -464,6 +464,12 @@ TEST_F(HeadReplacement, SerialNumberCheckedThenBothSent) {
   EXPECT_EQ(PageId(), 122);
   EXPECT_EQ(Text(1003), u"Done");
   EXPECT_TRUE(Checked(1011));  // the first head not done
+  // The next head's page empties the box; Next waits for its serial number to be typed.
+  ASSERT_TRUE(Next());
+  EXPECT_EQ(PageId(), 123);
+  EXPECT_EQ(Text(1307), u"");
+  Settle();
+  EXPECT_FALSE(NextEnabled()) << "Next is offered before a serial number is typed";
 }
 
 TEST_F(HeadReplacement, AStoredRatingOutsideTheListWaitsForTheOperatorsChoice) {

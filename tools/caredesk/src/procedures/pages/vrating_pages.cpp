@@ -62,10 +62,14 @@ class CVRating2Page : public CProcedurePage {
     // A V-rating the printer holds outside 1-17 selects nothing: Next waits for the operator's
     // choice, so that no value is sent that nobody picked.
     SelectPosition(kListRating, VRatingPosition(s.GetReplacedHeadVRating()));
+    // Emptying the box of the head set before notifies a change as typing does: only the
+    // operator's own change counts, so that Next waits for a serial number to be typed.
+    writing_ = true;
     if (s.DemoMode())
       SetTextIfChanged(kEditSerial, DemoSerialNumber(head));
     else
       SetTextIfChanged(kEditSerial, u"");
+    writing_ = false;
     UpdateButtons();
     return CProcedurePage::OnSetActive();
   }
@@ -109,7 +113,7 @@ class CVRating2Page : public CProcedurePage {
 
  protected:
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
-    if (LOWORD(wParam) == kEditSerial && HIWORD(wParam) == EN_CHANGE) OnSerialChanged();
+    if (LOWORD(wParam) == kEditSerial && HIWORD(wParam) == EN_CHANGE && !writing_) OnSerialChanged();
     if (LOWORD(wParam) == kListRating && HIWORD(wParam) == CBN_SELCHANGE) UpdateButtons();
     return CProcedurePage::OnCommand(wParam, lParam);
   }
@@ -149,6 +153,7 @@ class CVRating2Page : public CProcedurePage {
   }
 
   std::int32_t changed_ = 0;
+  bool writing_ = false;  // the page writes the serial number's box itself
 };
 
 }  // namespace
