@@ -1,13 +1,13 @@
 // Calls on the host root's stores that a program makes many of in a row: a registry value read
-// and written, a job queried, a host name resolved. Each runs on a small store and on one a
-// hundred times larger (the first argument): a call must cost about the same on both (within
-// 1.5 x), as no call parses, copies, compares or rewrites the whole document. The registry's calls
-// name the key's eighth value and its last one (the second argument), which a search by name
-// reaches last.
+// and written, a job queried and a page of it printed, a host name resolved and changed. Each runs on a small store and
+// on one a hundred times larger (the first argument): a call must cost about the same on both (within 1.5 x), as no
+// call parses, copies, compares or rewrites the whole document. The registry's calls name the key's eighth value and
+// its last one (the second argument), which a search by name reaches last.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/host.h"
 #include "platform/net.h"
@@ -78,26 +78,69 @@ BENCHMARK(RegistryWrite)
     ->Args({5000, 4999})
     ->Unit(benchmark::kMicrosecond);
 
-// A queue with `jobs` printed jobs in the state and one in progress, queried as a monitor does.
-void JobQuery(benchmark::State& state) {
+// A queue with `jobs` printed jobs in the state and one in progress, as a monitor sees it while
+// the job prints.
+struct Spooler {
   kq::testkit::TempHostRoot root;
-  sp::AddQueue({.name = u"Q", .driver = u"D", .port = u"FILE:"});
-  for (int i = 0; i < state.range(0); ++i) sp::AddHeldJob(u"Q", u"printed", JOB_STATUS_PRINTED, 1);
   HANDLE h = nullptr;
-  OpenPrinterW(u"Q", &h, nullptr);
-  std::u16string doc = u"in progress";
-  DOC_INFO_1W info{doc.data(), nullptr, nullptr};
-  const DWORD id = StartDocPrinterW(h, 1, reinterpret_cast<BYTE*>(&info));
-  std::vector<BYTE> buffer(4096);
-  for (auto _ : state) {
-    DWORD needed = 0;
-    if (!GetJobW(h, id, 1, buffer.data(), static_cast<DWORD>(buffer.size()), &needed))
-      state.SkipWithError("the job is not listed");
+  DWORD id = 0;
+  explicit Spooler(int jobs) {
+    sp::AddQueue({.name = u"Q", .driver = u"D", .port = u"FILE:"});
+    for (int i = 0; i < jobs; ++i) sp::AddHeldJob(u"Q", u"printed", JOB_STATUS_PRINTED, 1);
+    OpenPrinterW(u"Q", &h, nullptr);
+    std::u16string doc = u"in progress";
+    DOC_INFO_1W info{doc.data(), nullptr, nullptr};
+    id = StartDocPrinterW(h, 1, reinterpret_cast<BYTE*>(&info));
   }
-  EndDocPrinter(h);
-  ClosePrinter(h);
+  ~Spooler() {
+    EndDocPrinter(h);
+    ClosePrinter(h);
+  }
+  bool Query(std::vector<BYTE>& buffer) const {
+    DWORD needed = 0;
+    return GetJobW(h, id, 1, buffer.data(), static_cast<DWORD>(buffer.size()), &needed);
+  }
+  // A page of the job in progress: its start and end change the job's record in the state.
+  bool Page() const {
+    const char bytes[64] = {};
+    DWORD written = 0;
+    return StartPagePrinter(h) && WritePrinter(h, bytes, sizeof bytes, &written) && EndPagePrinter(h);
+  }
+};
+
+void JobQuery(benchmark::State& state) {
+  Spooler spooler(static_cast<int>(state.range(0)));
+  std::vector<BYTE> buffer(4096);
+  for (auto _ : state)
+    if (!spooler.Query(buffer)) state.SkipWithError("the job is not listed");
 }
 BENCHMARK(JobQuery)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// A page of the job in progress, a change of the job store.
+void JobPage(benchmark::State& state) {
+  Spooler spooler(static_cast<int>(state.range(0)));
+  for (auto _ : state)
+    if (!spooler.Page()) state.SkipWithError("the page was refused");
+}
+BENCHMARK(JobPage)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// A page and then a query of the job, as a monitor's query meets a state changed since its last.
+void JobQueryAfterPage(benchmark::State& state) {
+  Spooler spooler(static_cast<int>(state.range(0)));
+  std::vector<BYTE> buffer(4096);
+  for (auto _ : state)
+    if (!spooler.Page() || !spooler.Query(buffer)) state.SkipWithError("the page or the query failed");
+}
+BENCHMARK(JobQueryAfterPage)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// A host name's addresses changed in a host table of `hosts` names.
+void HostWrite(benchmark::State& state) {
+  kq::testkit::TempHostRoot root;
+  for (int i = 0; i < state.range(0); ++i) kq::net::AddHost("printer-" + std::to_string(i), {"127.0.0.9"});
+  int n = 0;
+  for (auto _ : state) kq::net::AddHost("printer-7", {"127.0.0." + std::to_string(++n % 200 + 1)});
+}
+BENCHMARK(HostWrite)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 void Resolve(benchmark::State& state) {
   kq::testkit::TempHostRoot root;

@@ -36,6 +36,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "indexed_json.h"
+
 namespace kq::rootstate {
 
 // A store's check of its document: an empty text when the store can use `doc`, else the reason
@@ -49,6 +51,10 @@ template <class J>
 struct View {
   std::shared_ptr<const J> doc;  // null when the store is damaged
   std::string damage;            // why the store's files cannot be used (empty when doc is set)
+  // Tells this document apart from every other this process has read or made of any store: a
+  // change of the document gives it a new revision, so what a caller worked out of a document
+  // it no longer holds stays good while the revision is the same.
+  std::uint64_t revision = 0;
   bool ok() const { return doc != nullptr; }
 };
 
@@ -77,6 +83,9 @@ class Edits {
   void Put(const Pointer& where, J value);
   // Removes what is at `where`, which must be there.
   void Remove(const Pointer& where);
+  // Lets `change` edit a copy of what is at `where` (which must be there) and makes the
+  // differences its edits: a change of one record costs what the record holds.
+  void Change(const Pointer& where, const std::function<void(J& part)>& change);
 
   explicit Edits(J& doc) : doc_(&doc) {}
   const J& ops() const { return ops_; }  // the edits as the journal's line states them
@@ -113,7 +122,8 @@ class BasicStore {
 };
 
 using Store = BasicStore<nlohmann::json>;
-using OrderedStore = BasicStore<nlohmann::ordered_json>;  // keeps keys in the order they were made
+// Keeps members in the order they were made and finds them by name through an index.
+using OrderedStore = BasicStore<IndexedJson>;
 
 // The journal beside a store's file.
 std::filesystem::path JournalOf(const std::filesystem::path& file);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -172,6 +173,56 @@ TEST_F(Registry, NamesMatchWithoutRegardToCaseAndKeepTheirFirstSpelling) {
   ASSERT_EQ(RegEnumKeyExW(parent, 0, name, &n, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
   EXPECT_EQ(std::u16string(name, n), u"Caf\u00e9");
   RegCloseKey(parent);
+}
+
+// A key of many values: each is found by name in any case, the first made where two names differ
+// only in case (a hand-made hive), and they enumerate in the order made, also after deletions.
+TEST_F(Registry, AKeyOfManyValuesFindsEachByNameAndKeepsTheirOrder) {
+  std::string values;
+  for (int i = 0; i < 40; ++i) {
+    char data[9];
+    std::snprintf(data, sizeof data, "%02x000000", i);  // the DWORD i
+    values += "\"Value" + std::to_string(i) + "\": {\"type\": 4, \"data\": \"" + data + "\"}, ";
+  }
+  values += R"("VALUE30": {"type": 4, "data": "63000000"})";  // the same name as Value30 but for case
+  root_.WriteFile("registry/HKLM.json", R"({"keys": {"SOFTWARE": {"keys": {"Many": {"keys": {}, "values": {)" + values +
+                                            R"(}}}, "values": {}}}, "values": {}})");
+  HKEY k = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Many", 0, KEY_ALL_ACCESS, &k), ERROR_SUCCESS);
+  ASSERT_EQ(RegDeleteValueW(k, u"value3"), ERROR_SUCCESS);
+  ASSERT_EQ(RegDeleteValueW(k, u"VALUE20"), ERROR_SUCCESS);
+  const DWORD seventy = 70;
+  ASSERT_EQ(RegSetValueExW(k, u"vALUE39", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&seventy), 4), ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueExW(k, u"Extra", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&seventy), 4), ERROR_SUCCESS);
+  struct Case {
+    const char16_t* name;
+    LSTATUS status;
+    DWORD data;
+  } cases[] = {
+      {u"Value0", ERROR_SUCCESS, 0},   {u"VALUE21", ERROR_SUCCESS, 21},       {u"value30", ERROR_SUCCESS, 30},
+      {u"Value39", ERROR_SUCCESS, 70}, {u"value3", ERROR_FILE_NOT_FOUND, 0},  {u"Value20", ERROR_FILE_NOT_FOUND, 0},
+      {u"EXTRA", ERROR_SUCCESS, 70},   {u"Value40", ERROR_FILE_NOT_FOUND, 0},
+  };
+  for (const auto& c : cases) {
+    DWORD data = 0, size = 4;
+    EXPECT_EQ(RegQueryValueExW(k, c.name, nullptr, nullptr, reinterpret_cast<BYTE*>(&data), &size), c.status)
+        << std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name));
+    EXPECT_EQ(data, c.data);
+  }
+  const struct {
+    DWORD index;
+    const char16_t* name;
+  } order[] = {{2, u"Value2"}, {3, u"Value4"}, {19, u"Value21"}, {37, u"Value39"}, {38, u"VALUE30"}, {39, u"Extra"}};
+  for (const auto& o : order) {
+    WCHAR name[16];
+    DWORD n = 16;
+    ASSERT_EQ(RegEnumValueW(k, o.index, name, &n, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+    EXPECT_EQ(std::u16string(name, n), o.name);
+  }
+  WCHAR name[16];
+  DWORD n = 16;
+  EXPECT_EQ(RegEnumValueW(k, 40, name, &n, nullptr, nullptr, nullptr, nullptr), ERROR_NO_MORE_ITEMS);
+  RegCloseKey(k);
 }
 
 TEST_F(Registry, DeletionAndStaleHandles) {

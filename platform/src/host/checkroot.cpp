@@ -34,7 +34,7 @@ std::vector<StoreFileCheck> CheckRoot(const std::filesystem::path& root) {
   for (const auto& e : std::filesystem::directory_iterator(root / "registry", ec))
     if (e.path().extension() == ".json") hives.push_back(std::filesystem::path("registry") / e.path().filename());
   std::sort(hives.begin(), hives.end());
-  for (const auto& hive : hives) Check<nlohmann::ordered_json>(root, hive, &kq::registry::detail::CheckHive, out);
+  for (const auto& hive : hives) Check<kq::rootstate::IndexedJson>(root, hive, &kq::registry::detail::CheckHive, out);
   Check<nlohmann::json>(root, "machine.json", &detail::CheckMachine, out);
   return out;
 }

@@ -502,10 +502,17 @@ std::shared_ptr<Held<J>> Writable(const std::shared_ptr<Held<J>>& held) {
   return held->views.load(std::memory_order_acquire) == 0 ? held : Hold(J(held->doc));
 }
 
+// The revisions of the process's documents, counted over every store.
+std::uint64_t NextRevision() {
+  static std::atomic<std::uint64_t> revisions{0};
+  return ++revisions;
+}
+
 template <class J>
 struct Entry {
   std::mutex mutex;
   bool loaded = false;
+  std::uint64_t revision = 0;     // of the document held
   std::uint64_t changes = 0;      // the lock's count when last read
   FileId document, journal;       // the files as last read
   std::shared_ptr<Held<J>> held;  // null when damaged
@@ -574,6 +581,7 @@ void FullLoad(Entry<J>& e, const std::filesystem::path& file, ShapeCheck<J> chec
     for (std::uint64_t i = 0; i < l.journalGood; ++i) e.journalLines += journal[i] == '\n';
   e.damage = l.damage;
   e.held = l.damage.empty() ? Hold(std::move(l.doc)) : nullptr;
+  e.revision = NextRevision();
 }
 
 // Brings the process's copy up to the files, which the caller holds locked.
@@ -596,6 +604,7 @@ void Refresh(Entry<J>& e, const FileLock& lock, const std::filesystem::path& fil
       ApplyLines(held->doc, tail, e.journalLines, good, e.journalCut, damage);
       e.journalGood += good;
       e.held = std::move(held);
+      e.revision = NextRevision();
       // A damaged line: the whole files are read again, so that the reason names what a new
       // process would find (the journal may have been edited in place).
       done = damage.empty();
@@ -676,7 +685,7 @@ View<J> BasicStore<J>::Read() const {
   std::lock_guard guard(entry->mutex);
   FileLock lock(file_, false);
   Refresh(*entry, lock, file_, check_);
-  return {Lend(entry->held), entry->damage};
+  return {Lend(entry->held), entry->damage, entry->revision};
 }
 
 // Appends the change `ops` to the journal as one line (the journal made anew, with its header,
@@ -768,6 +777,7 @@ Outcome BasicStore<J>::Update(const std::function<bool(J&)>& change, std::string
   if (patch.empty() && e.documentExists) return Outcome::kWritten;
   if (!Commit(e, lock, file_, patch, next)) return Outcome::kWriteFailed;
   e.held = Hold(std::move(next));
+  e.revision = NextRevision();
   return Outcome::kWritten;
 }
 
@@ -805,6 +815,7 @@ Outcome BasicStore<J>::Edit(const std::function<bool(Edits<J>&)>& change, std::s
   if (edits.ops().empty() && e.documentExists) return Outcome::kWritten;
   if (!Commit(e, lock, file_, edits.ops(), held->doc)) return Outcome::kWriteFailed;
   e.held = std::move(held);
+  e.revision = NextRevision();
   return Outcome::kWritten;
 }
 
@@ -827,6 +838,19 @@ void Edits<J>::Remove(const Pointer& where) {
   edit.push_back({{"op", "remove"}, {"path", where.to_string()}});
   doc_->patch_inplace(edit);
   ops_.push_back(std::move(edit[0]));
+}
+
+template <class J>
+void Edits<J>::Change(const Pointer& where, const std::function<void(J&)>& change) {
+  const J& now = doc_->at(where);
+  J part = now;
+  change(part);
+  std::string path = where.to_string();
+  J ops = J::array();
+  Diff(now, part, path, ops);
+  if (ops.empty()) return;
+  doc_->patch_inplace(ops);
+  for (J& op : ops) ops_.push_back(std::move(op));
 }
 
 template <class J>
@@ -882,7 +906,7 @@ std::string CheckRecords(const J& doc, const char* list, std::initializer_list<F
   template std::string CheckRecords<J>(const J&, const char*, std::initializer_list<Field>); \
   template std::string CheckFields<J>(const J&, std::initializer_list<Field>, const std::string&);
 KQ_ROOTSTATE_INSTANTIATE(nlohmann::json)
-KQ_ROOTSTATE_INSTANTIATE(nlohmann::ordered_json)
+KQ_ROOTSTATE_INSTANTIATE(IndexedJson)
 #undef KQ_ROOTSTATE_INSTANTIATE
 
 }  // namespace kq::rootstate

@@ -80,15 +80,17 @@ ADDRINFOW* MakeNode(const Entry& e, int socktype, int protocol, const std::u16st
 // A damaged host table takes no change (it is never written over).
 void AddHost(std::string_view name, const std::vector<std::string>& addresses) {
   std::string key = Lower(std::string(name));
-  (void)detail::HostTable().Update([&](nlohmann::json& doc) {
-    doc["hosts"][key] = addresses;
+  (void)detail::HostTable().Edit([&](kq::rootstate::Edits<nlohmann::json>& edits) {
+    const nlohmann::json::json_pointer hosts("/hosts");
+    if (!edits.doc().contains("hosts")) edits.Put(hosts, nlohmann::json::object());
+    edits.Put(hosts / key, addresses);
     return true;
   });
 }
 
 void EnableSystemResolver(bool enable) {
-  (void)detail::HostTable().Update([&](nlohmann::json& doc) {
-    doc["system_resolver"] = enable;
+  (void)detail::HostTable().Edit([&](kq::rootstate::Edits<nlohmann::json>& edits) {
+    edits.Put(nlohmann::json::json_pointer("/system_resolver"), enable);
     return true;
   });
 }

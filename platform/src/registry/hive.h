@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include "indexed_json.h"
 
 namespace kq::registry::detail {
 
 // Why a document cannot serve as a store of the hive (empty when it can).
-std::string CheckHive(const nlohmann::ordered_json& doc);
+std::string CheckHive(const kq::rootstate::IndexedJson& doc);
 
 }  // namespace kq::registry::detail

@@ -29,7 +29,7 @@ struct HKEY__ {
 
 namespace {
 
-using json = nlohmann::ordered_json;
+using json = kq::rootstate::IndexedJson;
 
 enum class Hive { ClassesRoot, CurrentUser, LocalMachine, Users };
 
@@ -81,32 +81,6 @@ bool SameName(std::u16string_view a, std::u16string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
     if (Fold(a[i]) != Fold(b[i])) return false;
-  return true;
-}
-
-// Byte `i` of UTF-8 text folded as Fold folds its character: a-z and the second byte of
-// U+00E0-U+00FE (but U+00F7) keep their length when folded, so two names are the same without
-// regard to case exactly when their folded bytes are.
-unsigned char FoldedByte(std::string_view text, std::size_t i) {
-  const auto c = static_cast<unsigned char>(text[i]);
-  if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 32);
-  if (i > 0 && text[i - 1] == '\xC3' && c >= 0xA0 && c <= 0xBE && c != 0xB7) return static_cast<unsigned char>(c - 32);
-  return c;
-}
-
-// A UTF-8 name folded byte by byte.
-std::string Folded(std::string_view name) {
-  std::string folded(name.size(), '\0');
-  for (std::size_t i = 0; i < name.size(); ++i) folded[i] = static_cast<char>(FoldedByte(name, i));
-  return folded;
-}
-
-// Whether a stored UTF-8 name is the same as a folded one without regard to case (SameName),
-// without converting the stored name.
-bool SameName(std::string_view stored, std::string_view folded) {
-  if (stored.size() != folded.size()) return false;
-  for (std::size_t i = 0; i < stored.size(); ++i)
-    if (FoldedByte(stored, i) != static_cast<unsigned char>(folded[i])) return false;
   return true;
 }
 
@@ -167,16 +141,14 @@ bool IsNode(const json& n) {
          n.at("values").is_object();
 }
 
-// Finds a child entry of an object by name without regard to case; `storedName` (when given)
-// receives its name as stored.
+// Finds a child entry of an object by name without regard to case (through the object's index);
+// `storedName` (when given) receives its name as stored.
 const json* FindChild(const json& object, std::u16string_view name, std::string* storedName = nullptr) {
-  const std::string wanted = Folded(kq::host::WideToUtf8(name));
-  for (const auto& [key, value] : object.get_ref<const json::object_t&>()) {
-    if (!SameName(key, wanted)) continue;
-    if (storedName) *storedName = key;
-    return &value;
-  }
-  return nullptr;
+  const auto& members = object.get_ref<const json::object_t&>();
+  const auto it = members.find_folded(kq::host::WideToUtf8(name));
+  if (it == members.end()) return nullptr;
+  if (storedName) *storedName = it->first;
+  return &it->second;
 }
 
 using Pointer = json::json_pointer;
@@ -553,7 +525,7 @@ std::string CheckNode(const json& node, const std::string& path, int depth) {
 
 }  // namespace
 
-std::string CheckHive(const nlohmann::ordered_json& doc) {
+std::string CheckHive(const kq::rootstate::IndexedJson& doc) {
   if (doc.empty()) return {};  // a new store
   return CheckNode(doc, "", 0);
 }

@@ -194,7 +194,7 @@ std::vector<JobRecord> Jobs(std::u16string_view queue) {
     std::string name = U8(queue);
     State state = Read();
     if (AbandonedJobs(*state)) {  // jobs of processes that ended while they printed have failed
-      Update(ReclaimAbandonedJobs);
+      Edit(ReclaimAbandonedJobs);
       state = Read();
     }
     const json& doc = *state;

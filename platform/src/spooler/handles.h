@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/spooler.h"
+#include "rootstate.h"
 
 namespace kq::spooler::detail {
 
@@ -69,8 +70,8 @@ void CountFaultChange();
 // yet (a document in progress records them at its page boundaries).
 std::vector<DWORD> PendingWrites(DWORD job);
 
-// Puts the write sizes of `s` not yet recorded into the job record.
-void RecordWrites(nlohmann::json& job, Spooling& s);
+// Puts the write sizes of `s` not yet recorded at the end of the list of the job record at `job`.
+void RecordWrites(rootstate::Edits<nlohmann::json>& edits, const nlohmann::json::json_pointer& job, Spooling& s);
 
 // A new handle (owned by the table until Release).
 HANDLE Register(PrinterHandle handle);

@@ -107,11 +107,11 @@ void WritePendingOf(DWORD job) {
 
 constexpr std::size_t kRecordedWrites = 4096;  // write sizes kept per job record
 
-void RecordWrites(json& job, Spooling& s) {
+void RecordWrites(Edits& edits, const Pointer& job, Spooling& s) {
   if (s.writes.empty()) return;
-  json& list = job["writes"];
-  if (!list.is_array()) list = json::array();
-  for (DWORD w : s.writes) list.push_back(w);
+  const json& record = edits.doc().at(job);
+  if (!record.contains("writes") || !record.at("writes").is_array()) edits.Put(job / "writes", json::array());
+  for (DWORD w : s.writes) edits.Put(job / "writes" / "-", w);
   s.recorded += s.writes.size();
   s.writes.clear();
 }
@@ -145,33 +145,47 @@ void TakeWriteSettings(const json& queue, Spooling& s) {
   s.faultSerial = FaultSerial();
 }
 
-// Runs a step of a job under the state lock: `step` gets the queue and job records and returns
-// the error to report (0 for success). Faults of `kind` on the queue fail the step first.
-DWORD JobStep(const PrinterHandle& h, const char* kind, const std::function<DWORD(json&, json&, json&)>& step) {
+// Whether a fault of `kind` on the queue at `queue` fails its call now (the last error set then);
+// counts the fault's calls down in the state.
+bool FaultDueAt(Edits& edits, const Pointer& queue, const char* kind) {
+  const json& record = edits.doc().at(queue);
+  if (!record.contains("faults") || !record.at("faults").is_object() || !record.at("faults").contains(kind))
+    return false;
+  bool due = false;
+  edits.Change(queue, [&](json& q) { due = FaultDue(q, kind); });
+  return due;
+}
+
+// Runs a step of a job under the state lock: `step` gets the state's edits and where the queue
+// and job records stand, and returns the error to report (0 for success). Faults of `kind` on the
+// queue fail the step first.
+DWORD JobStep(const PrinterHandle& h, const char* kind,
+              const std::function<DWORD(Edits&, const Pointer& queue, const Pointer& job)>& step) {
   DWORD error = 0;
-  Update([&](json& doc) {
-    json* q = FindQueue(doc, h.name);
-    json* job = FindJob(doc, h.job);
-    if (!q || !job) {
+  Edit([&](Edits& edits) {
+    const auto q = QueuePlace(edits.doc(), h.name);
+    const auto j = JobPlace(edits.doc(), h.job);
+    if (!q || !j) {
       error = ERROR_INVALID_HANDLE;
       return false;
     }
+    const Pointer queue = QueueAt(*q), job = JobAt(*j);
     DWORD lost = 0;
     if (h.spooling) {
       std::lock_guard lock(h.spooling->mutex);
       lost = WritePending(*h.spooling);
-      RecordWrites(*job, *h.spooling);
-      TakeWriteSettings(*q, *h.spooling);
+      RecordWrites(edits, job, *h.spooling);
+      TakeWriteSettings(edits.doc().at(queue), *h.spooling);
     }
     if (lost) {
       error = lost;
       return true;
     }
-    if (FaultDue(*q, kind)) {
+    if (FaultDueAt(edits, queue, kind)) {
       error = ::GetLastError();
       return true;
     }
-    error = step(doc, *q, *job);
+    error = step(edits, queue, job);
     return true;
   });
   return error;
@@ -223,35 +237,36 @@ DWORD StartDocPrinterW(HANDLE printer, DWORD level, const BYTE* docInfo) {
     DWORD id = 0;
     DWORD error = 0;
     auto spooling = std::make_shared<Spooling>();
-    Update([&](json& doc) {
-      json* q = FindQueue(doc, h.name);
+    Edit([&](Edits& edits) {
+      const auto q = QueuePlace(edits.doc(), h.name);
       if (!q) {
         error = ERROR_INVALID_HANDLE;
         return false;
       }
-      if (FaultDue(*q, "start_doc")) {
+      if (FaultDueAt(edits, QueueAt(*q), "start_doc")) {
         error = ::GetLastError();
         return true;
       }
-      ReclaimAbandonedJobs(doc);
-      id = ClaimJob(doc, spooling->fd);
+      ReclaimAbandonedJobs(edits);
+      id = ClaimJob(edits, spooling->fd);
       if (!id) {
         error = ERROR_WRITE_FAULT;
         return false;
       }
-      TakeWriteSettings(*q, *spooling);
-      doc["jobs"].push_back({{"id", id},
-                             {"queue", q->value("name", h.name)},
-                             {"document", U8(info.pDocName)},
-                             {"datatype", datatype},
-                             {"user", U8(kq::spooler::CurrentUser())},
-                             {"output", U8(info.pOutputFile)},
-                             {"status", JOB_STATUS_SPOOLING},
-                             {"pages", 0},
-                             {"in_queue", true},
-                             {"writing", true},
-                             {"writes", json::array()},
-                             {"submitted_ms", kq::clock::NowMs()}});
+      const json& queue = edits.doc().at(QueueAt(*q));
+      TakeWriteSettings(queue, *spooling);
+      AddJob(edits, {{"id", id},
+                     {"queue", queue.value("name", h.name)},
+                     {"document", U8(info.pDocName)},
+                     {"datatype", datatype},
+                     {"user", U8(kq::spooler::CurrentUser())},
+                     {"output", U8(info.pOutputFile)},
+                     {"status", JOB_STATUS_SPOOLING},
+                     {"pages", 0},
+                     {"in_queue", true},
+                     {"writing", true},
+                     {"writes", json::array()},
+                     {"submitted_ms", kq::clock::NowMs()}});
       return true;
     });
     if (error) {
@@ -272,8 +287,8 @@ BOOL StartPagePrinter(HANDLE printer) {
       ::SetLastError(ERROR_SPL_NO_STARTDOC);
       return FALSE;
     }
-    DWORD error = JobStep(h, "start_page", [](json&, json&, json& job) {
-      job["pages"] = job.value("pages", 0u) + 1;
+    DWORD error = JobStep(h, "start_page", [](Edits& edits, const Pointer&, const Pointer& job) {
+      edits.Put(job / "pages", edits.doc().at(job).value("pages", 0u) + 1);
       return DWORD{0};
     });
     if (error) {
@@ -332,7 +347,7 @@ BOOL WritePrinter(HANDLE printer, const void* data, DWORD size, DWORD* written) 
     } else {
       // A write fault counts its writes down in the state (a test's hook, not the printing road).
       lock.unlock();
-      error = JobStep(h, "write", [&](json&, json&, json&) -> DWORD {
+      error = JobStep(h, "write", [&](Edits&, const Pointer&, const Pointer&) -> DWORD {
         std::lock_guard again(s.mutex);
         accepted = std::min(size, s.limit);
         return Spool(s, data, accepted, size);
@@ -395,7 +410,7 @@ BOOL EndPagePrinter(HANDLE printer) {
       ::SetLastError(ERROR_SPL_NO_STARTDOC);
       return FALSE;
     }
-    DWORD error = JobStep(h, "end_page", [](json&, json&, json&) { return DWORD{0}; });
+    DWORD error = JobStep(h, "end_page", [](Edits&, const Pointer&, const Pointer&) { return DWORD{0}; });
     SetHandle(printer, h.job, false, h.spooling);
     if (error) {
       ::SetLastError(error);
@@ -415,10 +430,10 @@ BOOL EndDocPrinter(HANDLE printer) {
     }
     json job;
     json port;
-    DWORD error = JobStep(h, "end_doc", [&](json& doc, json& q, json& record) {
-      record["status"] = JOB_STATUS_PRINTING;
-      job = record;
-      port = FindPort(doc, q.value("port", std::string()));
+    DWORD error = JobStep(h, "end_doc", [&](Edits& edits, const Pointer& queue, const Pointer& record) {
+      edits.Put(record / "status", JOB_STATUS_PRINTING);
+      job = edits.doc().at(record);
+      port = FindPort(edits.doc(), edits.doc().at(queue).value("port", std::string()));
       return DWORD{0};
     });
     if (error) {
@@ -435,22 +450,24 @@ BOOL EndDocPrinter(HANDLE printer) {
       d = {"", "", ERROR_UNKNOWN_PORT};
     else
       d = Deliver(port, job);
-    Update([&](json& doc) {
-      json* record = FindJob(doc, h.job);
-      if (!record) return false;
-      record->erase("writing");
-      (*record)["delivery"] = d.kind;
-      (*record)["target"] = d.target;
-      (*record)["delivery_error"] = d.error;
-      if (d.error) {
-        (*record)["status"] = JOB_STATUS_ERROR;  // stays in the queue, as a job the port refused
-      } else if (d.holdStatus) {
-        (*record)["status"] = d.holdStatus;  // the printer keeps it listed for now
-        if (d.holdMs) (*record)["leave_at_ms"] = kq::clock::NowMs() + d.holdMs;
-      } else {
-        (*record)["status"] = JOB_STATUS_PRINTED;
-        (*record)["in_queue"] = false;
-      }
+    Edit([&](Edits& edits) {
+      const auto place = JobPlace(edits.doc(), h.job);
+      if (!place) return false;
+      edits.Change(JobAt(*place), [&](json& record) {
+        record.erase("writing");
+        record["delivery"] = d.kind;
+        record["target"] = d.target;
+        record["delivery_error"] = d.error;
+        if (d.error) {
+          record["status"] = JOB_STATUS_ERROR;  // stays in the queue, as a job the port refused
+        } else if (d.holdStatus) {
+          record["status"] = d.holdStatus;  // the printer keeps it listed for now
+          if (d.holdMs) record["leave_at_ms"] = kq::clock::NowMs() + d.holdMs;
+        } else {
+          record["status"] = JOB_STATUS_PRINTED;
+          record["in_queue"] = false;
+        }
+      });
       return true;
     });
     if (held >= 0) ::close(held);

@@ -35,16 +35,16 @@ bool LeavesNow(const json& j, std::uint64_t now) {
 }
 
 // Jobs whose printer held them for a limited time leave the queue once that time has passed.
-bool Settle(json& doc) {
-  bool changed = ReclaimAbandonedJobs(doc);
-  if (!doc.contains("jobs") || !doc["jobs"].is_array()) return false;
+bool Settle(Edits& edits) {
+  bool changed = ReclaimAbandonedJobs(edits);
+  const json& doc = edits.doc();
+  if (!doc.contains("jobs") || !doc.at("jobs").is_array()) return changed;
   const std::uint64_t now = kq::clock::NowMs();
-  for (auto& j : doc["jobs"]) {
-    if (LeavesNow(j, now)) {
-      j["in_queue"] = false;
-      j["status"] = JOB_STATUS_PRINTED;
-      changed = true;
-    }
+  for (std::size_t i = 0; i < doc.at("jobs").size(); ++i) {
+    if (!LeavesNow(doc.at("jobs").at(i), now)) continue;
+    edits.Put(JobAt(i) / "in_queue", false);
+    edits.Put(JobAt(i) / "status", JOB_STATUS_PRINTED);
+    changed = true;
   }
   return changed;
 }
@@ -52,47 +52,50 @@ bool Settle(json& doc) {
 // What the job lists need of one state document, worked out once per document and thread (a
 // query then costs the same over a thousand jobs as over ten): when the first held job leaves,
 // the jobs being written (whose writer may have ended), and per queue asked for its listed jobs
-// and where each job id stands among them.
+// (their places in the state's job list) and where each job id stands among them. It keeps the
+// document's revision, not the document, which the next change may then make in place.
 struct Listing {
-  std::vector<const json*> jobs;
+  std::vector<std::size_t> places;
   std::unordered_map<DWORD, std::size_t> position;
 };
 struct JobIndex {
-  State state;  // the document the pointers point into
+  std::uint64_t revision = 0;
   std::uint64_t firstLeave = std::numeric_limits<std::uint64_t>::max();
   json writing = json::object();  // {"jobs": the records being written}
   std::map<std::string, Listing> queues;
 };
 
-JobIndex& IndexOf(const State& state) {
+JobIndex& IndexOf(const StateView& view) {
   thread_local JobIndex index;
-  if (index.state == state) return index;
+  if (index.revision == view.revision) return index;
   // Made whole before it is kept: a record that cannot be read keeps no index of half of them.
   JobIndex made;
   made.writing["jobs"] = json::array();
-  const json& doc = *state;
+  const json& doc = *view.doc;
   if (doc.contains("jobs") && doc["jobs"].is_array())
     for (const json& j : doc["jobs"]) {
       if (!j.is_object() || !j.value("in_queue", false)) continue;
       if (j.contains("leave_at_ms")) made.firstLeave = std::min(made.firstLeave, j["leave_at_ms"].get<std::uint64_t>());
       if (j.value("writing", false)) made.writing["jobs"].push_back(j);
     }
-  made.state = state;
+  made.revision = view.revision;
   index = std::move(made);
   return index;
 }
 
-const Listing& ListingOf(JobIndex& index, const std::string& queue) {
+const Listing& ListingOf(JobIndex& index, const json& doc, const std::string& queue) {
   auto [at, made] = index.queues.try_emplace(queue);
   Listing& listing = at->second;
   if (!made) return listing;
-  const json& doc = *index.state;
   if (!doc.contains("jobs") || !doc["jobs"].is_array()) return listing;
-  for (const auto& j : doc["jobs"])
+  const json& jobs = doc["jobs"];
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    const json& j = jobs[i];
     if (j.is_object() && j.value("in_queue", false) && SameName(j.value("queue", std::string()), queue)) {
-      listing.position.try_emplace(j.value("id", 0u), listing.jobs.size());
-      listing.jobs.push_back(&j);
+      listing.position.try_emplace(j.value("id", 0u), listing.places.size());
+      listing.places.push_back(i);
     }
+  }
   return listing;
 }
 
@@ -105,15 +108,17 @@ struct ListedJobs {
   const std::unordered_map<DWORD, std::size_t>* position = nullptr;
 };
 ListedJobs Listed(const std::string& queue) {
-  ListedJobs out{Read(), {}};
-  JobIndex* index = &IndexOf(out.state);
+  StateView view = ReadView();
+  JobIndex* index = &IndexOf(view);
   if (index->firstLeave <= kq::clock::NowMs() || AbandonedJobs(index->writing)) {
-    Update(Settle);
-    out.state = Read();
-    index = &IndexOf(out.state);
+    Edit(Settle);
+    view = ReadView();
+    index = &IndexOf(view);
   }
-  const Listing& listing = ListingOf(*index, queue);
-  out.jobs = listing.jobs;
+  const Listing& listing = ListingOf(*index, *view.doc, queue);
+  ListedJobs out{view.doc, {}};
+  out.jobs.reserve(listing.places.size());
+  for (std::size_t place : listing.places) out.jobs.push_back(&view.doc->at("jobs")[place]);
   out.position = &listing.position;
   return out;
 }
@@ -206,23 +211,25 @@ BOOL SetJobW(HANDLE printer, DWORD jobId, DWORD level, BYTE* info, DWORD command
       return FALSE;
     }
     DWORD error = 0;
-    Update([&](json& doc) {
-      Settle(doc);
-      json* job = FindJob(doc, jobId);
+    Edit([&](Edits& edits) {
+      Settle(edits);
+      const auto place = JobPlace(edits.doc(), jobId);
+      const json* job = place ? &edits.doc().at("jobs").at(*place) : nullptr;
       if (!job || !job->value("in_queue", false) || !SameName(job->value("queue", std::string()), queue)) {
         error = ERROR_INVALID_PARAMETER;
         return true;
       }
-      DWORD status = job->value("status", 0u);
+      const Pointer at = JobAt(*place);
+      const DWORD status = job->value("status", 0u);
       switch (command) {
         case JOB_CONTROL_DELETE:
         case JOB_CONTROL_CANCEL:
-          (*job)["in_queue"] = false;
-          (*job)["status"] = (status & ~JOB_STATUS_PAUSED) | JOB_STATUS_DELETED;
-          (*job)["deleted"] = true;
+          edits.Put(at / "in_queue", false);
+          edits.Put(at / "status", (status & ~JOB_STATUS_PAUSED) | JOB_STATUS_DELETED);
+          edits.Put(at / "deleted", true);
           break;
-        case JOB_CONTROL_PAUSE: (*job)["status"] = status | JOB_STATUS_PAUSED; break;
-        case JOB_CONTROL_RESUME: (*job)["status"] = status & ~JOB_STATUS_PAUSED; break;
+        case JOB_CONTROL_PAUSE: edits.Put(at / "status", status | JOB_STATUS_PAUSED); break;
+        case JOB_CONTROL_RESUME: edits.Put(at / "status", status & ~JOB_STATUS_PAUSED); break;
         default: error = ERROR_INVALID_PARAMETER;
       }
       return true;
@@ -240,15 +247,15 @@ namespace kq::spooler {
 DWORD AddHeldJob(std::u16string_view queue, std::u16string_view document, DWORD status, DWORD holdMs) {
   DWORD id = 0;
   Guarded([&] {
-    Update([&](json& doc) {
-      json* q = FindQueue(doc, U8(queue));
+    Edit([&](Edits& edits) {
+      const auto q = QueuePlace(edits.doc(), U8(queue));
       if (!q) return false;
       int fd = -1;
-      id = ClaimJob(doc, fd);
+      id = ClaimJob(edits, fd);
       if (!id) return false;
       ::close(fd);  // a held job has no bytes
       json job = {{"id", id},
-                  {"queue", q->value("name", U8(queue))},
+                  {"queue", edits.doc().at(QueueAt(*q)).value("name", U8(queue))},
                   {"document", U8(document)},
                   {"datatype", "RAW"},
                   {"user", U8(CurrentUser())},
@@ -259,7 +266,7 @@ DWORD AddHeldJob(std::u16string_view queue, std::u16string_view document, DWORD 
                   {"writes", json::array()},
                   {"submitted_ms", kq::clock::NowMs()}};
       if (holdMs) job["leave_at_ms"] = kq::clock::NowMs() + holdMs;
-      doc["jobs"].push_back(job);
+      AddJob(edits, std::move(job));
       return true;
     });
   });

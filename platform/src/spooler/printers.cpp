@@ -253,16 +253,17 @@ BOOL ClosePrinter(HANDLE printer) {
     if (h.job) {
       // A document left open is cancelled: the job leaves the queue unprinted, and its spool
       // file goes with it (a job cut short by a full disk gives its room back).
-      Update([&](json& doc) {
-        json* job = FindJob(doc, h.job);
-        if (!job) return false;
+      Edit([&](Edits& edits) {
+        const auto place = JobPlace(edits.doc(), h.job);
+        if (!place) return false;
+        const Pointer job = JobAt(*place);
         if (h.spooling) {
           std::lock_guard lock(h.spooling->mutex);
-          RecordWrites(*job, *h.spooling);
+          RecordWrites(edits, job, *h.spooling);
         }
-        (*job)["status"] = JOB_STATUS_DELETED;
-        (*job)["in_queue"] = false;
-        job->erase("writing");
+        edits.Put(job / "status", JOB_STATUS_DELETED);
+        edits.Put(job / "in_queue", false);
+        if (edits.doc().at(job).contains("writing")) edits.Remove(job / "writing");
         return true;
       });
       h.spooling.reset();

@@ -30,20 +30,25 @@ std::uint64_t JobSize(DWORD id) {
   return ::stat(JobFile(id).c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
 }
 
-DWORD ClaimJob(json& doc, int& fd) {
+DWORD ClaimJob(Edits& edits, int& fd) {
   std::error_code ec;
   std::filesystem::create_directories(JobFile(0).parent_path(), ec);
-  for (DWORD id = std::max(doc.value("next_job", 1u), 1u); id != 0; ++id) {
+  for (DWORD id = std::max(edits.doc().value("next_job", 1u), 1u); id != 0; ++id) {
     fd = ::open(JobFile(id).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0644);
     if (fd >= 0) {
       ::flock(fd, LOCK_SH);  // under the state's lock: no other process looks in between
-      doc["next_job"] = id + 1;
+      edits.Put(Pointer("/next_job"), id + 1);
       return id;
     }
     if (errno != EEXIST) break;
   }
   fd = -1;
   return 0;
+}
+
+void AddJob(Edits& edits, json job) {
+  if (!edits.doc().contains("jobs")) edits.Put(Pointer("/jobs"), json::array());
+  edits.Put(Pointer("/jobs/-"), std::move(job));
 }
 
 int HoldJob(DWORD id) {
@@ -72,16 +77,19 @@ bool AbandonedJobs(const json& doc) {
   return std::any_of(doc.at("jobs").begin(), doc.at("jobs").end(), WriterGone);
 }
 
-bool ReclaimAbandonedJobs(json& doc) {
-  if (!doc.contains("jobs") || !doc["jobs"].is_array()) return false;
+bool ReclaimAbandonedJobs(Edits& edits) {
+  const json& doc = edits.doc();
+  if (!doc.contains("jobs") || !doc.at("jobs").is_array()) return false;
   bool changed = false;
-  for (auto& j : doc["jobs"]) {
-    if (!WriterGone(j)) continue;
-    j.erase("writing");
-    j["in_queue"] = false;
-    j["status"] = JOB_STATUS_ERROR | JOB_STATUS_DELETED;
-    j["delivery_error"] = kErrorProcessAborted;
-    ::unlink(JobFile(j.value("id", 0u)).c_str());
+  for (std::size_t i = 0; i < doc.at("jobs").size(); ++i) {
+    if (!WriterGone(doc.at("jobs").at(i))) continue;
+    edits.Change(JobAt(i), [](json& j) {
+      j.erase("writing");
+      j["in_queue"] = false;
+      j["status"] = JOB_STATUS_ERROR | JOB_STATUS_DELETED;
+      j["delivery_error"] = kErrorProcessAborted;
+      ::unlink(JobFile(j.value("id", 0u)).c_str());
+    });
     changed = true;
   }
   return changed;
@@ -146,10 +154,12 @@ namespace {
 kq::rootstate::Store TheStore() { return {StateFile(), &CheckState}; }
 }  // namespace
 
-State Read() {
+State Read() { return ReadView().doc; }
+
+StateView ReadView() {
   auto view = TheStore().Read();
   if (!view.ok()) throw DamagedState(view.damage);
-  return view.doc;
+  return view;
 }
 
 bool Update(const std::function<bool(json&)>& change) {
@@ -162,6 +172,52 @@ bool Update(const std::function<bool(json&)>& change) {
   }
   throw StateNotWritten(StateFile().string());
 }
+
+bool Edit(const std::function<bool(Edits&)>& change) {
+  std::string damage;
+  switch (TheStore().Edit(change, &damage)) {
+    case kq::rootstate::Outcome::kWritten: return true;
+    case kq::rootstate::Outcome::kUnchanged: return false;
+    case kq::rootstate::Outcome::kDamaged: throw DamagedState(damage);
+    case kq::rootstate::Outcome::kWriteFailed: break;
+  }
+  throw StateNotWritten(StateFile().string());
+}
+
+std::optional<std::size_t> JobPlace(const json& doc, DWORD id) {
+  const auto list = doc.find("jobs");
+  if (list == doc.end() || !list->is_array()) return std::nullopt;
+  const auto idOf = [&](std::size_t i) {
+    const json& j = list->at(i);
+    return j.is_object() ? j.value("id", 0u) : 0u;
+  };
+  std::size_t low = 0, high = list->size();
+  while (low < high) {
+    const std::size_t middle = low + (high - low) / 2;
+    if (idOf(middle) < id)
+      low = middle + 1;
+    else
+      high = middle;
+  }
+  if (low < list->size() && idOf(low) == id) return low;
+  for (std::size_t i = 0; i < list->size(); ++i)
+    if (idOf(i) == id) return i;
+  return std::nullopt;
+}
+
+Pointer JobAt(std::size_t place) { return Pointer("/jobs") / place; }
+
+std::optional<std::size_t> QueuePlace(const json& doc, const std::string& name) {
+  const auto list = doc.find("queues");
+  if (list == doc.end() || !list->is_array()) return std::nullopt;
+  for (std::size_t i = 0; i < list->size(); ++i) {
+    const json& q = list->at(i);
+    if (q.is_object() && SameName(q.value("name", std::string()), name)) return i;
+  }
+  return std::nullopt;
+}
+
+Pointer QueueAt(std::size_t place) { return Pointer("/queues") / place; }
 
 std::string U8(const WCHAR* text) {
   if (!text) return {};
@@ -241,10 +297,8 @@ json FindPort(const json& doc, const std::string& name) {
 }
 
 json* FindJob(json& doc, DWORD id) {
-  if (!doc.contains("jobs") || !doc["jobs"].is_array()) return nullptr;
-  for (auto& j : doc["jobs"])
-    if (j.is_object() && j.value("id", 0u) == id) return &j;
-  return nullptr;
+  const auto place = JobPlace(doc, id);
+  return place ? &doc["jobs"][*place] : nullptr;
 }
 
 std::string Hex(const BYTE* data, DWORD size) {

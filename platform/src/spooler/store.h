@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -18,10 +19,13 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/spooler.h"
+#include "rootstate.h"
 
 namespace kq::spooler::detail {
 
 using nlohmann::json;
+using Edits = kq::rootstate::Edits<json>;
+using Pointer = json::json_pointer;
 
 // The error of a call that met a damaged state file: one that cannot be read (cut short, empty,
 // not JSON, of the wrong shape) or a value of the wrong type in it.
@@ -70,22 +74,40 @@ std::uint64_t JobSize(DWORD id);
 // and moves "next_job" on. Returns 0 (and no file) when the spool folder cannot be written.
 // The file is held (a shared lock) through `fd`, which tells other processes that the job's
 // writer is still there; a writer that hands the job to its port holds it by HoldJob meanwhile.
-DWORD ClaimJob(json& doc, int& fd);
+DWORD ClaimJob(Edits& edits, int& fd);
+// Puts a new job record at the end of the state's job list.
+void AddJob(Edits& edits, json job);
 // A descriptor that holds the spool file of a job being delivered (-1 when it has none); closing
 // it lets go.
 int HoldJob(DWORD id);
 // Jobs still being written or delivered ("writing") whose process has ended without a word: they
 // fail (error, deleted) and their spool files go. Returns whether any did.
-bool ReclaimAbandonedJobs(json& doc);
+bool ReclaimAbandonedJobs(Edits& edits);
 // Whether ReclaimAbandonedJobs would find a job to reclaim.
 bool AbandonedJobs(const json& doc);
 
 // The state document as it is now (shared, never changed in place); throws DamagedState.
 using State = std::shared_ptr<const json>;
 State Read();
+// The same with the document's revision (see rootstate's View).
+using StateView = kq::rootstate::View<json>;
+StateView ReadView();
 // Runs `change` on the state under the exclusive lock and keeps its edits when it returns true;
 // returns what it returned. Throws DamagedState or StateNotWritten.
 bool Update(const std::function<bool(json&)>& change);
+
+// The same for a change that states its edits (see rootstate's Edits): it costs what it changes,
+// whatever the number of jobs the state holds.
+bool Edit(const std::function<bool(Edits&)>& change);
+
+// Where the record of job `id` stands in the state's job list (nullopt when it has none). Jobs are
+// listed as their numbers were taken, in rising order, so the place is searched by halves; a list
+// out of that order (a state made by hand) is searched through.
+std::optional<std::size_t> JobPlace(const json& doc, DWORD id);
+Pointer JobAt(std::size_t place);
+// Where the record of queue `name` stands in the state's queue list.
+std::optional<std::size_t> QueuePlace(const json& doc, const std::string& name);
+Pointer QueueAt(std::size_t place);
 
 // Why the spooler cannot use a state document (empty when it can).
 std::string CheckState(const json& doc);

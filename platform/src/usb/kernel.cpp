@@ -188,22 +188,43 @@ std::string FreePort(const json& doc) {
   }
 }
 
+// The kept port of printer `p` in `ports` (end() when it has none).
+json::const_iterator KeptPort(const json& ports, const json& p) {
+  return std::find_if(ports.begin(), ports.end(), [&](const json& k) {
+    return k.is_object() && k.value("instance_id", std::string()) == p["instance_id"];
+  });
+}
+
+// The document's kept ports (none where it keeps no list).
+json KeptPorts(const json& d) {
+  return d.contains("kernel_ports") && d.at("kernel_ports").is_array() ? d.at("kernel_ports") : json::array();
+}
+
+// Whether a printer found has no kept port or another device id than the one kept.
+bool Unkept(const json& d, const std::vector<json>& printers) {
+  const json ports = KeptPorts(d);
+  return std::any_of(printers.begin(), printers.end(), [&](const json& p) {
+    const auto kept = KeptPort(ports, p);
+    return kept == ports.end() || kept->value("device_id", std::string()) != p["device_id"];
+  });
+}
+
 // Gives each printer found that has no kept port the lowest free one, and keeps its device id;
 // whether the document changed.
-bool KeepPorts(json& d, const std::vector<json>& printers) {
-  if (!d.is_object()) d = json::object();
-  if (!d.contains("kernel_ports") || !d["kernel_ports"].is_array()) d["kernel_ports"] = json::array();
+bool KeepPorts(Edits& edits, const std::vector<json>& printers) {
+  const Pointer at("/kernel_ports");
+  if (!edits.doc().contains("kernel_ports") || !edits.doc().at("kernel_ports").is_array()) edits.Put(at, json::array());
   bool changed = false;
   for (const auto& p : printers) {
-    auto kept = std::find_if(d["kernel_ports"].begin(), d["kernel_ports"].end(), [&](const json& k) {
-      return k.is_object() && k.value("instance_id", std::string()) == p["instance_id"];
-    });
-    if (kept == d["kernel_ports"].end()) {
-      d["kernel_ports"].push_back(
-          {{"instance_id", p["instance_id"]}, {"port_name", FreePort(d)}, {"device_id", p["device_id"]}});
+    const json& ports = edits.doc().at("kernel_ports");
+    const auto kept = KeptPort(ports, p);
+    if (kept == ports.end()) {
+      edits.Put(
+          at / "-",
+          json{{"instance_id", p["instance_id"]}, {"port_name", FreePort(edits.doc())}, {"device_id", p["device_id"]}});
       changed = true;
     } else if (kept->value("device_id", std::string()) != p["device_id"]) {
-      (*kept)["device_id"] = p["device_id"];
+      edits.Put(at / static_cast<std::size_t>(std::distance(ports.begin(), kept)) / "device_id", p["device_id"]);
       changed = true;
     }
   }
@@ -213,19 +234,22 @@ bool KeepPorts(json& d, const std::vector<json>& printers) {
 // The kept ports of the printers found (given now to those that have none), with their device
 // ids kept for the time the printer is gone.
 json KernelPorts(const json& stored, const std::vector<json>& printers) {
-  json doc = stored;
-  if (KeepPorts(doc, printers)) {
-    try {
-      Update([&](json& d) {
-        const bool changed = KeepPorts(d, printers);
-        doc = d;
-        return changed;
-      });
-    } catch (const DamagedState&) {
-      // A machine that cannot keep them: the ports hold for this call only.
-    }
+  if (!Unkept(stored, printers)) return KeptPorts(stored);
+  json ports;
+  try {
+    Edit([&](Edits& edits) {
+      const bool changed = KeepPorts(edits, printers);
+      ports = KeptPorts(edits.doc());
+      return changed;
+    });
+    return ports;
+  } catch (const DamagedState&) {
+    // A machine that cannot keep them: the ports hold for this call only.
+    json doc = stored;
+    Edits local(doc);
+    KeepPorts(local, printers);
+    return KeptPorts(doc);
   }
-  return doc["kernel_ports"];
 }
 
 }  // namespace

@@ -10,9 +10,9 @@ namespace {
 using detail::json;
 using detail::U8;
 
-void Change(const std::function<bool(json&)>& change) {
+void Change(const std::function<bool(detail::Edits&)>& change) {
   try {
-    detail::Update(change);
+    detail::Edit(change);
   } catch (const detail::DamagedState&) {
   }
 }
@@ -20,16 +20,17 @@ void Change(const std::function<bool(json&)>& change) {
 // Replaces the record of `list` whose `key` field equals the new one's, or appends it.
 // A damaged usb.json takes no record (it is never written over).
 void Put(const char* list, const json& record, const std::function<bool(const json&)>& same) {
-  Change([&](json& doc) {
-    if (!doc.is_object()) doc = json::object();
-    if (!doc.contains(list) || !doc[list].is_array()) doc[list] = json::array();
-    for (auto& e : doc[list]) {
-      if (same(e)) {
-        e = record;
+  Change([&](detail::Edits& edits) {
+    const detail::Pointer at = detail::Pointer() / list;
+    if (!edits.doc().contains(list) || !edits.doc().at(list).is_array()) edits.Put(at, json::array());
+    const json& records = edits.doc().at(list);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      if (same(records[i])) {
+        edits.Put(at / i, record);
         return true;
       }
     }
-    doc[list].push_back(record);
+    edits.Put(at / "-", record);
     return true;
   });
 }
@@ -98,10 +99,14 @@ void AddPrinter(const Printer& p) {
 
 void SetPresent(std::u16string_view instanceId, bool present) {
   std::string id = U8(instanceId);
-  Change([&](json& doc) {
-    if (!doc.is_object() || !doc.contains("printers") || !doc["printers"].is_array()) return false;
-    for (auto& e : doc["printers"])
-      if (e.is_object() && e.value("instance_id", std::string()) == id) e["present"] = present;
+  Change([&](detail::Edits& edits) {
+    const json& doc = edits.doc();
+    if (!doc.contains("printers") || !doc.at("printers").is_array()) return false;
+    for (std::size_t i = 0; i < doc.at("printers").size(); ++i) {
+      const json& e = doc.at("printers")[i];
+      if (e.is_object() && e.value("instance_id", std::string()) == id)
+        edits.Put(detail::Pointer("/printers") / i / "present", present);
+    }
     return true;
   });
 }

@@ -51,15 +51,29 @@ std::shared_ptr<const json> Read() {
   return view.doc;
 }
 
-bool Update(const std::function<bool(json&)>& change) {
-  std::string damage;
-  switch (TheStore().Update(change, &damage)) {
+namespace {
+// What a change's outcome means to the caller (its result, or why it failed).
+bool Outcome(kq::rootstate::Outcome outcome, const std::string& damage) {
+  switch (outcome) {
     case kq::rootstate::Outcome::kWritten: return true;
     case kq::rootstate::Outcome::kUnchanged: return false;
     case kq::rootstate::Outcome::kDamaged: throw DamagedState(damage);
     case kq::rootstate::Outcome::kWriteFailed: break;
   }
   throw DamagedState("usb.json cannot be written");
+}
+}  // namespace
+
+bool Update(const std::function<bool(json&)>& change) {
+  std::string damage;
+  const auto outcome = TheStore().Update(change, &damage);
+  return Outcome(outcome, damage);
+}
+
+bool Edit(const std::function<bool(Edits&)>& change) {
+  std::string damage;
+  const auto outcome = TheStore().Edit(change, &damage);
+  return Outcome(outcome, damage);
 }
 
 std::string U8(std::u16string_view text) { return kq::host::WideToUtf8(text); }

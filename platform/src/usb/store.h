@@ -12,10 +12,13 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/usb.h"
+#include "rootstate.h"
 
 namespace kq::usb::detail {
 
 using nlohmann::json;
+using Edits = kq::rootstate::Edits<json>;
+using Pointer = json::json_pointer;
 
 // Thrown by Read and Update when usb.json cannot be used (nothing is written then) or written;
 // the calls fail with ERROR_INVALID_DATA.
@@ -31,6 +34,8 @@ std::shared_ptr<const json> Read();
 std::shared_ptr<const json> Machine();
 // Runs `change` under the exclusive lock and keeps its edits when it returns true.
 bool Update(const std::function<bool(json&)>& change);
+// The same for a change that states its edits (see rootstate's Edits).
+bool Edit(const std::function<bool(Edits&)>& change);
 // Why the USB calls cannot use a document (empty when they can).
 std::string CheckState(const json& doc);
 
