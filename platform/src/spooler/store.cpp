@@ -162,9 +162,12 @@ StateView ReadView() {
   return view;
 }
 
-bool Update(const std::function<bool(json&)>& change) {
-  std::string damage;
-  switch (TheStore().Update(change, &damage)) {
+namespace {
+
+// Whether a change of the state was written: true, false when it changed nothing; a damaged
+// state or a failed write throws.
+bool Written(kq::rootstate::Outcome outcome, const std::string& damage) {
+  switch (outcome) {
     case kq::rootstate::Outcome::kWritten: return true;
     case kq::rootstate::Outcome::kUnchanged: return false;
     case kq::rootstate::Outcome::kDamaged: throw DamagedState(damage);
@@ -173,15 +176,18 @@ bool Update(const std::function<bool(json&)>& change) {
   throw StateNotWritten(StateFile().string());
 }
 
+}  // namespace
+
+bool Update(const std::function<bool(json&)>& change) {
+  std::string damage;
+  const kq::rootstate::Outcome outcome = TheStore().Update(change, &damage);
+  return Written(outcome, damage);
+}
+
 bool Edit(const std::function<bool(Edits&)>& change) {
   std::string damage;
-  switch (TheStore().Edit(change, &damage)) {
-    case kq::rootstate::Outcome::kWritten: return true;
-    case kq::rootstate::Outcome::kUnchanged: return false;
-    case kq::rootstate::Outcome::kDamaged: throw DamagedState(damage);
-    case kq::rootstate::Outcome::kWriteFailed: break;
-  }
-  throw StateNotWritten(StateFile().string());
+  const kq::rootstate::Outcome outcome = TheStore().Edit(change, &damage);
+  return Written(outcome, damage);
 }
 
 std::optional<std::size_t> JobPlace(const json& doc, DWORD id) {
