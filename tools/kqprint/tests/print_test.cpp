@@ -284,11 +284,12 @@ TEST_F(Kqprint, AJobToAPrintersAddressReachesItsRawPortAsTheDriverWroteIt) {
   jpeg.samples = Solid(64, 48, {200, 40, 40});
   kq::testkit::WriteJpeg(Input("red.jpg"), jpeg);
 
-  // The printer's queue keeps its printed documents, so that the spooled bytes can be compared.
+  // The printer's queue, once made, is set to keep its printed documents (so that the spooled
+  // bytes can be compared); printing to the address again uses the queue as it stands.
   const std::u16string queue = u"Veltrin KQV-6 Polytint PLVM (" + kq::host::Utf8ToWide(address) + u")";
   ASSERT_EQ(Print({"--add-printer", address}).status, 0);
   ASSERT_TRUE(kq::testkit::KeepPrintedJobs(queue));
-  const Outcome sent = Print({"--platen", "7x8 Youth", "--queue", kq::host::WideToUtf8(queue), Input("red.jpg")});
+  const Outcome sent = Print({"--platen", "7x8 Youth", "--printer", address, Input("red.jpg")});
   ASSERT_EQ(sent.status, 0) << sent.err;
   EXPECT_NE(sent.out.find("to the printer at " + address), std::string::npos) << sent.out;
   ASSERT_TRUE(printer.WaitForPrintJobs(1));
