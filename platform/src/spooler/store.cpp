@@ -57,8 +57,6 @@ int HoldJob(DWORD id) {
   return fd;
 }
 
-namespace {
-
 // A job whose writer (or deliverer) holds its spool file no more: the process ended without
 // ending the document. A job that lost its spool file has no writer either.
 bool WriterGone(const json& j) {
@@ -69,8 +67,6 @@ bool WriterGone(const json& j) {
   ::close(fd);
   return gone;
 }
-
-}  // namespace
 
 bool AbandonedJobs(const json& doc) {
   if (!doc.contains("jobs") || !doc.at("jobs").is_array()) return false;
@@ -188,6 +184,10 @@ bool Edit(const std::function<bool(Edits&)>& change) {
   std::string damage;
   const kq::rootstate::Outcome outcome = TheStore().Edit(change, &damage);
   return Written(outcome, damage);
+}
+
+bool EditedSince(std::uint64_t from, std::uint64_t to, std::vector<kq::rootstate::EditedPlace>& out) {
+  return TheStore().EditedSince(from, to, out);
 }
 
 std::optional<std::size_t> JobPlace(const json& doc, DWORD id) {
