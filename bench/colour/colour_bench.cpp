@@ -1,7 +1,10 @@
 // Colour stage throughput in pixels per second per thread: the 17x17x17 table path for 4, 5 and
 // 7 planes on photographic, gradient and flat rows, side by side with LittleCMS transforming the
 // same pixels through a 17x17x17 16-bit device link holding the same grid. Goal: at least twice
-// LittleCMS's rate per thread.
+// LittleCMS's rate per thread. OursInPage runs the page's own colour stage, as each worker of the
+// band pipeline runs it: the driver folder's table, then the ink stage and the worker's memo, on
+// the page benchmark's photograph at its width; its rate a thread is the one to set beside
+// page_bench's "colour px/s a worker".
 #include <benchmark/benchmark.h>
 #include <lcms2.h>
 
@@ -11,6 +14,9 @@
 #include <vector>
 
 #include "colour/colour_converter.h"
+#include "colour/colour_stage.h"
+#include "page_blocks.h"
+#include "rowset.h"
 
 namespace {
 
@@ -129,6 +135,43 @@ void LittleCms(benchmark::State& state) {
   state.counters["px/s"] = benchmark::Counter(double(kWidth) * kRows * state.iterations(),
                                               benchmark::Counter::kIsRate | benchmark::Counter::kAvgThreads);
 }
+
+void OursInPage(benchmark::State& state) {
+  kq::bench::TheMachine();
+  constexpr int kPageWidth = 9600;
+  QDPlatenParam platen;
+  QDImgProcessParam param;
+  kq::bench::Blocks(kPageWidth, 12600, &platen, &param);
+  auto converter = kq::raster::OpenColourConverter(param, platen, 5);
+  auto inks = kq::raster::OpenInkGenerator(param, 4, kPageWidth);
+  if (!converter.ok() || !inks.ok()) {
+    state.SkipWithError("the colour stage does not open");
+    return;
+  }
+  const auto scratch = kq::raster::ColourScratch::Make(inks.value().get());
+  auto rows = kq::raster::RowSet::Create(kq::bench::kBandRows, kPageWidth, 5, 4, true);
+  const auto bands = kq::bench::PhotoBands(kPageWidth);
+  const int worker = state.thread_index() % kq::raster::kColourWorkers;
+  const std::size_t rowBytes = std::size_t(kPageWidth) * 3;
+  int y = 0;
+  for (auto _ : state) {
+    const std::uint8_t* band = bands[std::size_t(y / kq::bench::kBandRows) % bands.size()].data();
+    for (int r = 0; r < kq::bench::kBandRows; ++r) {
+      const std::uint8_t* rgb = band + std::size_t(r) * rowBytes;
+      (void)kq::raster::FilterColourRow(inks.value().get(), worker, rgb, kPageWidth);
+      kq::raster::RasterRow& row = rows->row(r);
+      row.blank = false;
+      (void)kq::raster::ConvertColourRow(converter.value().get(), rgb, nullptr, nullptr, kPageWidth, row, 0, y + r, 0,
+                                         inks.value().get(), worker, scratch.get());
+    }
+    y += kq::bench::kBandRows;
+    benchmark::DoNotOptimize(rows->row(0).Samples(0));
+  }
+  state.counters["px/s"] =
+      benchmark::Counter(double(kPageWidth) * kq::bench::kBandRows * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kAvgThreads);
+}
+BENCHMARK(OursInPage)->Threads(1)->Threads(4)->UseRealTime();
 
 void Cases(benchmark::internal::Benchmark* b) {
   b->ArgNames({"planes", "input"});

@@ -4,7 +4,8 @@
 // 16 x 21 in platen (goal: under 3 s on an 8-core machine); WholePage/960/1260 is a small page.
 // WholePagePhoto prints the default platen from a photograph-like image, new colours in most
 // pixels over smooth gradients (goal: under 2 s on 8 cores), and gives the colour stage's share
-// of the page's time, the same bands through the colour stage alone.
+// of the page's time, the same bands through the colour stage alone, and that stage's rate on
+// each of its four workers (colour_bench's OursInPage gives the same work's rate on one thread).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -15,51 +16,22 @@
 #include <vector>
 
 #include "page.h"
+#include "page_blocks.h"
 #include "pagesetup.h"
 #include "pipeline/pipeline.h"
 #include "platform/win.h"
 #include "rastercore/rastercore.h"
 #include "rowsender.h"
-#include "test_blocks.h"
-#include "testkit/colourtables.h"
-#include "testkit/hostroot.h"
-#include "testkit/qdbh.h"
-#include "testkit/tables.h"
 #include "writer.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-constexpr int kBandRows = 64;
+using kq::bench::Blocks;
+using kq::bench::Bytes;
+using kq::bench::kBandRows;
+using kq::bench::TheMachine;
 
 std::int32_t Discard(const void*, std::uint32_t, void*, std::int32_t, std::int32_t, std::int32_t) { return 0; }
-
-struct Machine {
-  kq::testkit::TempHostRoot root;
-  Machine() {
-    kq::testkit::WriteAutoSettingFiles(root.DriverFolder());
-    kq::testkit::WriteColourTables(root.DriverFolder());
-    kq::testkit::WriteQdbhFiles(root.DriverFolder());
-  }
-};
-
-Machine& TheMachine() {
-  static Machine m;
-  return m;
-}
-
-void Blocks(int width, int height, QDPlatenParam* platen, QDImgProcessParam* param) {
-  *platen = kq::raster::testing::PlainPlaten();
-  *param = kq::raster::testing::PlainParam();
-  platen->PlatenWidth = width;
-  platen->PlatenLength = height;
-  param->ResolutionXCode = 3;
-  param->ResolutionYCode = 3;
-  param->HalftoneType = 6;
-  param->ChokeX = param->ChokeY = 2;
-  param->OutputLayout = 2;
-  kq::raster::testing::UseGeneratedTables(*param, *platen);
-}
 
 // One band of an image with colour, black strokes and paper, for rows y .. y + kBandRows - 1.
 Bytes Band(int width, int y) {
@@ -104,32 +76,13 @@ void WholePage(benchmark::State& state) {
 }
 BENCHMARK(WholePage)->Args({960, 1260})->Args({9600, 12600})->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Band y of a photograph-like picture: smooth gradients in each channel with a little sensor
-// noise, so that almost every pixel brings a colour of its own.
-Bytes PhotoBand(int width, int y) {
-  Bytes b(static_cast<std::size_t>(width) * kBandRows * 3);
-  std::uint32_t noise = 12345u + static_cast<std::uint32_t>(y);
-  for (int r = 0; r < kBandRows; ++r)
-    for (int x = 0; x < width; ++x)
-      for (int c = 0; c < 3; ++c) {
-        noise = noise * 1664525u + 1013904223u;
-        const double row = y + r;
-        const double v = 128 + 80 * std::sin(x * (0.0011 + 0.0004 * c) + row * 0.0017 * (c + 1)) +
-                         40 * std::cos((x + 2 * row) * 0.00031 * (3 - c)) + static_cast<int>(noise >> 29) - 4;
-        b[(static_cast<std::size_t>(r) * width + x) * 3 + c] = static_cast<std::uint8_t>(std::clamp(v, 0.0, 255.0));
-      }
-  return b;
-}
-
 void WholePagePhoto(benchmark::State& state) {
   TheMachine();
   const int width = 9600, height = 12600;
   QDPlatenParam platen;
   QDImgProcessParam param;
   Blocks(width, height, &platen, &param);
-  // Eight different bands, so that a colour comes back only 512 rows later.
-  std::vector<Bytes> bands;
-  for (int y = 0; y < 8 * kBandRows; y += kBandRows) bands.push_back(PhotoBand(width, y));
+  const std::vector<Bytes> bands = kq::bench::PhotoBands(width);
   BITMAPINFOHEADER header{};
   header.biWidth = width;
   double colourSeconds = 0;
@@ -162,6 +115,11 @@ void WholePagePhoto(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["colour s"] = colourSeconds / static_cast<double>(state.iterations());
+  // The colour stage's pixels a second on each of its workers, to set beside colour_bench's
+  // OursInPage, which runs the same stage on one thread.
+  state.counters["colour px/s a worker"] = static_cast<double>(width) * height *
+                                           static_cast<double>(state.iterations()) / colourSeconds /
+                                           kq::raster::kColourWorkers;
   state.counters["px"] =
       benchmark::Counter(static_cast<double>(width) * height, benchmark::Counter::kIsIterationInvariantRate);
 }

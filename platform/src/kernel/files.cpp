@@ -272,7 +272,13 @@ HANDLE Open(const std::u16string& name, DWORD access, DWORD share, DWORD disposi
     SetLastError(ERROR_SHARING_VIOLATION);
     return INVALID_HANDLE_VALUE;
   }
-  if ((disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING) && ::ftruncate(fd, 0) != 0) {
+  // Only a file that holds bytes is cut to none. An empty one (such as a name GetTempFileNameW
+  // made) is left as it is: on ext4 a cut to size 0 marks the file for writing out when it is
+  // closed (so that a file replaced by rewriting survives a crash), which for a large temporary
+  // file costs its whole write to disk at the close and stalls the next fsync of any file.
+  struct stat st {};
+  const bool cut = disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
+  if (cut && (::fstat(fd, &st) != 0 || st.st_size > 0) && ::ftruncate(fd, 0) != 0) {
     ::close(fd);
     SetLastError(ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;
