@@ -230,14 +230,33 @@ class Terminal {
   std::size_t front_ = 0;
 };
 
-// Jobs printed side by side: a job's driver keeps about four cores busy (the colour stage's
-// quarters, the halftone's channel pairs), so a job for every four cores this process may use,
-// and no more than four (each holds its image and its page's rows).
+// The memory the system has for new work (MemAvailable), in MiB; 0 when it does not say.
+std::size_t AvailableMiB() {
+  std::ifstream meminfo("/proc/meminfo");
+  std::string key;
+  std::size_t kib = 0;
+  while (meminfo >> key >> kib) {
+    if (key == "MemAvailable:") return kib / 1024;
+    meminfo.ignore(64, '\n');
+  }
+  return 0;
+}
+
+// Jobs printed side by side: a job's driver keeps about three cores busy on average (the colour
+// stage's quarters, the halftone's channel pairs, the drawing of the next band, less the
+// thread starts between bands), so a job for every three cores this process may use. Up to
+// twice as many are under way (those done with their driver wait for their port), each holding
+// its image and its page's rows, about 200 MiB: together they keep within half the memory
+// available.
 std::size_t JobsAtOnce(std::size_t jobs) {
   cpu_set_t allowed;
   CPU_ZERO(&allowed);
   const int cores = ::sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 1;
-  return std::clamp<std::size_t>(static_cast<std::size_t>(cores) / 4, 1, std::clamp<std::size_t>(jobs, 1, 4));
+  constexpr std::size_t kJobMiB = 200;
+  const std::size_t available = AvailableMiB();
+  const std::size_t byMemory = available ? available / 2 / (2 * kJobMiB) : jobs;
+  return std::clamp<std::size_t>(std::min(static_cast<std::size_t>(cores) / 3, byMemory), 1,
+                                 std::max<std::size_t>(jobs, 1));
 }
 
 // An image of the command read and placed.
