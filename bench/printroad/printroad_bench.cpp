@@ -366,7 +366,8 @@ struct Command {
       return;
     }
     kqprint::LoadedImage image;
-    image.pixels = kqbench::ReadJpeg(photo, image.width, image.height);
+    const std::vector<std::uint8_t> read = kqbench::ReadJpeg(photo, image.width, image.height);
+    image.pixels.assign(read.begin(), read.end());
     if (image.width != road.width / 2 || image.height != road.height / 2) {
       error = "the photograph does not read back";
       return;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <future>
 #include <optional>
 #include <thread>
@@ -16,6 +17,7 @@
 #include "base/error.h"
 #include "command/transaction.h"
 #include "devlink/devlink.h"
+#include "platform/host.h"
 #include "platform/kernel.h"
 #include "testkit/paced.h"
 #include "transport/printer.h"
@@ -111,6 +113,12 @@ TEST_F(UsbTransport, JobIsPolledUntilItLeavesTheQueue) {
   EXPECT_GE(waited, 3000u);
   EXPECT_LT(waited, 120000u);
   EXPECT_TRUE(Listed().empty());
+  // The job the printer held lets go of its spool file when it leaves, and keeps its size.
+  const auto records = kq::spooler::Jobs(kUsbQueue);
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].size, device_->Jobs()[0].size());
+  EXPECT_FALSE(
+      std::filesystem::exists(kq::host::Root() / "spooler" / "jobs" / (std::to_string(records[0].id) + ".spl")));
 }
 
 TEST_F(UsbTransport, RequestWithoutAwaitedRepliesEndsWhenTheJobHasLeft) {

@@ -10,6 +10,7 @@
 #include "platform/loader.h"
 #include "platform/spooler.h"
 #include "testkit/hostroot.h"
+#include "testkit/spooled.h"
 
 namespace sp = kq::spooler;
 using namespace hosthelpers;
@@ -46,8 +47,11 @@ class JobFile : public ::testing::Test {
  protected:
   void SetUp() override {
     sp::SetCurrentUser(u"operator");
-    ASSERT_TRUE(sp::AddQueue(
-        {.name = u"Printer", .driver = u"Veltrin KQV-6 Polytint PLVM", .port = u"FILE:", .fullAccess = {u"operator"}}));
+    ASSERT_TRUE(sp::AddQueue({.name = u"Printer",
+                              .driver = u"Veltrin KQV-6 Polytint PLVM",
+                              .port = u"FILE:",
+                              .fullAccess = {u"operator"},
+                              .attributes = kq::testkit::kKeepsPrintedJobs}));
   }
 
   // Sends the file and returns the bytes of the one job it made.

@@ -6,6 +6,7 @@
 #include "loopback.h"
 #include "platform/spooler.h"
 #include "testkit/hostroot.h"
+#include "testkit/spooled.h"
 
 namespace sp = kq::spooler;
 using namespace hosthelpers;
@@ -28,8 +29,11 @@ class Transport : public ::testing::Test {
     kq::clock::SetManual();
     sp::SetCurrentUser(u"operator");
     sp::AddPort({.name = u"USB001", .kind = sp::PortKind::Usb});
-    sp::AddQueue(
-        {.name = u"Mine", .driver = u"Veltrin KQV-6 Polytint PLVM", .port = u"USB001", .fullAccess = {u"operator"}});
+    sp::AddQueue({.name = u"Mine",
+                  .driver = u"Veltrin KQV-6 Polytint PLVM",
+                  .port = u"USB001",
+                  .fullAccess = {u"operator"},
+                  .attributes = kq::testkit::kKeepsPrintedJobs});
     sp::AddQueue({.name = u"Theirs", .driver = u"Veltrin KQV-6 Polytint PLVM", .port = u"USB001"});
   }
   void TearDown() override { kq::clock::SetReal(); }

@@ -143,6 +143,38 @@ TEST_F(Imaging, LockedPixelsGoBackInTheBitmapsOwnFormat) {
   }
 }
 
+TEST_F(Imaging, A24BitBitmapLockedIn24BitsHandsOutItsOwnRows) {
+  kq::testkit::WritePng(root.path() / "in.png", Numbered(3, 2, false));
+  img::GpBitmap* b = Load(u"C:\\in.png");
+  ASSERT_NE(b, nullptr);
+  img::BitmapData data{};
+  const img::GpRect rect{1, 1, 2, 1};
+  ASSERT_EQ(img::GdipBitmapLockBits(b, &rect, img::ImageLockModeRead | img::ImageLockModeWrite,
+                                    img::PixelFormat24bppRGB, &data),
+            img::Ok);
+  EXPECT_EQ(data.PixelFormat, img::PixelFormat24bppRGB);
+  EXPECT_EQ(data.Width, 2u);
+  EXPECT_EQ(data.Stride, 9) << "the bitmap's row of three pixels";
+  auto* px = static_cast<BYTE*>(data.Scan0);
+  EXPECT_EQ(px[0], 24) << "blue of pixel 4";
+  EXPECT_EQ(px[1], 14) << "green of pixel 4";
+  EXPECT_EQ(px[2], 4) << "red of pixel 4";
+  EXPECT_EQ(px[5], 5) << "red of pixel 5";
+  px[3] = 99;
+  EXPECT_EQ(img::GdipBitmapUnlockBits(b, &data), img::Ok);
+  EXPECT_EQ(Pixel(b, 2, 1), 0xFF050F63u) << "written in place";
+  EXPECT_EQ(Pixel(b, 1, 1), 0xFF040E18u);
+  EXPECT_EQ(img::GdipBitmapUnlockBits(b, &data), img::WrongState) << "no lock left";
+  img::GdipDisposeImage(Image(b));
+  // A bitmap with alpha has no 24-bit rows to hand out.
+  kq::testkit::WritePng(root.path() / "alpha.png", Numbered(3, 2, true));
+  b = Load(u"C:\\alpha.png");
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(img::GdipBitmapLockBits(b, &rect, img::ImageLockModeRead, img::PixelFormat24bppRGB, &data),
+            img::InvalidParameter);
+  img::GdipDisposeImage(Image(b));
+}
+
 TEST_F(Imaging, RotationsAndFlipsMoveEveryPixel) {
   // A 3 x 2 picture; each row gives the expected size and the pixel numbers row by row.
   const struct {

@@ -34,10 +34,13 @@ class Spooler : public ::testing::Test {
     ASSERT_TRUE(sp::AddPort({.name = u"USB001", .kind = sp::PortKind::Usb}));
     ASSERT_TRUE(
         sp::AddQueue({.name = u"Net Printer", .driver = u"Veltrin KQV-6 Polytint PLVM", .port = u"IP_127.0.0.34"}));
-    ASSERT_TRUE(sp::AddQueue({.name = u"Usb Printer",
-                              .driver = u"Veltrin KQV-6 Polytint PLVM",
-                              .port = u"USB001",
-                              .fullAccess = {u"admin", u"user"}}));
+    // The USB queue keeps its printed documents, so that its tests can read what was spooled.
+    ASSERT_TRUE(sp::AddQueue(
+        {.name = u"Usb Printer",
+         .driver = u"Veltrin KQV-6 Polytint PLVM",
+         .port = u"USB001",
+         .fullAccess = {u"admin", u"user"},
+         .attributes = PRINTER_ATTRIBUTE_QUEUED | PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_KEEPPRINTEDJOBS}));
     ASSERT_TRUE(sp::AddQueue({.name = u"File Printer", .driver = u"Veltrin KQV-6", .port = u"FILE:"}));
   }
 
@@ -249,7 +252,10 @@ TEST_F(Spooler, AJobOnTheFilePortWritesItsFileAndLeavesTheQueue) {
   std::stringstream got;
   got << in.rdbuf();
   EXPECT_TRUE(got.str() == bytes);
-  EXPECT_TRUE(sp::JobBytes(id) == bytes);
+  // The port has the bytes: the spool file goes (the queue does not keep printed documents) and
+  // the record keeps the job's size.
+  EXPECT_FALSE(std::filesystem::exists(root_.path() / "spooler" / "jobs" / (std::to_string(id) + ".spl")));
+  EXPECT_EQ(sp::Jobs(u"File Printer")[0].size, 5000u);
 }
 
 std::string Slurp(const std::filesystem::path& p) {

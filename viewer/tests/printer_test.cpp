@@ -12,6 +12,7 @@
 #include "resource.h"
 #include "streambuilder.h"
 #include "testkit/hostroot.h"
+#include "testkit/spooled.h"
 
 namespace sp = kq::spooler;
 
@@ -109,7 +110,11 @@ TEST_F(Printers, OutcomesOfTheChoice) {
 
 TEST_F(Printers, SendsTheFileAndMapsFailures) {
   // A file-output queue, which the walk never offers, is chosen here directly to see the bytes.
-  ASSERT_TRUE(sp::AddQueue({.name = u"PLVM", .driver = kPt, .port = u"FILE:", .fullAccess = {u"operator"}}));
+  ASSERT_TRUE(sp::AddQueue({.name = u"PLVM",
+                            .driver = kPt,
+                            .port = u"FILE:",
+                            .fullAccess = {u"operator"},
+                            .attributes = kq::testkit::kKeepsPrintedJobs}));
   const std::string file = Job("", 0x10);
   root_.WriteFile("Users/op/job.qdv6e", file);
 

@@ -18,6 +18,7 @@
 #include "rendershim.h"
 #include "testkit/hostroot.h"
 #include "testkit/platen_table.h"
+#include "testkit/spooled.h"
 
 extern "C" HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** out);
 
@@ -43,7 +44,10 @@ class PageFlow : public ::testing::Test {
     fake::Reset();
     kq::testkit::WritePlatenTable(root.DriverFolder());
     ASSERT_TRUE(kq::spooler::AddPort({u"KQV6PLVMFPort", kq::spooler::PortKind::File}));
-    ASSERT_TRUE(kq::spooler::AddQueue({u"KQV-6 PLVM", u"KQV-6 PLVM", u"KQV6PLVMFPort"}));
+    ASSERT_TRUE(kq::spooler::AddQueue({.name = u"KQV-6 PLVM",
+                                       .driver = u"KQV-6 PLVM",
+                                       .port = u"KQV6PLVMFPort",
+                                       .attributes = kq::testkit::kKeepsPrintedJobs}));
     // An older system shows the messages in a recorded box.
     kq::host::SetOsVersion({5, 1, 2600});
     kq::ui::ClearMessageBoxLog();

@@ -151,9 +151,11 @@ KQ_PLATFORM_API Status GdipGetImageWidth(GpImage* image, UINT* width);
 KQ_PLATFORM_API Status GdipGetImageHeight(GpImage* image, UINT* height);
 KQ_PLATFORM_API Status GdipGetImagePixelFormat(GpImage* image, PixelFormat* format);
 
-// The locked rectangle in the asked format (only PixelFormat32bppARGB, not premultiplied);
-// with ImageLockModeWrite, unlocking writes the pixels back in the bitmap's own format (a
-// format without alpha drops it). One lock at a time (ObjectBusy).
+// The locked rectangle in the asked format: PixelFormat32bppARGB (not premultiplied), or
+// PixelFormat24bppRGB for a bitmap of that format, whose own rows are then handed out (Stride
+// the bitmap's row, no copy made). With ImageLockModeWrite, unlocking writes 32bppARGB pixels
+// back in the bitmap's own format (a format without alpha drops it). One lock at a time
+// (ObjectBusy).
 KQ_PLATFORM_API Status GdipBitmapLockBits(GpBitmap* bitmap, const GpRect* rect, UINT flags, PixelFormat format,
                                           BitmapData* data);
 KQ_PLATFORM_API Status GdipBitmapUnlockBits(GpBitmap* bitmap, BitmapData* data);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/imaging.h"
+#include "platform/pixel_buffer.h"
 
 namespace kq::imaging::detail {
 
@@ -37,7 +38,7 @@ struct DecodedImage {
   UINT width = 0;
   UINT height = 0;
   PixelFormat format = PixelFormat24bppRGB;  // 24bppRGB, 32bppRGB or 32bppARGB
-  std::vector<BYTE> pixels;
+  kq::host::PixelBuffer pixels;
   int orientation = 0;     // the EXIF orientation tag, 0 when the file has none
   std::int32_t gamma = 0;  // a PNG's gAMA value (gamma x 100000), 0 when it has none
   Resolution resolution;   // not Valid() when the file states no density

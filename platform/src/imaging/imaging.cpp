@@ -31,7 +31,7 @@ struct GpBitmap final : GpImage {
   UINT width = 0;
   UINT height = 0;
   PixelFormat format = PixelFormat24bppRGB;
-  std::vector<BYTE> pixels;  // rows of width * bytes, blue-green-red(-alpha) order, no padding
+  kq::host::PixelBuffer pixels;  // rows of width * bytes, blue-green-red(-alpha) order, no padding
   struct Property {
     WORD type = 0;
     std::vector<BYTE> value;
@@ -41,7 +41,8 @@ struct GpBitmap final : GpImage {
   bool locked = false;
   UINT lockFlags = 0;
   GpRect lockRect{};
-  std::vector<BYTE> lockBuffer;
+  kq::host::PixelBuffer lockBuffer;  // a converted lock's pixels
+  BYTE* lockScan0 = nullptr;         // what the lock handed out
 
   std::size_t Bytes() const { return format == PixelFormat24bppRGB ? 3 : 4; }
 };
@@ -76,7 +77,7 @@ struct FileCloser {
 struct Decoded {
   UINT width = 0, height = 0;
   bool alpha = false;
-  std::vector<BYTE> pixels;
+  kq::host::PixelBuffer pixels;
   bool hasGamma = false;
   png_fixed_point gamma = 0;
   int orientation = 0;
@@ -395,7 +396,10 @@ void FromArgb(const GpBitmap& b, const BYTE* from, BYTE* to, std::size_t count) 
 }  // namespace
 
 Status GdipBitmapLockBits(GpBitmap* bitmap, const GpRect* rect, UINT flags, PixelFormat format, BitmapData* data) {
-  if (!bitmap || !data || format != PixelFormat32bppARGB || !(flags & (ImageLockModeRead | ImageLockModeWrite)))
+  // 24bppRGB only where the bitmap has it: its own rows are then handed out, with no copy.
+  const bool own = bitmap && format == PixelFormat24bppRGB && bitmap->format == PixelFormat24bppRGB;
+  if (!bitmap || !data || (format != PixelFormat32bppARGB && !own) ||
+      !(flags & (ImageLockModeRead | ImageLockModeWrite)))
     return InvalidParameter;
   if (bitmap->locked) return ObjectBusy;
   GpRect r = rect ? *rect : GpRect{0, 0, static_cast<INT>(bitmap->width), static_cast<INT>(bitmap->height)};
@@ -403,32 +407,40 @@ Status GdipBitmapLockBits(GpBitmap* bitmap, const GpRect* rect, UINT flags, Pixe
       static_cast<UINT>(r.X) + static_cast<UINT>(r.Width) > bitmap->width ||
       static_cast<UINT>(r.Y) + static_cast<UINT>(r.Height) > bitmap->height)
     return InvalidParameter;
-  try {
-    bitmap->lockBuffer.assign(std::size_t(r.Width) * std::size_t(r.Height) * 4, 0);
-  } catch (const std::bad_alloc&) {
-    return OutOfMemory;
-  }
   const std::size_t bytes = bitmap->Bytes();
-  for (INT y = 0; y < r.Height; ++y)
-    ToArgb(*bitmap, bitmap->pixels.data() + ((std::size_t(r.Y + y) * bitmap->width) + std::size_t(r.X)) * bytes,
-           bitmap->lockBuffer.data() + std::size_t(y) * std::size_t(r.Width) * 4, std::size_t(r.Width));
+  BYTE* const first = bitmap->pixels.data() + ((std::size_t(r.Y) * bitmap->width) + std::size_t(r.X)) * bytes;
+  if (own) {
+    bitmap->lockScan0 = first;
+    data->Stride = static_cast<INT>(bitmap->width * 3);
+  } else {
+    try {
+      bitmap->lockBuffer.resize(std::size_t(r.Width) * std::size_t(r.Height) * 4);  // every row is set below
+    } catch (const std::bad_alloc&) {
+      return OutOfMemory;
+    }
+    for (INT y = 0; y < r.Height; ++y)
+      ToArgb(*bitmap, first + std::size_t(y) * bitmap->width * bytes,
+             bitmap->lockBuffer.data() + std::size_t(y) * std::size_t(r.Width) * 4, std::size_t(r.Width));
+    bitmap->lockScan0 = bitmap->lockBuffer.data();
+    data->Stride = r.Width * 4;
+  }
   bitmap->locked = true;
   bitmap->lockFlags = flags;
   bitmap->lockRect = r;
   data->Width = static_cast<UINT>(r.Width);
   data->Height = static_cast<UINT>(r.Height);
-  data->Stride = r.Width * 4;
-  data->PixelFormat = PixelFormat32bppARGB;
-  data->Scan0 = bitmap->lockBuffer.data();
+  data->PixelFormat = format;
+  data->Scan0 = bitmap->lockScan0;
   data->Reserved = 0;
   return Ok;
 }
 
 Status GdipBitmapUnlockBits(GpBitmap* bitmap, BitmapData* data) {
   if (!bitmap || !data) return InvalidParameter;
-  if (!bitmap->locked || data->Scan0 != bitmap->lockBuffer.data()) return WrongState;
+  if (!bitmap->locked || data->Scan0 != bitmap->lockScan0) return WrongState;
   const GpRect r = bitmap->lockRect;
-  if (bitmap->lockFlags & ImageLockModeWrite) {
+  // The bitmap's own rows were written in place.
+  if ((bitmap->lockFlags & ImageLockModeWrite) && bitmap->lockScan0 == bitmap->lockBuffer.data()) {
     const std::size_t bytes = bitmap->Bytes();
     for (INT y = 0; y < r.Height; ++y)
       FromArgb(*bitmap, bitmap->lockBuffer.data() + std::size_t(y) * std::size_t(r.Width) * 4,
@@ -436,6 +448,7 @@ Status GdipBitmapUnlockBits(GpBitmap* bitmap, BitmapData* data) {
                std::size_t(r.Width));
   }
   bitmap->locked = false;
+  bitmap->lockScan0 = nullptr;
   bitmap->lockBuffer.clear();
   bitmap->lockBuffer.shrink_to_fit();
   return Ok;
@@ -501,7 +514,7 @@ Status GdipImageRotateFlip(GpImage* image, RotateFlipType type) {
   const std::size_t bytes = b->Bytes();
   const UINT w = b->width, h = b->height;
   const UINT nw = quarters % 2 ? h : w, nh = quarters % 2 ? w : h;
-  std::vector<BYTE> out;
+  kq::host::PixelBuffer out;  // every pixel is placed below
   try {
     out.resize(b->pixels.size());
   } catch (const std::bad_alloc&) {

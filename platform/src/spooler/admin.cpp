@@ -211,7 +211,7 @@ std::vector<JobRecord> Jobs(std::u16string_view queue) {
       r.outputFile = U16(j.value("output", std::string()));
       r.status = j.value("status", 0u);
       r.pages = j.value("pages", 0u);
-      r.size = JobSize(r.id);
+      r.size = SizeOf(j);
       r.inQueue = j.value("in_queue", false);
       if (j.contains("writes") && j["writes"].is_array())
         for (const auto& w : j["writes"]) r.writes.push_back(w.get<DWORD>());

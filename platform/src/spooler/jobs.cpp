@@ -430,10 +430,12 @@ BOOL EndDocPrinter(HANDLE printer) {
     }
     json job;
     json port;
+    bool keep = false;
     DWORD error = JobStep(h, "end_doc", [&](Edits& edits, const Pointer& queue, const Pointer& record) {
       edits.Put(record / "status", JOB_STATUS_PRINTING);
       job = edits.doc().at(record);
       port = FindPort(edits.doc(), edits.doc().at(queue).value("port", std::string()));
+      keep = KeepsPrintedJobs(&edits.doc().at(queue));
       return DWORD{0};
     });
     if (error) {
@@ -466,6 +468,7 @@ BOOL EndDocPrinter(HANDLE printer) {
         } else {
           record["status"] = JOB_STATUS_PRINTED;
           record["in_queue"] = false;
+          LetGoOfSpoolFile(record, keep);
         }
       });
       return true;

@@ -41,9 +41,14 @@ bool Settle(Edits& edits) {
   if (!doc.contains("jobs") || !doc.at("jobs").is_array()) return changed;
   const std::uint64_t now = kq::clock::NowMs();
   for (std::size_t i = 0; i < doc.at("jobs").size(); ++i) {
-    if (!LeavesNow(doc.at("jobs").at(i), now)) continue;
-    edits.Put(JobAt(i) / "in_queue", false);
-    edits.Put(JobAt(i) / "status", JOB_STATUS_PRINTED);
+    const json& job = doc.at("jobs").at(i);
+    if (!LeavesNow(job, now)) continue;
+    const bool keep = KeepsPrintedJobs(FindQueue(doc, job.value("queue", std::string())));
+    edits.Change(JobAt(i), [keep](json& record) {
+      record["in_queue"] = false;
+      record["status"] = JOB_STATUS_PRINTED;
+      LetGoOfSpoolFile(record, keep);
+    });
     changed = true;
   }
   return changed;
@@ -162,7 +167,7 @@ BOOL Lay(const std::vector<const json*>& jobs, DWORD first, DWORD level, BYTE* b
         r.pPrintProcessor = p.Put(u"winprint", total);
         r.pParameters = p.Put(u"", total);
         r.pDriverName = p.Put(u"", total);
-        r.Size = static_cast<DWORD>(std::min<std::uint64_t>(JobSize(r.JobId), 0xFFFFFFFFu));
+        r.Size = static_cast<DWORD>(std::min<std::uint64_t>(SizeOf(j), 0xFFFFFFFFu));
         p.PutRecord(i, r);
       }
     }

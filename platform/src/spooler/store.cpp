@@ -57,6 +57,23 @@ int HoldJob(DWORD id) {
   return fd;
 }
 
+std::uint64_t SizeOf(const json& job) {
+  if (job.contains("size") && job["size"].is_number_unsigned()) return job["size"].get<std::uint64_t>();
+  return JobSize(job.value("id", 0u));
+}
+
+bool KeepsPrintedJobs(const json* queue) {
+  return queue && queue->is_object() && (queue->value("attributes", DWORD{0}) & PRINTER_ATTRIBUTE_KEEPPRINTEDJOBS) != 0;
+}
+
+void LetGoOfSpoolFile(json& record, bool keep) {
+  if (keep) return;
+  const std::filesystem::path file = JobFile(record.value("id", 0u));
+  struct stat st {};
+  record["size"] = ::stat(file.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+  ::unlink(file.c_str());
+}
+
 namespace {
 
 // A job whose writer (or deliverer) holds its spool file no more: the process ended without
@@ -135,7 +152,8 @@ std::string CheckState(const json& doc) {
                          {"leave_at_ms", Kind::kUnsigned},
                          {"delivery", Kind::kString},
                          {"target", Kind::kString},
-                         {"delivery_error", Kind::kUnsigned}}),
+                         {"delivery_error", Kind::kUnsigned},
+                         {"size", Kind::kUnsigned}}),
            CheckRecords(doc, "drivers",
                         {{"name", Kind::kString},
                          {"environment", Kind::kString},

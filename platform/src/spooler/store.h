@@ -67,8 +67,17 @@ void Guarded(F body) {
 
 std::filesystem::path StateFile();
 std::filesystem::path JobFile(DWORD id);
+// Whether the queue record keeps its printed jobs' spool files (the "keep printed documents"
+// attribute, queue null: no).
+bool KeepsPrintedJobs(const json* queue);
+// A printed job, once its port has the bytes, lets go of its spool file unless its queue keeps
+// printed jobs: a copy of every job printed, a few hundred megabytes for a photograph, would
+// fill the disk. The record keeps the job's size, which was its file's.
+void LetGoOfSpoolFile(json& record, bool keep);
 // The bytes spooled for a job so far (0 when it has no spool file).
 std::uint64_t JobSize(DWORD id);
+// A job record's size: its spool file's, or what the record kept when the file went.
+std::uint64_t SizeOf(const json& job);
 // Takes the next job number of the state whose spool file is not there yet (a file left by a job
 // the state no longer lists is never written over), creates that file open for appending in `fd`
 // and moves "next_job" on. Returns 0 (and no file) when the spool folder cannot be written.

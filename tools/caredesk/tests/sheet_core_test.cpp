@@ -19,6 +19,7 @@
 #include "testkit/emulator_service.h"
 #include "testkit/hostroot.h"
 #include "testkit/printer_settings.h"
+#include "testkit/spooled.h"
 
 namespace caredesk {
 namespace {
@@ -553,7 +554,8 @@ TEST(SheetPatterns, CheckPatternsAreSentUnchanged) {
   ASSERT_TRUE(kq::spooler::AddQueue({.name = u"KQV-6 File",
                                      .driver = u"Veltrin KQV-6 Polytint PLVM",
                                      .port = u"KQV6Port",
-                                     .fullAccess = {kq::spooler::CurrentUser()}}));
+                                     .fullAccess = {kq::spooler::CurrentUser()},
+                                     .attributes = kq::testkit::kKeepsPrintedJobs}));
   int demo = 0;
   SheetCore sheet(demo);
   sheet.SetPrinterName(u"KQV-6 File");

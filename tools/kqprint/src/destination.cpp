@@ -77,14 +77,33 @@ bool UsbPortOf(const std::string& target, std::u16string& port, std::string& err
   return false;
 }
 
+// Whether the printer's queue is there already, on this port with the model's driver. It is then
+// printed to as it stands, so that what was set on it since it was made (its defaults, its
+// attributes, its printer data) stays.
+bool QueueStands(const std::u16string& queue, const std::u16string& port) {
+  HANDLE printer = nullptr;
+  if (!OpenPrinterW(queue.c_str(), &printer, nullptr)) return false;
+  DWORD needed = 0;
+  GetPrinterW(printer, 2, nullptr, 0, &needed);
+  std::vector<BYTE> buffer(needed);
+  bool stands = needed >= sizeof(PRINTER_INFO_2W) && GetPrinterW(printer, 2, buffer.data(), needed, &needed);
+  if (stands) {
+    const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());
+    stands = info->pPortName && info->pDriverName && SamePortName(info->pPortName, port) &&
+             std::u16string_view(info->pDriverName) == kModelDriver;
+  }
+  ClosePrinter(printer);
+  return stands;
+}
+
 bool PrepareUsbQueue(const std::string& target, std::u16string& queue, std::string& error) {
   std::u16string port;
   if (!UsbPortOf(target, port, error)) return false;
   queue = std::u16string(kModelDriver) + u" (" + port + u")";
-  if (!kq::spooler::AddQueue({.name = queue,
-                              .driver = kModelDriver,
-                              .port = port,
-                              .fullAccess = {u"admin", kq::spooler::CurrentUser()}})) {
+  if (!QueueStands(queue, port) && !kq::spooler::AddQueue({.name = queue,
+                                                           .driver = kModelDriver,
+                                                           .port = port,
+                                                           .fullAccess = {u"admin", kq::spooler::CurrentUser()}})) {
     error = "cannot make the queue for the printer on " + kq::host::WideToUtf8(port);
     return false;
   }
@@ -139,6 +158,7 @@ bool PrepareQueue(const Destination& destination, std::u16string& queue, std::st
       spec.portNumber = port;
       // The operator who adds the printer administers it: the maintenance tool sends its check
       // patterns through the queue.
+      if (QueueStands(queue, portName)) return true;
       if (!kq::spooler::AddPort(spec) ||
           !kq::spooler::AddQueue({.name = queue,
                                   .driver = kModelDriver,

@@ -89,6 +89,61 @@ class StagedFile {
   fs::path staged_;
 };
 
+// A bitmap of 24-bit pixels, from its own rows (blue, green, red) without a converted copy.
+bool CopyOwnRows(img::GpBitmap* b, LoadedImage& out) {
+  const auto w = static_cast<std::size_t>(out.width);
+  img::GpRect whole{0, 0, out.width, out.height};
+  img::BitmapData data{};
+  if (img::GdipBitmapLockBits(b, &whole, img::ImageLockModeRead, img::PixelFormat24bppRGB, &data) != img::Ok)
+    return false;
+  for (int y = 0; y < out.height; ++y) {
+    const auto* from = static_cast<const std::uint8_t*>(data.Scan0) + static_cast<std::size_t>(y) * data.Stride;
+    std::uint8_t* to = out.pixels.data() + static_cast<std::size_t>(y) * w * 3;
+    for (std::size_t x = 0; x < w; ++x, from += 3, to += 3) {
+      to[0] = from[2];
+      to[1] = from[1];
+      to[2] = from[0];
+    }
+  }
+  img::GdipBitmapUnlockBits(b, &data);
+  return true;
+}
+
+// Any other bitmap through 32-bit locks in strips, so that the locked copy stays small; with
+// alpha the colours are premultiplied.
+bool CopyLockedStrips(img::GpBitmap* b, LoadedImage& out) {
+  const auto w = static_cast<UINT>(out.width), h = static_cast<UINT>(out.height);
+  const std::size_t channels = out.alpha ? 4 : 3;
+  constexpr UINT kStrip = 256;
+  for (UINT top = 0; top < h; top += kStrip) {
+    const UINT rows = std::min(kStrip, h - top);
+    img::GpRect rect{0, static_cast<INT>(top), static_cast<INT>(w), static_cast<INT>(rows)};
+    img::BitmapData data{};
+    if (img::GdipBitmapLockBits(b, &rect, img::ImageLockModeRead, img::PixelFormat32bppARGB, &data) != img::Ok)
+      return false;
+    for (UINT r = 0; r < rows; ++r) {
+      const auto* from = static_cast<const std::uint8_t*>(data.Scan0) + static_cast<std::size_t>(r) * data.Stride;
+      std::uint8_t* to = out.pixels.data() + (std::size_t{top} + r) * w * channels;
+      for (UINT x = 0; x < w; ++x, from += 4, to += channels) {
+        // Locked pixels are blue, green, red, alpha.
+        const unsigned a = from[3];
+        if (out.alpha) {
+          to[0] = static_cast<std::uint8_t>((from[2] * a + 127) / 255);
+          to[1] = static_cast<std::uint8_t>((from[1] * a + 127) / 255);
+          to[2] = static_cast<std::uint8_t>((from[0] * a + 127) / 255);
+          to[3] = static_cast<std::uint8_t>(a);
+        } else {
+          to[0] = from[2];
+          to[1] = from[1];
+          to[2] = from[0];
+        }
+      }
+    }
+    img::GdipBitmapUnlockBits(b, &data);
+  }
+  return true;
+}
+
 }  // namespace
 
 bool LoadImage(const fs::path& file, LoadedImage& out, std::string& error) {
@@ -163,45 +218,14 @@ bool LoadImage(const fs::path& file, LoadedImage& out, std::string& error) {
   out.width = static_cast<int>(w);
   out.height = static_cast<int>(h);
   out.alpha = format == img::PixelFormat32bppARGB;
-  const std::size_t channels = out.alpha ? 4 : 3;
+  bool copied = false;
   try {
-    out.pixels.resize(std::size_t{w} * h * channels);
+    out.pixels.resize(std::size_t{w} * h * (out.alpha ? 4 : 3));  // every pixel is set below
+    copied = format == img::PixelFormat24bppRGB ? CopyOwnRows(bitmap.get(), out) : CopyLockedStrips(bitmap.get(), out);
   } catch (const std::bad_alloc&) {
-    error = "cannot read " + name + ": the image is too large";
-    return false;
   }
-  // In strips, so that the locked copy stays small.
-  constexpr UINT kStrip = 256;
-  for (UINT top = 0; top < h; top += kStrip) {
-    const UINT rows = std::min(kStrip, h - top);
-    img::GpRect rect{0, static_cast<INT>(top), static_cast<INT>(w), static_cast<INT>(rows)};
-    img::BitmapData data{};
-    if (img::GdipBitmapLockBits(bitmap.get(), &rect, img::ImageLockModeRead, img::PixelFormat32bppARGB, &data) !=
-        img::Ok) {
-      error = "cannot read " + name + ": the image is too large";
-      return false;
-    }
-    for (UINT r = 0; r < rows; ++r) {
-      const auto* from = static_cast<const std::uint8_t*>(data.Scan0) + static_cast<std::size_t>(r) * data.Stride;
-      std::uint8_t* to = out.pixels.data() + (std::size_t{top} + r) * w * channels;
-      for (UINT x = 0; x < w; ++x, from += 4, to += channels) {
-        // Locked pixels are blue, green, red, alpha.
-        const unsigned a = from[3];
-        if (out.alpha) {
-          to[0] = static_cast<std::uint8_t>((from[2] * a + 127) / 255);
-          to[1] = static_cast<std::uint8_t>((from[1] * a + 127) / 255);
-          to[2] = static_cast<std::uint8_t>((from[0] * a + 127) / 255);
-          to[3] = static_cast<std::uint8_t>(a);
-        } else {
-          to[0] = from[2];
-          to[1] = from[1];
-          to[2] = from[0];
-        }
-      }
-    }
-    img::GdipBitmapUnlockBits(bitmap.get(), &data);
-  }
-  return true;
+  if (!copied) error = "cannot read " + name + ": the image is too large";
+  return copied;
 }
 
 PageDrawer::Taps PageDrawer::MakeTaps(int sourceSize, int outputSize) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "placement.h"
+#include "platform/pixel_buffer.h"
 
 namespace kqprint {
 
@@ -20,7 +21,7 @@ struct LoadedImage {
   int width = 0;
   int height = 0;
   bool alpha = false;  // the file has transparency (an alpha channel or a transparent colour)
-  std::vector<std::uint8_t> pixels;
+  kq::host::PixelBuffer pixels;
   double ppiX = 0, ppiY = 0;  // the resolution the file states, after the orientation; 0 when none
 
   ImageSize Size() const { return {width, height, ppiX, ppiY}; }

@@ -136,7 +136,7 @@ TEST_F(KqprintImages, APngsTransparencyIsKeptPremultipliedAndItsDensityInInches)
   ASSERT_TRUE(kqprint::LoadImage(File("half.png"), image, error)) << error;
   EXPECT_TRUE(image.alpha);
   // (100, 50, 200) at alpha 128: (50, 25, 100) held; the opaque pixel as it is.
-  EXPECT_EQ(image.pixels, (std::vector<std::uint8_t>{50, 25, 100, 128, 10, 20, 30, 255}));
+  EXPECT_EQ(image.pixels, (kq::host::PixelBuffer{50, 25, 100, 128, 10, 20, 30, 255}));
   EXPECT_NEAR(image.ppiX, 100.0, 0.01);  // 3,937 pixels a metre
   EXPECT_NEAR(image.ppiY, 100.0, 0.01);
 }

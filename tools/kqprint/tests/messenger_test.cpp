@@ -29,6 +29,7 @@
 #include "testkit/hostroot.h"
 #include "testkit/pngfile.h"
 #include "testkit/program.h"
+#include "testkit/spooled.h"
 #include "viewer/jobpeeklib.h"
 
 namespace {
@@ -107,6 +108,7 @@ class KqprintSaveFlow : public ::testing::Test {
 };
 
 TEST_F(KqprintSaveFlow, TheUserSavesTheJobFromTheViewerUnderTheChosenNameWithTheChosenExtension) {
+  ASSERT_TRUE(kq::testkit::KeepPrintedJobs(kq::testkit::kDriverQueueName));  // to compare the bytes
   StartMessenger();
   kq::ui::SetChooserAnswerer([](const kq::ui::ChooserCall&) {
     kq::ui::ChooserAnswer a;

@@ -23,6 +23,7 @@
 #include "testkit/pngfile.h"
 #include "testkit/printstream.h"
 #include "testkit/program.h"
+#include "testkit/spooled.h"
 #include "testkit/tifffile.h"
 #include "testkit/usb_device.h"
 
@@ -283,13 +284,17 @@ TEST_F(Kqprint, AJobToAPrintersAddressReachesItsRawPortAsTheDriverWroteIt) {
   jpeg.samples = Solid(64, 48, {200, 40, 40});
   kq::testkit::WriteJpeg(Input("red.jpg"), jpeg);
 
+  // The printer's queue, once made, is set to keep its printed documents (so that the spooled
+  // bytes can be compared); printing to the address again uses the queue as it stands.
+  const std::u16string queue = u"Veltrin KQV-6 Polytint PLVM (" + kq::host::Utf8ToWide(address) + u")";
+  ASSERT_EQ(Print({"--add-printer", address}).status, 0);
+  ASSERT_TRUE(kq::testkit::KeepPrintedJobs(queue));
   const Outcome sent = Print({"--platen", "7x8 Youth", "--printer", address, Input("red.jpg")});
   ASSERT_EQ(sent.status, 0) << sent.err;
   EXPECT_NE(sent.out.find("to the printer at " + address), std::string::npos) << sent.out;
   ASSERT_TRUE(printer.WaitForPrintJobs(1));
   const std::vector<kq::testkit::wire::Bytes> received = printer.PrintJobs();
   ASSERT_EQ(received.size(), 1u);
-  const std::u16string queue = u"Veltrin KQV-6 Polytint PLVM (" + kq::host::Utf8ToWide(address) + u")";
   const auto jobs = kq::spooler::Jobs(queue);
   ASSERT_EQ(jobs.size(), 1u);
   EXPECT_EQ(jobs[0].delivery, "tcp");
@@ -328,6 +333,7 @@ TEST_F(Kqprint, AJobToThePrinterOnTheUsbCableGoesDownItsDeviceFile) {
   EXPECT_NE(added.out.find("Added the printer on the USB cable: the queue \"Veltrin KQV-6 Polytint PLVM (USB001)\""),
             std::string::npos)
       << added.out;
+  ASSERT_TRUE(kq::testkit::KeepPrintedJobs(u"Veltrin KQV-6 Polytint PLVM (USB001)"));  // to compare the bytes
   const Outcome other = Print({"--printer", "USB002", Input("dot.png")}, sysroot);
   EXPECT_EQ(other.status, 2);
   EXPECT_NE(other.err.find("USB002: no printer on the USB cable has this port (the printers on it: USB001)"),
@@ -590,9 +596,13 @@ TEST_F(Kqprint, SeveralImagesPrintAsSeveralJobsEachOneWholeJob) {
     EXPECT_TRUE(s.ok) << s.error;
     EXPECT_TRUE(s.hasEnd);
     EXPECT_FALSE(Rasters(s).empty()) << "each job holds its own page";
+    EXPECT_EQ(jobs[i].size, fs::file_size(jobs[i].deliveryTarget));
   }
   EXPECT_EQ(files.size(), 3u);
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3);
+  // The print files are the jobs' one copy: a printed job leaves no spool file behind, so a day
+  // of photographs does not fill the disk.
+  EXPECT_TRUE(fs::is_empty(root.path() / "spooler" / "jobs"));
 }
 
 TEST_F(Kqprint, AnImageThatCannotPrintStopsTheBatchBeforeAnyJob) {
