@@ -33,6 +33,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -56,6 +57,13 @@ struct View {
   // it no longer holds stays good while the revision is the same.
   std::uint64_t revision = 0;
   bool ok() const { return doc != nullptr; }
+};
+
+// One edit of a change as the journal states it: its operation ("add", "remove" or "replace") and
+// the place it names (a JSON pointer: "/jobs/3/pages", "/jobs/-").
+struct EditedPlace {
+  std::string op;
+  std::string path;
 };
 
 enum class Outcome {
@@ -115,6 +123,14 @@ class BasicStore {
   // current document, which is not copied (unless a caller still holds it) nor compared with what
   // it was, and keeps them when it returns true.
   Outcome Edit(const std::function<bool(Edits<J>& edits)>& change, std::string* damage = nullptr) const;
+
+  // The edits that made the document of revision `to` out of the one of revision `from`, in the
+  // order they were made (nothing when the two are the same), appended to `out`: for a caller that
+  // worked something out of the older document and brings it up to the newer one by what changed.
+  // The process keeps the last few changes it made or read of each store; false when those do not
+  // lead from `from` to `to` (the document was read whole since, or too much changed), and the
+  // caller then works from the whole document.
+  bool EditedSince(std::uint64_t from, std::uint64_t to, std::vector<EditedPlace>& out) const;
 
  private:
   std::filesystem::path file_;

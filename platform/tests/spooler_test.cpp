@@ -702,6 +702,125 @@ TEST_F(Spooler, ASecondProcessSeesQueuesAndJobsAtOnce) {
   EXPECT_EQ(sp::JobBytes(jobs[1].id), "from the child");
 }
 
+// What a queue lists after each kind of change of the jobs (new jobs, a page, a pause, a deletion,
+// a held job's time running out, another process's jobs and deletion, a writer killed while it
+// wrote, a document cancelled) is the same as what a thread that never listed the queue before
+// sees, and every listed job is found at its place.
+TEST_F(Spooler, EveryChangeOfTheJobsListsWhatAFreshListingDoes) {
+  struct ManualClock {
+    ManualClock() { kq::clock::SetManual(); }
+    ~ManualClock() { kq::clock::SetReal(); }
+  } manual;
+  struct Seen {
+    DWORD id, status, position;
+    bool operator==(const Seen&) const = default;
+  };
+  const auto list = [](HANDLE queue) {
+    DWORD needed = 0, returned = 0;
+    EnumJobsW(queue, 0, 100, 1, nullptr, 0, &needed, &returned);
+    std::vector<BYTE> buffer(needed + 1);
+    std::vector<Seen> out;
+    if (!EnumJobsW(queue, 0, 100, 1, buffer.data(), needed, &needed, &returned)) return out;
+    for (DWORD i = 0; i < returned; ++i) {
+      JOB_INFO_1W r;
+      std::memcpy(&r, buffer.data() + i * sizeof r, sizeof r);
+      out.push_back({r.JobId, r.Status, r.Position});
+    }
+    return out;
+  };
+  const auto fresh = [&](HANDLE queue) { return std::async(std::launch::async, [&] { return list(queue); }).get(); };
+  HANDLE usb = Open(u"Usb Printer"), file = Open(u"File Printer");
+  // Where GetJobW finds job `id` in the Usb Printer's list (0: not there).
+  const auto position = [&](DWORD id) {
+    std::vector<BYTE> one(4096);
+    DWORD needed = 0;
+    JOB_INFO_1W r{};
+    if (GetJobW(usb, id, 1, one.data(), 4096, &needed)) std::memcpy(&r, one.data(), sizeof r);
+    return r.Position;
+  };
+  // Checks the Usb Printer's list: the jobs and statuses expected, in order.
+  const auto check = [&](const char* step, const std::vector<std::pair<DWORD, DWORD>>& expected) {
+    SCOPED_TRACE(step);
+    std::vector<Seen> want;
+    want.reserve(expected.size());
+    for (const auto& [id, status] : expected) want.push_back({id, status, static_cast<DWORD>(want.size() + 1)});
+    const std::vector<Seen> seen = list(usb);
+    EXPECT_EQ(seen, want);
+    for (const Seen& job : want) EXPECT_EQ(position(job.id), job.position);
+    EXPECT_EQ(fresh(usb), seen);
+    EXPECT_EQ(fresh(file), list(file));
+  };
+  const DWORD first = sp::AddHeldJob(u"Usb Printer", u"first", JOB_STATUS_PRINTING);
+  const DWORD second = sp::AddHeldJob(u"Usb Printer", u"second", JOB_STATUS_PAUSED);
+  const DWORD elsewhere = sp::AddHeldJob(u"File Printer", u"elsewhere", JOB_STATUS_PRINTING);
+  check("held jobs", {{first, JOB_STATUS_PRINTING}, {second, JOB_STATUS_PAUSED}});
+  EXPECT_EQ(list(file), (std::vector<Seen>{{elsewhere, JOB_STATUS_PRINTING, 1}}));
+
+  HANDLE writer = Open(u"Usb Printer");
+  std::u16string doc = u"doc";
+  DOC_INFO_1W info{doc.data(), nullptr, nullptr};
+  const DWORD written = StartDocPrinterW(writer, 1, reinterpret_cast<BYTE*>(&info));
+  ASSERT_NE(written, 0u);
+  check("a document started",
+        {{first, JOB_STATUS_PRINTING}, {second, JOB_STATUS_PAUSED}, {written, JOB_STATUS_SPOOLING}});
+  DWORD n = 0;
+  ASSERT_TRUE(StartPagePrinter(writer) && WritePrinter(writer, "page", 4, &n) && EndPagePrinter(writer));
+  check("a page", {{first, JOB_STATUS_PRINTING}, {second, JOB_STATUS_PAUSED}, {written, JOB_STATUS_SPOOLING}});
+
+  ASSERT_TRUE(SetJobW(usb, first, 0, nullptr, JOB_CONTROL_PAUSE));
+  check(
+      "a pause",
+      {{first, JOB_STATUS_PRINTING | JOB_STATUS_PAUSED}, {second, JOB_STATUS_PAUSED}, {written, JOB_STATUS_SPOOLING}});
+  ASSERT_TRUE(SetJobW(usb, second, 0, nullptr, JOB_CONTROL_DELETE));
+  check("a deletion", {{first, JOB_STATUS_PRINTING | JOB_STATUS_PAUSED}, {written, JOB_STATUS_SPOOLING}});
+  DWORD needed = 0;
+  EXPECT_FALSE(GetJobW(usb, second, 1, nullptr, 0, &needed));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+
+  const DWORD held = sp::AddHeldJob(u"Usb Printer", u"held a second", JOB_STATUS_PRINTING, 1000);
+  check(
+      "a job held for a second",
+      {{first, JOB_STATUS_PRINTING | JOB_STATUS_PAUSED}, {written, JOB_STATUS_SPOOLING}, {held, JOB_STATUS_PRINTING}});
+  kq::clock::Advance(1000);
+  check("its time is up", {{first, JOB_STATUS_PRINTING | JOB_STATUS_PAUSED}, {written, JOB_STATUS_SPOOLING}});
+
+  // Another process adds a job and deletes the first; a third starts a document and is killed.
+  int ids[2];
+  ASSERT_EQ(::pipe(ids), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    DWORD added = sp::AddHeldJob(u"Usb Printer", u"the child's", JOB_STATUS_PRINTING);
+    [[maybe_unused]] auto w = ::write(ids[1], &added, sizeof added);
+    _exit(added && SetJobW(usb, first, 0, nullptr, JOB_CONTROL_DELETE) ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  DWORD childs = 0;
+  ASSERT_EQ(::read(ids[0], &childs, sizeof childs), static_cast<ssize_t>(sizeof childs));
+  check("another process's changes", {{written, JOB_STATUS_SPOOLING}, {childs, JOB_STATUS_PRINTING}});
+  child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    HANDLE h = nullptr;
+    _exit(OpenPrinterW(u"Usb Printer", &h, nullptr) && StartDocPrinterW(h, 1, reinterpret_cast<BYTE*>(&info)) &&
+                  StartPagePrinter(h) && WritePrinter(h, "cut", 3, &n)
+              ? 0
+              : 1);
+  }
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  check("a writer gone", {{written, JOB_STATUS_SPOOLING}, {childs, JOB_STATUS_PRINTING}});
+  ASSERT_EQ(sp::Jobs(u"Usb Printer").size(), 6u);  // the gone writer's job is kept, failed
+
+  EXPECT_TRUE(ClosePrinter(writer));  // cancels the document still open
+  check("a document cancelled", {{childs, JOB_STATUS_PRINTING}});
+  for (int fd : ids) ::close(fd);
+  ClosePrinter(usb);
+  ClosePrinter(file);
+}
+
 TEST_F(Spooler, StateLivesInTheRootNotInTheProcess) {
   Print(u"Usb Printer", "one", 3);
   {

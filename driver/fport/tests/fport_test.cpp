@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -139,6 +140,38 @@ class Messenger {
   HANDLE residency_, message_, return_;
   std::thread thread_;
 };
+
+TEST_F(FamilyPort, ItsDocumentEndRunsBetweenTheProcesssHooksOnTheThreadThatEndsTheJob) {
+  struct Clear {
+    ~Clear() { sp::SetModuleDocumentEnd({}, {}); }
+  } clear;
+  const std::thread::id caller = std::this_thread::get_id();
+  std::vector<std::string> seen;
+  std::unique_ptr<Messenger> messenger;
+  bool offered = false;
+  sp::SetModuleDocumentEnd(
+      [&] {
+        EXPECT_EQ(std::this_thread::get_id(), caller);
+        // The module has its temporary print file open, and has kept nothing yet.
+        EXPECT_EQ(std::distance(fs::directory_iterator(root.path() / "Temp"), fs::directory_iterator()), 1);
+        EXPECT_FALSE(fs::exists(root.path() / "spooler/output/photo.qdv6e"));
+        seen.push_back("before");
+        // A messenger that comes now is the one the job is offered to.
+        messenger = std::make_unique<Messenger>([&](const std::string&) { offered = true; });
+      },
+      [&] {
+        EXPECT_EQ(std::this_thread::get_id(), caller);
+        seen.push_back("after");
+        messenger.reset();
+      });
+  const sp::JobRecord r = Print(u"On KQV6PLVMFPort", u"photo.jpg", kStream);
+  EXPECT_EQ(seen, (std::vector<std::string>{"before", "after"}));
+  EXPECT_TRUE(offered);
+  EXPECT_EQ(r.delivery, "messenger");
+  // A port that is no module's runs nothing around its end.
+  Print(u"On OtherFPort", u"photo.jpg", kStream);
+  EXPECT_EQ(seen.size(), 2u);
+}
 
 // The six NUL-terminated strings after the record's type.
 std::vector<std::string> Strings(const std::string& record) {

@@ -26,6 +26,7 @@
 // process runs as CurrentUser() below.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -433,6 +434,14 @@ namespace kq::spooler {
 // record (JobRecord::delivery and deliveryTarget): `kind` names the way it went ("file", or the
 // module's own word), `target` where (a host path, or empty). Outside a delivery it does nothing.
 KQ_PLATFORM_API void ReportDelivery(std::string_view kind, std::string_view target);
+
+// A port monitor module's end of a document (its EndDocPort, where the module may offer the job
+// to a program of the user's desktop, after it has taken all the job's bytes) runs in this
+// process between `before` and `after`, on the thread that delivers the job. A process that plays
+// the part of such a program for its own jobs steps aside there and comes back after, so that the
+// module sees the desktop as it is while the bytes before it need not wait. Empty functions (the
+// default): nothing runs around it.
+KQ_PLATFORM_API void SetModuleDocumentEnd(std::function<void()> before, std::function<void()> after);
 
 // Called by the driver host after StartDocPrinterW: the handle's document gathers small writes
 // into blocks of 1 MiB before they reach its spool file, as a print stream comes in thousands of

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <random>
@@ -29,6 +30,10 @@ constexpr std::size_t kCachedStores = 64;
 // (two levels a key: about 1030); reading, comparing, copying and writing a document recurse once
 // a level, so a bound keeps each of them on the stack.
 constexpr std::size_t kDeepest = 1536;
+// The changes of a store a process keeps the edited places of (see EditedSince), and the edits of
+// one change it keeps at most: a larger change is worked out again from the whole document.
+constexpr std::size_t kLoggedChanges = 16;
+constexpr std::size_t kLoggedEdits = 8192;
 
 std::string Hex16(std::uint64_t v) {
   char text[17];
@@ -196,12 +201,19 @@ std::string ParseDocument(const std::string& text, J& out) {
   return {};
 }
 
+// Appends the operations and places of a patch's edits (a patch the checks above passed).
+template <class J>
+void PlacesOf(const J& patch, std::vector<EditedPlace>& out) {
+  for (const J& op : patch)
+    out.push_back({op.at("op").template get<std::string>(), op.at("path").template get<std::string>()});
+}
+
 // Applies the whole lines of journal text that begins at line `line` (1 is the first line after
 // the header). Stops at a cut-short last line (`cut`) or at a damaged line (`damage`); `good` is
 // the length of the lines applied.
 template <class J>
-void ApplyLines(J& doc, std::string_view text, std::uint64_t& line, std::uint64_t& good, bool& cut,
-                std::string& damage) {
+void ApplyLines(J& doc, std::string_view text, std::uint64_t& line, std::uint64_t& good, bool& cut, std::string& damage,
+                std::vector<EditedPlace>* edited = nullptr) {
   good = 0;
   cut = false;
   while (good < text.size()) {
@@ -236,6 +248,7 @@ void ApplyLines(J& doc, std::string_view text, std::uint64_t& line, std::uint64_
       damage = where + " does not apply to the document (" + Message(e) + ")";
       return;
     }
+    if (edited) PlacesOf(patch, *edited);
     good = end + 1;
     ++line;
   }
@@ -525,7 +538,35 @@ struct Entry {
   std::uint64_t journalLines = 0;  // whole lines, the header's included
   bool journalCut = false;
   std::uint64_t lastUse = 0;
+  // The last changes of the document, oldest first: each leads from the revision before it to
+  // the next (see EditedSince).
+  struct Step {
+    std::uint64_t from = 0, to = 0;
+    std::vector<EditedPlace> edits;
+  };
+  std::deque<Step> steps;
 };
+
+// Gives the entry's document a new revision, made from the old one by `edits`.
+template <class J>
+void NewRevision(Entry<J>& e, std::vector<EditedPlace> edits) {
+  const std::uint64_t from = e.revision;
+  e.revision = NextRevision();
+  if (edits.size() > kLoggedEdits) {
+    e.steps.clear();  // the next caller works from the whole document
+    return;
+  }
+  e.steps.push_back({from, e.revision, std::move(edits)});
+  if (e.steps.size() > kLoggedChanges) e.steps.pop_front();
+}
+
+template <class J>
+std::vector<EditedPlace> PlacesOf(const J& patch) {
+  std::vector<EditedPlace> out;
+  out.reserve(patch.size());
+  PlacesOf(patch, out);
+  return out;
+}
 
 // The one process-wide state of the stores: the documents this process last read, so that a call
 // that finds the files as it left them parses nothing. Every call checks the files first.
@@ -582,6 +623,7 @@ void FullLoad(Entry<J>& e, const std::filesystem::path& file, ShapeCheck<J> chec
   e.damage = l.damage;
   e.held = l.damage.empty() ? Hold(std::move(l.doc)) : nullptr;
   e.revision = NextRevision();
+  e.steps.clear();  // the document was read whole: no change leads to it
 }
 
 // Brings the process's copy up to the files, which the caller holds locked.
@@ -601,10 +643,11 @@ void Refresh(Entry<J>& e, const FileLock& lock, const std::filesystem::path& fil
       auto held = Writable(e.held);
       std::uint64_t good = 0;
       std::string damage;
-      ApplyLines(held->doc, tail, e.journalLines, good, e.journalCut, damage);
+      std::vector<EditedPlace> edited;
+      ApplyLines(held->doc, tail, e.journalLines, good, e.journalCut, damage, &edited);
       e.journalGood += good;
       e.held = std::move(held);
-      e.revision = NextRevision();
+      NewRevision(e, std::move(edited));
       // A damaged line: the whole files are read again, so that the reason names what a new
       // process would find (the journal may have been edited in place).
       done = damage.empty();
@@ -777,7 +820,7 @@ Outcome BasicStore<J>::Update(const std::function<bool(J&)>& change, std::string
   if (patch.empty() && e.documentExists) return Outcome::kWritten;
   if (!Commit(e, lock, file_, patch, next)) return Outcome::kWriteFailed;
   e.held = Hold(std::move(next));
-  e.revision = NextRevision();
+  NewRevision(e, PlacesOf(patch));
   return Outcome::kWritten;
 }
 
@@ -815,8 +858,22 @@ Outcome BasicStore<J>::Edit(const std::function<bool(Edits<J>&)>& change, std::s
   if (edits.ops().empty() && e.documentExists) return Outcome::kWritten;
   if (!Commit(e, lock, file_, edits.ops(), held->doc)) return Outcome::kWriteFailed;
   e.held = std::move(held);
-  e.revision = NextRevision();
+  NewRevision(e, PlacesOf(edits.ops()));
   return Outcome::kWritten;
+}
+
+template <class J>
+bool BasicStore<J>::EditedSince(std::uint64_t from, std::uint64_t to, std::vector<EditedPlace>& out) const {
+  if (from == to) return true;
+  auto entry = EntryOf<J>(file_);
+  std::lock_guard guard(entry->mutex);
+  const auto& steps = entry->steps;
+  auto at = std::find_if(steps.begin(), steps.end(), [&](const auto& step) { return step.from == from; });
+  for (; at != steps.end(); ++at) {
+    out.insert(out.end(), at->edits.begin(), at->edits.end());
+    if (at->to == to) return true;
+  }
+  return false;
 }
 
 // Each edit is applied as the journal's readers apply its line, so that the kept document is the

@@ -6,6 +6,9 @@
 #include <fstream>
 #include <limits>
 #include <map>
+#include <optional>
+#include <set>
+#include <string_view>
 #include <unordered_map>
 
 #include "handles.h"
@@ -54,35 +57,159 @@ bool Settle(Edits& edits) {
   return changed;
 }
 
-// What the job lists need of one state document, worked out once per document and thread (a
-// query then costs the same over a thousand jobs as over ten): when the first held job leaves,
+// What the job lists need of one state document, kept per thread: when the first held job leaves,
 // the jobs being written (whose writer may have ended), and per queue asked for its listed jobs
-// (their places in the state's job list) and where each job id stands among them. It keeps the
-// document's revision, not the document, which the next change may then make in place.
+// (their places in the state's job list and their ids). It keeps the document's revision, not the
+// document, which the next change may then make in place. A change of the state brings it up to
+// date by the places the change's edits name, so that a query after a page of one job costs the
+// same over a thousand jobs as over ten; where the edits are not known or move records within the
+// list (a removal, an insertion, the list put whole), it is made again from the whole list.
 struct Listing {
-  std::vector<std::size_t> places;
-  std::unordered_map<DWORD, std::size_t> position;
+  std::vector<std::pair<std::size_t, DWORD>> jobs;  // place and id of each listed job, oldest first
+  std::unordered_map<DWORD, std::size_t> placeOf;   // the place of the first listed job of an id
+  bool repeated = false;                            // two listed jobs share an id (a state made by hand)
 };
 struct JobIndex {
-  std::uint64_t revision = 0;
-  std::uint64_t firstLeave = std::numeric_limits<std::uint64_t>::max();
-  json writing = json::object();  // {"jobs": the records being written}
+  std::uint64_t revision = 0;                              // none: revisions start at 1
+  std::size_t count = 0;                                   // records in the job list
+  std::vector<std::size_t> writing;                        // places of listed jobs being written, rising
+  std::set<std::pair<std::uint64_t, std::size_t>> leaves;  // leave time and place of held jobs
+  std::unordered_map<std::size_t, std::uint64_t> leaveOf;  // place -> leave time
   std::map<std::string, Listing> queues;
+  std::uint64_t FirstLeave() const {
+    return leaves.empty() ? std::numeric_limits<std::uint64_t>::max() : leaves.begin()->first;
+  }
 };
+
+const json* JobsOf(const json& doc) {
+  const auto list = doc.find("jobs");
+  return list != doc.end() && list->is_array() ? &*list : nullptr;
+}
+
+bool InQueue(const json& j) { return j.is_object() && j.value("in_queue", false); }
+
+// Puts `place` in or out of the rising list `places`.
+void Mark(std::vector<std::size_t>& places, std::size_t place, bool in) {
+  const auto at = std::lower_bound(places.begin(), places.end(), place);
+  const bool was = at != places.end() && *at == place;
+  if (in && !was) places.insert(at, place);
+  if (!in && was) places.erase(at);
+}
+
+// What the index keeps of the record `j` at `place`, whatever it kept of the one there before.
+void Note(JobIndex& index, std::size_t place, const json& j) {
+  Mark(index.writing, place, InQueue(j) && j.value("writing", false));
+  if (const auto old = index.leaveOf.find(place); old != index.leaveOf.end()) {
+    index.leaves.erase({old->second, place});
+    index.leaveOf.erase(old);
+  }
+  if (InQueue(j) && j.contains("leave_at_ms")) {
+    const auto leave = j["leave_at_ms"].get<std::uint64_t>();
+    index.leaves.emplace(leave, place);
+    index.leaveOf.emplace(place, leave);
+  }
+}
+
+// The same for the listing of queue `name`.
+void Note(Listing& listing, const std::string& name, std::size_t place, const json& j) {
+  const bool listed = InQueue(j) && SameName(j.value("queue", std::string()), name);
+  const DWORD id = listed ? j.value("id", 0u) : 0;
+  auto at = std::lower_bound(listing.jobs.begin(), listing.jobs.end(), place,
+                             [](const auto& job, std::size_t p) { return job.first < p; });
+  const bool was = at != listing.jobs.end() && at->first == place;
+  if (was && listed && at->second == id) return;
+  if (was) {
+    listing.placeOf.erase(at->second);
+    at = listing.jobs.erase(at);
+  }
+  if (!listed) return;
+  listing.jobs.insert(at, {place, id});
+  if (!listing.placeOf.try_emplace(id, place).second) listing.repeated = true;
+}
+
+JobIndex Made(const json& doc) {
+  JobIndex made;
+  if (const json* jobs = JobsOf(doc)) {
+    made.count = jobs->size();
+    for (std::size_t i = 0; i < jobs->size(); ++i) Note(made, i, (*jobs)[i]);
+  }
+  return made;
+}
+
+// The place a token of a JSON pointer names in a list ("12"), or nullopt.
+std::optional<std::size_t> PlaceOf(std::string_view token) {
+  if (token.empty() || token.size() > 18 || (token.size() > 1 && token[0] == '0')) return std::nullopt;
+  std::size_t place = 0;
+  for (char c : token) {
+    if (c < '0' || c > '9') return std::nullopt;
+    place = place * 10 + static_cast<std::size_t>(c - '0');
+  }
+  return place;
+}
+
+// The places of the job list that `edits` changed in place or added at its end, given the list
+// held `count` records before them (and then `count` those after); nullopt where an edit moved
+// records or put the list whole.
+std::optional<std::vector<std::size_t>> ChangedJobs(const std::vector<kq::rootstate::EditedPlace>& edits,
+                                                    std::size_t& count) {
+  std::vector<std::size_t> changed;
+  for (const auto& e : edits) {
+    std::string_view path = e.path;
+    if (!path.starts_with("/jobs")) continue;
+    path.remove_prefix(5);
+    if (!path.empty() && path[0] != '/') continue;  // another member ("/jobs_x")
+    if (path.empty()) return std::nullopt;
+    path.remove_prefix(1);
+    const std::size_t slash = path.find('/');
+    const std::string_view token = path.substr(0, slash);
+    const bool record = slash == std::string_view::npos;  // the record itself, not a field of it
+    if (token == "-" && record && e.op == "add") {
+      changed.push_back(count++);
+      continue;
+    }
+    const auto place = PlaceOf(token);
+    if (!place || *place >= count || (record && e.op != "replace")) return std::nullopt;
+    changed.push_back(*place);
+  }
+  std::sort(changed.begin(), changed.end());
+  changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+  return changed;
+}
+
+bool AnyRepeated(const JobIndex& index) {
+  return std::any_of(index.queues.begin(), index.queues.end(), [](const auto& q) { return q.second.repeated; });
+}
+
+// Brings `index` up to `doc`, made from the document it was worked out of by `edits`; false
+// where it cannot (the index is then of no document).
+bool Follow(JobIndex& index, const json& doc, const std::vector<kq::rootstate::EditedPlace>& edits) {
+  index.revision = 0;
+  if (AnyRepeated(index)) return false;
+  std::size_t count = index.count;
+  const auto changed = ChangedJobs(edits, count);
+  const json* jobs = JobsOf(doc);
+  if (!changed || (jobs ? jobs->size() : 0) != count) return false;
+  index.count = count;
+  for (std::size_t place : *changed) {
+    const json& j = (*jobs)[place];
+    Note(index, place, j);
+    for (auto& [name, listing] : index.queues) Note(listing, name, place, j);
+  }
+  return !AnyRepeated(index);
+}
 
 JobIndex& IndexOf(const StateView& view) {
   thread_local JobIndex index;
   if (index.revision == view.revision) return index;
+  std::vector<kq::rootstate::EditedPlace> edits;
+  const std::uint64_t from = index.revision;
+  if (from != 0 && EditedSince(from, view.revision, edits) && Follow(index, *view.doc, edits)) {
+    index.revision = view.revision;
+    return index;
+  }
   // Made whole before it is kept: a record that cannot be read keeps no index of half of them.
-  JobIndex made;
-  made.writing["jobs"] = json::array();
-  const json& doc = *view.doc;
-  if (doc.contains("jobs") && doc["jobs"].is_array())
-    for (const json& j : doc["jobs"]) {
-      if (!j.is_object() || !j.value("in_queue", false)) continue;
-      if (j.contains("leave_at_ms")) made.firstLeave = std::min(made.firstLeave, j["leave_at_ms"].get<std::uint64_t>());
-      if (j.value("writing", false)) made.writing["jobs"].push_back(j);
-    }
+  index.revision = 0;
+  JobIndex made = Made(*view.doc);
   made.revision = view.revision;
   index = std::move(made);
   return index;
@@ -92,40 +219,46 @@ const Listing& ListingOf(JobIndex& index, const json& doc, const std::string& qu
   auto [at, made] = index.queues.try_emplace(queue);
   Listing& listing = at->second;
   if (!made) return listing;
-  if (!doc.contains("jobs") || !doc["jobs"].is_array()) return listing;
-  const json& jobs = doc["jobs"];
-  for (std::size_t i = 0; i < jobs.size(); ++i) {
-    const json& j = jobs[i];
-    if (j.is_object() && j.value("in_queue", false) && SameName(j.value("queue", std::string()), queue)) {
-      listing.position.try_emplace(j.value("id", 0u), listing.places.size());
-      listing.places.push_back(i);
-    }
-  }
+  if (const json* jobs = JobsOf(doc))
+    for (std::size_t i = 0; i < jobs->size(); ++i) Note(listing, queue, i, (*jobs)[i]);
   return listing;
 }
 
 // The listed jobs of a queue, oldest first: records of `state`, which holds them. Reading them
-// changes the state only where a held job's time is up or its writer ended. `position` (valid
-// until the thread's next listing) gives where a job id stands among them.
+// changes the state only where a held job's time is up or its writer ended. `listing` is valid
+// until the thread's next listing.
 struct ListedJobs {
   State state;
-  std::vector<const json*> jobs;
-  const std::unordered_map<DWORD, std::size_t>* position = nullptr;
+  const json* list = nullptr;  // the state's job list
+  const Listing* listing = nullptr;
+  std::size_t size() const { return listing->jobs.size(); }
+  const json* at(std::size_t i) const { return &(*list)[listing->jobs[i].first]; }
+  // Where job `id` stands among them.
+  std::optional<std::size_t> PositionOf(DWORD id) const {
+    const auto found = listing->placeOf.find(id);
+    if (found == listing->placeOf.end()) return std::nullopt;
+    const auto at = std::lower_bound(listing->jobs.begin(), listing->jobs.end(), found->second,
+                                     [](const auto& job, std::size_t p) { return job.first < p; });
+    return static_cast<std::size_t>(at - listing->jobs.begin());
+  }
 };
+
+bool WritersGone(const json& doc, const JobIndex& index) {
+  const json* jobs = JobsOf(doc);
+  return jobs && std::any_of(index.writing.begin(), index.writing.end(),
+                             [&](std::size_t place) { return WriterGone((*jobs)[place]); });
+}
+
 ListedJobs Listed(const std::string& queue) {
   StateView view = ReadView();
   JobIndex* index = &IndexOf(view);
-  if (index->firstLeave <= kq::clock::NowMs() || AbandonedJobs(index->writing)) {
+  if (index->FirstLeave() <= kq::clock::NowMs() || WritersGone(*view.doc, *index)) {
     Edit(Settle);
     view = ReadView();
     index = &IndexOf(view);
   }
   const Listing& listing = ListingOf(*index, *view.doc, queue);
-  ListedJobs out{view.doc, {}};
-  out.jobs.reserve(listing.places.size());
-  for (std::size_t place : listing.places) out.jobs.push_back(&view.doc->at("jobs")[place]);
-  out.position = &listing.position;
-  return out;
+  return {view.doc, JobsOf(*view.doc), &listing};
 }
 
 template <class Info>
@@ -187,7 +320,7 @@ BOOL EnumJobsW(HANDLE printer, DWORD firstJob, DWORD count, DWORD level, BYTE* b
     if (!QueueName(printer, queue)) return FALSE;
     const ListedJobs listed = Listed(queue);
     std::vector<const json*> part;
-    for (std::size_t i = firstJob; i < listed.jobs.size() && part.size() < count; ++i) part.push_back(listed.jobs[i]);
+    for (std::size_t i = firstJob; i < listed.size() && part.size() < count; ++i) part.push_back(listed.at(i));
     return Lay(part, firstJob, level, buffer, size, needed, returned);
   });
 }
@@ -198,9 +331,9 @@ BOOL GetJobW(HANDLE printer, DWORD jobId, DWORD level, BYTE* buffer, DWORD size,
     std::string queue;
     if (!QueueName(printer, queue)) return FALSE;
     const ListedJobs listed = Listed(queue);
-    if (const auto at = listed.position->find(jobId); at != listed.position->end()) {
+    if (const auto at = listed.PositionOf(jobId)) {
       DWORD n = 0;
-      return Lay({listed.jobs[at->second]}, static_cast<DWORD>(at->second), level, buffer, size, needed, &n);
+      return Lay({listed.at(*at)}, static_cast<DWORD>(*at), level, buffer, size, needed, &n);
     }
     ::SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;

@@ -2,6 +2,9 @@
 #include <cctype>
 #include <cerrno>
 #include <fstream>
+#include <functional>
+#include <mutex>
+#include <utility>
 
 #include "newfile.h"
 #include "platform/host.h"
@@ -34,6 +37,35 @@ Delivery ToNewFile(const char* kind, DWORD id, const std::filesystem::path& want
 // The delivery a monitor module is working on, on the thread that runs it: ReportDelivery fills
 // it in. Set only for the duration of one module's calls.
 thread_local Delivery* moduleDelivery = nullptr;
+
+// What runs around a module's EndDocPort in this process (SetModuleDocumentEnd).
+struct DocumentEndHooks {
+  std::mutex mutex;
+  std::function<void()> before, after;
+};
+DocumentEndHooks& TheDocumentEndHooks() {
+  static DocumentEndHooks hooks;
+  return hooks;
+}
+
+// The module's EndDocPort between the process's hooks.
+BOOL EndModuleDocument(const MONITOR2& calls, HANDLE handle) {
+  std::function<void()> before, after;
+  {
+    DocumentEndHooks& hooks = TheDocumentEndHooks();
+    std::lock_guard lock(hooks.mutex);
+    before = hooks.before;
+    after = hooks.after;
+  }
+  if (before) before();
+  struct After {
+    const std::function<void()>& f;
+    ~After() {
+      if (f) f();
+    }
+  } back{after};
+  return calls.pfnEndDocPort(handle);
+}
 
 // A port of an installed monitor module: the module takes the job's bytes and says where they went.
 Delivery ToModule(const json& port, const json& job, const std::string& library) {
@@ -89,7 +121,7 @@ Delivery ToModule(const json& port, const json& job, const std::string& library)
       }
       // The port's document ends also after a failed write, so the module can clear up.
       const DWORD writeError = d.error;
-      if (!calls->pfnEndDocPort(handle) && !writeError) failed();
+      if (!EndModuleDocument(*calls, handle) && !writeError) failed();
       if (writeError) d.error = writeError;
     }
     calls->pfnClosePort(handle);
@@ -207,6 +239,13 @@ void ReportDelivery(std::string_view kind, std::string_view target) {
   if (!detail::moduleDelivery) return;
   detail::moduleDelivery->kind = std::string(kind);
   detail::moduleDelivery->target = std::string(target);
+}
+
+void SetModuleDocumentEnd(std::function<void()> before, std::function<void()> after) {
+  detail::DocumentEndHooks& hooks = detail::TheDocumentEndHooks();
+  std::lock_guard lock(hooks.mutex);
+  hooks.before = std::move(before);
+  hooks.after = std::move(after);
 }
 
 }  // namespace kq::spooler

@@ -74,8 +74,6 @@ void LetGoOfSpoolFile(json& record, bool keep) {
   ::unlink(file.c_str());
 }
 
-namespace {
-
 // A job whose writer (or deliverer) holds its spool file no more: the process ended without
 // ending the document. A job that lost its spool file has no writer either.
 bool WriterGone(const json& j) {
@@ -86,8 +84,6 @@ bool WriterGone(const json& j) {
   ::close(fd);
   return gone;
 }
-
-}  // namespace
 
 bool AbandonedJobs(const json& doc) {
   if (!doc.contains("jobs") || !doc.at("jobs").is_array()) return false;
@@ -206,6 +202,10 @@ bool Edit(const std::function<bool(Edits&)>& change) {
   std::string damage;
   const kq::rootstate::Outcome outcome = TheStore().Edit(change, &damage);
   return Written(outcome, damage);
+}
+
+bool EditedSince(std::uint64_t from, std::uint64_t to, std::vector<kq::rootstate::EditedPlace>& out) {
+  return TheStore().EditedSince(from, to, out);
 }
 
 std::optional<std::size_t> JobPlace(const json& doc, DWORD id) {

@@ -94,6 +94,8 @@ int HoldJob(DWORD id);
 bool ReclaimAbandonedJobs(Edits& edits);
 // Whether ReclaimAbandonedJobs would find a job to reclaim.
 bool AbandonedJobs(const json& doc);
+// Whether the job record `job` is one of those.
+bool WriterGone(const json& job);
 
 // The state document as it is now (shared, never changed in place); throws DamagedState.
 using State = std::shared_ptr<const json>;
@@ -108,6 +110,10 @@ bool Update(const std::function<bool(json&)>& change);
 // The same for a change that states its edits (see rootstate's Edits): it costs what it changes,
 // whatever the number of jobs the state holds.
 bool Edit(const std::function<bool(Edits&)>& change);
+
+// The edits that led from the state of revision `from` to the one of revision `to` (see rootstate's
+// EditedSince); false when this process no longer knows them.
+bool EditedSince(std::uint64_t from, std::uint64_t to, std::vector<kq::rootstate::EditedPlace>& out);
 
 // Where the record of job `id` stands in the state's job list (nullopt when it has none). Jobs are
 // listed as their numbers were taken, in rising order, so the place is searched by halves; a list

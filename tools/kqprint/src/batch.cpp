@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/spooler.h"
+
 namespace kqprint {
 
 SideBySide::SideBySide(std::size_t jobs, std::size_t width, std::function<void(const std::string&)> show)
@@ -20,23 +22,32 @@ SideBySide::SideBySide(std::size_t jobs, std::size_t width, std::function<void(c
         show(text);
       }) {
   standIn_ = messenger_.Start();
+  kq::spooler::SetModuleDocumentEnd([this] { StepAside(); }, [this] { StepBack(); });
 }
 
-SideBySide::~SideBySide() { messenger_.Stop(); }
+SideBySide::~SideBySide() {
+  kq::spooler::SetModuleDocumentEnd({}, {});
+  messenger_.Stop();
+}
 
 std::size_t SideBySide::UnfinishedBefore(std::size_t i) const {
   return static_cast<std::size_t>(std::count_if(phase_.begin(), phase_.begin() + static_cast<std::ptrdiff_t>(i),
                                                 [](Phase p) { return p != Phase::Ended; }));
 }
 
+std::size_t SideBySide::BeforeTheirPortBefore(std::size_t i) const {
+  return static_cast<std::size_t>(std::count_if(phase_.begin(), phase_.begin() + static_cast<std::ptrdiff_t>(i),
+                                                [](Phase p) { return p != Phase::Port && p != Phase::Ended; }));
+}
+
 void SideBySide::Admit(std::size_t i) {
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] { return UnfinishedBefore(i) < width_; });
+  changed_.wait(lock, [&] { return BeforeTheirPortBefore(i) < width_ && UnfinishedBefore(i) < 2 * width_; });
 }
 
 void SideBySide::Begin(std::size_t i) {
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] { return (i == 0 || started_[i - 1]) && !atPort_; });
+  changed_.wait(lock, [&] { return (i == 0 || started_[i - 1]) && !aside_; });
   phase_[i] = Phase::Working;
   ++working_;
 }
@@ -47,41 +58,44 @@ void SideBySide::BetweenBands(std::size_t i) {
   phase_[i] = Phase::Paused;
   --working_;
   changed_.notify_all();
-  changed_.wait(lock, [&] { return !atPort_; });
+  changed_.wait(lock, [&] { return !aside_; });
   phase_[i] = Phase::Working;
   ++working_;
 }
 
 void SideBySide::ToPort(std::size_t i) {
+  std::unique_lock lock(mutex_);
+  started_[i] = true;
+  phase_[i] = Phase::Port;
+  --working_;
+  changed_.notify_all();
+  changed_.wait(lock, [&] { return UnfinishedBefore(i) == 0; });
+}
+
+void SideBySide::StepAside() {
+  if (!standIn_) return;
   {
     std::unique_lock lock(mutex_);
-    started_[i] = true;
-    phase_[i] = Phase::Paused;
-    --working_;
-    changed_.notify_all();
-    changed_.wait(lock, [&] { return UnfinishedBefore(i) == 0 && !atPort_; });
-    atPort_ = true;
-    portHolder_ = i;
+    aside_ = true;
     changed_.wait(lock, [&] { return working_ == 0; });
   }
   // No driver works, so no message is on its way: the stand-in can go.
   messenger_.Stop();
 }
 
+void SideBySide::StepBack() {
+  if (!standIn_) return;
+  messenger_.Start();
+  std::lock_guard lock(mutex_);
+  aside_ = false;
+  changed_.notify_all();
+}
+
 void SideBySide::Ended(std::size_t i) {
-  std::unique_lock lock(mutex_);
+  std::lock_guard lock(mutex_);
   if (phase_[i] == Phase::Working) --working_;
-  const bool hadPort = atPort_ && portHolder_ == i;
   phase_[i] = Phase::Ended;
   started_[i] = true;
-  if (hadPort) {
-    const bool more = std::any_of(phase_.begin(), phase_.end(), [](Phase p) { return p != Phase::Ended; });
-    lock.unlock();
-    if (more && standIn_) messenger_.Start();
-    lock.lock();
-    atPort_ = false;
-    portHolder_ = kNone;
-  }
   changed_.notify_all();
 }
 

@@ -165,7 +165,8 @@ JobOutcome PrintPage(const PageJob& job, SideBySide& batch, std::size_t index,
   };
   bool complete = false;
   script.endDocument = [&](DWORD jobId) {
-    // The port must see the machine as it is: the stand-in gives the messenger's place back.
+    // The jobs reach their ports in the command's order; the stand-in steps aside while a port
+    // offers this one to the messenger (SideBySide::StepAside).
     batch.ToPort(index);
     complete = !bandFailed && !batch.Shown(index) && CompleteJob(Spooled(job.queue, jobId), job.part.outputMode == 1);
     return complete;

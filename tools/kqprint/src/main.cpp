@@ -248,9 +248,10 @@ struct Checked {
   LoadedImage image;  // kept for the first jobs, which start at once
 };
 
-// Reads and places every image, `width` at a time; the first `width` images read are kept.
+// Reads and places every image, `kept` at a time; the first `kept` images read are kept for
+// their jobs.
 std::vector<Checked> CheckAll(const std::vector<Item>& items, const PlatenArea& platen, const PlacementRequest& request,
-                              std::size_t width) {
+                              std::size_t kept) {
   std::vector<Checked> checked(items.size());
   std::atomic<std::size_t> next{0};
   auto work = [&] {
@@ -262,11 +263,11 @@ std::vector<Checked> CheckAll(const std::vector<Item>& items, const PlatenArea& 
         continue;
       }
       c.ok = true;
-      if (i >= width) c.image = LoadedImage{};
+      if (i >= kept) c.image = LoadedImage{};
     }
   };
   std::vector<std::thread> threads;
-  for (std::size_t t = 1; t < std::min(width, items.size()); ++t) threads.emplace_back(work);
+  for (std::size_t t = 1; t < std::min(kept, items.size()); ++t) threads.emplace_back(work);
   work();
   for (std::thread& t : threads) t.join();
   return checked;
@@ -388,7 +389,9 @@ int PrintImages(const Request& request, const std::u16string& queue, const kq::d
   }
   const PlatenArea platen{settings.platen.name, settings.platen.width, settings.platen.length};
   const std::size_t width = JobsAtOnce(items.size());
-  std::vector<Checked> checked = CheckAll(items, platen, request.placement, width);
+  // The jobs under way at once (those before their port, and as many at or waiting for it) keep
+  // the images read for them; the later ones read theirs again.
+  std::vector<Checked> checked = CheckAll(items, platen, request.placement, 2 * width);
   if (std::any_of(checked.begin(), checked.end(), [](const Checked& c) { return !c.ok; })) {
     for (const Checked& c : checked)
       if (!c.ok) Say(c.error);

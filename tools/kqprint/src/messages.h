@@ -1,8 +1,8 @@
 // The driver's messages on the terminal. The rendering plug-in hands its user messages to the
 // resident messenger and drops them when none runs; while a job prints without one, kqprint
 // takes the messenger's place (its residency mutex and its loop, on a thread of its own) and
-// writes each message to the error output. It steps aside before the job reaches its port, so
-// that the port sees the machine as it is.
+// writes each message to the error output. It steps aside while a port offers a job to the
+// messenger, so that the port sees the machine as it is.
 #pragma once
 
 #include <functional>

@@ -1,6 +1,6 @@
-// The jobs of one command printed side by side: in order into the queue, one at a time and in
-// order at the port with no other job's driver at work, and each with the bytes it has when it
-// prints alone.
+// The jobs of one command printed side by side: in order into the queue, in order at the port
+// with no other job's driver at work while the port offers a job to the messenger, and each with
+// the bytes it has when it prints alone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -35,9 +35,10 @@ namespace fs = std::filesystem;
 struct Log {
   std::mutex mutex;
   std::vector<std::string> events;
-  std::atomic<int> working{0};   // jobs whose driver works
-  std::atomic<int> underWay{0};  // jobs admitted and not ended
-  int mostUnderWay = 0;
+  std::atomic<int> working{0};  // jobs whose driver works
+  int underWay = 0;             // jobs admitted and not ended
+  int beforePort = 0;           // jobs admitted and not yet at their port
+  int mostUnderWay = 0, mostBeforePort = 0;
   bool workedBesideThePort = false;
   void Add(const std::string& event) {
     std::lock_guard lock(mutex);
@@ -58,6 +59,7 @@ void Job(kqprint::SideBySide& batch, std::size_t i, int bands, int bandMs, Log& 
   {
     std::lock_guard lock(log.mutex);
     log.mostUnderWay = std::max(log.mostUnderWay, ++log.underWay);
+    log.mostBeforePort = std::max(log.mostBeforePort, ++log.beforePort);
   }
   batch.Begin(i);
   log.Add("b" + std::to_string(i));
@@ -67,17 +69,28 @@ void Job(kqprint::SideBySide& batch, std::size_t i, int bands, int bandMs, Log& 
     --log.working;
     batch.BetweenBands(i);
   }
+  {
+    std::lock_guard lock(log.mutex);
+    --log.beforePort;
+  }
   batch.ToPort(i);
   log.Add("p" + std::to_string(i));
+  // The port takes the job's bytes, then offers the job to the messenger.
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  batch.StepAside();
   for (int k = 0; k < 20; ++k) {
     if (log.working != 0) log.workedBesideThePort = true;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  --log.underWay;
+  batch.StepBack();
+  {
+    std::lock_guard lock(log.mutex);
+    --log.underWay;
+  }
   batch.Ended(i);
 }
 
-TEST(SideBySide, JobsBeginInOrderAndReachThePortAloneAndInOrder) {
+TEST(SideBySide, JobsBeginInOrderAndReachThePortInOrderAndNoDriverWorksWhileAPortOffersAJob) {
   kq::testkit::TempHostRoot root;
   Log log;
   {
@@ -90,7 +103,9 @@ TEST(SideBySide, JobsBeginInOrderAndReachThePortAloneAndInOrder) {
   }
   EXPECT_EQ(log.Of('b'), (std::vector<std::string>{"b0", "b1", "b2", "b3", "b4"}));
   EXPECT_EQ(log.Of('p'), (std::vector<std::string>{"p0", "p1", "p2", "p3", "p4"}));
-  EXPECT_EQ(log.mostUnderWay, 2);
+  // Two drivers at work at once; jobs done with their drivers wait for their port beside them.
+  EXPECT_EQ(log.mostBeforePort, 2);
+  EXPECT_LE(log.mostUnderWay, 4);
   EXPECT_FALSE(log.workedBesideThePort);
 }
 
@@ -108,6 +123,41 @@ TEST(SideBySide, AJobThatEndsBeforeItsDocumentLetsTheNextOneGoOn) {
   second.join();
   third.join();
   EXPECT_EQ(log.Of('p'), (std::vector<std::string>{"p1", "p2"}));
+}
+
+TEST(SideBySide, TheNextJobStartsAndWorksWhileAnEarlierJobsBytesGoToItsPort) {
+  kq::testkit::TempHostRoot root;
+  // One job at a time before its port.
+  kqprint::SideBySide batch(2, 1, [](const std::string&) {});
+  std::atomic<bool> atPort{false};
+  std::atomic<int> bandsBesideThePort{0};
+  auto waitFor = [](auto done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done() && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  std::thread second([&] {
+    batch.Admit(1);
+    batch.Begin(1);
+    waitFor([&] { return atPort.load(); });
+    for (int band = 0; band < 3; ++band) {
+      batch.BetweenBands(1);
+      if (atPort) ++bandsBesideThePort;
+    }
+    batch.ToPort(1);
+    batch.Ended(1);
+  });
+  batch.Admit(0);
+  batch.Begin(0);
+  batch.BetweenBands(0);
+  batch.ToPort(0);
+  // The first job's bytes go to its port until the second job's driver has done its bands.
+  atPort = true;
+  waitFor([&] { return bandsBesideThePort == 3; });
+  atPort = false;
+  batch.Ended(0);
+  second.join();
+  EXPECT_EQ(bandsBesideThePort, 3);
 }
 
 std::string ReadAll(const fs::path& file) {
