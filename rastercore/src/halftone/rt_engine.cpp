@@ -272,15 +272,37 @@ struct ByteWork {
   const int32_t* o;
 };
 
-// Position k (0..7, in scan order) of a byte of kind K (mid tones or empty); returns a value whose
-// sign bit is set for a dot.
+// A mid-tone sample's base and term, as PrepareTerms gives them.
+struct SampleTerms {
+  int32_t base = 0;
+  int32_t term = 0;
+};
+
+// Reads into t the base and term of the sample of position k (0..7, in scan order) of a
+// mid-tone byte, once a sample: read at every position, a doubled sample's would be read again
+// after the store into the row's entries in between, which the compiler cannot tell apart from
+// them.
 template <bool kRtl, bool kDoubled, Kind K>
-inline uint32_t Position(int k, const ByteWork& m, int32_t& left) {
+inline void LoadTerms(int k, const ByteWork& m, SampleTerms& t) {
+  if constexpr (K == Kind::kMid) {
+    // A doubled sample's two positions are k and k + 1 for even k, in either direction.
+    if (!kDoubled || k % 2 == 0) {
+      const int i = kRtl ? 7 - k : k;
+      const int x = kDoubled ? i / 2 : i;
+      t.base = m.base[x];
+      t.term = m.term[x];
+    }
+  }
+}
+
+// Position k (0..7, in scan order) of a byte of kind K (mid tones or empty), with its sample's
+// terms for mid tones; returns a value whose sign bit is set for a dot.
+template <bool kRtl, Kind K>
+inline uint32_t Position(int k, const ByteWork& m, const SampleTerms& t, int32_t& left) {
   const int i = kRtl ? 7 - k : k;  // position within the byte
   uint32_t v = 0;
   if constexpr (K == Kind::kMid) {
-    const int x = kDoubled ? i / 2 : i;
-    v = static_cast<uint32_t>(MidStep(left, m.u[2 * i], m.o[k], m.term[x], m.base[x]));
+    v = static_cast<uint32_t>(MidStep(left, m.u[2 * i], m.o[k], t.term, t.base));
   } else {
     DrainStep(left, m.u[2 * i]);
   }
@@ -302,11 +324,13 @@ inline uint32_t AppendSign(uint32_t acc, uint32_t v) {
 // One lane's byte of kind K, its dots with the first position in scan order in the top bit.
 template <bool kRtl, bool kDoubled, Kind K>
 inline uint32_t OneByte(const ByteWork m, int32_t& left) {
+  SampleTerms t;
   int32_t l = left;
   uint32_t a = 0;
 #pragma GCC unroll 8
   for (int k = 0; k < 8; ++k) {
-    const uint32_t v = Position<kRtl, kDoubled, K>(k, m, l);
+    LoadTerms<kRtl, kDoubled, K>(k, m, t);
+    const uint32_t v = Position<kRtl, K>(k, m, t, l);
     if constexpr (K == Kind::kMid) a = AppendSign(a, v);
   }
   left = l;
@@ -354,12 +378,15 @@ inline uint32_t MixedByte(const ByteWork m, const uint8_t* cls, int32_t& left, i
 template <bool kRtl, bool kDoubled, Kind K0, Kind K1>
 inline void BytePair(const ByteWork m0, const ByteWork m1, int32_t& left0, int32_t& left1, uint32_t& dots0,
                      uint32_t& dots1) {
+  SampleTerms t0, t1;
   int32_t l0 = left0, l1 = left1;
   uint32_t a0 = 0, a1 = 0;
 #pragma GCC unroll 8
   for (int k = 0; k < 8; ++k) {
-    const uint32_t v0 = Position<kRtl, kDoubled, K0>(k, m0, l0);
-    const uint32_t v1 = Position<kRtl, kDoubled, K1>(k, m1, l1);
+    LoadTerms<kRtl, kDoubled, K0>(k, m0, t0);
+    LoadTerms<kRtl, kDoubled, K1>(k, m1, t1);
+    const uint32_t v0 = Position<kRtl, K0>(k, m0, t0, l0);
+    const uint32_t v1 = Position<kRtl, K1>(k, m1, t1, l1);
     if constexpr (K0 == Kind::kMid) a0 = AppendSign(a0, v0);
     if constexpr (K1 == Kind::kMid) a1 = AppendSign(a1, v1);
   }
