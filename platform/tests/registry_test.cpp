@@ -137,6 +137,23 @@ TEST_F(Registry, EnumerationKeepsNamesAsCreated) {
 
 // Names are the same without regard to the case of a-z and of the Latin-1 letters; a value set
 // again under another case keeps the name it was made with.
+// A DWORD value asked for by name: the status the query gives, and the data (0 when none).
+struct ValueCase {
+  const char16_t* name;
+  LSTATUS status;
+  DWORD data;
+};
+
+template <std::size_t N>
+void ExpectValues(HKEY k, const ValueCase (&cases)[N]) {
+  for (const ValueCase& c : cases) {
+    SCOPED_TRACE(std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name)));
+    DWORD data = 0, size = 4;
+    EXPECT_EQ(RegQueryValueExW(k, c.name, nullptr, nullptr, reinterpret_cast<BYTE*>(&data), &size), c.status);
+    EXPECT_EQ(data, c.data);
+  }
+}
+
 TEST_F(Registry, NamesMatchWithoutRegardToCaseAndKeepTheirFirstSpelling) {
   HKEY k = Create(HKEY_CURRENT_USER, u"Software\\Caf\u00e9");
   RegCloseKey(Create(HKEY_CURRENT_USER, u"SOFTWARE\\CAF\u00c9\\\u00dcber"));  // the same key as above, then a new one
@@ -144,20 +161,12 @@ TEST_F(Registry, NamesMatchWithoutRegardToCaseAndKeepTheirFirstSpelling) {
   ASSERT_EQ(RegSetValueExW(k, u"Gr\u00f6\u00dfe", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4), ERROR_SUCCESS);
   ASSERT_EQ(RegSetValueExW(k, u"GR\u00d6\u00dfE", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&two), 4), ERROR_SUCCESS);
   ASSERT_EQ(RegSetValueExW(k, u"a\u00f7b", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4), ERROR_SUCCESS);
-  struct Case {
-    const char16_t* name;
-    LSTATUS status;
-    DWORD data;
-  } cases[] = {
+  const ValueCase cases[] = {
       {u"gr\u00f6\u00dfe", ERROR_SUCCESS, 2},   {u"GR\u00d6\u00dfE", ERROR_SUCCESS, 2}, {u"A\u00f7B", ERROR_SUCCESS, 1},
       {u"a\u00d7b", ERROR_FILE_NOT_FOUND, 0},  // the multiplication sign is not the division sign's capital
       {u"gro\u00dfe", ERROR_FILE_NOT_FOUND, 0},
   };
-  for (const auto& c : cases) {
-    DWORD data = 0, size = 4;
-    EXPECT_EQ(RegQueryValueExW(k, c.name, nullptr, nullptr, reinterpret_cast<BYTE*>(&data), &size), c.status);
-    EXPECT_EQ(data, c.data);
-  }
+  ExpectValues(k, cases);
   WCHAR name[16];
   DWORD n = 16;
   ASSERT_EQ(RegEnumValueW(k, 0, name, &n, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
@@ -194,21 +203,12 @@ TEST_F(Registry, AKeyOfManyValuesFindsEachByNameAndKeepsTheirOrder) {
   const DWORD seventy = 70;
   ASSERT_EQ(RegSetValueExW(k, u"vALUE39", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&seventy), 4), ERROR_SUCCESS);
   ASSERT_EQ(RegSetValueExW(k, u"Extra", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&seventy), 4), ERROR_SUCCESS);
-  struct Case {
-    const char16_t* name;
-    LSTATUS status;
-    DWORD data;
-  } cases[] = {
+  const ValueCase cases[] = {
       {u"Value0", ERROR_SUCCESS, 0},   {u"VALUE21", ERROR_SUCCESS, 21},       {u"value30", ERROR_SUCCESS, 30},
       {u"Value39", ERROR_SUCCESS, 70}, {u"value3", ERROR_FILE_NOT_FOUND, 0},  {u"Value20", ERROR_FILE_NOT_FOUND, 0},
       {u"EXTRA", ERROR_SUCCESS, 70},   {u"Value40", ERROR_FILE_NOT_FOUND, 0},
   };
-  for (const auto& c : cases) {
-    DWORD data = 0, size = 4;
-    EXPECT_EQ(RegQueryValueExW(k, c.name, nullptr, nullptr, reinterpret_cast<BYTE*>(&data), &size), c.status)
-        << std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name));
-    EXPECT_EQ(data, c.data);
-  }
+  ExpectValues(k, cases);
   const struct {
     DWORD index;
     const char16_t* name;

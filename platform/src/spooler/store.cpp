@@ -24,10 +24,18 @@ std::filesystem::path JobFile(DWORD id) {
   return kq::host::Root() / "spooler" / "jobs" / (std::to_string(id) + ".spl");
 }
 
+namespace {
+
+std::uint64_t FileSize(const std::filesystem::path& file) {
+  struct stat st {};
+  return ::stat(file.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+}
+
+}  // namespace
+
 std::uint64_t JobSize(DWORD id) {
   WritePendingOf(id);  // what this process's document of it has taken counts
-  struct stat st {};
-  return ::stat(JobFile(id).c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+  return FileSize(JobFile(id));
 }
 
 DWORD ClaimJob(Edits& edits, int& fd) {
@@ -69,8 +77,7 @@ bool KeepsPrintedJobs(const json* queue) {
 void LetGoOfSpoolFile(json& record, bool keep) {
   if (keep) return;
   const std::filesystem::path file = JobFile(record.value("id", 0u));
-  struct stat st {};
-  record["size"] = ::stat(file.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+  record["size"] = FileSize(file);  // the document has ended: nothing of it is pending
   ::unlink(file.c_str());
 }
 

@@ -89,6 +89,15 @@ class StagedFile {
   fs::path staged_;
 };
 
+// A row of `count` pixels of `step` bytes each, blue first, as red, green, blue.
+void RgbOfBgr(const std::uint8_t* from, std::size_t step, std::uint8_t* to, std::size_t count) {
+  for (std::size_t x = 0; x < count; ++x, from += step, to += 3) {
+    to[0] = from[2];
+    to[1] = from[1];
+    to[2] = from[0];
+  }
+}
+
 // A bitmap of 24-bit pixels, from its own rows (blue, green, red) without a converted copy.
 bool CopyOwnRows(img::GpBitmap* b, LoadedImage& out) {
   const auto w = static_cast<std::size_t>(out.width);
@@ -98,12 +107,7 @@ bool CopyOwnRows(img::GpBitmap* b, LoadedImage& out) {
     return false;
   for (int y = 0; y < out.height; ++y) {
     const auto* from = static_cast<const std::uint8_t*>(data.Scan0) + static_cast<std::size_t>(y) * data.Stride;
-    std::uint8_t* to = out.pixels.data() + static_cast<std::size_t>(y) * w * 3;
-    for (std::size_t x = 0; x < w; ++x, from += 3, to += 3) {
-      to[0] = from[2];
-      to[1] = from[1];
-      to[2] = from[0];
-    }
+    RgbOfBgr(from, 3, out.pixels.data() + static_cast<std::size_t>(y) * w * 3, w);
   }
   img::GdipBitmapUnlockBits(b, &data);
   return true;
@@ -124,19 +128,17 @@ bool CopyLockedStrips(img::GpBitmap* b, LoadedImage& out) {
     for (UINT r = 0; r < rows; ++r) {
       const auto* from = static_cast<const std::uint8_t*>(data.Scan0) + static_cast<std::size_t>(r) * data.Stride;
       std::uint8_t* to = out.pixels.data() + (std::size_t{top} + r) * w * channels;
-      for (UINT x = 0; x < w; ++x, from += 4, to += channels) {
-        // Locked pixels are blue, green, red, alpha.
+      // Locked pixels are blue, green, red, alpha.
+      if (!out.alpha) {
+        RgbOfBgr(from, 4, to, w);
+        continue;
+      }
+      for (UINT x = 0; x < w; ++x, from += 4, to += 4) {
         const unsigned a = from[3];
-        if (out.alpha) {
-          to[0] = static_cast<std::uint8_t>((from[2] * a + 127) / 255);
-          to[1] = static_cast<std::uint8_t>((from[1] * a + 127) / 255);
-          to[2] = static_cast<std::uint8_t>((from[0] * a + 127) / 255);
-          to[3] = static_cast<std::uint8_t>(a);
-        } else {
-          to[0] = from[2];
-          to[1] = from[1];
-          to[2] = from[0];
-        }
+        to[0] = static_cast<std::uint8_t>((from[2] * a + 127) / 255);
+        to[1] = static_cast<std::uint8_t>((from[1] * a + 127) / 255);
+        to[2] = static_cast<std::uint8_t>((from[0] * a + 127) / 255);
+        to[3] = static_cast<std::uint8_t>(a);
       }
     }
     img::GdipBitmapUnlockBits(b, &data);
