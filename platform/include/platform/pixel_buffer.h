@@ -2,16 +2,22 @@
 // a copy of it): growing one leaves the new bytes as they come (no pass that sets them to 0
 // first), and a buffer of many megabytes is asked for in transparent huge pages, so that
 // filling it costs one page fault for each 2 MiB instead of one for each 4 KiB. Assigning a
-// count of a value (assign(n, 0)) still sets every byte.
+// count of a value (assign(n, 0)) still sets every byte. The pages of such a buffer are taken
+// by several threads at once when it is made: the system sets each new page to 0 before handing
+// it out, and one thread doing that for 90 MB spends up to a tenth of a second.
 #pragma once
 
+#include <sched.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -28,7 +34,10 @@ class PixelAllocator {
 
   T* allocate(std::size_t n) {
     T* p = std::allocator<T>{}.allocate(n);
-    AskHugePages(p, n * sizeof(T));
+    if (n * sizeof(T) >= kLarge) {
+      AskHugePages(p, n * sizeof(T));
+      TakePages(reinterpret_cast<unsigned char*>(p), n * sizeof(T));
+    }
     return p;
   }
   void deallocate(T* p, std::size_t n) noexcept { std::allocator<T>{}.deallocate(p, n); }
@@ -49,13 +58,39 @@ class PixelAllocator {
   // Only a block the allocator maps on its own (far above its threshold for that) gets the
   // advice, so that no part of the shared heap is touched. The advice is a wish: where the
   // system has huge pages off, or none free, the pages come as usual.
+  static constexpr std::size_t kLarge = std::size_t{32} << 20;
+
   static void AskHugePages(void* p, std::size_t bytes) {
-    constexpr std::size_t kLeast = std::size_t{32} << 20;
-    if (bytes < kLeast) return;
     const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
     const auto from = (reinterpret_cast<std::uintptr_t>(p) + page - 1) & ~(page - 1);
     const auto to = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(page - 1);
     if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+  }
+
+  // Touches one byte of every page of the block, in up to eight parts side by side on the
+  // processors this process may use; the bytes have no value yet, so what is written is of no
+  // account. A thread that cannot start leaves its part to the caller.
+  static void TakePages(unsigned char* p, std::size_t bytes) {
+    constexpr std::size_t kPage = 4096;
+    const auto touch = [p, bytes](std::size_t from, std::size_t to) {
+      for (std::size_t at = from; at < to && at < bytes; at += kPage) p[at] = 0;
+    };
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    const int cores = ::sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 1;
+    const std::size_t parts = std::clamp<std::size_t>(static_cast<std::size_t>(cores), 1, 8);
+    const std::size_t part = ((bytes + parts - 1) / parts + kPage - 1) / kPage * kPage;
+    std::vector<std::thread> helpers;
+    helpers.reserve(parts - 1);
+    for (std::size_t i = 1; i < parts; ++i) {
+      try {
+        helpers.emplace_back(touch, i * part, (i + 1) * part);
+      } catch (const std::system_error&) {
+        touch(i * part, (i + 1) * part);
+      }
+    }
+    touch(0, part);
+    for (std::thread& t : helpers) t.join();
   }
 };
 
