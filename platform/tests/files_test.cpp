@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -215,6 +216,66 @@ TEST_F(Files, AHandleThatSharesReadingWritesThroughAtOnce) {
   EXPECT_EQ(std::string(got, n), " second") << "a reader that shares writing reads no stale block";
   CloseHandle(r);
   CloseHandle(w);
+}
+
+// A file of many megabytes in small writes, with large ones among them: the handle's blocks go
+// to the file while it takes more, and the file still gets every byte in its place.
+TEST_F(Files, AHandleOfItsOwnWritingManyMegabytesGivesTheFileEveryByteInOrder) {
+  HANDLE h = Open(u"C:\\Temp\\large.tmp", GENERIC_WRITE, 0, CREATE_ALWAYS);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  std::string expected;
+  const auto byteAt = [](std::size_t i) { return static_cast<char>((i * 7 + i / 4099) & 0xFF); };
+  const auto write = [&](std::size_t size) {
+    std::string bytes(size, 0);
+    for (std::size_t k = 0; k < size; ++k) bytes[k] = byteAt(expected.size() + k);
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(h, bytes.data(), static_cast<DWORD>(size), &written, nullptr));
+    ASSERT_EQ(written, size);
+    expected += bytes;
+  };
+  while (expected.size() < (std::size_t{7} << 20)) write(1000 + expected.size() % 3);
+  write(std::size_t{3} << 19);  // one write larger than a block
+  EXPECT_EQ(GetFileSize(h, nullptr), expected.size()) << "the size counts every byte written";
+  while (expected.size() < (std::size_t{13} << 20)) write(4096);
+  write(17);
+  ASSERT_TRUE(CloseHandle(h));
+  const std::string back = HostBytes(root_, "Temp/large.tmp");
+  ASSERT_EQ(back.size(), expected.size());
+  EXPECT_TRUE(back == expected) << "the bytes differ from byte "
+                                << std::mismatch(back.begin(), back.end(), expected.begin()).first - back.begin();
+}
+
+// A file that takes no more than 3 MiB: writes going to it ahead of the writer still end in a
+// failed call, and the flush after the last write fails too.
+TEST_F(Files, AFileThatCannotTakeAHandlesBlocksFailsALaterWriteAndTheFlush) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{3u << 20, 3u << 20};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    HANDLE h = Open(u"C:\\Temp\\full.tmp", GENERIC_WRITE, 0, CREATE_ALWAYS);
+    if (h == INVALID_HANDLE_VALUE) _exit(10);
+    const std::string row(4096, 'r');
+    std::size_t given = 0, firstFailure = 0;
+    while (given < (std::size_t{16} << 20)) {
+      DWORD written = 0;
+      if (!WriteFile(h, row.data(), 4096, &written, nullptr)) {
+        if (GetLastError() != ERROR_FILE_TOO_LARGE) _exit(11);
+        if (!firstFailure) firstFailure = given + 4096;
+      }
+      given += 4096;
+    }
+    if (!firstFailure || firstFailure > (std::size_t{12} << 20)) _exit(12);  // told within two blocks
+    if (FlushFileBuffers(h) || GetLastError() != ERROR_FILE_TOO_LARGE) _exit(13);
+    CloseHandle(h);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the step that went wrong (10 to 13)";
+  EXPECT_EQ(HostBytes(root_, "Temp/full.tmp").size(), std::size_t{3} << 20);
 }
 
 }  // namespace

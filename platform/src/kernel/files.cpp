@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "platform/usb.h"
 #include "tempfiles.h"
 #include "wide_text.h"
+#include "write_behind.h"
 
 // A write past the process's file-size limit fails with EFBIG, as a write to a full disk fails,
 // instead of ending the process by SIGXFSZ (which the package, written for a system without it,
@@ -72,15 +74,21 @@ bool Held(int fd, off_t at) {
 // memory and hands them to the file in blocks, and one that denies writing reads ahead in
 // blocks: no other handle can tell, and a program that writes or reads a file a row at a time
 // pays for the bytes rather than for a system call a row. Everything that looks at the file
-// through the handle (its size, its position, a flush, the close) sees the writes first.
+// through the handle (its size, its position, a flush, the close) sees the writes first. Once a
+// handle that holds its writes has given the file a megabyte, its blocks grow to 4 MiB and go to
+// the file on a thread of their own while the next one fills: a program writing a large file
+// does not wait for the system to take each block, and a failed write is told by the next call.
 class FileObject final : public kq::kernel::Stream {
  public:
   static constexpr std::size_t kBlock = std::size_t{64} * 1024;
+  static constexpr std::size_t kBehindFrom = std::size_t{1} << 20;  // bytes given before writes go behind
+  static constexpr std::size_t kBehindBlock = std::size_t{4} << 20;
 
   FileObject(int fd, DWORD access, bool holdWrites, bool readAhead)
       : fd_(fd), access_(access), holdWrites_(holdWrites), readAhead_(readAhead) {}
   ~FileObject() override {
     Flush();  // a failure here has no caller to tell: the bytes a later reader misses show it
+    behind_.reset();
     ::close(fd_);
   }
   BOOL Read(void* buffer, DWORD toRead, DWORD* read) override {
@@ -129,8 +137,9 @@ class FileObject final : public kq::kernel::Stream {
     std::lock_guard lock(mutex_);
     if (!DropReadAhead()) return FALSE;
     const auto* bytes = static_cast<const char*>(buffer);
-    if (holdWrites_ && toWrite < kBlock) {
-      if (out_.size() + toWrite > kBlock && !Flush()) return FALSE;
+    const std::size_t block = behind_ ? kBehindBlock : kBlock;
+    if (holdWrites_ && toWrite < block) {
+      if (out_.size() + toWrite > block && !Hand()) return FALSE;
       out_.insert(out_.end(), bytes, bytes + toWrite);
       if (written) *written = toWrite;
       return TRUE;
@@ -154,18 +163,35 @@ class FileObject final : public kq::kernel::Stream {
 
  private:
   bool WriteAll(const char* bytes, std::size_t size, std::size_t& done) {
-    while (done < size) {
-      ssize_t n = ::write(fd_, bytes + done, size - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        SetLastError(kq::host::detail::WriteErrorOf(n < 0 ? errno : 0));
-        return false;
+    const DWORD error = kq::host::detail::WriteAll(fd_, bytes, size, &done);
+    given_ += done;
+    if (error) SetLastError(error);
+    return error == 0;
+  }
+  // A failed write of a block that went behind: its error is this call's, and the bytes held
+  // since go with it.
+  bool Failed(DWORD error) {
+    out_.clear();
+    SetLastError(error);
+    return false;
+  }
+  // The writes held, to the file: behind once the handle has given it enough, else here.
+  bool Hand() {
+    if (!behind_ && given_ >= kBehindFrom) behind_ = std::make_unique<kq::host::detail::WriteBehind>(fd_);
+    if (behind_) {
+      const std::size_t size = out_.size();
+      DWORD error = 0;
+      if (behind_->Send(out_, error)) {
+        given_ += size;
+        return true;
       }
-      done += static_cast<std::size_t>(n);
+      if (error) return Failed(error);
     }
-    return true;
+    return Flush();
   }
   bool Flush() {
+    if (behind_)
+      if (const DWORD error = behind_->Land()) return Failed(error);
     if (out_.empty()) return true;
     std::size_t done = 0;
     const bool ok = WriteAll(out_.data(), out_.size(), done);
@@ -189,6 +215,8 @@ class FileObject final : public kq::kernel::Stream {
   std::vector<char> out_;  // written through the handle, not yet handed to the file
   std::vector<char> in_;   // read ahead from the file; inAt_ bytes of it given out
   std::size_t inAt_ = 0;
+  std::uint64_t given_ = 0;  // bytes this handle gave the file
+  std::unique_ptr<kq::host::detail::WriteBehind> behind_;
 };
 
 using kq::host::detail::FromAnsi;

@@ -13,6 +13,7 @@
 
 #include "platform/spooler.h"
 #include "rootstate.h"
+#include "write_behind.h"
 
 namespace kq::spooler::detail {
 
@@ -23,7 +24,8 @@ constexpr DWORD kNoLimit = 0xFFFFFFFFu;  // a queue that takes every write whole
 // page's start (and again once this process changed a queue's faults). In a document the driver
 // host writes in blocks, small writes wait in `pending` and reach the file a block at a time, and
 // before anything of this process looks at the job's size or bytes, a page or the document
-// ends, the host ends a band or this process forks.
+// ends, the host ends a band or this process forks. A full block goes to the file on a thread of
+// the document's own while the next one fills.
 struct Spooling {
   Spooling() = default;
   Spooling(const Spooling&) = delete;
@@ -43,6 +45,7 @@ struct Spooling {
   std::uint64_t faultSerial = 0;  // FaultSerial() when the two above were read
   std::vector<DWORD> writes;      // sizes of writes not yet in the job record
   std::size_t recorded = 0;       // write sizes the job record holds already
+  std::unique_ptr<kq::host::detail::WriteBehind> behind;  // from the first full block
 };
 
 // This process's document of the job, when it has one in progress.

@@ -64,6 +64,7 @@ Spooling::~Spooling() {
     const auto at = g_documents.find(job);
     if (at != g_documents.end() && at->second.expired()) g_documents.erase(at);
   }
+  behind.reset();  // the block on its way lands before the file closes
   if (fd >= 0) ::close(fd);
 }
 
@@ -77,23 +78,26 @@ void OpenDocument(DWORD job, const std::shared_ptr<Spooling>& spooling) {
 
 namespace {
 
-// All `size` bytes into the file; 0, or ERROR_DISK_FULL, ERROR_FILE_TOO_LARGE or
-// ERROR_WRITE_FAULT when it does not take them all.
-DWORD WriteWhole(int fd, const char* bytes, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::write(fd, bytes + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return kq::host::detail::WriteErrorOf(n < 0 ? errno : 0);
-    done += static_cast<std::size_t>(n);
+// The document's error, once the block on its way has landed.
+DWORD Landed(Spooling& s) {
+  if (!s.failure && s.behind) s.failure = s.behind->Land();
+  return s.failure;
+}
+
+// The full block of waiting bytes on its way to the file, written here where no thread can.
+void SendBlock(Spooling& s) {
+  if (!Landed(s)) {
+    if (!s.behind) s.behind = std::make_unique<kq::host::detail::WriteBehind>(s.fd);
+    if (s.behind->Send(s.pending, s.failure) || s.failure) return;
   }
-  return 0;
+  WritePending(s);
 }
 
 }  // namespace
 
 DWORD WritePending(Spooling& s) {
-  if (!s.failure && !s.pending.empty()) s.failure = WriteWhole(s.fd, s.pending.data(), s.pending.size());
+  if (!Landed(s) && !s.pending.empty())
+    s.failure = kq::host::detail::WriteAll(s.fd, s.pending.data(), s.pending.size());
   s.pending.clear();
   return s.failure;
 }
@@ -197,13 +201,14 @@ DWORD JobStep(const PrinterHandle& h, const char* kind,
 DWORD Spool(Spooling& s, const void* data, DWORD size, DWORD asked) {
   const auto* bytes = static_cast<const char*>(data);
   if (!s.inBlocks) {
-    if (const DWORD error = WriteWhole(s.fd, bytes, size)) return error;
+    if (const DWORD error = kq::host::detail::WriteAll(s.fd, bytes, size)) return error;
   } else {
-    if (s.pending.size() + size > Spooling::kBlock) WritePending(s);
+    if (s.pending.size() + size > Spooling::kBlock) SendBlock(s);
     if (s.failure) return s.failure;
     if (s.pending.capacity() < Spooling::kBlock) s.pending.reserve(Spooling::kBlock);
     s.pending.insert(s.pending.end(), bytes, bytes + size);
-    if (s.pending.size() >= Spooling::kBlock && WritePending(s)) return s.failure;
+    if (s.pending.size() >= Spooling::kBlock) SendBlock(s);
+    if (s.failure) return s.failure;
   }
   if (s.recorded + s.writes.size() < kRecordedWrites) s.writes.push_back(asked);
   return 0;
