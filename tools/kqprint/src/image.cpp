@@ -1,6 +1,7 @@
 #include "image.h"
 
 #include <fcntl.h>
+#include <immintrin.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -332,6 +333,46 @@ void AcrossRow(const std::uint8_t* source, const PageDrawer::Taps& across, int w
   }
 }
 
+// Two rows resampled across, mixed down into the bytes of a 24-bit row: `values` bytes of
+// (a * wa + b * wb) in 1/2^20 of a level, rounded, at most 255.
+void MixTwoRowsPlain(const std::uint16_t* a, const std::uint16_t* b, std::int32_t wa, std::int32_t wb,
+                     std::uint8_t* row, std::size_t values, std::size_t from) {
+  for (std::size_t i = from; i < values; ++i)
+    row[i] = static_cast<std::uint8_t>(std::min<std::int32_t>(255, (a[i] * wa + b[i] * wb + (1 << 19)) >> 20));
+}
+
+// Eight values of the mix, in whole levels.
+__attribute__((target("avx2"))) inline __m256i MixEight(const std::uint16_t* a, const std::uint16_t* b, __m256i wa,
+                                                        __m256i wb) {
+  const __m256i p = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)));
+  const __m256i q = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b)));
+  const __m256i sum = _mm256_add_epi32(_mm256_mullo_epi32(p, wa), _mm256_mullo_epi32(q, wb));
+  return _mm256_srai_epi32(_mm256_add_epi32(sum, _mm256_set1_epi32(1 << 19)), 20);
+}
+
+// The same, sixteen bytes a step; the saturating packs are the cap at 255 (no mix is below 0).
+__attribute__((target("avx2"))) std::size_t MixTwoRowsAvx2(const std::uint16_t* a, const std::uint16_t* b,
+                                                           std::int32_t wa, std::int32_t wb, std::uint8_t* row,
+                                                           std::size_t values) {
+  const __m256i va = _mm256_set1_epi32(wa), vb = _mm256_set1_epi32(wb);
+  std::size_t i = 0;
+  for (; i + 16 <= values; i += 16) {
+    // Words of values 0-3 and 8-11, then 4-7 and 12-15: the lanes put back in order.
+    const __m256i words = _mm256_packus_epi32(MixEight(a + i, b + i, va, vb), MixEight(a + i + 8, b + i + 8, va, vb));
+    const __m256i ordered = _mm256_permute4x64_epi64(words, 0xD8);
+    const __m128i bytes = _mm_packus_epi16(_mm256_castsi256_si128(ordered), _mm256_extracti128_si256(ordered, 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), bytes);
+  }
+  return i;
+}
+
+void MixTwoRows(const std::uint16_t* a, const std::uint16_t* b, std::int32_t wa, std::int32_t wb, std::uint8_t* row,
+                std::size_t values) {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  const std::size_t done = avx2 ? MixTwoRowsAvx2(a, b, wa, wb, row, values) : 0;
+  MixTwoRowsPlain(a, b, wa, wb, row, values, done);
+}
+
 }  // namespace
 
 // A source row resampled across: per output column and channel, the mix in 1/256 of a level.
@@ -369,8 +410,7 @@ void PageDrawer::Draw(int top, int rows, std::uint8_t* bits, std::size_t stride)
       const std::uint16_t* b = Across(down_.index[first + 1]);
       const std::int32_t wa = down_.weight[first], wb = down_.weight[first + 1];
       if (c == 3 && out == 3) {
-        for (std::size_t i = 0; i < values; ++i)
-          row[i] = static_cast<std::uint8_t>(std::min<std::int32_t>(255, (a[i] * wa + b[i] * wb + (1 << 19)) >> 20));
+        MixTwoRows(a, b, wa, wb, row, values);
         continue;
       }
       for (std::size_t i = 0; i < values; ++i) sum[i] = a[i] * wa + b[i] * wb;
