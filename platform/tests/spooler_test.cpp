@@ -265,6 +265,39 @@ std::string Slurp(const std::filesystem::path& p) {
   return got.str();
 }
 
+// A machine that prints every day: when a job starts, the state keeps the records of the newest
+// 32 jobs that left their queues and forgets older ones; a job still in its queue, and a printed
+// one whose queue keeps its spool file, keep their records however old they are.
+TEST_F(Spooler, TheStateKeepsTheNewest32JobsThatLeftTheirQueues) {
+  const DWORD kept = Print(u"Usb Printer", "kept", 4);
+  std::u16string doc = u"open", raw = u"RAW";
+  DOC_INFO_1W info{doc.data(), nullptr, raw.data()};
+  HANDLE first = Open(u"File Printer");
+  const DWORD writing = StartDocPrinterW(first, 1, reinterpret_cast<BYTE*>(&info));
+  ASSERT_NE(writing, 0u);
+  std::vector<DWORD> printed;
+  printed.reserve(40);
+  for (int i = 0; i < 40; ++i) printed.push_back(Print(u"File Printer", "job", 3, u"C:\\out\\job.prn"));
+  HANDLE last = Open(u"File Printer");
+  ASSERT_NE(StartDocPrinterW(last, 1, reinterpret_cast<BYTE*>(&info)), 0u);
+
+  std::vector<DWORD> left;
+  bool stillWriting = false, keptFound = false;
+  for (const auto& job : sp::Jobs()) {
+    if (job.id == writing) stillWriting = job.inQueue;
+    if (job.id == kept) keptFound = true;
+    if (!job.inQueue && job.id != kept) left.push_back(job.id);
+  }
+  EXPECT_TRUE(stillWriting) << "the job in its queue keeps its record";
+  EXPECT_TRUE(keptFound) << "the kept printed job keeps its record";
+  EXPECT_EQ(sp::JobBytes(kept), "kept");
+  EXPECT_EQ(left, std::vector<DWORD>(printed.end() - 32, printed.end())) << "the oldest records go first";
+  for (HANDLE h : {first, last}) {
+    EXPECT_TRUE(EndDocPrinter(h));
+    ClosePrinter(h);
+  }
+}
+
 TEST_F(Spooler, PrintingTwiceIntoARootWhoseJob1FileExistsKeepsEveryFile) {
   // A root whose state was lost: the files of earlier jobs are still there.
   root_.WriteFile("spooler/output/job-1.prn", "an earlier job 1");

@@ -54,8 +54,35 @@ DWORD ClaimJob(Edits& edits, int& fd) {
   return 0;
 }
 
+namespace {
+
+constexpr std::size_t kLeftJobsKept = 32;  // records of jobs that left their queues, newest kept
+
+// Forgets the oldest records of jobs that left their queues (printed, deleted or failed) beyond
+// the newest kLeftJobsKept: the list would otherwise grow by every job ever printed, and every
+// look at the state reads it whole. A job still being written, and one whose spool file is kept
+// (a queue that keeps its printed documents), keep their records.
+void ForgetOldestLeftJobs(Edits& edits) {
+  const json& jobs = edits.doc().at("jobs");
+  if (!jobs.is_array()) return;
+  std::vector<std::size_t> left;  // places of records that may go, oldest first
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    const json& j = jobs[i];
+    struct stat st {};
+    if (j.is_object() && !j.value("in_queue", false) && !j.value("writing", false) &&
+        ::stat(JobFile(j.value("id", 0u)).c_str(), &st) != 0)
+      left.push_back(i);
+  }
+  if (left.size() <= kLeftJobsKept) return;
+  // From the last one forgotten back, so that the places of the others hold.
+  for (std::size_t k = left.size() - kLeftJobsKept; k-- > 0;) edits.Remove(Pointer("/jobs/" + std::to_string(left[k])));
+}
+
+}  // namespace
+
 void AddJob(Edits& edits, json job) {
   if (!edits.doc().contains("jobs")) edits.Put(Pointer("/jobs"), json::array());
+  ForgetOldestLeftJobs(edits);
   edits.Put(Pointer("/jobs/-"), std::move(job));
 }
 

@@ -84,7 +84,8 @@ std::uint64_t SizeOf(const json& job);
 // The file is held (a shared lock) through `fd`, which tells other processes that the job's
 // writer is still there; a writer that hands the job to its port holds it by HoldJob meanwhile.
 DWORD ClaimJob(Edits& edits, int& fd);
-// Puts a new job record at the end of the state's job list.
+// Puts a new job record at the end of the state's job list. Of the jobs that left their queues
+// the newest 32 keep their records; older ones are forgotten unless they still have a spool file.
 void AddJob(Edits& edits, json job);
 // A descriptor that holds the spool file of a job being delivered (-1 when it has none); closing
 // it lets go.
