@@ -82,6 +82,9 @@ KQ_PLATFORM_API bool Utf8Valid(std::string_view text);
 // Length of a NUL-terminated wide string.
 KQ_PLATFORM_API std::size_t WideLength(const WCHAR* text);
 
+// The processors this process may run on (its affinity), at least 1.
+KQ_PLATFORM_API unsigned UsableProcessors();
+
 }  // namespace kq::host
 
 // The clock. Real by default; a test switches it to manual (time moves only by Advance, and

@@ -7,7 +7,6 @@
 // it out, and one thread doing that for 90 MB spends up to a tenth of a second.
 #pragma once
 
-#include <sched.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -20,6 +19,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "platform/host.h"
 
 namespace kq::host {
 
@@ -75,10 +76,7 @@ class PixelAllocator {
     const auto touch = [p, bytes](std::size_t from, std::size_t to) {
       for (std::size_t at = from; at < to && at < bytes; at += kPage) p[at] = 0;
     };
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    const int cores = ::sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 1;
-    const std::size_t parts = std::clamp<std::size_t>(static_cast<std::size_t>(cores), 1, 8);
+    const std::size_t parts = std::min<std::size_t>(kq::host::UsableProcessors(), 8);
     const std::size_t part = ((bytes + parts - 1) / parts + kPage - 1) / kPage * kPage;
     std::vector<std::thread> helpers;
     helpers.reserve(parts - 1);

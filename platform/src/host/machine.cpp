@@ -1,3 +1,4 @@
+#include <sched.h>
 #include <sys/sysinfo.h>
 #include <unistd.h>
 
@@ -194,6 +195,13 @@ void Cpuid(std::uint32_t leaf, std::uint32_t regs[4]) {
   regs[2] = c;
   regs[3] = d;
 #endif
+}
+
+unsigned UsableProcessors() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  const int count = ::sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 1;
+  return count > 0 ? static_cast<unsigned>(count) : 1;
 }
 
 }  // namespace kq::host

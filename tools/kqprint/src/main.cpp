@@ -6,7 +6,6 @@
 // data folder) with the package's installer, pkgsetup; then it makes the job's settings through
 // the UI plug-in, places each image on the platen and prints it through the driver host on the
 // chosen queue, and names what the queue's port did with the job.
-#include <sched.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -249,14 +248,11 @@ std::size_t AvailableMiB() {
 // its image and its page's rows, about 200 MiB: together they keep within half the memory
 // available.
 std::size_t JobsAtOnce(std::size_t jobs) {
-  cpu_set_t allowed;
-  CPU_ZERO(&allowed);
-  const int cores = ::sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 1;
+  const std::size_t cores = kq::host::UsableProcessors();
   constexpr std::size_t kJobMiB = 200;
   const std::size_t available = AvailableMiB();
   const std::size_t byMemory = available ? available / 2 / (2 * kJobMiB) : jobs;
-  return std::clamp<std::size_t>(std::min(static_cast<std::size_t>(cores) / 3, byMemory), 1,
-                                 std::max<std::size_t>(jobs, 1));
+  return std::clamp<std::size_t>(std::min(cores / 3, byMemory), 1, std::max<std::size_t>(jobs, 1));
 }
 
 // An image of the command read and placed.
