@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -539,6 +540,117 @@ TEST_F(Kernel, TimedWaitRunsOnThePlatformClock) {
   EXPECT_EQ(code, WAIT_TIMEOUT);
   CloseHandle(t);
   CloseHandle(e);
+}
+
+TEST_F(Kernel, ASuspendedThreadWaitsParkedUntilResumed) {
+  static std::atomic<int> ran{0};
+  ran = 0;
+  const std::size_t before = kq::kernel::RegisteredThreadCount();
+  HANDLE t = CreateThread(
+      nullptr, 0,
+      [](LPVOID) -> DWORD {
+        ++ran;
+        return 11;
+      },
+      nullptr, CREATE_SUSPENDED, nullptr);
+  ASSERT_NE(t, nullptr);
+  ASSERT_TRUE(kq::kernel::WaitUntilIdle()) << "a suspended thread counts as parked";
+  EXPECT_EQ(kq::kernel::ParkedThreadCount(), before + 1);
+  EXPECT_EQ(WaitForSingleObject(t, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  EXPECT_EQ(ran, 0);
+  EXPECT_EQ(ResumeThread(t), 1u);
+  EXPECT_EQ(WaitForSingleObject(t, INFINITE), WAIT_OBJECT_0);
+  DWORD code = 0;
+  GetExitCodeThread(t, &code);
+  EXPECT_EQ(code, 11u);
+  EXPECT_EQ(ran, 1);
+  EXPECT_EQ(ResumeThread(t), 0u) << "a thread that runs has nothing to resume";
+  CloseHandle(t);
+  SetLastError(0);
+  EXPECT_EQ(ResumeThread(reinterpret_cast<HANDLE>(0x7777)), static_cast<DWORD>(-1));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
+
+namespace {
+
+// A thread that notes the processor it starts on, then waits for `go` before it looks at the
+// processors it may use.
+struct Placed {
+  std::atomic<bool> go{false};
+  int startedOn = -1;
+  cpu_set_t allowed{};
+};
+
+DWORD NoteWherePlaced(LPVOID p) {
+  auto* placed = static_cast<Placed*>(p);
+  placed->startedOn = sched_getcpu();
+  while (!placed->go) std::this_thread::yield();
+  sched_getaffinity(0, sizeof placed->allowed, &placed->allowed);
+  return 0;
+}
+
+}  // namespace
+
+TEST_F(Kernel, AThreadStartsOnItsIdealProcessorAndStaysFreeToLeaveIt) {
+  cpu_set_t process;
+  ASSERT_EQ(sched_getaffinity(0, sizeof process, &process), 0);
+  if (CPU_COUNT(&process) < 2) GTEST_SKIP() << "one processor only";
+  // The last processor the process may use, one it does not run on now if it can.
+  int ideal = -1;
+  for (int c = 0; c < CPU_SETSIZE; ++c)
+    if (CPU_ISSET(c, &process) && (ideal < 0 || c != sched_getcpu())) ideal = c;
+  bool startedThere = false;
+  // The system may still start it elsewhere when that processor is busy: a few tries.
+  for (int attempt = 0; attempt < 20 && !startedThere; ++attempt) {
+    Placed placed;
+    HANDLE t = CreateThread(nullptr, 0, NoteWherePlaced, &placed, CREATE_SUSPENDED, nullptr);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(SetThreadIdealProcessor(t, static_cast<DWORD>(ideal)), 0u) << "no ideal processor before";
+    EXPECT_EQ(SetThreadIdealProcessor(t, MAXIMUM_PROCESSORS), static_cast<DWORD>(ideal)) << "only asks";
+    EXPECT_EQ(ResumeThread(t), 1u);
+    placed.go = true;
+    EXPECT_EQ(WaitForSingleObject(t, INFINITE), WAIT_OBJECT_0);
+    EXPECT_TRUE(CPU_EQUAL(&placed.allowed, &process)) << "it may run on every processor the process may";
+    startedThere = placed.startedOn == ideal;
+    CloseHandle(t);
+  }
+  EXPECT_TRUE(startedThere);
+
+  // A running thread moves at once and keeps every processor too.
+  Placed running;
+  HANDLE t = CreateThread(nullptr, 0, NoteWherePlaced, &running, 0, nullptr);
+  EXPECT_EQ(SetThreadIdealProcessor(t, static_cast<DWORD>(ideal)), 0u);
+  running.go = true;
+  EXPECT_EQ(WaitForSingleObject(t, INFINITE), WAIT_OBJECT_0);
+  EXPECT_TRUE(CPU_EQUAL(&running.allowed, &process));
+  SetLastError(0);
+  EXPECT_EQ(SetThreadIdealProcessor(t, static_cast<DWORD>(ideal)), static_cast<DWORD>(-1)) << "it has ended";
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  CloseHandle(t);
+}
+
+TEST_F(Kernel, AnIdealProcessorTheThreadMayNotUseIsRefusedAndTheThreadStillRuns) {
+  cpu_set_t process;
+  ASSERT_EQ(sched_getaffinity(0, sizeof process, &process), 0);
+  int barred = 0;
+  while (barred < CPU_SETSIZE && CPU_ISSET(barred, &process)) ++barred;
+  Placed placed;
+  HANDLE t = CreateThread(nullptr, 0, NoteWherePlaced, &placed, CREATE_SUSPENDED, nullptr);
+  for (const DWORD processor : {static_cast<DWORD>(barred), static_cast<DWORD>(CPU_SETSIZE) + 5}) {
+    if (processor >= static_cast<DWORD>(CPU_SETSIZE) && processor == static_cast<DWORD>(barred)) continue;
+    SCOPED_TRACE(processor);
+    SetLastError(0);
+    EXPECT_EQ(SetThreadIdealProcessor(t, processor), static_cast<DWORD>(-1));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  }
+  EXPECT_EQ(SetThreadIdealProcessor(t, MAXIMUM_PROCESSORS), 0u) << "nothing was set";
+  EXPECT_EQ(ResumeThread(t), 1u);
+  placed.go = true;
+  EXPECT_EQ(WaitForSingleObject(t, INFINITE), WAIT_OBJECT_0);
+  EXPECT_TRUE(CPU_EQUAL(&placed.allowed, &process));
+  CloseHandle(t);
+  EXPECT_EQ(SetThreadIdealProcessor(reinterpret_cast<HANDLE>(0x7777), 0), static_cast<DWORD>(-1));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
 }
 
 TEST_F(Kernel, SleepingThreadsCountAsParked) {

@@ -2,6 +2,7 @@
 // by the vertical resolution, blank bands, band buffers that grow and are reused, a thread that
 // cannot be started, and the same rows from four threads, from one thread and from one band.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -72,9 +73,16 @@ std::vector<int> LineFeedRows(const Bytes& stream) {
 }
 
 std::atomic<int> g_startsLeft{0};
-HANDLE StartSomeThreads(LPTHREAD_START_ROUTINE routine, void* arg) {
+HANDLE StartSomeThreads(LPTHREAD_START_ROUTINE routine, void* arg, int processor) {
   if (g_startsLeft.fetch_sub(1) <= 0) return nullptr;
-  return kq::raster::StartPlatformThread(routine, arg);
+  return kq::raster::StartPlatformThread(routine, arg, processor);
+}
+
+// The processor each start was asked for, in the order of the starts.
+std::vector<int> g_asked;
+HANDLE StartNotingTheProcessor(LPTHREAD_START_ROUTINE routine, void* arg, int processor) {
+  g_asked.push_back(processor);
+  return kq::raster::StartPlatformThread(routine, arg, processor);
 }
 
 class Pipeline : public ::testing::Test {
@@ -348,6 +356,31 @@ TEST(ForkJoin, SharesRunOnceAndTheFirstFailureInShareOrderIsReturned) {
     EXPECT_EQ(s.code(), -902);
     EXPECT_EQ(ran, (std::vector<int>{1, 1, 1, 1}));
   }
+}
+
+TEST(ForkJoin, AStartedSharesThreadStartsWhereTheSameShareEndedLastTime) {
+  cpu_set_t process;
+  ASSERT_EQ(sched_getaffinity(0, sizeof process, &process), 0);
+  const kq::raster::ThreadPolicy noting{true, &StartNotingTheProcessor};
+  auto nothing = [](int) { return kq::raster::Status::Ok(); };
+  kq::raster::ShareHomes homes;
+  g_asked.clear();
+  EXPECT_TRUE(kq::raster::ForkJoin(3, noting, nothing, {}, {}, &homes).ok());
+  EXPECT_EQ(g_asked, (std::vector<int>{-1, -1})) << "shares 2 and 1, nowhere known yet";
+  EXPECT_EQ(homes.processor[0], -1) << "the caller's share starts no thread";
+  for (int share : {1, 2}) {
+    SCOPED_TRACE(share);
+    const int home = homes.processor[static_cast<std::size_t>(share)];
+    ASSERT_GE(home, 0);
+    EXPECT_TRUE(CPU_ISSET(home, &process));
+  }
+  const kq::raster::ShareHomes before = homes;
+  g_asked.clear();
+  EXPECT_TRUE(kq::raster::ForkJoin(3, noting, nothing, {}, {}, &homes).ok());
+  EXPECT_EQ(g_asked, (std::vector<int>{before.processor[2], before.processor[1]}));
+  g_asked.clear();
+  EXPECT_TRUE(kq::raster::ForkJoin(3, noting, nothing).ok());
+  EXPECT_EQ(g_asked, (std::vector<int>{-1, -1})) << "without homes no wish";
 }
 
 TEST(ForkJoin, TheCallersHookRunsOnceAfterItsOwnShareUnlessAThreadCannotStart) {

@@ -94,6 +94,19 @@ KQ_PLATFORM_API void WakeByAddressAll(void* address);
 KQ_PLATFORM_API HANDLE CreateThread(LPSECURITY_ATTRIBUTES attributes, SIZE_T stackSize, LPTHREAD_START_ROUTINE start,
                                     LPVOID parameter, DWORD flags, DWORD* threadId);
 KQ_PLATFORM_API BOOL GetExitCodeThread(HANDLE thread, DWORD* exitCode);
+// A thread made with CREATE_SUSPENDED waits before its routine until ResumeThread lets it go.
+// ResumeThread returns the suspend count before the call (0: it was running), or (DWORD)-1 with
+// ERROR_INVALID_HANDLE for a handle that is no thread of CreateThread.
+KQ_PLATFORM_API DWORD ResumeThread(HANDLE thread);
+// The processor a thread of CreateThread prefers: a running thread moves there at once, a
+// suspended one starts there when ResumeThread lets it go; either stays free to move to any
+// processor it may use afterwards. Returns the previous ideal processor (0 when none was set),
+// or (DWORD)-1 with ERROR_INVALID_PARAMETER for a processor the thread may not use or a thread
+// that has ended (ERROR_INVALID_HANDLE: no thread). MAXIMUM_PROCESSORS only asks.
+constexpr DWORD MAXIMUM_PROCESSORS = 64;
+KQ_PLATFORM_API DWORD SetThreadIdealProcessor(HANDLE thread, DWORD idealProcessor);
+// The processor the calling thread runs on at this moment.
+KQ_PLATFORM_API DWORD GetCurrentProcessorNumber();
 KQ_PLATFORM_API DWORD GetCurrentThreadId();
 // The calling thread's pseudo handle (it needs no closing).
 KQ_PLATFORM_API HANDLE GetCurrentThread();

@@ -1,7 +1,10 @@
 // The kernel's waitable objects, as the waits see them.
 #pragma once
 
+#include <sched.h>
+
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -36,12 +39,24 @@ class ThreadObject final : public Waitable {
   void Finish(DWORD exitCode);
   void SetId(DWORD id);
   bool ExitCode(DWORD& code);
+  // Before the thread starts: made suspended, it waits in WaitWhileSuspended until Resume.
+  void MakeSuspended() { suspended_ = 1; }
+  void WaitWhileSuspended();
+  DWORD Resume();
+  DWORD SetIdeal(DWORD processor);
 
  private:
   std::mutex mutex_;
-  bool done_ = false;   // guarded by mutex_
-  DWORD exitCode_ = 0;  // guarded by mutex_
-  DWORD id_ = 0;        // guarded by mutex_
+  std::condition_variable idKnown_;
+  bool done_ = false;    // guarded by mutex_
+  DWORD exitCode_ = 0;   // guarded by mutex_
+  DWORD id_ = 0;         // guarded by mutex_
+  DWORD suspended_ = 0;  // guarded by mutex_
+  DWORD ideal_ = 0;      // guarded by mutex_
+  // A suspended thread held to its ideal processor until it is let go, then given back the
+  // processors it had before (guarded by mutex_).
+  bool held_ = false;
+  cpu_set_t free_{};
   std::atomic<std::uint32_t>* wake_;
 };
 

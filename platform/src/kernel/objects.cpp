@@ -554,8 +554,67 @@ void ThreadObject::Finish(DWORD exitCode) {
 }
 
 void ThreadObject::SetId(DWORD id) {
-  std::lock_guard lock(mutex_);
-  id_ = id;
+  {
+    std::lock_guard lock(mutex_);
+    id_ = id;
+  }
+  idKnown_.notify_all();
+}
+
+void ThreadObject::WaitWhileSuspended() {
+  for (;;) {
+    const std::uint32_t seen = wake_->load();
+    {
+      std::lock_guard lock(mutex_);
+      if (suspended_ == 0) return;
+    }
+    ParkScope park(wake_, seen);
+    WaitWord(wake_, seen, 100);
+  }
+}
+
+DWORD ThreadObject::Resume() {
+  std::unique_lock lock(mutex_);
+  const DWORD before = suspended_;
+  if (before == 0 || --suspended_ > 0) return before;
+  lock.unlock();
+  // The wake-up puts the thread on a processor it may use now: its ideal one while it is held.
+  detail::Wake(wake_);
+  lock.lock();
+  // Until it ends its id is its own (Finish waits for this lock).
+  if (held_ && !done_) ::sched_setaffinity(static_cast<pid_t>(id_), sizeof free_, &free_);
+  held_ = false;
+  return before;
+}
+
+DWORD ThreadObject::SetIdeal(DWORD processor) {
+  std::unique_lock lock(mutex_);
+  if (processor == MAXIMUM_PROCESSORS) return ideal_;
+  idKnown_.wait(lock, [&] { return id_ != 0 || done_; });
+  if (done_ || processor >= CPU_SETSIZE) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return static_cast<DWORD>(-1);
+  }
+  const auto tid = static_cast<pid_t>(id_);
+  if (!held_ && ::sched_getaffinity(tid, sizeof free_, &free_) != 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return static_cast<DWORD>(-1);
+  }
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(processor, &one);
+  if (!CPU_ISSET(processor, &free_) || ::sched_setaffinity(tid, sizeof one, &one) != 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return static_cast<DWORD>(-1);
+  }
+  const DWORD before = ideal_;
+  ideal_ = processor;
+  // Linux knows no preference, only a set of processors: the thread is held to this one and
+  // given its set back once it stands there (a running thread at once, a suspended one when it
+  // is woken there), so that it starts there and may still move.
+  held_ = suspended_ > 0;
+  if (!held_) ::sched_setaffinity(tid, sizeof free_, &free_);
+  return before;
 }
 
 bool ThreadObject::ExitCode(DWORD& code) {
@@ -729,6 +788,29 @@ BOOL CloseHandle(HANDLE handle) {
   }
   obj.reset();  // outside the table's lock: the last close of a named object takes file locks
   return TRUE;
+}
+
+DWORD ResumeThread(HANDLE thread) {
+  auto obj = std::dynamic_pointer_cast<kq::kernel::detail::ThreadObject>(kq::kernel::FindHandle(thread));
+  if (!obj) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return static_cast<DWORD>(-1);
+  }
+  return obj->Resume();
+}
+
+DWORD SetThreadIdealProcessor(HANDLE thread, DWORD idealProcessor) {
+  auto obj = std::dynamic_pointer_cast<kq::kernel::detail::ThreadObject>(kq::kernel::FindHandle(thread));
+  if (!obj) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return static_cast<DWORD>(-1);
+  }
+  return obj->SetIdeal(idealProcessor);
+}
+
+DWORD GetCurrentProcessorNumber() {
+  const int cpu = ::sched_getcpu();
+  return cpu < 0 ? 0 : static_cast<DWORD>(cpu);
 }
 
 BOOL GetExitCodeThread(HANDLE thread, DWORD* exitCode) {

@@ -425,13 +425,14 @@ struct StartBlock {
 
 }  // namespace
 
-HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE start, LPVOID parameter, DWORD,
+HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE start, LPVOID parameter, DWORD flags,
                     DWORD* threadId) {
   if (!start) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
   auto object = std::make_shared<kq::kernel::detail::ThreadObject>();
+  if ((flags & CREATE_SUSPENDED) != 0) object->MakeSuspended();
   HANDLE h = kq::kernel::AddHandle(object);
   // The new thread counts as registered from now, so a test that waits for idleness right after
   // starting it waits for it too.
@@ -452,6 +453,7 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE start,
       const DWORD id = GetCurrentThreadId();
       object->SetId(id);
       idPromise.set_value(id);
+      object->WaitWhileSuspended();
       DWORD code = start(parameter);
       kq::kernel::detail::AbandonOwnedMutexes();
       // Signalled before it leaves the count: a thread that waits on its handle is busy again

@@ -8,12 +8,11 @@ namespace kq::raster {
 
 namespace {
 
-constexpr int kMaxShares = 8;
-
 struct Share {
   const std::function<Status(int)>* work = nullptr;
   int index = 0;
   Status result;
+  int* home = nullptr;  // where a started share notes the processor it ended on
 };
 
 DWORD RunShare(LPVOID p) {
@@ -24,17 +23,26 @@ DWORD RunShare(LPVOID p) {
     // Nothing may leave a thread routine; a share that ran out of memory failed.
     share.result = PipelineCode::NoMemory;
   }
+  // Read by the caller's next call, after the join.
+  if (share.home != nullptr) *share.home = static_cast<int>(GetCurrentProcessorNumber());
   return 0;
 }
 
 }  // namespace
 
-HANDLE StartPlatformThread(LPTHREAD_START_ROUTINE routine, void* arg) {
-  return CreateThread(nullptr, 0, routine, arg, 0, nullptr);
+HANDLE StartPlatformThread(LPTHREAD_START_ROUTINE routine, void* arg, int processor) {
+  if (processor < 0) return CreateThread(nullptr, 0, routine, arg, 0, nullptr);
+  HANDLE h = CreateThread(nullptr, 0, routine, arg, CREATE_SUSPENDED, nullptr);
+  if (h == nullptr) return nullptr;
+  // A processor the process may no longer use only loses the wish.
+  SetThreadIdealProcessor(h, static_cast<DWORD>(processor));
+  ResumeThread(h);
+  return h;
 }
 
 Status ForkJoin(int shares, const ThreadPolicy& policy, const std::function<Status(int)>& work,
-                const std::function<void()>& whileWorkersRun, const std::function<void()>& ifCallerSkipped) {
+                const std::function<void()>& whileWorkersRun, const std::function<void()>& ifCallerSkipped,
+                ShareHomes* homes) {
   if (shares <= 0) return Status::Ok();
   if (shares > kMaxShares) return PipelineCode::InvalidPipeline;
   std::array<Share, kMaxShares> share{};
@@ -48,7 +56,12 @@ Status ForkJoin(int shares, const ThreadPolicy& policy, const std::function<Stat
     bool started = true;
     for (int i = shares - 1; i >= 1; --i) {
       auto& s = share[static_cast<std::size_t>(i)];
-      thread[static_cast<std::size_t>(i)] = policy.start ? policy.start(&RunShare, &s) : nullptr;
+      int processor = -1;
+      if (homes != nullptr) {
+        s.home = &homes->processor[static_cast<std::size_t>(i)];
+        processor = *s.home;
+      }
+      thread[static_cast<std::size_t>(i)] = policy.start ? policy.start(&RunShare, &s, processor) : nullptr;
       if (thread[static_cast<std::size_t>(i)] == nullptr) {
         s.result = PipelineCode::NoMemory;
         started = false;

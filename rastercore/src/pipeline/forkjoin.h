@@ -7,6 +7,7 @@
 // threading off every share runs on the caller, in share order: the same code, one thread.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 
@@ -16,11 +17,26 @@
 
 namespace kq::raster {
 
-// Starts one thread running routine(arg); null when it cannot be started.
-using StartThreadFn = HANDLE (*)(LPTHREAD_START_ROUTINE routine, void* arg);
+constexpr int kMaxShares = 8;
+
+// Starts one thread running routine(arg), on `processor` first when it is not negative (a wish:
+// the thread may still move); null when it cannot be started.
+using StartThreadFn = HANDLE (*)(LPTHREAD_START_ROUTINE routine, void* arg, int processor);
 
 // The platform's thread start.
-HANDLE StartPlatformThread(LPTHREAD_START_ROUTINE routine, void* arg);
+HANDLE StartPlatformThread(LPTHREAD_START_ROUTINE routine, void* arg, int processor);
+
+// The processor each started share of one stage ended on in its last call (-1: none yet). The
+// next call starts that share's thread there, where the cache still holds the share's tables
+// and the band's neighbourhood; a thread started on whatever processor is idlest runs its first
+// milliseconds far slower, and a stage's share lasts only a few.
+struct ShareHomes {
+  std::array<int, kMaxShares> processor = [] {
+    std::array<int, kMaxShares> none{};
+    none.fill(-1);
+    return none;
+  }();
+};
 
 struct ThreadPolicy {
   bool threaded = true;
@@ -35,7 +51,10 @@ struct ThreadPolicy {
 // on; it is not run when a share's thread could not be started. `ifCallerSkipped`, when given,
 // runs on the calling thread in that case instead, before the joins, so that started shares
 // that wait for something of the caller's share can finish.
+// `homes`, when given, places each started share's thread where the same share ended last time
+// and notes where it ends now.
 Status ForkJoin(int shares, const ThreadPolicy& policy, const std::function<Status(int)>& work,
-                const std::function<void()>& whileWorkersRun = {}, const std::function<void()>& ifCallerSkipped = {});
+                const std::function<void()>& whileWorkersRun = {}, const std::function<void()>& ifCallerSkipped = {},
+                ShareHomes* homes = nullptr);
 
 }  // namespace kq::raster

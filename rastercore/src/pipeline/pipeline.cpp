@@ -129,11 +129,14 @@ Status BandPipeline::ColourStage(const std::uint8_t* bits, const std::uint8_t* m
     return Status::Ok();
   }
   const int n = rows;
-  return ForkJoin(kColourWorkers, threads_, [&](int worker) {
-    const int from = worker * n / 4;
-    const int to = (worker + 1) * n / 4;
-    return ColourQuarter(worker, bits, mask, special, y, from, to, out);
-  });
+  return ForkJoin(
+      kColourWorkers, threads_,
+      [&](int worker) {
+        const int from = worker * n / 4;
+        const int to = (worker + 1) * n / 4;
+        return ColourQuarter(worker, bits, mask, special, y, from, to, out);
+      },
+      {}, {}, &colourHomes_);
 }
 
 int BandPipeline::AdvanceRead() {
@@ -284,7 +287,7 @@ Status BandPipeline::Halftone(const RowSet& in, RowSet& out, int rows, const Row
         done[share].Stop();
         return s;
       },
-      handOver, cut);
+      handOver, cut, &halftoneHomes_);
   // The outline stage's result comes first, as when the stages run one after the other.
   if (!outlined.ok()) return outlined;
   return stage.ok() ? handed : stage;

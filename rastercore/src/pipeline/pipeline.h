@@ -126,6 +126,10 @@ class BandPipeline {
   bool whitePrinted_ = false;
   bool specialInks_ = false;
   ThreadPolicy threads_;
+  // Where each stage's started shares ran in the band before (read and written by the caller's
+  // thread between its joins).
+  ShareHomes colourHomes_;
+  ShareHomes halftoneHomes_;
 };
 
 }  // namespace kq::raster
