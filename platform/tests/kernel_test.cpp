@@ -542,30 +542,34 @@ TEST_F(Kernel, TimedWaitRunsOnThePlatformClock) {
   CloseHandle(e);
 }
 
-TEST_F(Kernel, ASuspendedThreadWaitsParkedUntilResumed) {
+TEST_F(Kernel, ASuspendedThreadRunsNothingUntilResumed) {
   static std::atomic<int> ran{0};
-  ran = 0;
-  const std::size_t before = kq::kernel::RegisteredThreadCount();
-  HANDLE t = CreateThread(
-      nullptr, 0,
-      [](LPVOID) -> DWORD {
-        ++ran;
-        return 11;
-      },
-      nullptr, CREATE_SUSPENDED, nullptr);
-  ASSERT_NE(t, nullptr);
-  ASSERT_TRUE(kq::kernel::WaitUntilIdle()) << "a suspended thread counts as parked";
-  EXPECT_EQ(kq::kernel::ParkedThreadCount(), before + 1);
-  EXPECT_EQ(WaitForSingleObject(t, 0), static_cast<DWORD>(WAIT_TIMEOUT));
-  EXPECT_EQ(ran, 0);
-  EXPECT_EQ(ResumeThread(t), 1u);
-  EXPECT_EQ(WaitForSingleObject(t, INFINITE), WAIT_OBJECT_0);
-  DWORD code = 0;
-  GetExitCodeThread(t, &code);
-  EXPECT_EQ(code, 11u);
-  EXPECT_EQ(ran, 1);
-  EXPECT_EQ(ResumeThread(t), 0u) << "a thread that runs has nothing to resume";
-  CloseHandle(t);
+  // Asked for its id, the thread is made at once and waits; otherwise it is made at the resume.
+  for (const bool askId : {false, true}) {
+    SCOPED_TRACE(askId);
+    ran = 0;
+    DWORD id = 0;
+    HANDLE t = CreateThread(
+        nullptr, 0,
+        [](LPVOID) -> DWORD {
+          ++ran;
+          return 11;
+        },
+        nullptr, CREATE_SUSPENDED, askId ? &id : nullptr);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(id != 0, askId);
+    ASSERT_TRUE(kq::kernel::WaitUntilIdle()) << "a suspended thread keeps the process busy";
+    EXPECT_EQ(WaitForSingleObject(t, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    EXPECT_EQ(ran, 0);
+    EXPECT_EQ(ResumeThread(t), 1u);
+    EXPECT_EQ(WaitForSingleObject(t, INFINITE), WAIT_OBJECT_0);
+    DWORD code = 0;
+    GetExitCodeThread(t, &code);
+    EXPECT_EQ(code, 11u);
+    EXPECT_EQ(ran, 1);
+    EXPECT_EQ(ResumeThread(t), 0u) << "a thread that runs has nothing to resume";
+    CloseHandle(t);
+  }
   SetLastError(0);
   EXPECT_EQ(ResumeThread(reinterpret_cast<HANDLE>(0x7777)), static_cast<DWORD>(-1));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
@@ -599,22 +603,27 @@ TEST_F(Kernel, AThreadStartsOnItsIdealProcessorAndStaysFreeToLeaveIt) {
   int ideal = -1;
   for (int c = 0; c < CPU_SETSIZE; ++c)
     if (CPU_ISSET(c, &process) && (ideal < 0 || c != sched_getcpu())) ideal = c;
-  bool startedThere = false;
-  // The system may still start it elsewhere when that processor is busy: a few tries.
-  for (int attempt = 0; attempt < 20 && !startedThere; ++attempt) {
-    Placed placed;
-    HANDLE t = CreateThread(nullptr, 0, NoteWherePlaced, &placed, CREATE_SUSPENDED, nullptr);
-    ASSERT_NE(t, nullptr);
-    EXPECT_EQ(SetThreadIdealProcessor(t, static_cast<DWORD>(ideal)), 0u) << "no ideal processor before";
-    EXPECT_EQ(SetThreadIdealProcessor(t, MAXIMUM_PROCESSORS), static_cast<DWORD>(ideal)) << "only asks";
-    EXPECT_EQ(ResumeThread(t), 1u);
-    placed.go = true;
-    EXPECT_EQ(WaitForSingleObject(t, INFINITE), WAIT_OBJECT_0);
-    EXPECT_TRUE(CPU_EQUAL(&placed.allowed, &process)) << "it may run on every processor the process may";
-    startedThere = placed.startedOn == ideal;
-    CloseHandle(t);
+  // Made at the resume, or asked for its id and so made at once and held until then.
+  for (const bool askId : {false, true}) {
+    SCOPED_TRACE(askId);
+    bool startedThere = false;
+    // The system may still start it elsewhere when that processor is busy: a few tries.
+    for (int attempt = 0; attempt < 20 && !startedThere; ++attempt) {
+      Placed placed;
+      DWORD id = 0;
+      HANDLE t = CreateThread(nullptr, 0, NoteWherePlaced, &placed, CREATE_SUSPENDED, askId ? &id : nullptr);
+      ASSERT_NE(t, nullptr);
+      EXPECT_EQ(SetThreadIdealProcessor(t, static_cast<DWORD>(ideal)), 0u) << "no ideal processor before";
+      EXPECT_EQ(SetThreadIdealProcessor(t, MAXIMUM_PROCESSORS), static_cast<DWORD>(ideal)) << "only asks";
+      EXPECT_EQ(ResumeThread(t), 1u);
+      placed.go = true;
+      EXPECT_EQ(WaitForSingleObject(t, INFINITE), WAIT_OBJECT_0);
+      EXPECT_TRUE(CPU_EQUAL(&placed.allowed, &process)) << "it may run on every processor the process may";
+      startedThere = placed.startedOn == ideal;
+      CloseHandle(t);
+    }
+    EXPECT_TRUE(startedThere);
   }
-  EXPECT_TRUE(startedThere);
 
   // A running thread moves at once and keeps every processor too.
   Placed running;
@@ -634,21 +643,25 @@ TEST_F(Kernel, AnIdealProcessorTheThreadMayNotUseIsRefusedAndTheThreadStillRuns)
   ASSERT_EQ(sched_getaffinity(0, sizeof process, &process), 0);
   int barred = 0;
   while (barred < CPU_SETSIZE && CPU_ISSET(barred, &process)) ++barred;
-  Placed placed;
-  HANDLE t = CreateThread(nullptr, 0, NoteWherePlaced, &placed, CREATE_SUSPENDED, nullptr);
-  for (const DWORD processor : {static_cast<DWORD>(barred), static_cast<DWORD>(CPU_SETSIZE) + 5}) {
-    if (processor >= static_cast<DWORD>(CPU_SETSIZE) && processor == static_cast<DWORD>(barred)) continue;
-    SCOPED_TRACE(processor);
-    SetLastError(0);
-    EXPECT_EQ(SetThreadIdealProcessor(t, processor), static_cast<DWORD>(-1));
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  for (const bool askId : {false, true}) {
+    SCOPED_TRACE(askId);
+    Placed placed;
+    DWORD id = 0;
+    HANDLE t = CreateThread(nullptr, 0, NoteWherePlaced, &placed, CREATE_SUSPENDED, askId ? &id : nullptr);
+    for (const DWORD processor : {static_cast<DWORD>(barred), static_cast<DWORD>(CPU_SETSIZE) + 5}) {
+      if (processor >= static_cast<DWORD>(CPU_SETSIZE) && processor == static_cast<DWORD>(barred)) continue;
+      SCOPED_TRACE(processor);
+      SetLastError(0);
+      EXPECT_EQ(SetThreadIdealProcessor(t, processor), static_cast<DWORD>(-1));
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    }
+    EXPECT_EQ(SetThreadIdealProcessor(t, MAXIMUM_PROCESSORS), 0u) << "nothing was set";
+    EXPECT_EQ(ResumeThread(t), 1u);
+    placed.go = true;
+    EXPECT_EQ(WaitForSingleObject(t, INFINITE), WAIT_OBJECT_0);
+    EXPECT_TRUE(CPU_EQUAL(&placed.allowed, &process));
+    CloseHandle(t);
   }
-  EXPECT_EQ(SetThreadIdealProcessor(t, MAXIMUM_PROCESSORS), 0u) << "nothing was set";
-  EXPECT_EQ(ResumeThread(t), 1u);
-  placed.go = true;
-  EXPECT_EQ(WaitForSingleObject(t, INFINITE), WAIT_OBJECT_0);
-  EXPECT_TRUE(CPU_EQUAL(&placed.allowed, &process));
-  CloseHandle(t);
   EXPECT_EQ(SetThreadIdealProcessor(reinterpret_cast<HANDLE>(0x7777), 0), static_cast<DWORD>(-1));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
 }

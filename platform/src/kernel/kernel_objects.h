@@ -6,6 +6,8 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -44,6 +46,17 @@ class ThreadObject final : public Waitable {
   void WaitWhileSuspended();
   DWORD Resume();
   DWORD SetIdeal(DWORD processor);
+  // A suspended thread whose system thread is made only when it is let go, on its ideal
+  // processor: Hold keeps the routine (and the processors the creating thread may use), Launch
+  // hands it over once, at the resume that ends the suspension.
+  void Hold(LPTHREAD_START_ROUTINE start, LPVOID parameter);
+  struct Launch {
+    LPTHREAD_START_ROUTINE start = nullptr;
+    LPVOID parameter = nullptr;
+    int processor = -1;  // the ideal processor, or -1
+    cpu_set_t free{};    // the processors it may use once started
+  };
+  bool TakeLaunch(Launch& launch);
 
  private:
   std::mutex mutex_;
@@ -57,8 +70,17 @@ class ThreadObject final : public Waitable {
   // processors it had before (guarded by mutex_).
   bool held_ = false;
   cpu_set_t free_{};
+  LPTHREAD_START_ROUTINE start_ = nullptr;  // a held routine (guarded by mutex_)
+  LPVOID parameter_ = nullptr;
+  bool idealSet_ = false;
   std::atomic<std::uint32_t>* wake_;
 };
+
+// Starts the system thread of a thread object: registered, its id published through `id` (when
+// given), held on `processor` until it stands there when that is not negative (then free to use
+// `free`). False when no thread can be made (nothing is left registered).
+bool LaunchThread(const std::shared_ptr<ThreadObject>& object, LPTHREAD_START_ROUTINE start, LPVOID parameter,
+                  const std::shared_ptr<std::promise<DWORD>>& id, int processor, const cpu_set_t* free);
 
 // Abandons the mutexes the calling thread still owns (at its end).
 void AbandonOwnedMutexes();

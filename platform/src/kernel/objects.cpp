@@ -587,9 +587,40 @@ DWORD ThreadObject::Resume() {
   return before;
 }
 
+void ThreadObject::Hold(LPTHREAD_START_ROUTINE start, LPVOID parameter) {
+  std::lock_guard lock(mutex_);
+  suspended_ = 1;
+  start_ = start;
+  parameter_ = parameter;
+  if (::sched_getaffinity(0, sizeof free_, &free_) != 0) CPU_ZERO(&free_);
+}
+
+bool ThreadObject::TakeLaunch(Launch& launch) {
+  std::lock_guard lock(mutex_);
+  if (start_ == nullptr || suspended_ != 1) return false;
+  suspended_ = 0;
+  launch.start = start_;
+  launch.parameter = parameter_;
+  launch.processor = idealSet_ ? static_cast<int>(ideal_) : -1;
+  launch.free = free_;
+  start_ = nullptr;
+  return true;
+}
+
 DWORD ThreadObject::SetIdeal(DWORD processor) {
   std::unique_lock lock(mutex_);
   if (processor == MAXIMUM_PROCESSORS) return ideal_;
+  if (start_ != nullptr) {
+    // Not started yet: it will be made there.
+    if (processor >= CPU_SETSIZE || !CPU_ISSET(processor, &free_)) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return static_cast<DWORD>(-1);
+    }
+    const DWORD before = ideal_;
+    ideal_ = processor;
+    idealSet_ = true;
+    return before;
+  }
   idKnown_.wait(lock, [&] { return id_ != 0 || done_; });
   if (done_ || processor >= CPU_SETSIZE) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -796,7 +827,15 @@ DWORD ResumeThread(HANDLE thread) {
     SetLastError(ERROR_INVALID_HANDLE);
     return static_cast<DWORD>(-1);
   }
-  return obj->Resume();
+  kq::kernel::detail::ThreadObject::Launch launch;
+  if (!obj->TakeLaunch(launch)) return obj->Resume();
+  if (!kq::kernel::detail::LaunchThread(obj, launch.start, launch.parameter, nullptr, launch.processor,
+                                        &launch.free)) {
+    // The routine never runs; the handle is never signalled.
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return static_cast<DWORD>(-1);
+  }
+  return 1;
 }
 
 DWORD SetThreadIdealProcessor(HANDLE thread, DWORD idealProcessor) {

@@ -3,6 +3,8 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/mman.h>
@@ -11,6 +13,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -421,9 +424,75 @@ struct StartBlock {
   LPTHREAD_START_ROUTINE start;
   LPVOID parameter;
   std::shared_ptr<kq::kernel::detail::ThreadObject> thread;
+  std::shared_ptr<std::promise<DWORD>> id;
 };
 
+void* RunStartBlock(void* p) {
+  std::unique_ptr<StartBlock> block(static_cast<StartBlock*>(p));
+  {
+    std::lock_guard lock(kq::kernel::detail::g_parkMutex);  // counted by LaunchThread
+    kq::kernel::detail::t_state.registered = true;
+    kq::kernel::detail::g_threads.insert(&kq::kernel::detail::t_state);
+  }
+  const DWORD id = GetCurrentThreadId();
+  block->thread->SetId(id);
+  if (block->id) block->id->set_value(id);
+  block->thread->WaitWhileSuspended();
+  DWORD code = block->start(block->parameter);
+  kq::kernel::detail::AbandonOwnedMutexes();
+  // Signalled before it leaves the count: a thread that waits on its handle is busy again (its
+  // wake word moved) before this one stops counting, so the process never looks idle in
+  // between.
+  block->thread->Finish(code);
+  block.reset();
+  kq::kernel::UnregisterThread();
+  return nullptr;
+}
+
 }  // namespace
+
+namespace kq::kernel::detail {
+
+bool LaunchThread(const std::shared_ptr<ThreadObject>& object, LPTHREAD_START_ROUTINE start, LPVOID parameter,
+                  const std::shared_ptr<std::promise<DWORD>>& id, int processor, const cpu_set_t* free) {
+  // The new thread counts as registered from now, so a test that waits for idleness right after
+  // starting it waits for it too.
+  {
+    std::lock_guard lock(g_parkMutex);
+    ++g_registered;
+    PublishLocked();
+  }
+  auto* block = new StartBlock{start, parameter, object, id};
+  pthread_t thread;
+  int made = EINVAL;
+  if (processor >= 0 && processor < CPU_SETSIZE) {
+    // Made on its processor (the system places a new thread once, where it may run), then
+    // given every processor it may use, where it stays unless the system moves it.
+    pthread_attr_t attributes;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(processor, &one);
+    if (::pthread_attr_init(&attributes) == 0) {
+      if (::pthread_attr_setaffinity_np(&attributes, sizeof one, &one) == 0)
+        made = ::pthread_create(&thread, &attributes, &RunStartBlock, block);
+      ::pthread_attr_destroy(&attributes);
+    }
+    if (made == 0) ::pthread_setaffinity_np(thread, sizeof *free, free);
+  }
+  // No processor, or one it may no longer use: wherever the system puts it.
+  if (made != 0) made = ::pthread_create(&thread, nullptr, &RunStartBlock, block);
+  if (made != 0) {
+    delete block;
+    std::lock_guard lock(g_parkMutex);
+    --g_registered;
+    PublishLocked();
+    return false;
+  }
+  ::pthread_detach(thread);
+  return true;
+}
+
+}  // namespace kq::kernel::detail
 
 HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE start, LPVOID parameter, DWORD flags,
                     DWORD* threadId) {
@@ -432,40 +501,18 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE start,
     return nullptr;
   }
   auto object = std::make_shared<kq::kernel::detail::ThreadObject>();
-  if ((flags & CREATE_SUSPENDED) != 0) object->MakeSuspended();
-  HANDLE h = kq::kernel::AddHandle(object);
-  // The new thread counts as registered from now, so a test that waits for idleness right after
-  // starting it waits for it too.
-  {
-    std::lock_guard lock(kq::kernel::detail::g_parkMutex);
-    ++kq::kernel::detail::g_registered;
-    kq::kernel::detail::PublishLocked();
+  const bool suspended = (flags & CREATE_SUSPENDED) != 0;
+  // A suspended thread whose id nobody asks for is made when it is let go: on its ideal
+  // processor, without a wait for a thread that would only wait.
+  if (suspended && threadId == nullptr) {
+    object->Hold(start, parameter);
+    return kq::kernel::AddHandle(object);
   }
-  std::promise<DWORD> idPromise;
-  auto idFuture = idPromise.get_future();
-  try {
-    std::thread([start, parameter, object, idPromise = std::move(idPromise)]() mutable {
-      {
-        std::lock_guard lock(kq::kernel::detail::g_parkMutex);  // counted by CreateThread above
-        kq::kernel::detail::t_state.registered = true;
-        kq::kernel::detail::g_threads.insert(&kq::kernel::detail::t_state);
-      }
-      const DWORD id = GetCurrentThreadId();
-      object->SetId(id);
-      idPromise.set_value(id);
-      object->WaitWhileSuspended();
-      DWORD code = start(parameter);
-      kq::kernel::detail::AbandonOwnedMutexes();
-      // Signalled before it leaves the count: a thread that waits on its handle is busy again
-      // (its wake word moved) before this one stops counting, so the process never looks idle
-      // in between.
-      object->Finish(code);
-      kq::kernel::UnregisterThread();
-    }).detach();
-  } catch (const std::system_error&) {
-    std::lock_guard lock(kq::kernel::detail::g_parkMutex);
-    --kq::kernel::detail::g_registered;
-    kq::kernel::detail::PublishLocked();
+  if (suspended) object->MakeSuspended();
+  HANDLE h = kq::kernel::AddHandle(object);
+  auto id = std::make_shared<std::promise<DWORD>>();
+  auto idFuture = id->get_future();
+  if (!kq::kernel::detail::LaunchThread(object, start, parameter, id, -1, nullptr)) {
     CloseHandle(h);
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
