@@ -384,7 +384,6 @@ Status Page::BandWork(const BandInput& band) {
 
   if (st.thumbnail) st.thumbnail->SampleRows(bits, mask, special, y, rows);
   BandPipeline& pipe = *st.pipeline;
-  result = pipe.ColourStage(bits, mask, special, y, rows, *st.colourOut);
   // Every halftoned row goes through the senders in row order, on this thread, as soon as the
   // stage has finished it: the rows of the white channel's thread are sent while the colour
   // threads are still at work on later rows.
@@ -396,9 +395,10 @@ Status Page::BandWork(const BandInput& band) {
       s = st.senders[static_cast<std::size_t>(g)]->SendRow(row, band.diagnosticRowFlag);
     return s;
   };
-  // The outline stage runs on this thread while the colour threads of the halftone stage start
-  // on the rows it has cut.
-  if (result.ok()) result = pipe.OutlineAndHalftoneStage(*st.colourOut, *st.outlineOut, *st.halftoneOut, rows, send);
+  // This thread converts the first quarter and cuts each row as soon as it is converted, while
+  // the threads of the other quarters convert theirs and the channel pairs' threads halftone
+  // the rows it has cut.
+  result = pipe.BandStages(bits, mask, special, y, rows, *st.colourOut, *st.outlineOut, *st.halftoneOut, send);
   if (!result.ok()) return fail(result);
   return Status::Ok();
 }

@@ -216,7 +216,8 @@ TEST_F(Pipeline, BandBuffersGrowForATallerBandAndAreReused) {
 }
 
 TEST_F(Pipeline, AThreadThatCannotStartFailsTheBandAndLatches) {
-  for (int starts : {0, 1, 2}) {
+  // The band's colour quarters and channel pairs start five threads.
+  for (int starts : {0, 1, 2, 3, 4}) {
     SCOPED_TRACE(testing::Message() << starts << " threads start");
     ImageProcessHandle h = Open(16);
     ASSERT_NE(h, AllOnes());
@@ -297,50 +298,78 @@ TEST_F(Pipeline, APlaneFileReplacesTheBands) {
 // The outline stage cut on the calling thread while the colour threads halftone the rows it has
 // let out gives, band after band, the rows of the two stages called one after the other: same
 // bytes, same flags, with the ring's lag rows, blank bands and a band taller than the ring.
-TEST_F(Pipeline, OutlineAndHalftoneTogetherGiveTheStagesOneAfterTheOther) {
+using HalftonedRows = std::vector<std::pair<std::vector<std::uint8_t>, int>>;
+
+// Output rows [0, count) of a halftoned set: each row's bytes, plane after plane, and its flags
+// (1 blank, 2 not to be sent).
+void NoteRows(const kq::raster::RowSet& set, int count, int planes, int rowBytes, HalftonedRows& out) {
+  for (int k = 0; k < count; ++k) {
+    const kq::raster::RasterRow& r = set.row(k);
+    std::vector<std::uint8_t> bytes;
+    for (int p = 0; p < planes; ++p) bytes.insert(bytes.end(), r.Bytes(p), r.Bytes(p) + rowBytes);
+    out.emplace_back(bytes, (r.blank ? 1 : 0) + (r.notToBeSent ? 2 : 0));
+  }
+}
+
+TEST_F(Pipeline, TheStagesTogetherGiveTheStagesOneAfterTheOther) {
   const int width = 40, rows = 24, planes = 5, colourPlanes = 4;
   param_.ChokeX = 2;
   param_.ChokeY = 3;
   param_.HalftoneType = 6;
   param_.ResolutionYCode = 3;
   const Bytes image = PageImage(width, rows);
+  // Bands under four rows leave colour quarters empty; band 2 is blank.
   const int heights[] = {5, 8, 1, 7, 3};
-  using Rows = std::vector<std::pair<std::vector<std::uint8_t>, int>>;
-  auto run = [&](bool together) {
-    Rows out;
+  enum Mode { kApart, kOutlineAndHalftone, kAllThree };
+  const int rowBytes = (width + 7) / 8;
+  // Fresh sets for each run: the lag rows keep whatever their set held before.
+  std::unique_ptr<kq::raster::RowSet> colour, outline, halftone;
+  // One band through the stages the way `mode` runs them; the rows handed over, in turn.
+  auto band = [&](kq::raster::BandPipeline& pipe, Mode mode, const std::uint8_t* bits, int y, int n) {
+    std::vector<int> handed;
+    auto ready = [&](int k) {
+      handed.push_back(k);
+      return kq::raster::Status::Ok();
+    };
+    bool ok = false;
+    if (mode == kAllThree) {
+      ok = pipe.BandStages(bits, nullptr, nullptr, y, n, *colour, *outline, *halftone, ready).ok();
+    } else {
+      ok = pipe.ColourStage(bits, nullptr, nullptr, y, n, *colour).ok();
+      if (mode == kOutlineAndHalftone)
+        ok = ok && pipe.OutlineAndHalftoneStage(*colour, *outline, *halftone, n, ready).ok();
+      else
+        ok = ok && pipe.OutlineStage(*colour, *outline, n).ok() &&
+             pipe.HalftoneStage(*outline, *halftone, n, ready).ok();
+    }
+    if (!ok) handed.push_back(-1);  // a failed stage
+    return handed;
+  };
+  auto run = [&](Mode mode) {
+    HalftonedRows out;
+    colour = kq::raster::RowSet::Create(8, width, planes, colourPlanes, true);
+    outline = kq::raster::RowSet::Create(8, width, planes, colourPlanes, true);
+    halftone = kq::raster::RowSet::Create(16, rowBytes, planes, colourPlanes, false);
     ImageProcessHandle h = Open(width);
-    kq::raster::BandPipeline& pipe = PipelineOf(h);
-    auto colour = kq::raster::RowSet::Create(8, width, planes, colourPlanes, true);
-    auto outline = kq::raster::RowSet::Create(8, width, planes, colourPlanes, true);
-    const int rowBytes = (width + 7) / 8;
-    auto halftone = kq::raster::RowSet::Create(16, rowBytes, planes, colourPlanes, false);
     int y = 0;
-    for (int band = 0; y < rows; ++band) {
-      const int n = std::min(heights[band % 5], rows - y);
-      const std::uint8_t* bits = band == 2 ? nullptr : image.data() + static_cast<std::size_t>(y) * width * 3;
-      EXPECT_TRUE(pipe.ColourStage(bits, nullptr, nullptr, y, n, *colour).ok());
-      if (together) {
-        EXPECT_TRUE(pipe.OutlineAndHalftoneStage(*colour, *outline, *halftone, n).ok());
-      } else {
-        EXPECT_TRUE(pipe.OutlineStage(*colour, *outline, n).ok());
-        EXPECT_TRUE(pipe.HalftoneStage(*outline, *halftone, n).ok());
-      }
-      for (int k = 0; k < 2 * n; ++k) {
-        const kq::raster::RasterRow& r = halftone->row(k);
-        std::vector<std::uint8_t> bytes;
-        for (int p = 0; p < planes; ++p) bytes.insert(bytes.end(), r.Bytes(p), r.Bytes(p) + rowBytes);
-        out.emplace_back(bytes, (r.blank ? 1 : 0) + (r.notToBeSent ? 2 : 0));
-      }
+    for (int b = 0; y < rows; ++b) {
+      const int n = std::min(heights[b % 5], rows - y);
+      const std::uint8_t* bits = b == 2 ? nullptr : image.data() + static_cast<std::size_t>(y) * width * 3;
+      std::vector<int> inOrder(static_cast<std::size_t>(2 * n));
+      for (int k = 0; k < 2 * n; ++k) inOrder[static_cast<std::size_t>(k)] = k;
+      EXPECT_EQ(band(PipelineOf(h), mode, bits, y, n), inOrder)
+          << "no stage failed, and every row of the band was handed over once, in order";
+      NoteRows(*halftone, 2 * n, planes, rowBytes, out);
       y += n;
     }
     EXPECT_EQ(CloseQDImgProcessParam(h), 0);
     return out;
   };
-  const Rows apart = run(false);
-  const Rows together = run(true);
+  const HalftonedRows apart = run(kApart);
   ASSERT_EQ(apart.size(), 48u);
   EXPECT_EQ(apart[0].second, 3) << "the first rows of the page lag in the ring";
-  EXPECT_EQ(together, apart);
+  EXPECT_EQ(run(kOutlineAndHalftone), apart);
+  EXPECT_EQ(run(kAllThree), apart);
 }
 
 TEST(ForkJoin, SharesRunOnceAndTheFirstFailureInShareOrderIsReturned) {

@@ -186,25 +186,24 @@ Status BandPipeline::OutlineStage(RowSet& in, RowSet& out, int rows) {
   return last;
 }
 
-Status BandPipeline::HalftoneChannels(const RowSet& in, RowSet& out, int rows, int first, int last, RowGate* done,
-                                      RowGate* published) {
+Status BandPipeline::HalftoneRows(const RowSet& in, RowSet& out, int from, int to, int first, int last, int* k,
+                                  RowGate* done, RowGate* published) {
   const int yCode = setup_.param.ResolutionYCode;
-  int k = 0;
   Status result;
-  for (int i = 0; i < rows && result.ok(); ++i) {
+  for (int i = from; i < to && result.ok(); ++i) {
     // Input row i may be read once the outline stage has published it.
     if (published != nullptr && !published->WaitFor(i)) return result;
     for (int t = OutputsOfRow(yCode, i); t > 0 && result.ok(); --t) {
-      result = HalftoneRow(halftoner_.get(), in.row(i), out.row(k++), first, last);
+      result = HalftoneRow(halftoner_.get(), in.row(i), out.row((*k)++), first, last);
       // Output row k - 1 of these channels is finished (a failed row is never handed over).
-      if (result.ok()) done->Publish(k);
+      if (result.ok()) done->Publish(*k);
     }
   }
   return result;
 }
 
 Status BandPipeline::HalftoneStage(const RowSet& in, RowSet& out, int rows, const RowReady& ready) {
-  return Halftone(in, out, rows, ready, nullptr, nullptr);
+  return Halftone(in, out, rows, ready, nullptr, nullptr, nullptr);
 }
 
 Status BandPipeline::OutlineAndHalftoneStage(RowSet& colour, RowSet& outline, RowSet& out, int rows,
@@ -214,24 +213,41 @@ Status BandPipeline::OutlineAndHalftoneStage(RowSet& colour, RowSet& outline, Ro
     const Status s = OutlineStage(colour, outline, rows);
     return s.ok() ? Status(PipelineCode::InvalidPipeline) : s;
   }
-  return Halftone(outline, out, rows, ready, &colour, &outline);
+  return Halftone(outline, out, rows, ready, &colour, &outline, nullptr);
+}
+
+Status BandPipeline::BandStages(const std::uint8_t* bits, const std::uint8_t* mask, const std::uint8_t* special, int y,
+                                int rows, RowSet& colour, RowSet& outline, RowSet& out, const RowReady& ready) {
+  // A blank band has no colour work, and with threading off every share runs after the one
+  // before: the stages one after the other.
+  if (bits == nullptr || !threads_.threaded || rows < 0 || rows > colour.rowCount() || rows > outline.rowCount() ||
+      rows * rowExpansion_ / 2 > out.rowCount()) {
+    const Status s = ColourStage(bits, mask, special, y, rows, colour);
+    return s.ok() ? OutlineAndHalftoneStage(colour, outline, out, rows, ready) : s;
+  }
+  const ColourInput fresh{bits, mask, special, y};
+  return Halftone(outline, out, rows, ready, &colour, &outline, &fresh);
 }
 
 Status BandPipeline::Halftone(const RowSet& in, RowSet& out, int rows, const RowReady& ready, RowSet* colour,
-                              RowSet* cutInto) {
+                              RowSet* cutInto, const ColourInput* fresh) {
   if (rows < 0 || rows > in.rowCount() || rows * rowExpansion_ / 2 > out.rowCount())
     return PipelineCode::InvalidPipeline;
   struct Range {
     int first, last;
   };
   // Share 0, the caller's: the white channel (an empty range without white, which still passes
-  // the row flags on). Then one started thread per colour channel pair.
-  Range ranges[4];
+  // the row flags on). With fresh colour, shares 1 .. 3 convert the band's other quarters. Then
+  // one share per colour channel pair.
+  const int colourShares = fresh != nullptr ? kColourWorkers - 1 : 0;
+  const int firstPair = 1 + colourShares;
+  Range ranges[kMaxShares];
   int shares = 0;
   if (whitePrinted_)
     ranges[shares++] = {setup_.colourPlanes, setup_.totalPlanes - 1};
   else
     ranges[shares++] = {setup_.colourPlanes, setup_.colourPlanes - 1};
+  shares += colourShares;
   if (colourPrinted_) {
     ranges[shares++] = {0, 1};
     ranges[shares++] = {2, 3};
@@ -240,15 +256,60 @@ Status BandPipeline::Halftone(const RowSet& in, RowSet& out, int rows, const Row
   const int yCode = setup_.param.ResolutionYCode;
   int total = 0;
   for (int i = 0; i < rows; ++i) total += OutputsOfRow(yCode, i);
+  // The colour quarters: rows [q n/4, (q + 1) n/4), each publishing the rows it has converted,
+  // counted from the quarter's first row, and stopping at its first failure.
+  auto quarterStart = [&](int q) { return q * rows / kColourWorkers; };
+  RowGate converted[kColourWorkers];
+  Status colourResult[kColourWorkers];
+  auto convertQuarter = [&](int q) {
+    for (int r = quarterStart(q); r < quarterStart(q + 1); ++r) {
+      colourResult[q] = ColourQuarter(q, fresh->bits, fresh->mask, fresh->special, fresh->y, r, r + 1, *colour);
+      if (!colourResult[q].ok()) break;
+      converted[q].Publish(r - quarterStart(q) + 1);
+    }
+    converted[q].Stop();
+    return colourResult[q];
+  };
   // With a colour set, the caller first cuts its rows into `in` (cutInto), publishing each one.
+  // With fresh colour it converts its own quarter as it goes and cuts each later row once its
+  // quarter has converted it.
   RowGate published;
   Status outlined;
   bool outlineDone = colour == nullptr;
+  // The caller's own channels: input rows before whiteNext are halftoned, into output rows
+  // before whiteK. With fresh colour the caller halftones cut rows while it waits for a quarter.
+  RowGate done[kMaxShares];
+  Status white;
+  int whiteNext = 0, whiteK = 0;
+  auto whiteRows = [&](int to) {
+    if (white.ok() && whiteNext < to)
+      white = HalftoneRows(in, out, whiteNext, to, ranges[0].first, ranges[0].last, &whiteK, &done[0], nullptr);
+    whiteNext = to;
+  };
   auto cut = [&] {
     if (outlineDone) return;
     outlineDone = true;
     Status last;
+    int q = 0;
     for (int i = 0; i < rows; ++i) {
+      if (fresh != nullptr) {
+        while (i >= quarterStart(q + 1)) ++q;
+        if (q == 0) {
+          colourResult[0] = ColourQuarter(0, fresh->bits, fresh->mask, fresh->special, fresh->y, i, i + 1, *colour);
+          if (!colourResult[0].ok()) {
+            outlined = colourResult[0];
+            break;
+          }
+        } else {
+          const int need = i - quarterStart(q);
+          // Rows cut before wait no longer for the caller's own channels.
+          while (converted[q].Count() <= need && whiteNext < i && white.ok()) whiteRows(whiteNext + 1);
+          if (!converted[q].WaitFor(need)) {
+            outlined = colourResult[q];  // a quarter stops early only at its failure
+            break;
+          }
+        }
+      }
       const Status s = OutlineRow(*colour, *cutInto, i, &last);
       if (!s.ok()) {
         outlined = s;
@@ -260,35 +321,55 @@ Status BandPipeline::Halftone(const RowSet& in, RowSet& out, int rows, const Row
     published.Stop();
   };
   RowGate* gate = colour != nullptr ? &published : nullptr;
-  // Rows finished by each share; a share that stops early leaves its count below the total.
-  RowGate done[4];
+  // done[s]: rows finished by share s; a share that stops early leaves its count below the total.
   Status handed;
   // On the caller once its own share is done (and has not failed). A share fails only on rows
   // that are not sample rows, which the pipeline's own sets never are.
   auto handOver = [&] {
     if (!ready || done[0].Count() != total) return;
     for (int k = 0; k < total && handed.ok(); ++k) {
-      for (int s = 1; s < shares; ++s)
+      for (int s = firstPair; s < shares; ++s)
         if (!done[s].WaitFor(k)) return;
       handed = ready(k);
     }
   };
+  // A share that could not start leaves the caller's share unrun: the pair shares wait for rows
+  // the caller would have cut, so the cut runs anyway, or with fresh colour (whose first quarter
+  // is the caller's) the pair shares are told that no row comes.
+  auto callerSkipped = [&] {
+    if (fresh != nullptr)
+      published.Stop();
+    else
+      cut();
+  };
   const Status stage = ForkJoin(
       shares, threads_,
       [&](int share) {
+        if (share >= 1 && share < firstPair) return convertQuarter(share);
         Status s;
         if (share == 0) {
           cut();
-          if (!outlined.ok()) s = outlined;
+          if (!outlined.ok()) {
+            s = outlined;
+          } else {
+            whiteRows(rows);
+            s = white;
+          }
+        } else {
+          int k = 0;
+          s = HalftoneRows(in, out, 0, rows, ranges[share].first, ranges[share].last, &k, &done[share], gate);
         }
-        if (s.ok())
-          s = HalftoneChannels(in, out, rows, ranges[share].first, ranges[share].last, &done[share],
-                               share == 0 ? nullptr : gate);
         done[share].Stop();
         return s;
       },
-      handOver, cut, &halftoneHomes_);
-  // The outline stage's result comes first, as when the stages run one after the other.
+      handOver, callerSkipped, fresh != nullptr ? &bandHomes_ : &halftoneHomes_);
+  // The colour stage's result comes first, then the outline stage's, as when the stages run one
+  // after the other.
+  if (fresh != nullptr) {
+    FirstFailure first;
+    for (const Status& s : colourResult) first.Note(s);
+    if (!first.result().ok()) return first.result();
+  }
   if (!outlined.ok()) return outlined;
   return stage.ok() ? handed : stage;
 }

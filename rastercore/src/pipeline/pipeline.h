@@ -75,6 +75,14 @@ class BandPipeline {
   // thread's own channel). The first failure of the outline stage is returned before anything
   // of the halftone stage.
   Status OutlineAndHalftoneStage(RowSet& colour, RowSet& outline, RowSet& out, int rows, const RowReady& ready = {});
+  // The three stages of one band in one call, with the same rows and results as ColourStage
+  // and then OutlineAndHalftoneStage: the colour quarters' threads convert their rows while the
+  // calling thread converts its own quarter and cuts each row as soon as it is converted, and
+  // the channel pairs' threads halftone each row as soon as it is cut. A colour failure comes
+  // first (the band's rows are then neither halftoned nor handed over), then the outline
+  // stage's, then the halftone stage's.
+  Status BandStages(const std::uint8_t* bits, const std::uint8_t* mask, const std::uint8_t* special, int y, int rows,
+                    RowSet& colour, RowSet& outline, RowSet& out, const RowReady& ready = {});
   // Page end: the rows still in the ring, cut, halftoned and sent through every sender in order.
   Status Drain(std::span<RasterRowSender* const> senders, std::int32_t diagnosticRowFlag);
   // Developer replay: a plane-file row (or none) turned into an ink row and halftoned into the
@@ -97,13 +105,23 @@ class BandPipeline {
   // One row through the ring: a failed move into the ring is returned; *copied takes the
   // result of the row copy out of the ring when a row leaves it.
   Status OutlineRow(RowSet& in, RowSet& out, int i, Status* copied);
-  // A share's channels of every row; `done` publishes the output rows made, `published` (when
-  // given) holds back input rows until the outline stage has let them out.
-  Status HalftoneChannels(const RowSet& in, RowSet& out, int rows, int first, int last, RowGate* done,
-                          RowGate* published = nullptr);
+  // A share's channels of input rows [from, to), into output rows from *k on (*k moves on);
+  // `done` publishes the output rows made, `published` (when given) holds back input rows until
+  // the outline stage has let them out.
+  Status HalftoneRows(const RowSet& in, RowSet& out, int from, int to, int first, int last, int* k, RowGate* done,
+                      RowGate* published);
   // The halftone stage; with colour (and cutInto, the same set as in), the outline stage first
   // on the caller's share.
-  Status Halftone(const RowSet& in, RowSet& out, int rows, const RowReady& ready, RowSet* colour, RowSet* cutInto);
+  // A band's RGB input, for the colour quarters inside the halftone stage's call.
+  struct ColourInput {
+    const std::uint8_t* bits;
+    const std::uint8_t* mask;
+    const std::uint8_t* special;
+    int y;
+  };
+  // With `fresh`, the colour stage too: its quarters convert `colour` while the caller cuts.
+  Status Halftone(const RowSet& in, RowSet& out, int rows, const RowReady& ready, RowSet* colour, RowSet* cutInto,
+                  const ColourInput* fresh);
   int AdvanceRead();
 
   PipelineSetup setup_;
@@ -130,6 +148,7 @@ class BandPipeline {
   // thread between its joins).
   ShareHomes colourHomes_;
   ShareHomes halftoneHomes_;
+  ShareHomes bandHomes_;
 };
 
 }  // namespace kq::raster
