@@ -829,8 +829,7 @@ DWORD ResumeThread(HANDLE thread) {
   }
   kq::kernel::detail::ThreadObject::Launch launch;
   if (!obj->TakeLaunch(launch)) return obj->Resume();
-  if (!kq::kernel::detail::LaunchThread(obj, launch.start, launch.parameter, nullptr, launch.processor,
-                                        &launch.free)) {
+  if (!kq::kernel::detail::LaunchThread(obj, launch.start, launch.parameter, nullptr, launch.processor, &launch.free)) {
     // The routine never runs; the handle is never signalled.
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return static_cast<DWORD>(-1);
