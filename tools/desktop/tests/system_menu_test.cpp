@@ -71,8 +71,11 @@ TEST_F(DesktopSystemMenu, AltSpaceOpensItAndDownToAboutOpensTheAboutBox) {
   ASSERT_NE(about, 0u) << "the About box did not open";
   ASSERT_TRUE(screen.WaitPainted(about));
   const ScreenRect box = screen.Place(about);
-  EXPECT_TRUE(kq::testkit::ShowsBlackText(screen.Capture(box), ScreenRect{0, 30, box.width, box.height - 30}))
-      << "the About box shows no text";
+  // Painted is not yet drawn whole: the box's face can reach the screen before its text.
+  const PngPicture shown = screen.WaitFor(box, [&](const PngPicture& p) {
+    return kq::testkit::ShowsBlackText(p, ScreenRect{0, 30, box.width, box.height - 30});
+  });
+  EXPECT_GT(shown.width, 0) << "the About box shows no text";
   screen.SaveScreenshot("flashkit-about-box");
   // Its OK is the default button; the wizard stays.
   screen.Key("Return");
