@@ -302,7 +302,8 @@ Status BandPipeline::Halftone(const RowSet& in, RowSet& out, int rows, const Row
           }
         } else {
           const int need = i - quarterStart(q);
-          // Rows cut before wait no longer for the caller's own channels.
+          // Until the quarter has converted this row, the caller halftones its own channels
+          // of the rows it has cut already.
           while (converted[q].Count() <= need && whiteNext < i && white.ok()) whiteRows(whiteNext + 1);
           if (!converted[q].WaitFor(need)) {
             outlined = colourResult[q];  // a quarter stops early only at its failure
