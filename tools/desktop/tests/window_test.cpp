@@ -63,7 +63,16 @@ TEST(DesktopWindow, WithoutAWindowManagerItsOwnCaptionMovesItAndItsCloseBoxClose
   screen.MoveMouse(place.x + 160, place.y + 64);
   screen.Release(place.x + 160, place.y + 64);
   ASSERT_TRUE(screen.WaitColour({}, kGreen)) << "the window did not hear that it moved";
-  const kq::testkit::ScreenRect moved = screen.Place(window);
+  // It turns green at its first move, which may be the drag's first step: its place is looked at
+  // again as the screen changes until the drag's end has reached it.
+  kq::testkit::ScreenRect moved = screen.Place(window);
+  screen.WaitFor(
+      {},
+      [&](const kq::testkit::PngPicture&) {
+        moved = screen.Place(window);
+        return moved.x == place.x + 100 && moved.y == place.y + 50;
+      },
+      5000);
   EXPECT_EQ(moved.x, place.x + 100);
   EXPECT_EQ(moved.y, place.y + 50);
 
