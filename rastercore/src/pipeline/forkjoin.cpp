@@ -36,7 +36,11 @@ HANDLE StartPlatformThread(LPTHREAD_START_ROUTINE routine, void* arg, int proces
   if (h == nullptr) return nullptr;
   // A processor the process may no longer use only loses the wish.
   SetThreadIdealProcessor(h, static_cast<DWORD>(processor));
-  ResumeThread(h);
+  // A thread that cannot be made is never signalled: no handle, so that nobody waits for it.
+  if (ResumeThread(h) == static_cast<DWORD>(-1)) {
+    CloseHandle(h);
+    return nullptr;
+  }
   return h;
 }
 

@@ -261,9 +261,12 @@ Status BandPipeline::Halftone(const RowSet& in, RowSet& out, int rows, const Row
   auto quarterStart = [&](int q) { return q * rows / kColourWorkers; };
   RowGate converted[kColourWorkers];
   Status colourResult[kColourWorkers];
+  auto convertRow = [&](int q, int r) {
+    return ColourQuarter(q, fresh->bits, fresh->mask, fresh->special, fresh->y, r, r + 1, *colour);
+  };
   auto convertQuarter = [&](int q) {
     for (int r = quarterStart(q); r < quarterStart(q + 1); ++r) {
-      colourResult[q] = ColourQuarter(q, fresh->bits, fresh->mask, fresh->special, fresh->y, r, r + 1, *colour);
+      colourResult[q] = convertRow(q, r);
       if (!colourResult[q].ok()) break;
       converted[q].Publish(r - quarterStart(q) + 1);
     }
@@ -295,7 +298,7 @@ Status BandPipeline::Halftone(const RowSet& in, RowSet& out, int rows, const Row
       if (fresh != nullptr) {
         while (i >= quarterStart(q + 1)) ++q;
         if (q == 0) {
-          colourResult[0] = ColourQuarter(0, fresh->bits, fresh->mask, fresh->special, fresh->y, i, i + 1, *colour);
+          colourResult[0] = convertRow(0, i);
           if (!colourResult[0].ok()) {
             outlined = colourResult[0];
             break;
