@@ -3,6 +3,8 @@
 // of broken files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -228,6 +230,135 @@ TEST_F(ImagingFormats, ACutOrBrokenJpegDoesNotLoad) {
   ASSERT_EQ(file.size(), 452u);
   EXPECT_EQ(LoadBytes(file, &b), img::OutOfMemory);
   EXPECT_EQ(b, nullptr);
+}
+
+// A picture of smooth colour with some noise, so that its scan is most of its file.
+kq::testkit::JpegPicture Noise(int width, int height) {
+  kq::testkit::JpegPicture p;
+  p.width = width;
+  p.height = height;
+  std::uint32_t noise = 7;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      for (int c = 0; c < 3; ++c) {
+        noise = noise * 1103515245u + 12345u;
+        p.samples.push_back(static_cast<std::uint8_t>((x * 3 + y * (c + 1)) % 200 + (noise >> 28)));
+      }
+  return p;
+}
+
+// The rows of a JPEG read `run` rows at a time into rows of `stride` bytes; each call's status.
+std::vector<img::Status> ReadRuns(img::JpegRows* rows, UINT height, UINT run, std::vector<BYTE>& pixels, INT stride) {
+  std::vector<img::Status> told;
+  for (UINT top = 0; top < height; top += run)
+    told.push_back(
+        img::ReadJpegRows(rows, std::min(run, height - top), pixels.data() + std::size_t{top} * stride, stride));
+  return told;
+}
+
+TEST_F(ImagingFormats, AJpegReadARunOfRowsAtATimeHasItsBitmapsPixelsInRedGreenBlue) {
+  kq::testkit::JpegPicture turned = Noise(40, 21);
+  turned.orientation = 6;
+  turned.jfifDensity = std::array<int, 3>{1, 300, 150};
+  kq::testkit::JpegPicture progressive = Noise(17, 30);
+  progressive.progressive = true;
+  progressive.jfifDensity = std::array<int, 3>{2, 118, 118};
+  kq::testkit::JpegPicture inks;
+  inks.width = 16;
+  inks.height = 9;
+  inks.cmyk = true;
+  for (int i = 0; i < 16 * 9; ++i)
+    inks.samples.insert(inks.samples.end(), {255, 55, 155, static_cast<std::uint8_t>(i)});
+  const struct {
+    const char* name;
+    kq::testkit::JpegPicture picture;
+    int orientation;
+    double ppiX, ppiY;
+  } cases[] = {
+      {"one scan, turned, in dots per inch", turned, 6, 300, 150},
+      {"progressive, in dots per centimetre", progressive, 0, 118 * 2.54, 118 * 2.54},
+      {"CMYK without a density", inks, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = kq::testkit::EncodeJpeg(c.picture);
+    root.WriteFile("rows.jpg", file);
+    img::JpegRows* rows = nullptr;
+    img::JpegRowsInfo info;
+    ASSERT_EQ(img::OpenJpegRows(u"C:\\rows.jpg", &rows, &info), img::Ok);
+    EXPECT_EQ(info.width, static_cast<UINT>(c.picture.width));
+    EXPECT_EQ(info.height, static_cast<UINT>(c.picture.height));
+    EXPECT_EQ(info.orientation, c.orientation);
+    EXPECT_DOUBLE_EQ(info.ppiX, c.ppiX);
+    EXPECT_DOUBLE_EQ(info.ppiY, c.ppiY);
+    // Rows of five pixels more than the picture's, which stay as they were.
+    const INT stride = c.picture.width * 3 + 5;
+    std::vector<BYTE> pixels(std::size_t{info.height} * stride, 0xA5);
+    for (const img::Status s : ReadRuns(rows, info.height, 8, pixels, stride)) EXPECT_EQ(s, img::Ok);
+    const std::vector<BYTE> read = pixels;
+    EXPECT_EQ(img::ReadJpegRows(rows, 4, pixels.data(), stride), img::Ok) << "past the bottom";
+    EXPECT_EQ(pixels, read) << "nothing is read past the bottom";
+    img::CloseJpegRows(rows);
+
+    img::GpBitmap* b = nullptr;
+    ASSERT_EQ(LoadBytes(file, &b), img::Ok);
+    for (int y = 0; y < c.picture.height; ++y) {
+      const BYTE* row = pixels.data() + static_cast<std::size_t>(y) * stride;
+      for (int x = 0; x < c.picture.width; ++x) {
+        const img::ARGB p = Pixel(b, x, y);
+        ASSERT_EQ(row[x * 3 + 0], (p >> 16) & 0xFF) << x << ", " << y;
+        ASSERT_EQ(row[x * 3 + 1], (p >> 8) & 0xFF) << x << ", " << y;
+        ASSERT_EQ(row[x * 3 + 2], p & 0xFF) << x << ", " << y;
+      }
+      EXPECT_EQ(std::vector<BYTE>(row + c.picture.width * 3, row + stride), std::vector<BYTE>(5, 0xA5));
+    }
+    img::GdipDisposeImage(Image(b));
+  }
+}
+
+TEST_F(ImagingFormats, AJpegReadByRowsThatProvesCutFailsWhereItBreaksAndGivesNoMoreRows) {
+  const std::string whole = kq::testkit::EncodeJpeg(Noise(64, 64));
+  const struct {
+    const char* name;
+    std::string file;
+    std::size_t runsRead;  // runs of 8 rows read before the first failure
+  } cases[] = {
+      {"cut two thirds into its scan", whole.substr(0, whole.size() * 2 / 3), 0},
+      {"without its end-of-image marker", whole.substr(0, whole.size() - 2), 7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    root.WriteFile("cut.jpg", c.file);
+    img::JpegRows* rows = nullptr;
+    img::JpegRowsInfo info;
+    ASSERT_EQ(img::OpenJpegRows(u"C:\\cut.jpg", &rows, &info), img::Ok) << "the header is whole";
+    std::vector<BYTE> pixels(std::size_t{64} * 64 * 3);
+    const std::vector<img::Status> told = ReadRuns(rows, 64, 8, pixels, 64 * 3);
+    const auto first = std::find(told.begin(), told.end(), img::OutOfMemory);
+    ASSERT_NE(first, told.end()) << "the cut is found";
+    EXPECT_GE(first - told.begin(), 1) << "the rows before the cut are read";
+    if (c.runsRead) EXPECT_EQ(static_cast<std::size_t>(first - told.begin()), c.runsRead);
+    EXPECT_TRUE(std::all_of(first, told.end(), [](img::Status s) { return s == img::OutOfMemory; }))
+        << "no rows after the failure";
+    EXPECT_EQ(img::ReadJpegRows(rows, 1, pixels.data(), 64 * 3), img::OutOfMemory);
+    img::CloseJpegRows(rows);
+  }
+
+  img::JpegRows* rows = nullptr;
+  img::JpegRowsInfo info;
+  EXPECT_EQ(img::OpenJpegRows(u"C:\\none.jpg", &rows, &info), img::FileNotFound);
+  root.WriteFile("header.jpg", Bytes({0xFF, 0xD8, 0xFF, 0xE0, 0, 2}));
+  EXPECT_EQ(img::OpenJpegRows(u"C:\\header.jpg", &rows, &info), img::OutOfMemory);
+  kq::testkit::PngPicture png{2, 1, false, {1, 2, 3, 4, 5, 6}, std::nullopt, std::nullopt, std::nullopt};
+  root.WriteFile("picture.png", kq::testkit::EncodePng(png));
+  EXPECT_EQ(img::OpenJpegRows(u"C:\\picture.png", &rows, &info), img::UnknownImageFormat);
+  EXPECT_EQ(rows, nullptr);
+  root.WriteFile("rows.jpg", whole);
+  ASSERT_EQ(img::OpenJpegRows(u"C:\\rows.jpg", &rows, &info), img::Ok);
+  std::vector<BYTE> row(64 * 3);
+  EXPECT_EQ(img::ReadJpegRows(rows, 1, row.data(), 64 * 3 - 1), img::InvalidParameter) << "a row shorter than a row";
+  EXPECT_EQ(img::ReadJpegRows(rows, 1, row.data(), 64 * 3), img::Ok);
+  img::CloseJpegRows(rows);
 }
 
 TEST_F(ImagingFormats, BmpFilesOfEveryDepthAndRowOrder) {

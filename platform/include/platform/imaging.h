@@ -178,6 +178,26 @@ KQ_PLATFORM_API Status GdipGetImageEncoders(UINT count, UINT size, ImageCodecInf
 KQ_PLATFORM_API Status GdipSaveImageToFile(GpImage* image, const WCHAR* fileName, const CLSID* encoder,
                                            const EncoderParameters* parameters);
 
+// The platform's own, beside the flat interface: a JPEG file decoded a run of rows at a time,
+// from the top, into rows of red, green and blue bytes, so that a program can use the top of a
+// large picture while the rest is still being decoded. OpenJpegRows reads the file (a name of
+// the root, as for GdipCreateBitmapFromFile) and its header: Ok with its size, EXIF orientation
+// and density; FileNotFound; UnknownImageFormat for a file that is not a JPEG; OutOfMemory for a
+// broken header or a picture past the size a bitmap may have (the last error as there).
+// ReadJpegRows decodes the next `count` rows (fewer at the bottom; none after it) into rows of
+// `stride` bytes: OutOfMemory when the file proves broken or cut short, after which it gives no
+// more rows. The pixels are those a bitmap of the same file has. One thread at a time.
+struct JpegRows;
+struct JpegRowsInfo {
+  UINT width = 0;
+  UINT height = 0;
+  int orientation = 0;        // the EXIF orientation tag, 0 when there is none
+  double ppiX = 0, ppiY = 0;  // the density the file states, in pixels an inch; 0 when none
+};
+KQ_PLATFORM_API Status OpenJpegRows(const WCHAR* fileName, JpegRows** rows, JpegRowsInfo* info);
+KQ_PLATFORM_API Status ReadJpegRows(JpegRows* rows, UINT count, BYTE* pixels, INT stride);
+KQ_PLATFORM_API void CloseJpegRows(JpegRows* rows);
+
 // A bitmap of that size and format, every pixel zero (transparent black); for tests and tools.
 KQ_PLATFORM_API Status GdipCreateBitmapFromScan0(INT width, INT height, INT stride, PixelFormat format, BYTE* scan0,
                                                  GpBitmap** bitmap);

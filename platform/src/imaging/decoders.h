@@ -57,6 +57,26 @@ Status DecodeBmp(const BYTE* data, std::size_t size, DecodedImage& out);
 // EXIF block. Ok, or OutOfMemory for a broken file.
 Status DecodeJpeg(const BYTE* data, std::size_t size, DecodedImage& out);
 
+// The same a run of rows at a time, from the top: Open reads the header into `header` (its size,
+// orientation and density; no pixels) and readies the rows, in red-green-blue order with `rgb`,
+// else blue-green-red; Read decodes the next `count` rows (fewer at the end) into rows of
+// `stride` bytes, and with the last one the picture's end. Either is false for a broken or cut
+// file, after which the reader gives nothing more. The reader only reads the bytes it was opened
+// on, which must outlive it.
+class JpegReader {
+ public:
+  JpegReader();
+  ~JpegReader();
+  JpegReader(const JpegReader&) = delete;
+  JpegReader& operator=(const JpegReader&) = delete;
+  bool Open(const BYTE* data, std::size_t size, bool rgb, DecodedImage& header);
+  bool Read(UINT count, BYTE* rows, std::size_t stride);
+
+ private:
+  struct State;
+  State* state_;
+};
+
 // A GIF file (GIF87a or GIF89a): its first image on the logical screen, through the image's
 // own colour table or the global one. Without a transparent index (graphic-control extension)
 // 24bppRGB, the screen outside the image in the background colour; with one 32bppARGB, those

@@ -197,6 +197,14 @@ bool EncodePng(std::FILE* file, const GpBitmap& b) {
 
 GpBitmap* AsBitmap(GpImage* image) { return dynamic_cast<GpBitmap*>(image); }
 
+// The file a name of the root gives, open for reading; null when it names no file.
+std::unique_ptr<std::FILE, FileCloser> OpenFile(const WCHAR* fileName) {
+  const fs::path path = kq::host::MapPath(std::u16string_view(fileName, kq::host::WideLength(fileName)));
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) return nullptr;
+  return std::unique_ptr<std::FILE, FileCloser>(std::fopen(path.c_str(), "rb"));
+}
+
 // The whole file; a file too big for any picture the readers take is OutOfMemory.
 Status ReadWhole(std::FILE* file, std::vector<BYTE>& bytes) {
   constexpr std::size_t kMaxFileBytes = std::size_t{1} << 31;
@@ -233,10 +241,7 @@ Status GdipCreateBitmapFromFile(const WCHAR* fileName, GpBitmap** bitmap) {
   if (!fileName || !bitmap) return InvalidParameter;
   *bitmap = nullptr;
   if (!Started()) return WrongState;
-  const fs::path path = kq::host::MapPath(std::u16string_view(fileName, kq::host::WideLength(fileName)));
-  std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) return FileNotFound;
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  const auto file = OpenFile(fileName);
   if (!file) return FileNotFound;
   ::SetLastError(ERROR_INVALID_DATA);  // what an OutOfMemory below means unless a reader notes its size
   try {
@@ -312,6 +317,55 @@ Status GdipCreateBitmapFromFile(const WCHAR* fileName, GpBitmap** bitmap) {
     return OutOfMemory;
   }
 }
+
+}  // namespace kq::imaging
+
+// A JPEG file's bytes and the reader decoding them.
+struct kq::imaging::JpegRows {
+  std::vector<BYTE> bytes;
+  detail::JpegReader reader;
+  UINT width = 0;
+};
+
+namespace kq::imaging {
+
+Status OpenJpegRows(const WCHAR* fileName, JpegRows** rows, JpegRowsInfo* info) {
+  if (!fileName || !rows || !info) return InvalidParameter;
+  *rows = nullptr;
+  const auto file = OpenFile(fileName);
+  if (!file) return FileNotFound;
+  ::SetLastError(ERROR_INVALID_DATA);
+  try {
+    auto r = std::make_unique<JpegRows>();
+    if (const Status read = ReadWhole(file.get(), r->bytes); read != Ok) return read;
+    const std::vector<BYTE>& b = r->bytes;
+    if (b.size() < 3 || b[0] != 0xFF || b[1] != 0xD8 || b[2] != 0xFF) return UnknownImageFormat;
+    detail::DecodedImage header;
+    if (!r->reader.Open(b.data(), b.size(), true, header)) return OutOfMemory;
+    r->width = header.width;
+    *info = JpegRowsInfo{header.width, header.height, header.orientation};
+    const detail::Resolution& d = header.resolution;
+    if (d.Valid()) {
+      const double perInch = d.unit == detail::kUnitCentimetre ? 2.54 : 1.0;
+      info->ppiX = static_cast<double>(d.x[0]) / d.x[1] * perInch;
+      info->ppiY = static_cast<double>(d.y[0]) / d.y[1] * perInch;
+    }
+    *rows = r.release();
+    ::SetLastError(ERROR_SUCCESS);
+    return Ok;
+  } catch (const std::bad_alloc&) {
+    detail::NoteTooLarge();
+    return OutOfMemory;
+  }
+}
+
+Status ReadJpegRows(JpegRows* rows, UINT count, BYTE* pixels, INT stride) {
+  if (!rows || (count && !pixels) || stride <= 0 || static_cast<std::size_t>(stride) < std::size_t{rows->width} * 3)
+    return InvalidParameter;
+  return rows->reader.Read(count, pixels, static_cast<std::size_t>(stride)) ? Ok : OutOfMemory;
+}
+
+void CloseJpegRows(JpegRows* rows) { delete rows; }
 
 Status GdipCreateBitmapFromScan0(INT width, INT height, INT stride, PixelFormat format, BYTE* scan0,
                                  GpBitmap** bitmap) {

@@ -147,11 +147,99 @@ bool CopyLockedStrips(img::GpBitmap* b, LoadedImage& out) {
   return true;
 }
 
+// The JPEG file's header, and its rows on a thread of their own; false (nothing read) for a file
+// that is not a JPEG, is broken from its header on or is to be turned upright, which the whole
+// reading handles.
+bool StartRows(const StagedFile& staged, const std::string& name, LoadedImage& out) {
+  img::JpegRows* rows = nullptr;
+  img::JpegRowsInfo info;
+  if (img::OpenJpegRows(staged.WindowsPath().c_str(), &rows, &info) != img::Ok) return false;
+  if (info.orientation > 1) {
+    img::CloseJpegRows(rows);
+    return false;
+  }
+  try {
+    out.pixels.resize(std::size_t{info.width} * info.height * 3);  // every row is read into
+  } catch (const std::bad_alloc&) {
+    img::CloseJpegRows(rows);
+    return false;
+  }
+  out.width = static_cast<int>(info.width);
+  out.height = static_cast<int>(info.height);
+  if (info.ppiX > 0 && info.ppiY > 0) {
+    out.ppiX = info.ppiX;
+    out.ppiY = info.ppiY;
+  }
+  out.reading = std::make_unique<RowReading>(rows, out.pixels.data(), out.height, std::size_t{info.width} * 3, name);
+  return true;
+}
+
 }  // namespace
 
-bool LoadImage(const fs::path& file, LoadedImage& out, std::string& error) {
-  out = LoadedImage{};
-  const std::string name = file.string();
+RowReading::RowReading(img::JpegRows* source, std::uint8_t* pixels, int height, std::size_t rowBytes, std::string name)
+    : height_(height),
+      name_(std::move(name)),
+      thread_([this, source, pixels, rowBytes] { Run(source, pixels, rowBytes); }) {}
+
+RowReading::~RowReading() {
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  thread_.join();
+}
+
+void RowReading::Run(img::JpegRows* source, std::uint8_t* pixels, std::size_t rowBytes) {
+  // A strip at a time, each told as soon as it is there.
+  constexpr int kStrip = 64;
+  for (int top = 0; top < height_;) {
+    const int rows = std::min(kStrip, height_ - top);
+    const bool read =
+        img::ReadJpegRows(source, static_cast<UINT>(rows), pixels + static_cast<std::size_t>(top) * rowBytes,
+                          static_cast<INT>(rowBytes)) == img::Ok;
+    std::lock_guard lock(mutex_);
+    if (!read) failure_ = "cannot read " + name_ + ": the image is damaged or cut short";
+    top += rows;
+    ready_ = read ? top : ready_;
+    ended_ = !read || top == height_;
+    changed_.notify_all();
+    if (ended_ || stop_) break;
+  }
+  img::CloseJpegRows(source);
+}
+
+bool RowReading::WaitFor(int rows) {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [&] { return ready_ >= rows || ended_; });
+  return ready_ >= rows;
+}
+
+std::string RowReading::Failure() {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [&] { return ended_; });
+  return failure_;
+}
+
+namespace {
+
+// The bitmap's stated resolution in pixels an inch, across and down swapped for a picture turned
+// a quarter; none (left at 0) for a file that states none.
+void TakeResolution(img::GpBitmap* bitmap, bool quarterTurned, LoadedImage& out) {
+  const auto unit = Property(bitmap, img::PropertyTagResolutionUnit, img::PropertyTagTypeShort);
+  if (unit.size() != 2) return;
+  const int u = unit[0] | (unit[1] << 8);
+  const double perInch = u == img::ResolutionUnitCentimetre ? 2.54 : u == img::ResolutionUnitInch ? 1.0 : 0.0;
+  double x = Rational(Property(bitmap, img::PropertyTagXResolution, img::PropertyTagTypeRational)) * perInch;
+  double y = Rational(Property(bitmap, img::PropertyTagYResolution, img::PropertyTagTypeRational)) * perInch;
+  if (quarterTurned) std::swap(x, y);
+  if (x > 0 && y > 0) {
+    out.ppiX = x;
+    out.ppiY = y;
+  }
+}
+
+// Whether the user's file is there to be read; else why not.
+bool Readable(const fs::path& file, const std::string& name, std::string& error) {
   std::error_code ec;
   if (!fs::exists(file, ec)) {
     // A name that cannot even be looked at says why (no right to its folder, a loop of links).
@@ -168,11 +256,21 @@ bool LoadImage(const fs::path& file, LoadedImage& out, std::string& error) {
     return false;
   }
   ::close(fd);
+  return true;
+}
+
+}  // namespace
+
+bool LoadImage(const fs::path& file, LoadedImage& out, std::string& error, bool streamed) {
+  out = LoadedImage{};
+  const std::string name = file.string();
+  if (!Readable(file, name, error)) return false;
   const StagedFile staged(file);
   if (staged.WindowsPath().empty()) {
     error = "cannot read " + name + ": no room for it in the machine's temporary folder";
     return false;
   }
+  if (streamed && StartRows(staged, name, out)) return true;
   img::GpBitmap* raw = nullptr;
   const img::Status status = img::GdipCreateBitmapFromFile(staged.WindowsPath().c_str(), &raw);
   std::unique_ptr<img::GpBitmap, Disposer> bitmap(raw);
@@ -200,18 +298,7 @@ bool LoadImage(const fs::path& file, LoadedImage& out, std::string& error) {
     error = "cannot read " + name + ": the image is too large to turn upright";
     return false;
   }
-  const auto unit = Property(bitmap.get(), img::PropertyTagResolutionUnit, img::PropertyTagTypeShort);
-  if (unit.size() == 2) {
-    const int u = unit[0] | (unit[1] << 8);
-    const double perInch = u == img::ResolutionUnitCentimetre ? 2.54 : u == img::ResolutionUnitInch ? 1.0 : 0.0;
-    double x = Rational(Property(bitmap.get(), img::PropertyTagXResolution, img::PropertyTagTypeRational)) * perInch;
-    double y = Rational(Property(bitmap.get(), img::PropertyTagYResolution, img::PropertyTagTypeRational)) * perInch;
-    if (orientation >= 5 && orientation <= 8) std::swap(x, y);
-    if (x > 0 && y > 0) {
-      out.ppiX = x;
-      out.ppiY = y;
-    }
-  }
+  TakeResolution(bitmap.get(), orientation >= 5 && orientation <= 8, out);
 
   UINT w = 0, h = 0;
   img::PixelFormat format = 0;
@@ -381,6 +468,9 @@ const std::uint16_t* PageDrawer::Across(int sourceRow) {
   std::vector<std::uint16_t>& row = ring_[slot];
   if (rowOfSlot_[slot] == sourceRow) return row.data();
   rowOfSlot_[slot] = sourceRow;
+  // A row the reading never reached leaves the slot as it was: a page drawn from a broken file
+  // is not printed.
+  if (image_.reading && !image_.reading->WaitFor(sourceRow + 1)) return row.data();
   const std::size_t c = static_cast<std::size_t>(channels_);
   const std::uint8_t* source = image_.pixels.data() + static_cast<std::size_t>(sourceRow) * image_.width * c;
   if (c == 4)

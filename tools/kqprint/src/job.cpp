@@ -168,7 +168,8 @@ JobOutcome PrintPage(const PageJob& job, SideBySide& batch, std::size_t index,
     // The jobs reach their ports in the command's order; the stand-in steps aside while a port
     // offers this one to the messenger (SideBySide::StepAside).
     batch.ToPort(index);
-    complete = !bandFailed && !batch.Shown(index) && CompleteJob(Spooled(job.queue, jobId), job.part.outputMode == 1);
+    complete = !bandFailed && !batch.Shown(index) && (!job.drawnWhole || job.drawnWhole()) &&
+               CompleteJob(Spooled(job.queue, jobId), job.part.outputMode == 1);
     return complete;
   };
   const kq::unidrv::JobResult result = kq::unidrv::RunJob({files.renderPlugin, kRenderPluginClass}, script);

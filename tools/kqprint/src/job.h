@@ -20,6 +20,8 @@ struct PageJob {
   kq::driver::OemPrivateDevmode part{};
   JobSettings settings;
   kq::unidrv::DrawnPage page;
+  // Whether the page was drawn whole (optional): false abandons the job before its port.
+  std::function<bool()> drawnWhole;
 };
 
 struct JobOutcome {

@@ -103,12 +103,12 @@ struct Item {
   fs::path file;     // empty: the test chart
 };
 
-bool Load(const Item& item, LoadedImage& image, std::string& error) {
+bool Load(const Item& item, LoadedImage& image, std::string& error, bool streamed = false) {
   if (item.file.empty()) {
     image = TestChart();
     return true;
   }
-  return LoadImage(item.file, image, error);
+  return LoadImage(item.file, image, error, streamed);
 }
 
 std::string Millimetres(double pixels) {
@@ -264,15 +264,16 @@ struct Checked {
 };
 
 // Reads and places every image, `kept` at a time; the first `kept` images read are kept for
-// their jobs.
+// their jobs. The one image of a command that prints it is `streamed`: its job starts while its
+// rows are still being read, and is abandoned if they prove broken.
 std::vector<Checked> CheckAll(const std::vector<Item>& items, const PlatenArea& platen, const PlacementRequest& request,
-                              std::size_t kept) {
+                              std::size_t kept, bool streamed) {
   std::vector<Checked> checked(items.size());
   std::atomic<std::size_t> next{0};
   auto work = [&] {
     for (std::size_t i = next++; i < items.size(); i = next++) {
       Checked& c = checked[i];
-      if (!Load(items[i], c.image, c.error)) continue;
+      if (!Load(items[i], c.image, c.error, streamed && items.size() == 1)) continue;
       if (!Place(c.image.Size(), platen, request, c.placement, c.error)) {
         c.error = items[i].name + ": " + c.error;
         continue;
@@ -291,7 +292,10 @@ std::vector<Checked> CheckAll(const std::vector<Item>& items, const PlatenArea& 
 // What a job of the batch came to.
 struct Printed {
   bool done = false;
-  std::string readError;  // the image could not be read again (the file changed since)
+  // The image could not be read again (the file changed since), or its rows, read while its job
+  // ran, proved broken (`refused`, as an image found broken before any job starts).
+  std::string readError;
+  bool refused = false;
   JobOutcome outcome;
 };
 
@@ -316,7 +320,12 @@ Printed PrintItem(const Item& item, Checked& checked, const PageJob& common, Sid
   job.page.draw = [&drawer](int top, int rows, std::uint8_t* bits, std::size_t stride) {
     drawer.Draw(top, rows, bits, stride);
   };
+  if (image.reading) job.drawnWhole = [&image] { return image.reading->Failure().empty(); };
   printed.outcome = PrintPage(job, batch, i, [&](int done, int rows) { terminal.Update(i, item.name, done, rows); });
+  if (image.reading) {
+    printed.readError = image.reading->Failure();
+    printed.refused = !printed.readError.empty();
+  }
   return printed;
 }
 
@@ -380,7 +389,8 @@ int PrintAll(const std::vector<Item>& items, std::vector<Checked>& checked, cons
     const Printed result = printed[i];
     lock.unlock();
     terminal.Clear();  // the job's own progress, which is at its end
-    if (!Tell(items[i], result, where[i], common.part, common.queue, terminal)) status = kJobFailed;
+    if (!Tell(items[i], result, where[i], common.part, common.queue, terminal))
+      status = result.refused ? kRefused : std::max(status, kJobFailed);
     terminal.Front(i + 1);
   }
   for (std::thread& t : threads) t.join();
@@ -406,7 +416,7 @@ int PrintImages(const Request& request, const std::u16string& queue, const kq::d
   const std::size_t width = JobsAtOnce(items.size());
   // The jobs under way at once (those before their port, and as many at or waiting for it) keep
   // the images read for them; the later ones read theirs again.
-  std::vector<Checked> checked = CheckAll(items, platen, request.placement, 2 * width);
+  std::vector<Checked> checked = CheckAll(items, platen, request.placement, 2 * width, !request.showSettings);
   if (std::any_of(checked.begin(), checked.end(), [](const Checked& c) { return !c.ok; })) {
     for (const Checked& c : checked)
       if (!c.ok) Say(c.error);

@@ -122,6 +122,54 @@ TEST_F(KqprintImages, AJpegIsTurnedUprightWithItsResolutionTurnedToo) {
   EXPECT_TRUE(std::filesystem::is_empty(root.path() / "Temp")) << "the file was reached through the root and let go";
 }
 
+TEST_F(KqprintImages, AStreamedJpegGetsTheWholeReadsPixelsAndOneCutShortSaysSoOnceItBreaks) {
+  // 40 x 300 of smooth colour with some noise at 200 dpi; the turned copy needs the whole read.
+  kq::testkit::JpegPicture jpeg;
+  jpeg.width = 40;
+  jpeg.height = 300;
+  std::uint32_t noise = 3;
+  for (int i = 0; i < 40 * 300 * 3; ++i) {
+    noise = noise * 1103515245u + 12345u;
+    jpeg.samples.push_back(static_cast<std::uint8_t>(i / 120 % 200 + (noise >> 28)));
+  }
+  jpeg.jfifDensity = std::array<int, 3>{1, 200, 200};
+  kq::testkit::WriteJpeg(File("photo.jpg"), jpeg);
+  const std::string bytes = kq::testkit::EncodeJpeg(jpeg);
+  root.WriteFile("cut.jpg", bytes.substr(0, bytes.size() / 2));
+  jpeg.orientation = 6;
+  kq::testkit::WriteJpeg(File("turned.jpg"), jpeg);
+
+  std::string error;
+  kqprint::LoadedImage whole, streamed;
+  ASSERT_TRUE(kqprint::LoadImage(File("photo.jpg"), whole, error)) << error;
+  EXPECT_EQ(whole.reading, nullptr);
+  ASSERT_TRUE(kqprint::LoadImage(File("photo.jpg"), streamed, error, true)) << error;
+  ASSERT_NE(streamed.reading, nullptr);
+  EXPECT_EQ(streamed.width, 40);
+  EXPECT_EQ(streamed.height, 300);
+  EXPECT_DOUBLE_EQ(streamed.ppiX, 200);
+  EXPECT_DOUBLE_EQ(streamed.ppiY, 200);
+  EXPECT_TRUE(streamed.reading->WaitFor(300));
+  EXPECT_EQ(streamed.reading->Failure(), "");
+  EXPECT_EQ(streamed.pixels, whole.pixels);
+
+  kqprint::LoadedImage cut;
+  ASSERT_TRUE(kqprint::LoadImage(File("cut.jpg"), cut, error, true)) << "its header is whole";
+  ASSERT_NE(cut.reading, nullptr);
+  EXPECT_TRUE(cut.reading->WaitFor(8)) << "the top of the picture is there";
+  EXPECT_FALSE(cut.reading->WaitFor(300));
+  const std::string cutShort = "cannot read " + File("cut.jpg") + ": the image is damaged or cut short";
+  EXPECT_EQ(cut.reading->Failure(), cutShort);
+  EXPECT_FALSE(kqprint::LoadImage(File("cut.jpg"), whole, error)) << "read whole, it is refused at once";
+  EXPECT_EQ(error, cutShort);
+
+  kqprint::LoadedImage turned;
+  ASSERT_TRUE(kqprint::LoadImage(File("turned.jpg"), turned, error, true)) << error;
+  EXPECT_EQ(turned.reading, nullptr) << "turned upright whole";
+  EXPECT_EQ(turned.width, 300);
+  EXPECT_TRUE(std::filesystem::is_empty(root.path() / "Temp")) << "every file was let go";
+}
+
 TEST_F(KqprintImages, APngsTransparencyIsKeptPremultipliedAndItsDensityInInches) {
   kq::testkit::PngPicture png{2,
                               1,

@@ -477,6 +477,31 @@ TEST_F(Kqprint, BadInputGivesItsMessageAndExitCodeAndNoPrintDataFile) {
   }
 }
 
+TEST_F(Kqprint, AJpegWhoseRowsBreakOffWhileItsJobRunsIsRefusedAndTheJobGoesNowhere) {
+  // The header is whole and the rows break off halfway: the job starts while the rows are read,
+  // and is cancelled before its port once they prove cut short.
+  kq::testkit::JpegPicture photo;
+  photo.width = 300;
+  photo.height = 200;
+  std::uint32_t noise = 5;
+  for (int i = 0; i < 300 * 200 * 3; ++i) {
+    noise = noise * 1103515245u + 12345u;
+    photo.samples.push_back(static_cast<std::uint8_t>(i / 900 + (noise >> 27)));
+  }
+  const std::string bytes = kq::testkit::EncodeJpeg(photo);
+  std::ofstream(Input("cut-photo.jpg"), std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+  const Outcome r = Print({"--platen", "7x8 Youth", Input("cut-photo.jpg")});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "kqprint: cannot read " + Input("cut-photo.jpg") + ": the image is damaged or cut short\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(OutputFiles().empty());
+  const auto jobs = kq::spooler::Jobs(u"Veltrin KQV-6 Polytint PLVM FileOutput");
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].delivery, "");
+  EXPECT_FALSE(jobs[0].inQueue) << "cancelled";
+  EXPECT_TRUE(fs::is_empty(root.path() / "spooler" / "jobs")) << "no spool file is kept";
+}
+
 TEST_F(Kqprint, WithoutAnImageTheTestChartPrintsOnAFreshMachine) {
   // The root has nothing installed yet; the chart is 1,200 x 900 pixels at 300 dpi, centred on
   // the driver's default platen 16x21.
