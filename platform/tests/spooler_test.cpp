@@ -258,6 +258,17 @@ TEST_F(Spooler, AJobOnTheFilePortWritesItsFileAndLeavesTheQueue) {
   EXPECT_EQ(sp::Jobs(u"File Printer")[0].size, 5000u);
 }
 
+TEST_F(Spooler, AJobRecordKeepsTheSizesOfItsFirst256WritesAndTheWholeJob) {
+  // 1,000 writes of 3 bytes and one of 1: the record stays small however a program writes.
+  const std::string bytes(3001, 'k');
+  Print(u"File Printer", bytes, 3, u"C:\\out\\many.prn");
+  const auto jobs = sp::Jobs(u"File Printer");
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].writes, std::vector<DWORD>(256, 3));
+  EXPECT_EQ(jobs[0].size, 3001u);
+  EXPECT_EQ(std::filesystem::file_size(root_.path() / "out" / "many.prn"), 3001u);
+}
+
 std::string Slurp(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::stringstream got;

@@ -516,8 +516,8 @@ struct JobRecord {
   DWORD pages = 0;
   ULONGLONG size = 0;
   bool inQueue = false;       // still listed by the queue (false once printed or cancelled)
-  std::vector<DWORD> writes;  // sizes of the WritePrinter calls, in order (another process's
-                              // document in progress: up to its last page boundary)
+  std::vector<DWORD> writes;  // sizes of the first 256 WritePrinter calls, in order (another
+                              // process's document in progress: up to its last page boundary)
   // What the monitor did: "file", "tcp", "usb", the word a monitor module reported
   // (ReportDelivery), "" (not yet).
   std::string delivery;

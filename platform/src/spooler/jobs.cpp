@@ -109,7 +109,9 @@ void WritePendingOf(DWORD job) {
   }
 }
 
-constexpr std::size_t kRecordedWrites = 4096;  // write sizes kept per job record
+// Write sizes kept per job record: enough to tell how a program writes its job, and few enough that
+// a day of jobs keeps the state small, as every call reads it whole and every change rewrites it.
+constexpr std::size_t kRecordedWrites = 256;
 
 void RecordWrites(Edits& edits, const Pointer& job, Spooling& s) {
   if (s.writes.empty()) return;
