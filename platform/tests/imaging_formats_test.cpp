@@ -232,21 +232,6 @@ TEST_F(ImagingFormats, ACutOrBrokenJpegDoesNotLoad) {
   EXPECT_EQ(b, nullptr);
 }
 
-// A picture of smooth colour with some noise, so that its scan is most of its file.
-kq::testkit::JpegPicture Noise(int width, int height) {
-  kq::testkit::JpegPicture p;
-  p.width = width;
-  p.height = height;
-  std::uint32_t noise = 7;
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x)
-      for (int c = 0; c < 3; ++c) {
-        noise = noise * 1103515245u + 12345u;
-        p.samples.push_back(static_cast<std::uint8_t>((x * 3 + y * (c + 1)) % 200 + (noise >> 28)));
-      }
-  return p;
-}
-
 // The rows of a JPEG read `run` rows at a time into rows of `stride` bytes; each call's status.
 std::vector<img::Status> ReadRuns(img::JpegRows* rows, UINT height, UINT run, std::vector<BYTE>& pixels, INT stride) {
   std::vector<img::Status> told;
@@ -257,10 +242,10 @@ std::vector<img::Status> ReadRuns(img::JpegRows* rows, UINT height, UINT run, st
 }
 
 TEST_F(ImagingFormats, AJpegReadARunOfRowsAtATimeHasItsBitmapsPixelsInRedGreenBlue) {
-  kq::testkit::JpegPicture turned = Noise(40, 21);
+  kq::testkit::JpegPicture turned = kq::testkit::NoisyPicture(40, 21);
   turned.orientation = 6;
   turned.jfifDensity = std::array<int, 3>{1, 300, 150};
-  kq::testkit::JpegPicture progressive = Noise(17, 30);
+  kq::testkit::JpegPicture progressive = kq::testkit::NoisyPicture(17, 30);
   progressive.progressive = true;
   progressive.jfifDensity = std::array<int, 3>{2, 118, 118};
   kq::testkit::JpegPicture inks;
@@ -317,7 +302,7 @@ TEST_F(ImagingFormats, AJpegReadARunOfRowsAtATimeHasItsBitmapsPixelsInRedGreenBl
 }
 
 TEST_F(ImagingFormats, AJpegReadByRowsThatProvesCutFailsWhereItBreaksAndGivesNoMoreRows) {
-  const std::string whole = kq::testkit::EncodeJpeg(Noise(64, 64));
+  const std::string whole = kq::testkit::EncodeJpeg(kq::testkit::NoisyPicture(64, 64));
   const struct {
     const char* name;
     std::string file;

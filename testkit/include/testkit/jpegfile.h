@@ -37,4 +37,7 @@ void WriteJpeg(const std::filesystem::path& file, const JpegPicture& picture);
 // with the one entry.
 std::string ExifBlock(int orientation, bool bigEndian);
 
+// A picture of smooth colour with some noise, so that its scan is most of its file.
+JpegPicture NoisyPicture(int width, int height);
+
 }  // namespace kq::testkit

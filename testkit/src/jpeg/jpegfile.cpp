@@ -87,4 +87,18 @@ void WriteJpeg(const std::filesystem::path& file, const JpegPicture& picture) {
   std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+JpegPicture NoisyPicture(int width, int height) {
+  JpegPicture p;
+  p.width = width;
+  p.height = height;
+  std::uint32_t noise = 7;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      for (int c = 0; c < 3; ++c) {
+        noise = noise * 1103515245u + 12345u;
+        p.samples.push_back(static_cast<std::uint8_t>((x * 3 + y * (c + 1)) % 200 + (noise >> 28)));
+      }
+  return p;
+}
+
 }  // namespace kq::testkit

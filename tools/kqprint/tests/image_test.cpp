@@ -124,14 +124,7 @@ TEST_F(KqprintImages, AJpegIsTurnedUprightWithItsResolutionTurnedToo) {
 
 TEST_F(KqprintImages, AStreamedJpegGetsTheWholeReadsPixelsAndOneCutShortSaysSoOnceItBreaks) {
   // 40 x 300 of smooth colour with some noise at 200 dpi; the turned copy needs the whole read.
-  kq::testkit::JpegPicture jpeg;
-  jpeg.width = 40;
-  jpeg.height = 300;
-  std::uint32_t noise = 3;
-  for (int i = 0; i < 40 * 300 * 3; ++i) {
-    noise = noise * 1103515245u + 12345u;
-    jpeg.samples.push_back(static_cast<std::uint8_t>(i / 120 % 200 + (noise >> 28)));
-  }
+  kq::testkit::JpegPicture jpeg = kq::testkit::NoisyPicture(40, 300);
   jpeg.jfifDensity = std::array<int, 3>{1, 200, 200};
   kq::testkit::WriteJpeg(File("photo.jpg"), jpeg);
   const std::string bytes = kq::testkit::EncodeJpeg(jpeg);

@@ -480,15 +480,7 @@ TEST_F(Kqprint, BadInputGivesItsMessageAndExitCodeAndNoPrintDataFile) {
 TEST_F(Kqprint, AJpegWhoseRowsBreakOffWhileItsJobRunsIsRefusedAndTheJobGoesNowhere) {
   // The header is whole and the rows break off halfway: the job starts while the rows are read,
   // and is cancelled before its port once they prove cut short.
-  kq::testkit::JpegPicture photo;
-  photo.width = 300;
-  photo.height = 200;
-  std::uint32_t noise = 5;
-  for (int i = 0; i < 300 * 200 * 3; ++i) {
-    noise = noise * 1103515245u + 12345u;
-    photo.samples.push_back(static_cast<std::uint8_t>(i / 900 + (noise >> 27)));
-  }
-  const std::string bytes = kq::testkit::EncodeJpeg(photo);
+  const std::string bytes = kq::testkit::EncodeJpeg(kq::testkit::NoisyPicture(300, 200));
   std::ofstream(Input("cut-photo.jpg"), std::ios::binary) << bytes.substr(0, bytes.size() / 2);
   const Outcome r = Print({"--platen", "7x8 Youth", Input("cut-photo.jpg")});
   EXPECT_EQ(r.status, 2);
